@@ -23,7 +23,8 @@ constexpr const char* kUnknownError = "Unknown error";
 
 // One row per assigned code, named by its constant so a name can never drift
 // from the code it stands for.
-#define KIT_ERROR_ROW(constant, text, kind) {KIT::constant, #constant, text, Kind::kind}
+#define KIT_ERROR_ROW(constant, text, kind) \
+    { KIT::constant, #constant, text, Kind::kind }
 constexpr ErrorEntry kErrors[] = {
     KIT_ERROR_ROW(ERROR_UNSPECIFIED, "Unspecified error", Fatal),
     KIT_ERROR_ROW(ERROR_NO_MORE_HANDLES, "No more handles", Fatal),
@@ -116,8 +117,7 @@ void KIT::raiseAt(ErrorCode code, const kithelper::Exception* cause, const std::
     // code. A runnable run for another thread is the exception: its failure
     // is always reported as "Failed to execute runnable" with the cause.
     if (code != ERROR_FAILED_TO_EXECUTE && cause) {
-        if (dynamic_cast<const KITError*>(cause) || dynamic_cast<const KITException*>(cause))
-            cause->rethrow();
+        if (dynamic_cast<const KITError*>(cause) || dynamic_cast<const KITException*>(cause)) cause->rethrow();
     }
 
     std::string message = findErrorText(code) + detail;
@@ -142,8 +142,7 @@ void KIT::raiseAt(ErrorCode code, const kithelper::Exception* cause, const std::
         place(x);
         throw x;
     }
-    case Kind::Fatal:
-        break;
+    case Kind::Fatal: break;
     }
     KITError x(code, std::move(message));
     x.setCause(std::move(chained));

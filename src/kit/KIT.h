@@ -26,7 +26,9 @@
 
 namespace kit {
 
-namespace kithelper { class Exception; }
+namespace kithelper {
+class Exception;
+}
 
 // The toolkit's error codes, the one table of them. The numbers are fixed
 // like KIT's other constants (reports and stored logs carry them); codes 17,
@@ -163,8 +165,8 @@ public:
     KIT() = delete;
 
     // --- General style bits ---------------------------------------------
-    static constexpr int NONE = 0;          // no style bit; input-method mode "off"
-    static constexpr int DEFAULT = -1;      // size hint: compute this dimension
+    static constexpr int NONE = 0;  // no style bit; input-method mode "off"
+    static constexpr int DEFAULT = -1;  // size hint: compute this dimension
     static constexpr int H_SCROLL = 0x100;
     static constexpr int V_SCROLL = 0x200;
     static constexpr int BORDER = 0x800;
@@ -208,26 +210,26 @@ public:
 
     // --- Standard control styles ---------------------------------------
     // Same-valued bits mean different things to different controls.
-    static constexpr int TOGGLE = 2;          // button
-    static constexpr int ARROW = 4;           // button; also the detail of a drop-down's arrow part
-    static constexpr int MULTI = 2;           // text field, list, tree, table
-    static constexpr int SINGLE = 4;          // text field, list, tree, table
-    static constexpr int READ_ONLY = 8;       // text field
-    static constexpr int WRAP = 0x40;         // label, text field, tool bar
-    static constexpr int SIMPLE = 0x40;       // list: multi-selection by plain clicks
-    static constexpr int SEARCH = 0x80;       // text field
-    static constexpr int PASSWORD = 0x400000; // text field
+    static constexpr int TOGGLE = 2;  // button
+    static constexpr int ARROW = 4;  // button; also the detail of a drop-down's arrow part
+    static constexpr int MULTI = 2;  // text field, list, tree, table
+    static constexpr int SINGLE = 4;  // text field, list, tree, table
+    static constexpr int READ_ONLY = 8;  // text field
+    static constexpr int WRAP = 0x40;  // label, text field, tool bar
+    static constexpr int SIMPLE = 0x40;  // list: multi-selection by plain clicks
+    static constexpr int SEARCH = 0x80;  // text field
+    static constexpr int PASSWORD = 0x400000;  // text field
     static constexpr int HORIZONTAL = 0x100;
     static constexpr int VERTICAL = 0x200;
-    static constexpr int SHADOW_IN = 4;       // label separator
-    static constexpr int SHADOW_OUT = 8;      // label separator, tool bar divider
+    static constexpr int SHADOW_IN = 4;  // label separator
+    static constexpr int SHADOW_OUT = 8;  // label separator, tool bar divider
     static constexpr int SHADOW_NONE = 0x20;  // label separator
-    static constexpr int INDETERMINATE = 2;   // progress bar
-    static constexpr int SMOOTH = 0x10000;    // sash, progress bar
+    static constexpr int INDETERMINATE = 2;  // progress bar
+    static constexpr int SMOOTH = 0x10000;  // sash, progress bar
     static constexpr int FLAT = 0x800000;
-    static constexpr int NO_SCROLL = 0x10;      // tree, table
+    static constexpr int NO_SCROLL = 0x10;  // tree, table
     static constexpr int VIRTUAL = 0x10000000;  // tree, table: items made on demand
-    static constexpr int PROGRESS_NORMAL = 0;   // progress bar states
+    static constexpr int PROGRESS_NORMAL = 0;  // progress bar states
     static constexpr int PROGRESS_ERROR = 1;
     static constexpr int PROGRESS_PAUSED = 4;
 
@@ -347,9 +349,9 @@ public:
     static constexpr int TRAVERSE_PAGE_NEXT = 0x200;
 
     // --- Other event details --------------------------------------------
-    static constexpr int DRAG = 1;                  // scroll bar thumb dragged
-    static constexpr int SCROLL_LINE = 1;           // MouseWheel by lines
-    static constexpr int SCROLL_PAGE = 2;           // MouseWheel by pages
+    static constexpr int DRAG = 1;  // scroll bar thumb dragged
+    static constexpr int SCROLL_LINE = 1;  // MouseWheel by lines
+    static constexpr int SCROLL_PAGE = 2;  // MouseWheel by pages
     static constexpr int COMPOSITION_CHANGED = 1;
     static constexpr int COMPOSITION_OFFSET = 2;
     static constexpr int COMPOSITION_SELECTION = 3;
@@ -458,7 +460,7 @@ public:
     static constexpr int LINE_DOT = 3;
     static constexpr int LINE_DASHDOT = 4;
     static constexpr int LINE_DASHDOTDOT = 5;
-    static constexpr int LINE_CUSTOM = 6;           // from a dash array
+    static constexpr int LINE_CUSTOM = 6;  // from a dash array
     static constexpr int CAP_FLAT = 1;
     static constexpr int CAP_ROUND = 2;
     static constexpr int CAP_SQUARE = 3;
@@ -467,9 +469,9 @@ public:
     static constexpr int JOIN_BEVEL = 3;
     static constexpr int FILL_EVEN_ODD = 1;
     static constexpr int FILL_WINDING = 2;
-    static constexpr int OFF = 0;                   // antialiasing, with DEFAULT
+    static constexpr int OFF = 0;  // antialiasing, with DEFAULT
     static constexpr int ON = 1;
-    static constexpr int LOW = 1;                   // interpolation, with DEFAULT
+    static constexpr int LOW = 1;  // interpolation, with DEFAULT
     static constexpr int HIGH = 2;
     static constexpr int DRAW_TRANSPARENT = 1;
     static constexpr int DRAW_DELIMITER = 2;

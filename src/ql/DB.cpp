@@ -88,8 +88,7 @@ std::string computedTable(Connection& connection, const std::string& table) {
     } close{*cursor};
     const std::string schema =
         "SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);";
-    for (bool row = cursor->executeArgs(schema, table);
-         row && cursor->hasRow(); row = cursor->next()) {
+    for (bool row = cursor->executeArgs(schema, table); row && cursor->hasRow(); row = cursor->next()) {
         const std::string type = cursor->getText(0);
         const std::string sql = cursor->getText(1);
         if (type == "view") return "\"" + table + "\" is a view, not a stored table";
@@ -350,7 +349,8 @@ bool DB::catalogReadable() {
         // level is lost, and the tree would show categories where they are not.
         std::string sequenceType;
         bool declared = false;
-        run(guard, "SELECT type FROM pragma_table_info(?) WHERE lower(name)='sequence';",
+        run(
+            guard, "SELECT type FROM pragma_table_info(?) WHERE lower(name)='sequence';",
             [&](Cursor& c) {
                 sequenceType = c.getText(0);
                 declared = true;
@@ -431,15 +431,15 @@ int DB::isCategory(GuiNode& node) {
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
     int count = 0;
-    eachRow({"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
-            [&](Cursor& c) { count = c.getInt(0); }, path, inside.low, inside.high);
+    eachRow(
+        {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql, [&](Cursor& c) { count = c.getInt(0); },
+        path, inside.low, inside.high);
     return count;
 }
 
 void DB::getCategories(GuiNode& node) {
-    const std::string sql =
-        "SELECT keyword, belongto FROM '" + getCategoriesTable() +
-        "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
+    const std::string sql = "SELECT keyword, belongto FROM '" + getCategoriesTable() +
+                            "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
     appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, "", sql);
 }
 
@@ -449,8 +449,8 @@ void DB::getSubCategories(GuiNode& node) {
                             "<? ORDER BY sequence ASC;";
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
-    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, inside.low,
-                    sql, inside.low, inside.high);
+    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, inside.low, sql,
+                    inside.low, inside.high);
 }
 
 void DB::getSofts(GuiNode& node) {
@@ -571,8 +571,7 @@ void DB::ProgramIndex::add(Cursor& c) {
 void DB::ProgramIndex::sortByPath() {
     // string_view orders bytes as unsigned, as SQLite's BINARY collation
     // does; stable, so the rows of one path stay in listing order.
-    std::stable_sort(byPath.begin(), byPath.end(),
-                     [this](const Row& a, const Row& b) { return path(a) < path(b); });
+    std::stable_sort(byPath.begin(), byPath.end(), [this](const Row& a, const Row& b) { return path(a) < path(b); });
 }
 
 std::string DB::programsQuery() {
@@ -603,46 +602,45 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(),
-                                     limits = limits_] {
-            // The same budget as a query of the window's connection, and a stop when the catalog closes.
-            QueryBudget budget;
-            budget.start(limits);
-            try {
-                auto connection = Connection::create();
-                connection->open(path);
-                connection->setBusyTimeout(kBusyTimeoutMs);
-                connection->setAuthorizer(make<NoViews>());
-                connection->setProgressSteps(kStepsPerLook);
-                connection->setProgressHandler([&](Connection&) -> int32_t {
-                    return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0;
-                });
-                ProgramIndex index;
-                {
-                    CursorGuard pass{connection->createCursor()};
-                    Cursor& c = *pass.cursor;
-                    // The sort stays in memory rather than in temporary files. The
-                    // file is read, never mapped: a mapped file that another
-                    // process cuts short ends the program at the next read of a
-                    // page past its end, where a read finds the damage and says so.
-                    c.execute("PRAGMA temp_store=MEMORY;");
-                    // The check and the pass in one read transaction, so the table
-                    // checked is the table read.
-                    c.execute("BEGIN;");
-                    if (!computedTable(*connection, table).empty())
-                        throw std::runtime_error("the programs table is computed");  // the check tells the user
-                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                        index.add(c);
-                    c.execute("COMMIT;");
+        ahead->thread =
+            std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(), limits = limits_] {
+                // The same budget as a query of the window's connection, and a stop when the catalog closes.
+                QueryBudget budget;
+                budget.start(limits);
+                try {
+                    auto connection = Connection::create();
+                    connection->open(path);
+                    connection->setBusyTimeout(kBusyTimeoutMs);
+                    connection->setAuthorizer(make<NoViews>());
+                    connection->setProgressSteps(kStepsPerLook);
+                    connection->setProgressHandler(
+                        [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
+                    ProgramIndex index;
+                    {
+                        CursorGuard pass{connection->createCursor()};
+                        Cursor& c = *pass.cursor;
+                        // The sort stays in memory rather than in temporary files. The
+                        // file is read, never mapped: a mapped file that another
+                        // process cuts short ends the program at the next read of a
+                        // page past its end, where a read finds the damage and says so.
+                        c.execute("PRAGMA temp_store=MEMORY;");
+                        // The check and the pass in one read transaction, so the table
+                        // checked is the table read.
+                        c.execute("BEGIN;");
+                        if (!computedTable(*connection, table).empty())
+                            throw std::runtime_error("the programs table is computed");  // the check tells the user
+                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                            index.add(c);
+                        c.execute("COMMIT;");
+                    }
+                    connection->close();
+                    index.sortByPath();
+                    slot->index = std::move(index);
+                } catch (...) {
+                    // Dropped: the step that needs the programs reads them itself and tells what it meets.
                 }
-                connection->close();
-                index.sortByPath();
-                slot->index = std::move(index);
-            } catch (...) {
-                // Dropped: the step that needs the programs reads them itself and tells what it meets.
-            }
-            slot->steps = budget.spent();
-        });
+                slot->steps = budget.spent();
+            });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;
@@ -684,7 +682,8 @@ const DB::ProgramIndex* DB::programIndex() {
         }
         ProgramIndex index;
         index.version = version;
-        run(guard, programsQuery(), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
+        run(
+            guard, programsQuery(), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
         index.sortByPath();
         index_ = std::move(index);
         return &*index_;
@@ -740,7 +739,8 @@ bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std
         record = std::make_shared<Record>();
         const int n = c.getResultColumnCount();
         for (int i = 0; i < n; ++i)
-            if (const std::optional<Column> column = columnNamed(c.getColumnName(i))) record->set(*column, c.getText(i));
+            if (const std::optional<Column> column = columnNamed(c.getColumnName(i)))
+                record->set(*column, c.getText(i));
     };
     // Rowid tables of a UTF-8 catalog can be read in part; others only whole
     // (a table without rowids has no row to open, other encodings other bytes).

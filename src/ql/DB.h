@@ -44,8 +44,10 @@
 namespace vexa::database::sqlite {
 class Connection;
 class Cursor;
+}  // namespace vexa::database::sqlite
+namespace ql::extends {
+class GuiNode;
 }
-namespace ql::extends { class GuiNode; }
 
 namespace ql {
 

@@ -15,19 +15,40 @@ namespace ql {
 // The columns of a program's record, in the order the catalog is asked for
 // them. kColumnNames below is the one place their catalog names are written.
 enum class Column : uint8_t {
-    Name, Keyword, HomeUrl, BuyUrl, DownloadUrl, ScreenUrl, Home,  // Home holds the description (Markdown)
-    Review, Howto, Faq, License, Affiliate, VendorId, ProductId,
-    VendorRank, Attribute, Earn, Ad, Belongto, Created, Modified,
-    Download, Buy, Pr, Linkme, Total,
+    Name,
+    Keyword,
+    HomeUrl,
+    BuyUrl,
+    DownloadUrl,
+    ScreenUrl,
+    Home,  // Home holds the description (Markdown)
+    Review,
+    Howto,
+    Faq,
+    License,
+    Affiliate,
+    VendorId,
+    ProductId,
+    VendorRank,
+    Attribute,
+    Earn,
+    Ad,
+    Belongto,
+    Created,
+    Modified,
+    Download,
+    Buy,
+    Pr,
+    Linkme,
+    Total,
 };
 
 inline constexpr size_t kColumnCount = static_cast<size_t>(Column::Total) + 1;
 
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "name",       "keyword",   "homeUrl", "buyUrl",  "downloadUrl", "screenUrl", "home",
-    "review",     "howto",     "faq",     "license", "affiliate",   "vendorID",  "productID",
-    "vendorRank", "attribute", "earn",    "ad",      "belongto",    "created",   "modified",
-    "download",   "buy",       "pr",      "linkme",  "total"};
+    "name",     "keyword", "homeUrl",   "buyUrl",   "downloadUrl", "screenUrl",  "home",      "review", "howto",
+    "faq",      "license", "affiliate", "vendorID", "productID",   "vendorRank", "attribute", "earn",   "ad",
+    "belongto", "created", "modified",  "download", "buy",         "pr",         "linkme",    "total"};
 
 constexpr std::string_view columnName(Column c) { return kColumnNames[static_cast<size_t>(c)]; }
 

@@ -70,9 +70,7 @@ Ref<Object> getSelectedElement() {
     return path->back();
 }
 
-Ref<extends::GuiNode> getSelectedNode() {
-    return kit::kithelper::cast<extends::GuiNode>(getSelectedElement());
-}
+Ref<extends::GuiNode> getSelectedNode() { return kit::kithelper::cast<extends::GuiNode>(getSelectedElement()); }
 
 Ref<extends::GuiNode> getSelectedProgram() {
     auto node = getSelectedNode();

@@ -15,7 +15,9 @@
 #include "kit/kithelper/Object.h"
 #include "kitx/ui/viewers/ISelection.h"
 
-namespace ql::extends { class GuiNode; }
+namespace ql::extends {
+class GuiNode;
+}
 
 namespace ql::utils {
 

@@ -21,8 +21,7 @@ namespace zvo::Crypt {
 std::string unscrambleText(std::span<const uint8_t> bytes);
 
 inline std::string unscrambleText(std::string_view bytes) {
-    return unscrambleText(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return unscrambleText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace zvo::Crypt

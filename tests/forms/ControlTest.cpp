@@ -28,7 +28,9 @@ struct Window {
                                GetModuleHandleW(nullptr), nullptr);
         Application::setCreatingControl(nullptr);
     }
-    ~Window() { if (hwnd) DestroyWindow(hwnd); }
+    ~Window() {
+        if (hwnd) DestroyWindow(hwnd);
+    }
 };
 
 constexpr wchar_t Guard = L'#';
@@ -44,7 +46,11 @@ TEST(ControlName, CopiesAtMostTheBufferIncludingTheTerminator) {
     Window w;
     ASSERT_TRUE(w.hwnd);
     w.control->setName("nineteen-characters");  // 19 characters
-    struct Case { WPARAM size; LRESULT result; const wchar_t* text; };
+    struct Case {
+        WPARAM size;
+        LRESULT result;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {4, 4, L"nin"},
         {1, 1, L""},
@@ -54,8 +60,8 @@ TEST(ControlName, CopiesAtMostTheBufferIncludingTheTerminator) {
     };
     for (const Case& c : cases) {
         std::wstring buffer(c.size + 4, Guard);
-        LRESULT r = SendMessageW(w.hwnd, Application::controlNameMessage(), c.size,
-                                 reinterpret_cast<LPARAM>(buffer.data()));
+        LRESULT r =
+            SendMessageW(w.hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
         EXPECT_EQ(r, c.result) << "size " << c.size;
         EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
         // Nothing past the buffer the sender named.

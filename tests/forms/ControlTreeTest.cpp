@@ -49,9 +49,7 @@ private:
     std::deque<Note> notes_;  // addresses stay put while handlers hold them
 };
 
-bool readsRightToLeft(const Control& c) {
-    return (GetWindowLongPtrW(c.handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
-}
+bool readsRightToLeft(const Control& c) { return (GetWindowLongPtrW(c.handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0; }
 
 }  // namespace
 
@@ -257,10 +255,8 @@ TEST_F(ControlTree, ClicksNeedPressAndReleaseInsideTheControl) {
         int clicks;
     };
     // Released outside, over a child, or never pressed here: no click.
-    const Case cases[] = {{{5, 5}, {5, 5}, true, 1},
-                          {{5, 5}, {150, 5}, true, 0},
-                          {{5, 5}, {65, 5}, true, 0},
-                          {{5, 5}, {5, 5}, false, 0}};
+    const Case cases[] = {
+        {{5, 5}, {5, 5}, true, 1}, {{5, 5}, {150, 5}, true, 0}, {{5, 5}, {65, 5}, true, 0}, {{5, 5}, {5, 5}, false, 0}};
     for (const Case& k : cases) {
         clicks.count = 0;
         if (k.pressedHere) SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(k.down.x, k.down.y));

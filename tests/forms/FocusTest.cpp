@@ -70,8 +70,8 @@ TEST_F(Focus, TheWalkStopsOrWrapsAtTheEnds) {
         bool forward, wrap;
         int expected;  // -1: the focus stays where it was
     };
-    const Case cases[] = {{2, true, true, 0}, {2, true, false, -1}, {1, true, false, 2},
-                          {1, false, false, 0}, {0, false, true, 2}, {0, false, false, -1}};
+    const Case cases[] = {{2, true, true, 0},   {2, true, false, -1}, {1, true, false, 2},
+                          {1, false, false, 0}, {0, false, true, 2},  {0, false, false, -1}};
     for (const Case& c : cases) {
         form->focusControl(*buttons[c.start]);
         ASSERT_EQ(focused(), buttons[c.start].get());
@@ -129,10 +129,17 @@ TEST(Mnemonics, OnlyTheFirstSingleAmpersandMarksTheLetter) {
         const char* text;
         bool match;
     };
-    const Case cases[] = {{U'c', "&Continue", true}, {U'C', "&Continue", true}, {U'q', "&Quit", true},
-                          {U't', "Cu&t", true},      {U'x', "&Undo", false},    {U'a', "Save && &As", true},
-                          {U's', "Save && &As", false}, {U'a', "Trailing&", false}, {U'n', "None", false},
-                          {U'b', "&Ab &Bc", false},   {U'\u00e9', "&\u00e9t\u00e9", true}};
+    const Case cases[] = {{U'c', "&Continue", true},
+                          {U'C', "&Continue", true},
+                          {U'q', "&Quit", true},
+                          {U't', "Cu&t", true},
+                          {U'x', "&Undo", false},
+                          {U'a', "Save && &As", true},
+                          {U's', "Save && &As", false},
+                          {U'a', "Trailing&", false},
+                          {U'n', "None", false},
+                          {U'b', "&Ab &Bc", false},
+                          {U'\u00e9', "&\u00e9t\u00e9", true}};
     for (const Case& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
 }
 

@@ -63,7 +63,8 @@ TEST_F(FormTest, NewFormHasItsStylesSizeAndSystemPlacement) {
     EXPECT_EQ(b.height, 300);
     EXPECT_EQ(f->text(), "Hello");
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(f->handle(), GWL_STYLE));
-    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU),
+              static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
     EXPECT_FALSE(style & WS_VISIBLE);
 }
 
@@ -162,17 +163,22 @@ TEST_F(FormTest, OkAndCancelCommandsPressTheirButtonsOnlyWhenPlain) {
 TEST_F(FormTest, BorderStylesAndTheSystemMenu) {
     kit::Ref<Form> f = make();
     f->createHandle();
-    struct Case { FormBorderStyle style; DWORD thick; };
-    for (auto c : {Case{FormBorderStyle::None, 0}, Case{FormBorderStyle::Fixed3D, 0},
-                   Case{FormBorderStyle::FixedSingle, 0}, Case{FormBorderStyle::FixedDialog, 0},
-                   Case{FormBorderStyle::Sizable, WS_THICKFRAME}, Case{FormBorderStyle::FixedToolWindow, 0},
-                   Case{FormBorderStyle::SizableToolWindow, WS_THICKFRAME}}) {
+    struct Case {
+        FormBorderStyle style;
+        DWORD thick;
+    };
+    for (auto c :
+         {Case{FormBorderStyle::None, 0}, Case{FormBorderStyle::Fixed3D, 0}, Case{FormBorderStyle::FixedSingle, 0},
+          Case{FormBorderStyle::FixedDialog, 0}, Case{FormBorderStyle::Sizable, WS_THICKFRAME},
+          Case{FormBorderStyle::FixedToolWindow, 0}, Case{FormBorderStyle::SizableToolWindow, WS_THICKFRAME}}) {
         f->setFormBorderStyle(c.style);
         EXPECT_EQ(f->formBorderStyle(), c.style) << static_cast<int>(c.style);
         DWORD style = static_cast<DWORD>(GetWindowLongPtrW(f->handle(), GWL_STYLE));
         EXPECT_EQ(style & WS_THICKFRAME, c.thick) << static_cast<int>(c.style);
     }
-    auto hasItem = [&](UINT id) { return GetMenuState(GetSystemMenu(f->handle(), FALSE), id, MF_BYCOMMAND) != UINT(-1); };
+    auto hasItem = [&](UINT id) {
+        return GetMenuState(GetSystemMenu(f->handle(), FALSE), id, MF_BYCOMMAND) != UINT(-1);
+    };
     f->setFormBorderStyle(FormBorderStyle::FixedDialog);
     EXPECT_FALSE(hasItem(SC_SIZE));
     EXPECT_FALSE(hasItem(SC_MAXIMIZE));
@@ -215,10 +221,11 @@ TEST_F(FormTest, MinimumSizeIsEnforcedOnlyWithBothValues) {
 TEST_F(FormTest, AHandlerExceptionLeavesNoWindowProcedureAndReachesTheThreadExceptionEvent) {
     kit::Ref<Form> f = make();
     f->createHandle();
-    f->closing.add(nullptr, [](void*, Form*, event::CancelEventArgs&) { throw base::FormsException("closing failed"); });
+    f->closing.add(nullptr,
+                   [](void*, Form*, event::CancelEventArgs&) { throw base::FormsException("closing failed"); });
     std::string seen;
     void (*record)(void*, kit::Object*, event::ThreadExceptionEventArgs&) = [](void* c, kit::Object*,
-                                                                              event::ThreadExceptionEventArgs& e) {
+                                                                               event::ThreadExceptionEventArgs& e) {
         *static_cast<std::string*>(c) = e.exception ? e.exception->toString() : "?";
     };
     application::Application::threadException().add(&seen, record);

@@ -22,7 +22,9 @@ inline void pump() {
 struct Counter {
     int count = 0;
     template <typename Sender, typename Args>
-    static void hit(void* self, Sender*, Args&) { ++static_cast<Counter*>(self)->count; }
+    static void hit(void* self, Sender*, Args&) {
+        ++static_cast<Counter*>(self)->count;
+    }
 };
 
 template <typename Sender, typename Args>

@@ -44,7 +44,9 @@ struct Window {
                                GetModuleHandleW(nullptr), nullptr);
         Application::setCreatingControl(nullptr);
     }
-    ~Window() { if (hwnd) DestroyWindow(hwnd); }
+    ~Window() {
+        if (hwnd) DestroyWindow(hwnd);
+    }
 };
 
 long long msSince(Clock::time_point t) {
@@ -360,8 +362,8 @@ TEST(Wrappers, FontsRegistryAndSelection) {
     RegCloseKey(key);
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuilloryTests\\FormsWrappers");
 
-    HWND edit = CreateWindowExW(0, L"EDIT", L"", 0, 0, 0, 100, 20, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+    HWND edit =
+        CreateWindowExW(0, L"EDIT", L"", 0, 0, 0, 100, 20, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(edit);
     internal::utf::setWindowText(edit, "h\xC3\xA9llo world");
     EXPECT_EQ(internal::utf::getWindowText(edit), "h\xC3\xA9llo world");
@@ -410,9 +412,8 @@ TEST(Run, LoopEndsWhenTheContextExits) {
         context->mainForm = main.get();
         ASSERT_EQ(main->handle(), nullptr);
         // A posted call ends the loop through the context's exit event.
-        ASSERT_TRUE(Application::postCall(w.control.get(), [](control::Control*, const uintptr_t*, size_t) {
-            current->exitThreadCore();
-        }, {}));
+        ASSERT_TRUE(Application::postCall(
+            w.control.get(), [](control::Control*, const uintptr_t*, size_t) { current->exitThreadCore(); }, {}));
         Application::run(*context, nullptr);
         EXPECT_TRUE(main->visible());
         EXPECT_NE(main->handle(), nullptr);
@@ -474,8 +475,8 @@ TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    std::wstring command = L"\"" + std::wstring(self) +
-                           L"\" --gtest_filter=ErrorFormChild.DISABLED_Quit --gtest_also_run_disabled_tests";
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --gtest_filter=ErrorFormChild.DISABLED_Quit --gtest_also_run_disabled_tests";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;

@@ -23,7 +23,12 @@ using kit_test::Raised;
 
 TEST(KitErrors, EveryCodeHasItsNameAndRaisesItsKindAndText) {
     // By number: the numbers are fixed, and the unassigned ones must raise too.
-    struct Case { int number; Raised kind; const char* text; const char* name = ""; };
+    struct Case {
+        int number;
+        Raised kind;
+        const char* text;
+        const char* name = "";
+    };
     const Case cases[] = {
         {1, Raised::Error, "Unspecified error", "ERROR_UNSPECIFIED"},
         {2, Raised::Error, "No more handles", "ERROR_NO_MORE_HANDLES"},
@@ -162,7 +167,11 @@ TEST(KitErrors, DetailIsAppendedWithoutSeparator) {
 // Every raiser records its caller's place, whatever kind it raises, so the
 // exit report points at the code that failed rather than at KIT.cpp.
 TEST(KitErrors, ReportNamesTheCallersFileAndLine) {
-    struct Case { const char* name; int line; std::function<void()> raise; };
+    struct Case {
+        const char* name;
+        int line;
+        std::function<void()> raise;
+    };
     const kit::kithelper::IOException io("disk gone");
     const Case cases[] = {
         {"error", __LINE__, [] { KIT::error(KIT::ERROR_WIDGET_DISPOSED); }},
@@ -193,13 +202,21 @@ TEST(KitErrors, ReportNamesTheCallersFileAndLine) {
 TEST(KitErrors, ErrorAndExceptionAreUnrelated) {
     bool caughtAsException = false;
     try {
-        try { KIT::error(KIT::ERROR_NO_MORE_HANDLES); } catch (const KITException&) { caughtAsException = true; }
+        try {
+            KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        } catch (const KITException&) {
+            caughtAsException = true;
+        }
     } catch (const kit::kithelper::PlatformException&) {
     }
     EXPECT_FALSE(caughtAsException);
     bool caughtAsError = false;
     try {
-        try { KIT::error(KIT::ERROR_WIDGET_DISPOSED); } catch (const KITError&) { caughtAsError = true; }
+        try {
+            KIT::error(KIT::ERROR_WIDGET_DISPOSED);
+        } catch (const KITError&) {
+            caughtAsError = true;
+        }
     } catch (const kit::kithelper::Exception&) {
     }
     EXPECT_FALSE(caughtAsError);
@@ -233,8 +250,8 @@ TEST(KitErrors, EveryConstructorRecordsWhereItWasCalled) {
     EXPECT_EQ(b.line, line + 1);
     EXPECT_EQ(c.line, line + 2);
     EXPECT_EQ(d.line, line + 3);
-    for (const kit::kithelper::Exception* e : {static_cast<const kit::kithelper::Exception*>(&a),
-                                               static_cast<const kit::kithelper::Exception*>(&d)})
+    for (const kit::kithelper::Exception* e :
+         {static_cast<const kit::kithelper::Exception*>(&a), static_cast<const kit::kithelper::Exception*>(&d)})
         EXPECT_NE(e->file.find("KITTest.cpp"), std::string::npos) << e->file;
 }
 
@@ -284,82 +301,212 @@ TEST(KitConstants, CompositeMasks) {
 // The numbers themselves: applications and stored settings use them, so a
 // renumbered constant must fail here and not only where it is read.
 TEST(KitConstants, FixedNumbers) {
-    struct Fixed { int value; int number; const char* name; };
-#define FIXED(name, number) {KIT::name, number, #name}
+    struct Fixed {
+        int value;
+        int number;
+        const char* name;
+    };
+#define FIXED(name, number) \
+    { KIT::name, number, #name }
     const Fixed fixed[] = {
         // general
-        FIXED(NONE, 0), FIXED(DEFAULT, -1), FIXED(H_SCROLL, 0x100), FIXED(V_SCROLL, 0x200), FIXED(BORDER, 0x800),
-        FIXED(NO_FOCUS, 0x80000), FIXED(LEFT_TO_RIGHT, 0x2000000), FIXED(RIGHT_TO_LEFT, 0x4000000),
+        FIXED(NONE, 0),
+        FIXED(DEFAULT, -1),
+        FIXED(H_SCROLL, 0x100),
+        FIXED(V_SCROLL, 0x200),
+        FIXED(BORDER, 0x800),
+        FIXED(NO_FOCUS, 0x80000),
+        FIXED(LEFT_TO_RIGHT, 0x2000000),
+        FIXED(RIGHT_TO_LEFT, 0x4000000),
         FIXED(MIRRORED, 0x8000000),
         // shell
-        FIXED(TOOL, 4), FIXED(NO_TRIM, 8), FIXED(RESIZE, 0x10), FIXED(TITLE, 0x20), FIXED(CLOSE, 0x40),
-        FIXED(MIN, 0x80), FIXED(MAX, 0x400), FIXED(ON_TOP, 0x4000), FIXED(PRIMARY_MODAL, 0x8000),
-        FIXED(APPLICATION_MODAL, 0x10000), FIXED(SYSTEM_MODAL, 0x20000),
+        FIXED(TOOL, 4),
+        FIXED(NO_TRIM, 8),
+        FIXED(RESIZE, 0x10),
+        FIXED(TITLE, 0x20),
+        FIXED(CLOSE, 0x40),
+        FIXED(MIN, 0x80),
+        FIXED(MAX, 0x400),
+        FIXED(ON_TOP, 0x4000),
+        FIXED(PRIMARY_MODAL, 0x8000),
+        FIXED(APPLICATION_MODAL, 0x10000),
+        FIXED(SYSTEM_MODAL, 0x20000),
         // menu
-        FIXED(BAR, 2), FIXED(DROP_DOWN, 4), FIXED(POP_UP, 8), FIXED(NO_RADIO_GROUP, 0x400000), FIXED(SEPARATOR, 2),
-        FIXED(PUSH, 8), FIXED(RADIO, 0x10), FIXED(CHECK, 0x20), FIXED(CASCADE, 0x40),
+        FIXED(BAR, 2),
+        FIXED(DROP_DOWN, 4),
+        FIXED(POP_UP, 8),
+        FIXED(NO_RADIO_GROUP, 0x400000),
+        FIXED(SEPARATOR, 2),
+        FIXED(PUSH, 8),
+        FIXED(RADIO, 0x10),
+        FIXED(CHECK, 0x20),
+        FIXED(CASCADE, 0x40),
         // composite
-        FIXED(NO_BACKGROUND, 0x40000), FIXED(NO_REDRAW_RESIZE, 0x100000), FIXED(NO_MERGE_PAINTS, 0x200000),
-        FIXED(EMBEDDED, 0x1000000), FIXED(DOUBLE_BUFFERED, 0x20000000), FIXED(INHERIT_NONE, 0),
-        FIXED(INHERIT_DEFAULT, 1), FIXED(INHERIT_FORCE, 2),
+        FIXED(NO_BACKGROUND, 0x40000),
+        FIXED(NO_REDRAW_RESIZE, 0x100000),
+        FIXED(NO_MERGE_PAINTS, 0x200000),
+        FIXED(EMBEDDED, 0x1000000),
+        FIXED(DOUBLE_BUFFERED, 0x20000000),
+        FIXED(INHERIT_NONE, 0),
+        FIXED(INHERIT_DEFAULT, 1),
+        FIXED(INHERIT_FORCE, 2),
         // alignment, tips, icons
-        FIXED(LEFT, 0x4000), FIXED(RIGHT, 0x20000), FIXED(CENTER, 0x1000000), FIXED(UP, 0x80), FIXED(DOWN, 0x400),
-        FIXED(BALLOON, 0x1000), FIXED(ICON_ERROR, 1), FIXED(ICON_INFORMATION, 2), FIXED(ICON_QUESTION, 4),
-        FIXED(ICON_WARNING, 8), FIXED(ICON_WORKING, 0x10),
+        FIXED(LEFT, 0x4000),
+        FIXED(RIGHT, 0x20000),
+        FIXED(CENTER, 0x1000000),
+        FIXED(UP, 0x80),
+        FIXED(DOWN, 0x400),
+        FIXED(BALLOON, 0x1000),
+        FIXED(ICON_ERROR, 1),
+        FIXED(ICON_INFORMATION, 2),
+        FIXED(ICON_QUESTION, 4),
+        FIXED(ICON_WARNING, 8),
+        FIXED(ICON_WORKING, 0x10),
         // masks
-        FIXED(ALT, 0x10000), FIXED(SHIFT, 0x20000), FIXED(CTRL, 0x40000), FIXED(COMMAND, 0x400000),
-        FIXED(BUTTON1, 0x80000), FIXED(BUTTON2, 0x100000), FIXED(BUTTON3, 0x200000), FIXED(BUTTON4, 0x800000),
+        FIXED(ALT, 0x10000),
+        FIXED(SHIFT, 0x20000),
+        FIXED(CTRL, 0x40000),
+        FIXED(COMMAND, 0x400000),
+        FIXED(BUTTON1, 0x80000),
+        FIXED(BUTTON2, 0x100000),
+        FIXED(BUTTON3, 0x200000),
+        FIXED(BUTTON4, 0x800000),
         FIXED(BUTTON5, 0x2000000),
         // keys
-        FIXED(BS, 8), FIXED(TAB, 9), FIXED(LF, 10), FIXED(CR, 13), FIXED(ESC, 27), FIXED(DEL, 127),
-        FIXED(ARROW_UP, 0x1000001), FIXED(ARROW_DOWN, 0x1000002), FIXED(ARROW_LEFT, 0x1000003),
-        FIXED(ARROW_RIGHT, 0x1000004), FIXED(PAGE_UP, 0x1000005), FIXED(PAGE_DOWN, 0x1000006),
-        FIXED(HOME, 0x1000007), FIXED(END, 0x1000008), FIXED(INSERT, 0x1000009), FIXED(KEYPAD_MULTIPLY, 0x100002A),
-        FIXED(KEYPAD_ADD, 0x100002B), FIXED(KEYPAD_SUBTRACT, 0x100002D), FIXED(KEYPAD_DECIMAL, 0x100002E),
-        FIXED(KEYPAD_DIVIDE, 0x100002F), FIXED(KEYPAD_0, 0x1000030), FIXED(KEYPAD_CR, 0x1000050),
-        FIXED(CAPS_LOCK, 0x1000052), FIXED(NUM_LOCK, 0x1000053), FIXED(SCROLL_LOCK, 0x1000054),
-        FIXED(PAUSE, 0x1000055), FIXED(BREAK, 0x1000056),
+        FIXED(BS, 8),
+        FIXED(TAB, 9),
+        FIXED(LF, 10),
+        FIXED(CR, 13),
+        FIXED(ESC, 27),
+        FIXED(DEL, 127),
+        FIXED(ARROW_UP, 0x1000001),
+        FIXED(ARROW_DOWN, 0x1000002),
+        FIXED(ARROW_LEFT, 0x1000003),
+        FIXED(ARROW_RIGHT, 0x1000004),
+        FIXED(PAGE_UP, 0x1000005),
+        FIXED(PAGE_DOWN, 0x1000006),
+        FIXED(HOME, 0x1000007),
+        FIXED(END, 0x1000008),
+        FIXED(INSERT, 0x1000009),
+        FIXED(KEYPAD_MULTIPLY, 0x100002A),
+        FIXED(KEYPAD_ADD, 0x100002B),
+        FIXED(KEYPAD_SUBTRACT, 0x100002D),
+        FIXED(KEYPAD_DECIMAL, 0x100002E),
+        FIXED(KEYPAD_DIVIDE, 0x100002F),
+        FIXED(KEYPAD_0, 0x1000030),
+        FIXED(KEYPAD_CR, 0x1000050),
+        FIXED(CAPS_LOCK, 0x1000052),
+        FIXED(NUM_LOCK, 0x1000053),
+        FIXED(SCROLL_LOCK, 0x1000054),
+        FIXED(PAUSE, 0x1000055),
+        FIXED(BREAK, 0x1000056),
         // traversal and details
-        FIXED(TRAVERSE_NONE, 0), FIXED(TRAVERSE_ESCAPE, 2), FIXED(TRAVERSE_RETURN, 4),
-        FIXED(TRAVERSE_TAB_PREVIOUS, 8), FIXED(TRAVERSE_TAB_NEXT, 0x10), FIXED(TRAVERSE_ARROW_PREVIOUS, 0x20),
-        FIXED(TRAVERSE_ARROW_NEXT, 0x40), FIXED(TRAVERSE_MNEMONIC, 0x80), FIXED(TRAVERSE_PAGE_PREVIOUS, 0x100),
-        FIXED(TRAVERSE_PAGE_NEXT, 0x200), FIXED(DRAG, 1), FIXED(SCROLL_LINE, 1), FIXED(SCROLL_PAGE, 2),
-        FIXED(COMPOSITION_CHANGED, 1), FIXED(COMPOSITION_OFFSET, 2), FIXED(COMPOSITION_SELECTION, 3),
-        FIXED(DBCS, 2), FIXED(ALPHA, 4), FIXED(NATIVE, 8), FIXED(PHONETIC, 0x10), FIXED(ROMAN, 0x20),
+        FIXED(TRAVERSE_NONE, 0),
+        FIXED(TRAVERSE_ESCAPE, 2),
+        FIXED(TRAVERSE_RETURN, 4),
+        FIXED(TRAVERSE_TAB_PREVIOUS, 8),
+        FIXED(TRAVERSE_TAB_NEXT, 0x10),
+        FIXED(TRAVERSE_ARROW_PREVIOUS, 0x20),
+        FIXED(TRAVERSE_ARROW_NEXT, 0x40),
+        FIXED(TRAVERSE_MNEMONIC, 0x80),
+        FIXED(TRAVERSE_PAGE_PREVIOUS, 0x100),
+        FIXED(TRAVERSE_PAGE_NEXT, 0x200),
+        FIXED(DRAG, 1),
+        FIXED(SCROLL_LINE, 1),
+        FIXED(SCROLL_PAGE, 2),
+        FIXED(COMPOSITION_CHANGED, 1),
+        FIXED(COMPOSITION_OFFSET, 2),
+        FIXED(COMPOSITION_SELECTION, 3),
+        FIXED(DBCS, 2),
+        FIXED(ALPHA, 4),
+        FIXED(NATIVE, 8),
+        FIXED(PHONETIC, 0x10),
+        FIXED(ROMAN, 0x20),
         // graphics
-        FIXED(LINE_SOLID, 1), FIXED(LINE_DASH, 2), FIXED(LINE_DOT, 3), FIXED(LINE_DASHDOT, 4),
-        FIXED(LINE_DASHDOTDOT, 5), FIXED(LINE_CUSTOM, 6), FIXED(CAP_FLAT, 1), FIXED(CAP_ROUND, 2),
-        FIXED(CAP_SQUARE, 3), FIXED(JOIN_MITER, 1), FIXED(JOIN_ROUND, 2), FIXED(JOIN_BEVEL, 3),
-        FIXED(FILL_EVEN_ODD, 1), FIXED(FILL_WINDING, 2), FIXED(OFF, 0), FIXED(ON, 1), FIXED(LOW, 1), FIXED(HIGH, 2),
-        FIXED(DRAW_TRANSPARENT, 1), FIXED(DRAW_DELIMITER, 2), FIXED(DRAW_TAB, 4), FIXED(DRAW_MNEMONIC, 8),
-        FIXED(PATH_MOVE_TO, 1), FIXED(PATH_LINE_TO, 2), FIXED(PATH_QUAD_TO, 3), FIXED(PATH_CUBIC_TO, 4),
-        FIXED(PATH_CLOSE, 5), FIXED(BITMAP, 0), FIXED(ICON, 1), FIXED(TRANSPARENCY_NONE, 0),
-        FIXED(TRANSPARENCY_ALPHA, 1), FIXED(TRANSPARENCY_MASK, 2), FIXED(TRANSPARENCY_PIXEL, 4),
+        FIXED(LINE_SOLID, 1),
+        FIXED(LINE_DASH, 2),
+        FIXED(LINE_DOT, 3),
+        FIXED(LINE_DASHDOT, 4),
+        FIXED(LINE_DASHDOTDOT, 5),
+        FIXED(LINE_CUSTOM, 6),
+        FIXED(CAP_FLAT, 1),
+        FIXED(CAP_ROUND, 2),
+        FIXED(CAP_SQUARE, 3),
+        FIXED(JOIN_MITER, 1),
+        FIXED(JOIN_ROUND, 2),
+        FIXED(JOIN_BEVEL, 3),
+        FIXED(FILL_EVEN_ODD, 1),
+        FIXED(FILL_WINDING, 2),
+        FIXED(OFF, 0),
+        FIXED(ON, 1),
+        FIXED(LOW, 1),
+        FIXED(HIGH, 2),
+        FIXED(DRAW_TRANSPARENT, 1),
+        FIXED(DRAW_DELIMITER, 2),
+        FIXED(DRAW_TAB, 4),
+        FIXED(DRAW_MNEMONIC, 8),
+        FIXED(PATH_MOVE_TO, 1),
+        FIXED(PATH_LINE_TO, 2),
+        FIXED(PATH_QUAD_TO, 3),
+        FIXED(PATH_CUBIC_TO, 4),
+        FIXED(PATH_CLOSE, 5),
+        FIXED(BITMAP, 0),
+        FIXED(ICON, 1),
+        FIXED(TRANSPARENCY_NONE, 0),
+        FIXED(TRANSPARENCY_ALPHA, 1),
+        FIXED(TRANSPARENCY_MASK, 2),
+        FIXED(TRANSPARENCY_PIXEL, 4),
         FIXED(IMAGE_DISABLE, 1),
         // text
-        FIXED(NORMAL, 0), FIXED(BOLD, 1), FIXED(ITALIC, 2), FIXED(UNDERLINE_SINGLE, 0), FIXED(UNDERLINE_DOUBLE, 1),
-        FIXED(UNDERLINE_ERROR, 2), FIXED(UNDERLINE_SQUIGGLE, 3), FIXED(UNDERLINE_IME_DOT, 0x10000),
-        FIXED(UNDERLINE_IME_DASH, 0x20000), FIXED(UNDERLINE_IME_THICK, 0x30000), FIXED(BORDER_SOLID, 1),
-        FIXED(BORDER_DASH, 2), FIXED(BORDER_DOT, 4), FIXED(MOVEMENT_CHAR, 1), FIXED(MOVEMENT_CLUSTER, 2),
-        FIXED(MOVEMENT_WORD, 4), FIXED(MOVEMENT_WORD_END, 8), FIXED(MOVEMENT_WORD_START, 0x10),
-        FIXED(FULL_SELECTION, 0x10000), FIXED(LAST_LINE_SELECTION, 0x100000),
+        FIXED(NORMAL, 0),
+        FIXED(BOLD, 1),
+        FIXED(ITALIC, 2),
+        FIXED(UNDERLINE_SINGLE, 0),
+        FIXED(UNDERLINE_DOUBLE, 1),
+        FIXED(UNDERLINE_ERROR, 2),
+        FIXED(UNDERLINE_SQUIGGLE, 3),
+        FIXED(UNDERLINE_IME_DOT, 0x10000),
+        FIXED(UNDERLINE_IME_DASH, 0x20000),
+        FIXED(UNDERLINE_IME_THICK, 0x30000),
+        FIXED(BORDER_SOLID, 1),
+        FIXED(BORDER_DASH, 2),
+        FIXED(BORDER_DOT, 4),
+        FIXED(MOVEMENT_CHAR, 1),
+        FIXED(MOVEMENT_CLUSTER, 2),
+        FIXED(MOVEMENT_WORD, 4),
+        FIXED(MOVEMENT_WORD_END, 8),
+        FIXED(MOVEMENT_WORD_START, 0x10),
+        FIXED(FULL_SELECTION, 0x10000),
+        FIXED(LAST_LINE_SELECTION, 0x100000),
     };
 #undef FIXED
     for (const Fixed& f : fixed) EXPECT_EQ(f.value, f.number) << f.name;
     // F1 to F15, the keypad digits and the system colours run in steps of one.
-    const int functionKeys[] = {KIT::F1, KIT::F2, KIT::F3, KIT::F4, KIT::F5, KIT::F6, KIT::F7, KIT::F8,
+    const int functionKeys[] = {KIT::F1, KIT::F2,  KIT::F3,  KIT::F4,  KIT::F5,  KIT::F6,  KIT::F7, KIT::F8,
                                 KIT::F9, KIT::F10, KIT::F11, KIT::F12, KIT::F13, KIT::F14, KIT::F15};
     for (int n = 1; n <= 15; n++) EXPECT_EQ(functionKeys[n - 1], 0x1000009 + n) << "F" << n;
     const int keypad[] = {KIT::KEYPAD_0, KIT::KEYPAD_1, KIT::KEYPAD_2, KIT::KEYPAD_3, KIT::KEYPAD_4,
                           KIT::KEYPAD_5, KIT::KEYPAD_6, KIT::KEYPAD_7, KIT::KEYPAD_8, KIT::KEYPAD_9};
     for (int d = 0; d <= 9; d++) EXPECT_EQ(keypad[d], 0x1000030 + d) << "KEYPAD_" << d;
     const int colours[] = {
-        KIT::COLOR_WIDGET_DARK_SHADOW, KIT::COLOR_WIDGET_NORMAL_SHADOW, KIT::COLOR_WIDGET_LIGHT_SHADOW,
-        KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW, KIT::COLOR_WIDGET_FOREGROUND, KIT::COLOR_WIDGET_BACKGROUND,
-        KIT::COLOR_WIDGET_BORDER, KIT::COLOR_LIST_FOREGROUND, KIT::COLOR_LIST_BACKGROUND, KIT::COLOR_LIST_SELECTION,
-        KIT::COLOR_LIST_SELECTION_TEXT, KIT::COLOR_INFO_FOREGROUND, KIT::COLOR_INFO_BACKGROUND,
-        KIT::COLOR_TITLE_FOREGROUND, KIT::COLOR_TITLE_BACKGROUND, KIT::COLOR_TITLE_BACKGROUND_GRADIENT,
-        KIT::COLOR_TITLE_INACTIVE_FOREGROUND, KIT::COLOR_TITLE_INACTIVE_BACKGROUND,
+        KIT::COLOR_WIDGET_DARK_SHADOW,
+        KIT::COLOR_WIDGET_NORMAL_SHADOW,
+        KIT::COLOR_WIDGET_LIGHT_SHADOW,
+        KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW,
+        KIT::COLOR_WIDGET_FOREGROUND,
+        KIT::COLOR_WIDGET_BACKGROUND,
+        KIT::COLOR_WIDGET_BORDER,
+        KIT::COLOR_LIST_FOREGROUND,
+        KIT::COLOR_LIST_BACKGROUND,
+        KIT::COLOR_LIST_SELECTION,
+        KIT::COLOR_LIST_SELECTION_TEXT,
+        KIT::COLOR_INFO_FOREGROUND,
+        KIT::COLOR_INFO_BACKGROUND,
+        KIT::COLOR_TITLE_FOREGROUND,
+        KIT::COLOR_TITLE_BACKGROUND,
+        KIT::COLOR_TITLE_BACKGROUND_GRADIENT,
+        KIT::COLOR_TITLE_INACTIVE_FOREGROUND,
+        KIT::COLOR_TITLE_INACTIVE_BACKGROUND,
         KIT::COLOR_TITLE_INACTIVE_BACKGROUND_GRADIENT,
     };
     for (int i = 0; i < 19; i++) EXPECT_EQ(colours[i], 0x11 + i) << i;

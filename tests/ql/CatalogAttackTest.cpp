@@ -16,19 +16,17 @@
 #include "Fixture.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 
-using ql::DB;
-using ql::extends::GuiNode;
 using kit::kithelper::make;
 using kit::kithelper::Ref;
+using ql::DB;
+using ql::extends::GuiNode;
 using namespace qltest;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The programs table with the first column's definition given (name, as stored or not).
 std::string programsTable(const std::string& table, const std::string& nameColumn = "name TEXT") {
@@ -97,9 +95,8 @@ TEST(ComputedCatalog, OneLongStepIsNeverRun) {
         const double seconds = secondsSince(start);
         testing::internal::GetCapturedStdout();
         EXPECT_LT(seconds, 1.5) << c.name << ": one step of the computed table ran";
-        EXPECT_EQ(status.lines,
-                  std::vector<std::string>{"error: The catalog " + catalogPath() + " cannot be read (its tables): " +
-                                           c.reason})
+        EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                                         " cannot be read (its tables): " + c.reason})
             << c.name;
     }
 }
@@ -116,8 +113,9 @@ TEST(ComputedCatalog, ATableTurnedIntoAViewIsRefused) {
         DB db;
         auto root = make<GuiNode>("", nullptr);
         ASSERT_EQ(names(*root), std::vector<std::string>{"Games"});
-        writeCatalogSql("ALTER TABLE Quillory_softs RENAME TO stored;"
-                        "CREATE VIEW Quillory_softs AS SELECT * FROM stored;");
+        writeCatalogSql(
+            "ALTER TABLE Quillory_softs RENAME TO stored;"
+            "CREATE VIEW Quillory_softs AS SELECT * FROM stored;");
         auto games = child(*root, "Games");
         EXPECT_EQ(games->getChildCount(), 0);
         EXPECT_TRUE(games->childrenUnknown());
@@ -308,7 +306,10 @@ TEST(MisleadingRows, EveryNodeShownIsWhatItsRowIs) {
 // and they are not asked again.
 TEST(DamageFoundLater, NodesNotReadYetAreNoPrograms) {
     const std::vector<std::pair<const char*, std::function<void(DB&)>>> cases = {
-        {"a stopped programs query", [](DB& db) { db.setQueryLimits({1000, DB::kQueryLimits.time}); }},
+        {"a stopped programs query",
+         [](DB& db) {
+             db.setQueryLimits({1000, DB::kQueryLimits.time});
+         }},
         {"damage",
          [](DB&) {
              std::fstream f(std::filesystem::u8path(catalogPath()), std::ios::in | std::ios::out | std::ios::binary);
@@ -332,8 +333,8 @@ TEST(DamageFoundLater, NodesNotReadYetAreNoPrograms) {
             auto games = child(*root, "Games");
             ASSERT_GT(games->getChildCount(), 2) << name;
             spoil(db);
-            for (const auto& node : {games->getChildren()[0], child(*root, "Font Collections"),
-                                     child(*root, "Video")}) {
+            for (const auto& node :
+                 {games->getChildren()[0], child(*root, "Font Collections"), child(*root, "Video")}) {
                 EXPECT_EQ(node->getChildCount(), 0) << name << ": " << node->getPath();
                 EXPECT_TRUE(node->childrenUnknown()) << name << ": " << node->getPath() << " shows as a program";
             }

@@ -107,11 +107,11 @@ TEST(BoundedConvert, OpenerWork) {
     const std::vector<std::pair<std::string, size_t>> cases = {
         {"", 0},
         {"plain text", 0},
-        {"[a](b)", 6},                  // one opener, six bytes
-        {"[a]\n<b>\n", 16},             // one block of two lines: two openers, eight bytes
-        {"[a]\n\n<b>\n", 8},           // two blocks
-        {"[a]\n  \t\n<b>", 7},         // a line of blanks ends a block too
-        {"`c` ~~s~~", 6 * 9},           // code and strike-through marks
+        {"[a](b)", 6},  // one opener, six bytes
+        {"[a]\n<b>\n", 16},  // one block of two lines: two openers, eight bytes
+        {"[a]\n\n<b>\n", 8},  // two blocks
+        {"[a]\n  \t\n<b>", 7},  // a line of blanks ends a block too
+        {"`c` ~~s~~", 6 * 9},  // code and strike-through marks
         {repeat("[", 1000), 1000 * 1000},
     };
     for (const auto& [text, work] : cases) EXPECT_EQ(Convert::openerWork(text), work) << text.substr(0, 20);
@@ -247,7 +247,7 @@ TEST(BoundedConvert, OnlyWebMailAndRelativeAddressesAreLinked) {
     for (const char* address : {"http://a.example", "https://a.example/x", "mailto:a@b.example", "MAILTO:a@b",
                                 "relative/path", "/abs", "?q=1", "#top", "dir/file:colon"})
         EXPECT_TRUE(Convert::isSafeAddress(address)) << address;
-    for (const char* address : {"javascript:x", "java\tscript:x", " javascript:x", "data:x", "file:///x", "http:",
-                                "ftp://a.example/", "news:x", "about:blank"})
+    for (const char* address : {"javascript:x", "java\tscript:x", " javascript:x", "data:x", "file:///x",
+                                "http:", "ftp://a.example/", "news:x", "about:blank"})
         EXPECT_FALSE(Convert::isSafeAddress(address)) << address;
 }

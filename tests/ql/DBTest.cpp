@@ -11,10 +11,10 @@
 #include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 
-using ql::DB;
-using ql::extends::GuiNode;
 using kit::kithelper::make;
 using kit::kithelper::Ref;
+using ql::DB;
+using ql::extends::GuiNode;
 using namespace qltest;
 
 // A suite whose tests share one open catalog, written by Writer::write into
@@ -60,9 +60,9 @@ TEST_F(Catalog, ProgramsByTotalAndOnlyPublished) {
     auto list = names(*players);
     auto pos = [&](const std::string& n) { return std::find(list.begin(), list.end(), n) - list.begin(); };
     ASSERT_LT(pos("Kate's Jukebox"), static_cast<long>(list.size()));
-    EXPECT_LT(pos("Kate's Jukebox"), pos("Bright Wave Player"));     // 15000
+    EXPECT_LT(pos("Kate's Jukebox"), pos("Bright Wave Player"));  // 15000
     EXPECT_LT(pos("Bright Wave Player"), pos("Quiet Tune Player"));  // 1200 before 900
-    EXPECT_LT(pos("Quiet Tune Player"), pos("Rapid Beat Player"));   // 900 before 85
+    EXPECT_LT(pos("Quiet Tune Player"), pos("Rapid Beat Player"));  // 900 before 85
     EXPECT_EQ(pos("Hidden Draft Player"), static_cast<long>(list.size()));  // not published
     auto program = child(*players, "Kate's Jukebox");
     EXPECT_EQ(program->getPath(), "Audio & Music | Players | Kate's Jukebox");
@@ -237,7 +237,8 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
                                                      "Quillory_categories"});
     EXPECT_NE(out.find("info: getCategories catch no such table: Quillory_categories\n"), std::string::npos) << out;
     EXPECT_NE(out.find("info: isCategory catch no such table: Quillory_categories \r\nsql: SELECT count(*)"),
-              std::string::npos) << out;
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
 }
 
@@ -249,8 +250,8 @@ TEST(EmptyCatalog, OpeningFailureNamesFileAndReason) {
         DB db;
         FAIL() << "opened";
     } catch (const vexa::database::sqlite::SQLiteVMException& e) {
-        EXPECT_EQ(e.msg, "SQLite VM Exception: cannot open the catalog " + catalogPath() +
-                             ": unable to open database file");
+        EXPECT_EQ(e.msg,
+                  "SQLite VM Exception: cannot open the catalog " + catalogPath() + ": unable to open database file");
         EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN);
     }
     EXPECT_EQ(DB::instance(), nullptr);
@@ -336,7 +337,8 @@ TEST_F(CollidingNames, EachProgramOpensItsOwnRecord) {
     EXPECT_EQ(cache.size(), cases.size());
     // Another case, or a path that is only the tail of a program's path, finds nothing.
     auto card = make<GuiNode>("Card", root.get());
-    for (const auto& [parent, name] : {std::pair{child(*root, "Games"), "shared name"}, std::pair{card, "Shared Name"}}) {
+    for (const auto& [parent, name] :
+         {std::pair{child(*root, "Games"), "shared name"}, std::pair{card, "Shared Name"}}) {
         auto ghost = make<GuiNode>(name, parent.get());
         EXPECT_FALSE(db->getSoft(*ghost, cache)) << ghost->getPath();
     }
@@ -388,8 +390,7 @@ TEST(UnreadableCatalog, TellsTheUserOnceWhyAndShowsNoTree) {
         {"file is not a database",
          [] {
              std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
-             std::ofstream(std::filesystem::u8path(catalogPath()), std::ios::binary)
-                 << std::string(4096, 'x');
+             std::ofstream(std::filesystem::u8path(catalogPath()), std::ios::binary) << std::string(4096, 'x');
          }},
         {"no such table: Quillory_softs", [&] { writeCatalogSql(tables); }},
         {"no such column: total",
@@ -417,7 +418,8 @@ TEST(UnreadableCatalog, TellsTheUserOnceWhyAndShowsNoTree) {
         }
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(status.lines.size(), 1u) << reason;
-        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (its tables): ", 0), 0u)
+        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (its tables): ", 0),
+                  0u)
             << status.lines[0];
         EXPECT_NE(status.lines[0].find(reason), std::string::npos) << status.lines[0];
     }
@@ -766,9 +768,11 @@ TEST(CatalogErrors, AnUnknownCollationIsToldOnceWithFileAndReason) {
                                  const int c = std::memcmp(x, y, static_cast<size_t>(std::min(a, b)));
                                  return c ? c : a - b;
                              });
-    const std::string sql = std::string("CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT COLLATE SHELF,"
-                                        " belongto TEXT); INSERT INTO Quillory_categories VALUES ('Games', '01',"
-                                        " 'Games');") + kPrograms;
+    const std::string sql = std::string(
+                                "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT COLLATE SHELF,"
+                                " belongto TEXT); INSERT INTO Quillory_categories VALUES ('Games', '01',"
+                                " 'Games');") +
+                            kPrograms;
     ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
     StatusCapture status;

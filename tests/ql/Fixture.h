@@ -67,9 +67,7 @@ inline void writeSampleCatalog() {
     ASSERT_EQ(mkcatalog::writeCatalog(db), "");
 }
 
-inline std::string catalogPath() {
-    return ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
-}
+inline std::string catalogPath() { return ql::config::Config::getDataFolder() + ql::config::Config::getProgramName(); }
 
 // Writes the catalog file from SQL statements (tables and rows of a test's own).
 inline void writeCatalogSql(const std::string& sql) {

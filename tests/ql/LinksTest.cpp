@@ -31,9 +31,12 @@ protected:
 TEST_F(Links, ResellerTable) {
     const std::string a = affiliate();
     const std::string order = "https://order.reseller.example.net/softsell/nph-softsell.cgi?item=77-1&affiliate=" + a;
-    const std::string visitor = "http://www.reseller.example.net/softsell/visitor.cgi?affiliate=" + a + "&action=site&vendor=77";
-    Record stored = {{Column::HomeUrl, "http://h.example.com/"}, {Column::BuyUrl, "https://b.example.com/"},
-                     {Column::VendorId, "77"}, {Column::ProductId, "77-1"}};
+    const std::string visitor =
+        "http://www.reseller.example.net/softsell/visitor.cgi?affiliate=" + a + "&action=site&vendor=77";
+    Record stored = {{Column::HomeUrl, "http://h.example.com/"},
+                     {Column::BuyUrl, "https://b.example.com/"},
+                     {Column::VendorId, "77"},
+                     {Column::ProductId, "77-1"}};
     auto with = [&](std::initializer_list<std::pair<Column, std::string>> extra) {
         Record r = stored;
         for (const auto& kv : extra) r.set(kv.first, kv.second);
@@ -42,17 +45,26 @@ TEST_F(Links, ResellerTable) {
     const std::vector<LinkCase> cases = {
         {"not a reseller record", with({{Column::DownloadUrl, "http://d.example.com/regnow/x.exe"}}),
          "http://h.example.com/", "https://b.example.com/", "http://d.example.com/regnow/x.exe"},
-        {"affiliate in another case", with({{Column::Affiliate, "RegNow"}, {Column::DownloadUrl, "http://d.example.com/trialware/x"}}),
+        {"affiliate in another case",
+         with({{Column::Affiliate, "RegNow"}, {Column::DownloadUrl, "http://d.example.com/trialware/x"}}),
          "http://h.example.com/", "https://b.example.com/", "http://d.example.com/trialware/x"},
-        {"empty product id", with({{Column::Affiliate, "regnow"}, {Column::ProductId, ""}, {Column::DownloadUrl, "http://d.example.com/regnow/trialware/x"}}),
+        {"empty product id",
+         with({{Column::Affiliate, "regnow"},
+               {Column::ProductId, ""},
+               {Column::DownloadUrl, "http://d.example.com/regnow/trialware/x"}}),
          "http://h.example.com/", "https://b.example.com/", "http://d.example.com/regnow/trialware/x"},
-        {"download without regnow", with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://d.example.com/trialware/x.exe"}}),
-         visitor, order, "http://d.example.com/trialware/x.exe"},
-        {"trialware form", with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://regnow.example.net/trialware/x.exe"}}),
+        {"download without regnow",
+         with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://d.example.com/trialware/x.exe"}}), visitor,
+         order, "http://d.example.com/trialware/x.exe"},
+        {"trialware form",
+         with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://regnow.example.net/trialware/x.exe"}}),
          visitor, order, "http://regnow.example.net/trialware/x.exe?item=77-1&affiliate=" + a},
-        {"platform form", with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://d.example.net/get?platformID=regnow"}}),
+        {"platform form",
+         with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://d.example.net/get?platformID=regnow"}}),
          visitor, order, "http://d.example.net/get?platformID=regnow&productID=77-1&affiliateID=" + a},
-        {"both forms: the first wins", with({{Column::Affiliate, "regnow"}, {Column::DownloadUrl, "http://d.example.net/trialware/get?platformID=regnow"}}),
+        {"both forms: the first wins",
+         with({{Column::Affiliate, "regnow"},
+               {Column::DownloadUrl, "http://d.example.net/trialware/get?platformID=regnow"}}),
          visitor, order, "http://d.example.net/trialware/get?platformID=regnow?item=77-1&affiliate=" + a},
         {"empty download", with({{Column::Affiliate, "regnow"}}), visitor, order, ""},
     };
@@ -70,11 +82,14 @@ TEST_F(Links, ResellerTable) {
 TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
     StatusCapture status;
     testing::internal::CaptureStdout();
-    Record r = {{Column::Affiliate, "regnow"}, {Column::VendorId, "1"}, {Column::ProductId, "2"},
+    Record r = {{Column::Affiliate, "regnow"},
+                {Column::VendorId, "1"},
+                {Column::ProductId, "2"},
                 {Column::DownloadUrl, "http://d.example.net/regnow/odd.exe"}};
     EXPECT_EQ(getDownloadUrl(r), "");
     std::string out = testing::internal::GetCapturedStdout();
-    const std::string expected = "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
+    const std::string expected =
+        "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
     EXPECT_EQ(out, expected + "\n");
     ASSERT_EQ(status.lines.size(), 1u);
     EXPECT_EQ(status.lines[0], expected);
@@ -83,12 +98,18 @@ TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
 // Identifiers from the catalog are one query value each, whatever they hold.
 TEST_F(Links, ResellerIdentifiersAreEncoded) {
     const std::string a = affiliate();
-    Record r = {{Column::Affiliate, "regnow"}, {Column::VendorId, "7&action=evil"}, {Column::ProductId, "7-1&affiliate=x y/é"},
+    Record r = {{Column::Affiliate, "regnow"},
+                {Column::VendorId, "7&action=evil"},
+                {Column::ProductId, "7-1&affiliate=x y/é"},
                 {Column::DownloadUrl, "http://d.example.net/get?platformID=regnow"}};
-    EXPECT_EQ(getBuyUrl(r), "https://order.reseller.example.net/softsell/nph-softsell.cgi?item=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliate=" + a);
+    EXPECT_EQ(getBuyUrl(r),
+              "https://order.reseller.example.net/softsell/"
+              "nph-softsell.cgi?item=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliate=" +
+                  a);
     EXPECT_EQ(getHomeUrl(r), "http://www.reseller.example.net/softsell/visitor.cgi?affiliate=" + a +
                                  "&action=site&vendor=7%26action%3Devil");
-    EXPECT_EQ(getDownloadUrl(r), "http://d.example.net/get?platformID=regnow&productID=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliateID=" + a);
+    EXPECT_EQ(getDownloadUrl(r),
+              "http://d.example.net/get?platformID=regnow&productID=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliateID=" + a);
     EXPECT_EQ(ql::config::urlEncode("AZaz09-._~"), "AZaz09-._~");
 }
 
@@ -100,9 +121,14 @@ TEST_F(Links, OverlongAddressesAreNotUsed) {
     const std::string site = "http://a.example/";
     const std::string longest = site + std::string(2083 - site.size(), 'a');
     const std::string over = longest + "a";
-    const Record fits = {{Column::HomeUrl, longest}, {Column::BuyUrl, longest}, {Column::DownloadUrl, longest}, {Column::ScreenUrl, longest}};
-    const Record overlong = {{Column::HomeUrl, over}, {Column::BuyUrl, over}, {Column::DownloadUrl, over}, {Column::ScreenUrl, over}};
-    const Record reseller = {{Column::Affiliate, "regnow"}, {Column::VendorId, std::string(1000, '/')},
+    const Record fits = {{Column::HomeUrl, longest},
+                         {Column::BuyUrl, longest},
+                         {Column::DownloadUrl, longest},
+                         {Column::ScreenUrl, longest}};
+    const Record overlong = {
+        {Column::HomeUrl, over}, {Column::BuyUrl, over}, {Column::DownloadUrl, over}, {Column::ScreenUrl, over}};
+    const Record reseller = {{Column::Affiliate, "regnow"},
+                             {Column::VendorId, std::string(1000, '/')},
                              {Column::ProductId, std::string(3000, 'p')},
                              {Column::DownloadUrl, "http://d.example.net/get?platformID=regnow"}};
     for (auto get : {getHomeUrl, getBuyUrl, getDownloadUrl, getScreenUrl}) {

@@ -7,10 +7,10 @@
 #include "ql/texts/HiddenTexts.h"
 
 using namespace ql::subwindow::TreeViewerSofts;
-using ql::config::Config;
-using ql::extends::GuiNode;
 using kit::kithelper::make;
 using kit::kithelper::Ref;
+using ql::config::Config;
+using ql::extends::GuiNode;
 using namespace qltest;
 
 namespace {
@@ -90,8 +90,9 @@ TEST_F(Page, FullRecord) {
     EXPECT_TRUE(has(page, "<h4>Intro</h4>"));
     EXPECT_TRUE(has(page, "Neat Quill Pro is a text editor."));
     EXPECT_TRUE(has(page, "<p align=\"left\"><a href=\"http://files.example.net/neat.exe\"><img src=\""));
-    EXPECT_TRUE(has(page, "alt=\"download Neat Quill Pro\" hspace=\"5\"></a><a href=\"https://shop.example.com/neat\" "
-                          "target=\"_blank\"><img src=\""));
+    EXPECT_TRUE(has(page,
+                    "alt=\"download Neat Quill Pro\" hspace=\"5\"></a><a href=\"https://shop.example.com/neat\" "
+                    "target=\"_blank\"><img src=\""));
     EXPECT_TRUE(has(page, "/images/buynow.gif\" alt=\"buy Neat Quill Pro\" hspace=\"8\"></a></p>"));
     const std::string readMore = config->getSiteUrl() + "text-editor/" + config->getTrackingQuery("browser");
     EXPECT_TRUE(has(page, htmlEscape(readMore))) << readMore;
@@ -120,7 +121,7 @@ TEST_F(Page, NoLinksAndShortAddresses) {
     auto shortOnes = program("Short", {{ql::Column::DownloadUrl, "http://a.bc"}, {ql::Column::BuyUrl, "http://a.b"}});
     page = getHtml(*shortOnes);
     EXPECT_EQ(host.download, 1);  // 11 characters
-    EXPECT_EQ(host.buy, 0);       // 10 characters: linked but the button stays off
+    EXPECT_EQ(host.buy, 0);  // 10 characters: linked but the button stays off
     EXPECT_TRUE(has(page, "<a href=\"http://a.b\" target=\"_blank\">Buy Now!</a>"));
 }
 
@@ -163,10 +164,11 @@ TEST_F(Page, DescriptionMarkersAreFilledStepByStep) {
 
 // Values are escaped where they enter the page and never searched again.
 TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
-    auto node = program("<b>Evil</b> & name-content", {{ql::Column::Keyword, "body-content \"q\""},
-                                                       {ql::Column::Home, "Uses ;;; and ///."},
-                                                       {ql::Column::DownloadUrl, "http://x.example.com/?a=1&b=\"2\""},
-                                                       {ql::Column::ScreenUrl, "http://img.example.com/x' onerror='y"}});
+    auto node =
+        program("<b>Evil</b> & name-content", {{ql::Column::Keyword, "body-content \"q\""},
+                                               {ql::Column::Home, "Uses ;;; and ///."},
+                                               {ql::Column::DownloadUrl, "http://x.example.com/?a=1&b=\"2\""},
+                                               {ql::Column::ScreenUrl, "http://img.example.com/x' onerror='y"}});
     std::string page = getHtml(*node);
     EXPECT_FALSE(has(page, "<b>Evil</b>"));
     EXPECT_TRUE(has(page, "<title>&lt;b&gt;Evil&lt;/b&gt; &amp; name-content</title>"));
@@ -190,7 +192,8 @@ TEST_F(Page, HomeAddressMustBeWeb) {
 TEST_F(Page, OnlyWebAddressesAreLinked) {
     StatusCapture status;
     testing::internal::CaptureStdout();
-    auto node = program("Scripted", {{ql::Column::DownloadUrl, "javascript:alert(1)"}, {ql::Column::BuyUrl, "file:///C:/x.exe"}});
+    auto node = program("Scripted",
+                        {{ql::Column::DownloadUrl, "javascript:alert(1)"}, {ql::Column::BuyUrl, "file:///C:/x.exe"}});
     std::string page = getHtml(*node);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(has(page, "javascript:"));
@@ -212,7 +215,6 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     ASSERT_EQ(softMap().count(kate->getPath()), 1u);
     auto first = softMap()[kate->getPath()];
     EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
-
 }
 
 // A program whose record cannot be read gets the page of empty fields, with
@@ -339,10 +341,11 @@ TEST_F(Page, AddressesAreCheckedAfterTheMarkersAreFilled) {
 
 // Raw HTML in a description keeps its formatting and loses what could run.
 TEST_F(Page, ActiveContentInADescriptionIsDropped) {
-    auto node = program("Active", {{ql::Column::Home, "Intro <script>alert(1)</script>\n\n"
-                                            "<iframe src=\"http://e.example/\"></iframe>\n\n"
-                                            "<p onclick=\"steal()\" style=\"x:expression(y)\">Kept <b>bold</b></p>\n\n"
-                                            "### Features\n"}});
+    auto node = program("Active", {{ql::Column::Home,
+                                    "Intro <script>alert(1)</script>\n\n"
+                                    "<iframe src=\"http://e.example/\"></iframe>\n\n"
+                                    "<p onclick=\"steal()\" style=\"x:expression(y)\">Kept <b>bold</b></p>\n\n"
+                                    "### Features\n"}});
     const std::string page = getHtml(*node);
     for (const char* gone : {"alert(1)", "<iframe", "steal()", "expression("}) EXPECT_FALSE(has(page, gone)) << gone;
     EXPECT_TRUE(has(page, "<p>Kept <b>bold</b></p>")) << page;
@@ -353,7 +356,9 @@ TEST_F(Page, ActiveContentInADescriptionIsDropped) {
 // page is built without a download (no link, the button off) and with its
 // reseller order and visitor addresses.
 TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
-    auto node = program("Odd Trial", {{ql::Column::Affiliate, "regnow"}, {ql::Column::VendorId, "1"}, {ql::Column::ProductId, "2"},
+    auto node = program("Odd Trial", {{ql::Column::Affiliate, "regnow"},
+                                      {ql::Column::VendorId, "1"},
+                                      {ql::Column::ProductId, "2"},
                                       {ql::Column::Home, "Browses ;;;."},
                                       {ql::Column::DownloadUrl, "http://d.example.net/regnow/odd.exe"},
                                       {ql::Column::HomeUrl, "http://www.odd.example.com/"}});
@@ -361,7 +366,8 @@ TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
     testing::internal::CaptureStdout();
     const std::string page = getHtml(*node);
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string reported = "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
+    const std::string reported =
+        "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
     EXPECT_EQ(out, reported + "\n");
     EXPECT_EQ(status.lines, std::vector<std::string>{reported});
     EXPECT_TRUE(has(page, "Browses Odd Trial.")) << page;
@@ -377,7 +383,8 @@ TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
 // A newer selection that ends the home address's visit leaves the page
 // unwanted: nothing of it is returned to be shown.
 TEST_F(Page, AVisitEndedByANewerSelectionGivesNoPage) {
-    auto node = program("Visited", {{ql::Column::Home, "Text."}, {ql::Column::HomeUrl, "http://www.visited.example.com/"}});
+    auto node =
+        program("Visited", {{ql::Column::Home, "Text."}, {ql::Column::HomeUrl, "http://www.visited.example.com/"}});
     host.newerSelection = true;
     EXPECT_EQ(getHtml(*node), "");
     EXPECT_EQ(host.visited, std::vector<std::string>{"http://www.visited.example.com/"});

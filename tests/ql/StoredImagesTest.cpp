@@ -61,8 +61,8 @@ TEST(StoredImages, EveryPictureDecodesToItsFormatAndSizeAndIsDrawn) {
         ASSERT_FALSE(file.data.empty());
         EXPECT_EQ(file.name, s.name);
         auto loader = make<kit::graphics::ImageLoader>();
-        const auto decoded =
-            loader->load(make<kit::kithelper::ByteArrayInputStream>(std::vector<uint8_t>(file.data.begin(), file.data.end())));
+        const auto decoded = loader->load(
+            make<kit::kithelper::ByteArrayInputStream>(std::vector<uint8_t>(file.data.begin(), file.data.end())));
         ASSERT_EQ(decoded.size(), s.sizes.size());
         for (size_t i = 0; i < decoded.size(); ++i) {
             const auto& image = *decoded[i];

@@ -76,7 +76,7 @@ TEST(ContentProvider, HandsOutRowsAndCounts) {
     provider.updateElement(a, 0);
     EXPECT_EQ(viewer.calls, (std::vector<std::string>{"replace A#0=B", "count B=1"}));
     viewer.calls.clear();
-    provider.updateElement(a, 1);   // beyond the children
+    provider.updateElement(a, 1);  // beyond the children
     provider.updateElement(a, -1);
     provider.updateElement(make<Object>(), 0);
     EXPECT_TRUE(viewer.calls.empty());

@@ -40,8 +40,8 @@ inline void runOnHost(const std::string& command, Wait wait) {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
     ASSERT_NE(spawn, nullptr) << "the host's processes cannot be started from here";
     static int serial = 0;
-    const std::string done = "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++serial) + ".done";
+    const std::string done =
+        "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".done";
     std::string script = "(" + command + "); touch " + done;
     char sh[] = "/bin/sh", dashC[] = "-c";
     char* argv[] = {sh, dashC, script.data(), nullptr};

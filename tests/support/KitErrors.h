@@ -62,5 +62,4 @@ void expectError(ErrorCode code, F&& body) {
 
 // Expects `stmt` to raise toolkit error `expected` (an argument error or a
 // KITException/KITError with that code).
-#define EXPECT_KIT_ERROR(stmt, expected) \
-    EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), (expected)) << #stmt
+#define EXPECT_KIT_ERROR(stmt, expected) EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), (expected)) << #stmt

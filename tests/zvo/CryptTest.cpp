@@ -7,9 +7,7 @@
 
 using zvo::Crypt::unscrambleText;
 
-TEST(Crypt, EmptyInputGivesEmptyText) {
-    EXPECT_EQ(unscrambleText(std::string_view{}), "");
-}
+TEST(Crypt, EmptyInputGivesEmptyText) { EXPECT_EQ(unscrambleText(std::string_view{}), ""); }
 
 // The key starts at n mod 256 and is incremented before each byte, so a run of
 // zero bytes unscrambles to the key sequence itself.

@@ -123,13 +123,16 @@ void libpng(const Bytes& b) {
 void giflib(const Bytes& b) {
     Mem m{&b, 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&m, [](GifFileType* g, GifByteType* out, int n) {
-        auto* mem = static_cast<Mem*>(g->UserData);
-        int k = static_cast<int>(std::min<size_t>(n, mem->b->size() - mem->at));
-        std::memcpy(out, mem->b->data() + mem->at, k);
-        mem->at += k;
-        return k;
-    }, &error);
+    GifFileType* gif = DGifOpen(
+        &m,
+        [](GifFileType* g, GifByteType* out, int n) {
+            auto* mem = static_cast<Mem*>(g->UserData);
+            int k = static_cast<int>(std::min<size_t>(n, mem->b->size() - mem->at));
+            std::memcpy(out, mem->b->data() + mem->at, k);
+            mem->at += k;
+            return k;
+        },
+        &error);
     if (!gif || DGifSlurp(gif) != GIF_OK) std::abort();
     DGifCloseFile(gif, &error);
 }
@@ -156,7 +159,8 @@ Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
     c.out_color_space = c.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR;
     c.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&c);
-    const size_t stride = (static_cast<size_t>(c.output_width) * static_cast<size_t>(c.output_components) + 3) & ~size_t{3};
+    const size_t stride =
+        (static_cast<size_t>(c.output_width) * static_cast<size_t>(c.output_components) + 3) & ~size_t{3};
     // Not cleared first: every byte is written (the padding too, below).
     auto pixels = std::make_unique_for_overwrite<uint8_t[]>(stride * c.output_height);
     std::vector<JSAMPROW> rows(c.output_height);
@@ -251,7 +255,8 @@ void plainBmp(const Bytes& b) {
 bool sh(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 void writeFile(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // A photograph-like picture as binary PPM (or PAM with alpha): smooth
@@ -289,8 +294,10 @@ struct Files {
     std::string dir;
     ~Files() {
         // QL_BENCH_KEEP=1 keeps the files made, for a profiler or a look.
-        if (std::getenv("QL_BENCH_KEEP")) std::printf("files kept in %s\n", dir.c_str());
-        else if (!dir.empty()) sh("rm -rf '" + dir + "'");
+        if (std::getenv("QL_BENCH_KEEP"))
+            std::printf("files kept in %s\n", dir.c_str());
+        else if (!dir.empty())
+            sh("rm -rf '" + dir + "'");
     }
     std::string operator()(const std::string& name) const { return dir + "/" + name; }
 };
@@ -374,15 +381,16 @@ int main(int argc, char** argv) {
         // Small bitmaps written by our encoder from the PNG test images, and
         // 1920 x 1080 ones written by ImageMagick.
         graphics::ImageLoader loader;
-        Ref<ImageData> rgb =
-            FileFormat::load(make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchRGB.png")), &loader)[0];
+        Ref<ImageData> rgb = FileFormat::load(
+            make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchRGB.png")), &loader)[0];
         Ref<ImageData> pal = FileFormat::load(
             make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchPaletted.png")), &loader)[0];
         add("BMP 24-bit (from benchRGB)", saveAs(rgb, 0), plainBmp);
         add("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), plainBmp);
         add("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), plainBmp);
         build("convert '" + files("hd.ppm") + "' -type TrueColor BMP3:'" + files("hd24.bmp") + "'");
-        build("convert '" + files("hd.ppm") + "' -dither None -colors 256 -type Palette BMP3:'" + files("hd8.bmp") + "'");
+        build("convert '" + files("hd.ppm") + "' -dither None -colors 256 -type Palette BMP3:'" + files("hd8.bmp") +
+              "'");
         if (ok) {
             add("BMP 1920x1080 24-bit", readFile(files("hd24.bmp")), plainBmp);
             add("BMP 1920x1080 8-bit", readFile(files("hd8.bmp")), plainBmp);
@@ -443,7 +451,8 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<std::vector<double>>> byKind;
     for (const Case& c : cases) {
         std::printf("%-40s %.2f (%.2f to %.2f)\n", c.name.c_str(), median(c.ratios),
-                    *std::min_element(c.ratios.begin(), c.ratios.end()), *std::max_element(c.ratios.begin(), c.ratios.end()));
+                    *std::min_element(c.ratios.begin(), c.ratios.end()),
+                    *std::max_element(c.ratios.begin(), c.ratios.end()));
         byKind[c.name.substr(0, c.name.find(' '))].push_back(c.ratios);
     }
     for (const auto& [kind, all] : byKind) {

@@ -205,18 +205,24 @@ int main(int argc, char** argv) {
     const int pairs = 41;
     auto cursor = database()->createCursor();
     sqlite3* raw = database()->getHandle();
-    const double copy = pairedRatio(pairs, [&] { return rawCopyPass(raw); }, [&] { return cursorCopyPass(*cursor); });
-    const double peek =
-        pairedRatio(pairs, [&] { return rawViewPass(raw); }, [&] { return statementPeekPass(*database()); });
-    const double fetch = pairedRatio(pairs, [&] { return rawCopyPass(raw); }, [&] { return fetchRowPass(*cursor); });
+    const double copy = pairedRatio(
+        pairs, [&] { return rawCopyPass(raw); }, [&] { return cursorCopyPass(*cursor); });
+    const double peek = pairedRatio(
+        pairs, [&] { return rawViewPass(raw); }, [&] { return statementPeekPass(*database()); });
+    const double fetch = pairedRatio(
+        pairs, [&] { return rawCopyPass(raw); }, [&] { return fetchRowPass(*cursor); });
     cursor->close();
 
     auto line = [](const char* wrapper, const char* rawName, double value, bool targeted) {
         std::printf("%-16s / %-9s = %.3f  (%+.1f%% per row)%s\n", wrapper, rawName, value, (value - 1) * 100,
-                    !targeted ? "  (builds values; no target)" : value <= 1.10 ? "" : "  above the 10% target");
+                    !targeted       ? "  (builds values; no target)"
+                    : value <= 1.10 ? ""
+                                    : "  above the 10% target");
     };
-    std::printf("\nwrapper overhead against raw sqlite3 on the same query\n"
-                "(median of %d adjacent pairs, thread CPU time):\n", pairs);
+    std::printf(
+        "\nwrapper overhead against raw sqlite3 on the same query\n"
+        "(median of %d adjacent pairs, thread CPU time):\n",
+        pairs);
     line("cursor/copy", "raw/copy", copy, true);
     line("stmt/peek", "raw/view", peek, true);
     line("cursor/fetchRow", "raw/copy", fetch, false);

@@ -17,9 +17,9 @@ double microseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 struct Figures {
     double setTextMs;
-    double typeUs;    // per character
+    double typeUs;  // per character
     double deleteUs;  // per character
-    double typeBreakUs;    // per line break typed
+    double typeBreakUs;  // per line break typed
     double deleteBreakUs;  // per line break deleted
     double lineAtOffsetUs;
     double offsetAtLineUs;
@@ -76,8 +76,8 @@ Figures measure(int lines) {
 }  // namespace
 
 int main() {
-    const Figures small = measure(200);       // 10 KB
-    const Figures large = measure(200000);    // 10 MB
+    const Figures small = measure(200);  // 10 KB
+    const Figures large = measure(200000);  // 10 MB
     std::printf("%-34s %12s %12s %8s\n", "", "10 KB", "10 MB", "ratio");
     const auto row = [](const char* what, double a, double b) {
         std::printf("%-34s %12.3f %12.3f %8.1f\n", what, a, b, a > 0 ? b / a : 0.0);

@@ -94,8 +94,8 @@ int main() {
     Ref<Display> display = Display::getDefault();
     typeKeys(display.get(), 200, 20);  // warm-up: classes, fonts, the first paint
     constexpr int kKeys = 200;
-    const Figures small = typeKeys(display.get(), 200, kKeys);      // 10 KB
-    const Figures large = typeKeys(display.get(), 200000, kKeys);   // 10 MB
+    const Figures small = typeKeys(display.get(), 200, kKeys);  // 10 KB
+    const Figures large = typeKeys(display.get(), 200000, kKeys);  // 10 MB
     std::printf("%-34s %22s %22s %8s\n", "styled text widget, per key", "10 KB", "10 MB", "ratio");
     std::printf("%-34s %8.2f [%5.2f-%5.2f] %8.2f [%5.2f-%5.2f] %8.1f\n", "type a character + paint (ms)",
                 small.medianMs, small.lowMs, small.highMs, large.medianMs, large.lowMs, large.highMs,

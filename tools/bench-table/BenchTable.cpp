@@ -35,7 +35,8 @@ public:
     void handleEvent(Event* e) override {
         ++requests;
         auto* item = static_cast<TableItem*>(e->item.get());
-        for (int c = 0; c < COLUMNS; ++c) item->setTextAt(c, "cell " + std::to_string(e->index) + "." + std::to_string(c));
+        for (int c = 0; c < COLUMNS; ++c)
+            item->setTextAt(c, "cell " + std::to_string(e->index) + "." + std::to_string(c));
     }
     int requests = 0;
 };
@@ -78,10 +79,11 @@ void run(Display* display, int rows) {
     const Step again = measure([&] { InvalidateRect(list, nullptr, TRUE); });
     const Step page = measure([&] { SendMessageW(list, WM_VSCROLL, SB_PAGEDOWN, 0); });
     const int perPage = static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
-    std::printf("%9d rows: count + first paint %6.2f ms (SetData %d), repaint %6.2f ms (SetData %d), "
-                "page down + paint %6.2f ms (SetData %d), rows per page %d, top row %d\n",
-                rows, count.ms, count.requests, again.ms, again.requests, page.ms, page.requests, perPage,
-                table->getTopIndex());
+    std::printf(
+        "%9d rows: count + first paint %6.2f ms (SetData %d), repaint %6.2f ms (SetData %d), "
+        "page down + paint %6.2f ms (SetData %d), rows per page %d, top row %d\n",
+        rows, count.ms, count.requests, again.ms, again.requests, page.ms, page.requests, perPage,
+        table->getTopIndex());
     shell->dispose();
     pump(display);
 }

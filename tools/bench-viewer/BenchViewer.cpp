@@ -96,9 +96,13 @@ struct Step {
     }
 };
 
-const std::vector<std::string> kSteps = {"expand + paint",   "item count",        "clearAll + paint",
-                                         "refresh reversed + paint", "sorter change + paint",
-                                         "root setItemCount + count + paint", "  of which: rows inserted, painting off",
+const std::vector<std::string> kSteps = {"expand + paint",
+                                         "item count",
+                                         "clearAll + paint",
+                                         "refresh reversed + paint",
+                                         "sorter change + paint",
+                                         "root setItemCount + count + paint",
+                                         "  of which: rows inserted, painting off",
                                          "  of which: painting back on"};
 
 using Results = std::map<std::string, std::map<int, Step>>;  // step, size
@@ -237,8 +241,8 @@ int main(int argc, char** argv) {
             if (count != sizes.front()) std::printf(" %5.1fx", s.median() / base);
         }
         const Step& large = results[name][sizes.back()];
-        if (large.counts || large.rows) std::printf(" | asked at %d: %d counts, %d rows", sizes.back(), large.counts,
-                                                    large.rows);
+        if (large.counts || large.rows)
+            std::printf(" | asked at %d: %d counts, %d rows", sizes.back(), large.counts, large.rows);
         std::printf("\n");
     }
     display->dispose();

@@ -191,11 +191,12 @@ int runCatalog(int programs, const char* resultFile) {
     TreeViewerSofts::setPageHost(window.get());
     const auto selectStatements = ran();
 
-    std::printf("%-22s %8.0f ms %4llu st %8.1f ms %4llu st %8.1f ms %4llu st (%d programs) %8.0f ms %4llu st"
-                " %8.1f ms\n",
-                programs ? (std::to_string(programs) + " programs").c_str() : "sample (320 programs)", shown,
-                shownStatements, topOpened, topStatements, expanded, expandStatements, largestCount, selected,
-                selectStatements, selected - timedHost.visitMs);
+    std::printf(
+        "%-22s %8.0f ms %4llu st %8.1f ms %4llu st %8.1f ms %4llu st (%d programs) %8.0f ms %4llu st"
+        " %8.1f ms\n",
+        programs ? (std::to_string(programs) + " programs").c_str() : "sample (320 programs)", shown, shownStatements,
+        topOpened, topStatements, expanded, expandStatements, largestCount, selected, selectStatements,
+        selected - timedHost.visitMs);
     std::fflush(stdout);
     std::ofstream(resultFile) << shown << "\n";
     window->close();
@@ -225,8 +226,8 @@ double runChild(int programs) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const auto result = std::filesystem::temp_directory_path() / "ql-bench-window-result.txt";
     std::filesystem::remove(result);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(programs) + L" \"" +
-                           result.wstring() + L"\"";
+    std::wstring command =
+        L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(programs) + L" \"" + result.wstring() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("start ratio: median %.2f (%.2f to %.2f) over %d rounds\n", ratios[ratios.size() / 2],
-                ratios.front(), ratios.back(), rounds);
+    std::printf("start ratio: median %.2f (%.2f to %.2f) over %d rounds\n", ratios[ratios.size() / 2], ratios.front(),
+                ratios.back(), rounds);
     return 0;
 }

@@ -30,8 +30,8 @@ namespace {
 constexpr int kPrograms = 100000;
 ql::DB* db = nullptr;
 Ref<GuiNode> root;
-Ref<GuiNode> category;                // a leaf category of the catalog
-std::vector<Ref<GuiNode>> programs;   // 1,000 program nodes spread over the catalog
+Ref<GuiNode> category;  // a leaf category of the catalog
+std::vector<Ref<GuiNode>> programs;  // 1,000 program nodes spread over the catalog
 const char* const kListQuery =
     "SELECT name FROM 'Quillory_softs' WHERE attribute=? AND belongto COLLATE BINARY>=? AND "
     "belongto COLLATE BINARY<? ORDER BY length(total) DESC, total DESC;";
@@ -91,8 +91,8 @@ void BM_GetSoft1000(benchmark::State& state) {
         for (const auto& p : programs) benchmark::DoNotOptimize(db->getSoft(*p, cache));
     }
     state.counters["per_record_ms"] =
-        benchmark::Counter(static_cast<double>(programs.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(programs.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Pages1000(benchmark::State& state) {
@@ -106,8 +106,8 @@ void BM_Pages1000(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
     benchmark::DoNotOptimize(cache.size());
     state.counters["per_page"] =
-        benchmark::Counter(static_cast<double>(programs.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(programs.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The list query through the wrapper's cursor, reading every row's text.
@@ -120,7 +120,8 @@ void BM_ListWrapper(benchmark::State& state) {
     for (auto _ : state) {
         auto cursor = connection->createCursor();
         rows = 0;
-        for (bool row = cursor->executeArgs(kListQuery, publish, inside.low, inside.high); row && cursor->hasRow(); row = cursor->next()) {
+        for (bool row = cursor->executeArgs(kListQuery, publish, inside.low, inside.high); row && cursor->hasRow();
+             row = cursor->next()) {
             benchmark::DoNotOptimize(cursor->getText(0));
             ++rows;
         }
@@ -213,8 +214,10 @@ int main(int argc, char** argv) {
     std::string catalog;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--catalog=", 10) == 0) catalog = argv[i] + 10;
-        else args.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--catalog=", 10) == 0)
+            catalog = argv[i] + 10;
+        else
+            args.push_back(argv[i]);
     }
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());

@@ -92,14 +92,13 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             // As the page reads and shows it.
             const std::string description = text.substr(0, Convert::kMaxBytes + 1);
-            auto result = Convert::markdownToHtmlBounded(description, Convert::kNoHeader | Convert::kSafeLink,
-                                                         [](std::string converted) {
-                                                             return ql::convert::HtmlSanitizer::sanitize(converted);
-                                                         });
-            std::string html = result.refusal == ql::convert::Refusal::None
-                                   ? std::move(result.html)
-                                   : ql::subwindow::TreeViewerSofts::plainTextHtml(
-                                         description.substr(0, Convert::kMaxBytes));
+            auto result = Convert::markdownToHtmlBounded(
+                description, Convert::kNoHeader | Convert::kSafeLink,
+                [](std::string converted) { return ql::convert::HtmlSanitizer::sanitize(converted); });
+            std::string html =
+                result.refusal == ql::convert::Refusal::None
+                    ? std::move(result.html)
+                    : ql::subwindow::TreeViewerSofts::plainTextHtml(description.substr(0, Convert::kMaxBytes));
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (ms > slowest) {

@@ -14,7 +14,8 @@ std::string lower(std::string s) {
 }
 
 bool isBlock(const std::string& tag) {
-    static const char* blocks[] = {"p", "br", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "table", "ul", "ol", "hr", "title"};
+    static const char* blocks[] = {"p",  "br", "div", "li",    "tr", "h1", "h2", "h3",
+                                   "h4", "h5", "h6",  "table", "ul", "ol", "hr", "title"};
     for (const char* b : blocks)
         if (tag == b) return true;
     return false;
@@ -57,7 +58,8 @@ std::string htmlToText(const std::string& html) {
     // Entities are decoded once the markup is gone, so a decoded '<' is text;
     // a no-break space counts as a space here.
     raw = decodeEntities(raw);
-    for (size_t at = raw.find("\xC2\xA0"); at != std::string::npos; at = raw.find("\xC2\xA0", at)) raw.replace(at, 2, " ");
+    for (size_t at = raw.find("\xC2\xA0"); at != std::string::npos; at = raw.find("\xC2\xA0", at))
+        raw.replace(at, 2, " ");
     // Collapse white space: runs of blanks become one space, line breaks
     // survive (one per run), and lines are trimmed.
     std::string out;
@@ -69,8 +71,10 @@ std::string htmlToText(const std::string& html) {
         } else if (c == ' ' || c == '\t' || c == '\r') {
             pendingSpace = !out.empty();
         } else {
-            if (pendingBreak) out += "\r\n";
-            else if (pendingSpace) out += ' ';
+            if (pendingBreak)
+                out += "\r\n";
+            else if (pendingSpace)
+                out += ' ';
             pendingBreak = pendingSpace = false;
             out += c;
         }

@@ -35,7 +35,10 @@ char32_t next(std::string_view s, size_t& i) {
 bool isRightToLeft(char32_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
-bool isLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && !isRightToLeft(c) && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c > 0x2BFF)); }
+bool isLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && !isRightToLeft(c) && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c > 0x2BFF));
+}
 
 // +1 when the first letter of the text is left-to-right, -1 when
 // right-to-left, 0 when it has none.
@@ -93,7 +96,7 @@ struct Atom {
 struct Marker {
     const Style* style;
     std::string text;  // for numbers; empty for shapes
-    int x;             // the edge of the item's content the marker stands beside
+    int x;  // the edge of the item's content the marker stands beside
     bool rightToLeft;
 };
 
@@ -143,8 +146,10 @@ private:
             marker_ = Marker{&s, s.marker == ListMarker::Decimal ? std::to_string(number) + "." : std::string(),
                              rtl ? contentLeft + contentWidth : contentLeft, rtl};
         }
-        if (s.display == Display::Table) table(n, contentLeft, contentWidth);
-        else children(n, contentLeft, contentWidth, rtl);
+        if (s.display == Display::Table)
+            table(n, contentLeft, contentWidth);
+        else
+            children(n, contentLeft, contentWidth, rtl);
         if (marker_) {  // an item without lines still shows its marker
             flush();
             placeMarker(y_, m_.ascent(s.font), m_.height(s.font));
@@ -232,8 +237,11 @@ private:
             const std::string& t = n.text;
             while (i < t.size()) {
                 if (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r' || t[i] == '\f') {
-                    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r' || t[i] == '\f')) ++i;
-                    if (atoms.empty() || atoms.back().kind != Atom::Kind::Space) atoms.push_back({Atom::Kind::Space, s, " ", link});
+                    while (i < t.size() &&
+                           (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r' || t[i] == '\f'))
+                        ++i;
+                    if (atoms.empty() || atoms.back().kind != Atom::Kind::Space)
+                        atoms.push_back({Atom::Kind::Space, s, " ", link});
                     continue;
                 }
                 size_t start = i;
@@ -376,8 +384,10 @@ private:
         lineRight = left + width;
         for (const auto& f : floats_) {
             if (top < f.top || top >= f.bottom) continue;
-            if (f.side == Float::Right) lineRight = std::min(lineRight, std::max(left, f.left));
-            else lineLeft = std::max(lineLeft, std::min(left + width, f.right));
+            if (f.side == Float::Right)
+                lineRight = std::min(lineRight, std::max(left, f.left));
+            else
+                lineLeft = std::max(lineLeft, std::min(left + width, f.right));
         }
     }
 
@@ -386,8 +396,10 @@ private:
     int floatBottom(int top) const {
         int bottom = top == INT_MAX ? 0 : INT_MAX;
         for (const auto& f : floats_) {
-            if (top == INT_MAX) bottom = std::max(bottom, f.bottom);
-            else if (top >= f.top && top < f.bottom) bottom = std::min(bottom, f.bottom);
+            if (top == INT_MAX)
+                bottom = std::max(bottom, f.bottom);
+            else if (top >= f.top && top < f.bottom)
+                bottom = std::min(bottom, f.bottom);
         }
         return bottom;
     }
@@ -398,7 +410,8 @@ private:
     };
 
     void lines(const std::vector<Atom>& atoms, int left, int width, Align align, bool rtl) {
-        const bool content = std::any_of(atoms.begin(), atoms.end(), [](const Atom& a) { return a.kind != Atom::Kind::Space; });
+        const bool content =
+            std::any_of(atoms.begin(), atoms.end(), [](const Atom& a) { return a.kind != Atom::Kind::Space; });
         if (!content) return;
         flush();
         std::vector<Placed> line;
@@ -493,8 +506,10 @@ private:
         size_t lo = 0, hi = ends.size();  // the answer is ends[lo-1]; binary search on the prefix
         while (lo < hi) {
             size_t mid = (lo + hi + 1) / 2;
-            if (m_.width(a.style->font, std::string_view(t).substr(0, ends[mid - 1])) <= roomPx) lo = mid;
-            else hi = mid - 1;
+            if (m_.width(a.style->font, std::string_view(t).substr(0, ends[mid - 1])) <= roomPx)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         return ends[std::max<size_t>(lo, 1) - 1];
     }
@@ -528,8 +543,10 @@ private:
         const int used = line.empty() ? 0 : line.back().x + line.back().w - lineLeft;
         const int extra = std::max(0, lineRight - lineLeft - used);
         int shift = 0;
-        if (align == Align::Center) shift = extra / 2;
-        else if ((align == Align::Right && !rtl) || (align == Align::Left && rtl)) shift = extra;
+        if (align == Align::Center)
+            shift = extra / 2;
+        else if ((align == Align::Right && !rtl) || (align == Align::Left && rtl))
+            shift = extra;
         // Measuring a table cell's natural width: nothing is moved.
         if (measuring_) {
             shift = 0;
@@ -576,16 +593,17 @@ private:
 
     bool mergeable(const Placed& before, const Placed& p) const {
         const Drawn& last = out_.items.back();
-        return before.atom.kind != Atom::Kind::Picture && before.atom.kind != Atom::Kind::Gap && last.kind == Drawn::Kind::Text &&
-               before.atom.style == p.atom.style && before.atom.link == p.atom.link && last.link == p.atom.link &&
-               last.font == p.atom.style->font && last.x + last.w == p.x;
+        return before.atom.kind != Atom::Kind::Picture && before.atom.kind != Atom::Kind::Gap &&
+               last.kind == Drawn::Kind::Text && before.atom.style == p.atom.style && before.atom.link == p.atom.link &&
+               last.link == p.atom.link && last.font == p.atom.style->font && last.x + last.w == p.x;
     }
 
     // On a right-to-left line, a run of left-to-right words keeps its own order.
     static void keepLeftToLeftRuns(std::vector<Placed>& line) {
         size_t i = 0;
         while (i < line.size()) {
-            if (line[i].atom.kind != Atom::Kind::Word || hasRightToLeft(line[i].atom.text) || firstStrong(line[i].atom.text) <= 0) {
+            if (line[i].atom.kind != Atom::Kind::Word || hasRightToLeft(line[i].atom.text) ||
+                firstStrong(line[i].atom.text) <= 0) {
                 ++i;
                 continue;
             }
@@ -622,9 +640,9 @@ private:
         } else {
             // Shapes a third of the font's size, centred on the lower-case letters.
             const int size = std::max(3, f.sizePx / 3);
-            d.kind = mk.style->marker == ListMarker::Square ? Drawn::Kind::Fill
+            d.kind = mk.style->marker == ListMarker::Square   ? Drawn::Kind::Fill
                      : mk.style->marker == ListMarker::Circle ? Drawn::Kind::Circle
-                                                               : Drawn::Kind::Disc;
+                                                              : Drawn::Kind::Disc;
             d.w = d.h = size;
             d.y = top + baseline - m_.ascent(f) / 3 - size / 2;
         }
@@ -647,7 +665,8 @@ private:
         };
         for (const auto& c : t.children) {
             if (c->isText()) continue;
-            if (c->style.display == Display::Row) addRow(*c);
+            if (c->style.display == Display::Row)
+                addRow(*c);
             else if (c->style.display == Display::RowGroup)
                 for (const auto& r : c->children)
                     if (!r->isText() && r->style.display == Display::Row) addRow(*r);

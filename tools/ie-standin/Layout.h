@@ -26,11 +26,11 @@ public:
 
 struct Drawn {
     enum class Kind {
-        Text,   // `text` in `font` and `color`, its top left at x, y
-        Fill,   // a rectangle filled with `color`
+        Text,  // `text` in `font` and `color`, its top left at x, y
+        Fill,  // a rectangle filled with `color`
         Frame,  // a one-pixel outline in `color` (a picture that is not loaded)
-        Disc,   // a filled circle in the rectangle (a list marker)
-        Circle, // a circle's outline in the rectangle (a nested list's marker)
+        Disc,  // a filled circle in the rectangle (a list marker)
+        Circle,  // a circle's outline in the rectangle (a nested list's marker)
     };
     Kind kind = Kind::Text;
     int x = 0, y = 0, w = 0, h = 0;

@@ -49,30 +49,30 @@ struct NamedEntity {
     unsigned long code;
 };
 constexpr NamedEntity kEntities[] = {
-    {"amp", '&'},       {"lt", '<'},         {"gt", '>'},         {"quot", '"'},      {"apos", '\''},
-    {"nbsp", 0xA0},     {"middot", 0xB7},    {"copy", 0xA9},      {"reg", 0xAE},      {"trade", 0x2122},
-    {"mdash", 0x2014},  {"ndash", 0x2013},   {"hellip", 0x2026},  {"laquo", 0xAB},    {"raquo", 0xBB},
-    {"lsquo", 0x2018},  {"rsquo", 0x2019},   {"ldquo", 0x201C},   {"rdquo", 0x201D},  {"bull", 0x2022},
-    {"euro", 0x20AC},   {"pound", 0xA3},     {"yen", 0xA5},       {"cent", 0xA2},     {"sect", 0xA7},
-    {"deg", 0xB0},      {"plusmn", 0xB1},    {"times", 0xD7},     {"divide", 0xF7},   {"frac12", 0xBD},
-    {"frac14", 0xBC},   {"frac34", 0xBE},    {"para", 0xB6},      {"shy", 0xAD},      {"iexcl", 0xA1},
-    {"iquest", 0xBF},   {"larr", 0x2190},    {"rarr", 0x2192},    {"uarr", 0x2191},   {"darr", 0x2193},
-    {"auml", 0xE4},     {"ouml", 0xF6},      {"uuml", 0xFC},      {"Auml", 0xC4},     {"Ouml", 0xD6},
-    {"Uuml", 0xDC},     {"szlig", 0xDF},     {"eacute", 0xE9},    {"egrave", 0xE8},   {"agrave", 0xE0},
-    {"aacute", 0xE1},   {"ccedil", 0xE7},    {"ntilde", 0xF1},    {"oslash", 0xF8},   {"aring", 0xE5},
+    {"amp", '&'},       {"lt", '<'},      {"gt", '>'},      {"quot", '"'},     {"apos", '\''},    {"nbsp", 0xA0},
+    {"middot", 0xB7},   {"copy", 0xA9},   {"reg", 0xAE},    {"trade", 0x2122}, {"mdash", 0x2014}, {"ndash", 0x2013},
+    {"hellip", 0x2026}, {"laquo", 0xAB},  {"raquo", 0xBB},  {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+    {"rdquo", 0x201D},  {"bull", 0x2022}, {"euro", 0x20AC}, {"pound", 0xA3},   {"yen", 0xA5},     {"cent", 0xA2},
+    {"sect", 0xA7},     {"deg", 0xB0},    {"plusmn", 0xB1}, {"times", 0xD7},   {"divide", 0xF7},  {"frac12", 0xBD},
+    {"frac14", 0xBC},   {"frac34", 0xBE}, {"para", 0xB6},   {"shy", 0xAD},     {"iexcl", 0xA1},   {"iquest", 0xBF},
+    {"larr", 0x2190},   {"rarr", 0x2192}, {"uarr", 0x2191}, {"darr", 0x2193},  {"auml", 0xE4},    {"ouml", 0xF6},
+    {"uuml", 0xFC},     {"Auml", 0xC4},   {"Ouml", 0xD6},   {"Uuml", 0xDC},    {"szlig", 0xDF},   {"eacute", 0xE9},
+    {"egrave", 0xE8},   {"agrave", 0xE0}, {"aacute", 0xE1}, {"ccedil", 0xE7},  {"ntilde", 0xF1},  {"oslash", 0xF8},
+    {"aring", 0xE5},
 };
 
 // Elements that never have content or an end tag.
 bool isVoid(const std::string& tag) {
-    static const char* const voids[] = {"br", "hr", "img", "meta", "link", "input", "area", "base", "col", "param", "wbr"};
+    static const char* const voids[] = {"br",   "hr",   "img", "meta",  "link", "input",
+                                        "area", "base", "col", "param", "wbr"};
     return std::any_of(std::begin(voids), std::end(voids), [&](const char* v) { return tag == v; });
 }
 
 // Tags whose start closes an open paragraph, as the markup's rules say.
 bool closesParagraph(const std::string& tag) {
-    static const char* const blocks[] = {"p",  "div", "ul", "ol",    "dl",    "pre",   "table",   "blockquote",
-                                         "h1", "h2",  "h3", "h4",    "h5",    "h6",    "hr",      "address",
-                                         "center", "form", "li", "dd", "dt", "tr", "td", "th"};
+    static const char* const blocks[] = {"p",      "div",  "ul", "ol", "dl", "pre", "table", "blockquote",
+                                         "h1",     "h2",   "h3", "h4", "h5", "h6",  "hr",    "address",
+                                         "center", "form", "li", "dd", "dt", "tr",  "td",    "th"};
     return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return tag == b; });
 }
 
@@ -258,7 +258,8 @@ void tokenize(std::string_view html, TreeBuilder& builder) {
         const bool closing = i + 1 < n && html[i + 1] == '/';
         size_t nameStart = i + (closing ? 2 : 1);
         size_t nameEnd = nameStart;
-        while (nameEnd < n && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-')) ++nameEnd;
+        while (nameEnd < n && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-'))
+            ++nameEnd;
         if (nameEnd == nameStart) {  // a '<' that opens no tag is text
             builder.text("<");
             ++i;
@@ -268,8 +269,10 @@ void tokenize(std::string_view html, TreeBuilder& builder) {
         size_t end = nameEnd;
         char quote = 0;
         while (end < n && (quote || html[end] != '>')) {
-            if (quote && html[end] == quote) quote = 0;
-            else if (!quote && (html[end] == '"' || html[end] == '\'') && end > 0 && html[end - 1] == '=') quote = html[end];
+            if (quote && html[end] == quote)
+                quote = 0;
+            else if (!quote && (html[end] == '"' || html[end] == '\'') && end > 0 && html[end - 1] == '=')
+                quote = html[end];
             ++end;
         }
         std::string tag = lower(html.substr(nameStart, nameEnd - nameStart));
@@ -285,8 +288,10 @@ void tokenize(std::string_view html, TreeBuilder& builder) {
             std::string rest = lower(html.substr(i));
             size_t close = rest.find("</" + tag);
             std::string_view raw = html.substr(i, close == std::string::npos ? n - i : close);
-            if (tag == "style") builder.styleText(raw);
-            else if (tag != "script") builder.text(raw);
+            if (tag == "style")
+                builder.styleText(raw);
+            else if (tag != "script")
+                builder.text(raw);
             i += raw.size();
             size_t gt = close == std::string::npos ? std::string_view::npos : html.find('>', i);
             i = gt == std::string_view::npos ? n : gt + 1;
@@ -359,10 +364,14 @@ bool readSelector(std::string_view text, Selector& out) {
         while (k < part.size()) {
             char kind = part[k++];
             std::string value = name();
-            if (kind == '.') c.classes.push_back(value);
-            else if (kind == '#') c.id = value;
-            else if (value == "link") c.link = true;
-            else return false;  // :hover and the like never apply to a still page
+            if (kind == '.')
+                c.classes.push_back(value);
+            else if (kind == '#')
+                c.id = value;
+            else if (value == "link")
+                c.link = true;
+            else
+                return false;  // :hover and the like never apply to a still page
         }
         out.specificity += (c.id.empty() ? 0 : 100) + 10 * static_cast<int>(c.classes.size() + (c.link ? 1 : 0)) +
                            (c.tag.empty() ? 0 : 1);
@@ -483,16 +492,26 @@ bool length(std::string_view v, int em, int percentOf, int& out) {
     if (end == s.c_str()) return false;
     std::string unit = lower(trim(std::string_view(end)));
     double px;
-    if (unit == "px" || unit.empty()) px = number;
-    else if (unit == "pt") px = number * 96.0 / 72.0;  // the screen's 96 pixels per inch
-    else if (unit == "pc") px = number * 16.0;
-    else if (unit == "em") px = number * em;
-    else if (unit == "ex") px = number * em / 2.0;
-    else if (unit == "%") px = number * percentOf / 100.0;
-    else if (unit == "in") px = number * 96.0;
-    else if (unit == "cm") px = number * 96.0 / 2.54;
-    else if (unit == "mm") px = number * 96.0 / 25.4;
-    else return false;
+    if (unit == "px" || unit.empty())
+        px = number;
+    else if (unit == "pt")
+        px = number * 96.0 / 72.0;  // the screen's 96 pixels per inch
+    else if (unit == "pc")
+        px = number * 16.0;
+    else if (unit == "em")
+        px = number * em;
+    else if (unit == "ex")
+        px = number * em / 2.0;
+    else if (unit == "%")
+        px = number * percentOf / 100.0;
+    else if (unit == "in")
+        px = number * 96.0;
+    else if (unit == "cm")
+        px = number * 96.0 / 2.54;
+    else if (unit == "mm")
+        px = number * 96.0 / 25.4;
+    else
+        return false;
     if (!std::isfinite(px) || std::fabs(px) > 100000) return false;
     out = static_cast<int>(std::lround(px));
     return true;
@@ -523,15 +542,21 @@ void edges(std::string_view v, int em, Edges& out) {
     for (auto p : parts) {
         if (count == 4) break;
         int px = 0;
-        if (p == "auto") px = 0;
-        else if (!length(p, em, 0, px)) return;
+        if (p == "auto")
+            px = 0;
+        else if (!length(p, em, 0, px))
+            return;
         values[count++] = std::max(0, px);  // negative margins are not honoured
     }
     if (count == 0) return;
-    if (count == 1) out = {values[0], values[0], values[0], values[0]};
-    else if (count == 2) out = {values[0], values[1], values[0], values[1]};
-    else if (count == 3) out = {values[0], values[1], values[2], values[1]};
-    else out = {values[0], values[1], values[2], values[3]};
+    if (count == 1)
+        out = {values[0], values[0], values[0], values[0]};
+    else if (count == 2)
+        out = {values[0], values[1], values[0], values[1]};
+    else if (count == 3)
+        out = {values[0], values[1], values[2], values[1]};
+    else
+        out = {values[0], values[1], values[2], values[3]};
 }
 
 int* edge(Edges& e, int side) {
@@ -560,12 +585,18 @@ void border(std::string_view v, int em, Style& s, std::initializer_list<int> sid
         std::string word = lower(w);
         int px = 0;
         Rgb c = 0;
-        if (word == "none" || word == "hidden") shown = false;
-        else if (word == "thin") width = 1;
-        else if (word == "medium") width = 3;
-        else if (word == "thick") width = 5;
-        else if (length(w, em, 0, px)) width = std::max(0, px);
-        else if (parseColor(w, c)) color = c;
+        if (word == "none" || word == "hidden")
+            shown = false;
+        else if (word == "thin")
+            width = 1;
+        else if (word == "medium")
+            width = 3;
+        else if (word == "thick")
+            width = 5;
+        else if (length(w, em, 0, px))
+            width = std::max(0, px);
+        else if (parseColor(w, c))
+            color = c;
     }
     for (int side : sides) {
         *edge(s.border, side) = shown ? width : 0;
@@ -580,15 +611,18 @@ void fontFamily(std::string_view v, Font& f) {
     if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'')) first = first.substr(1, first.size() - 2);
     std::string family(first);
     std::string generic = lower(family);
-    if (generic == "sans-serif") family = "Tahoma";
-    else if (generic == "serif") family = "Times New Roman";
-    else if (generic == "monospace") family = "Courier New";
+    if (generic == "sans-serif")
+        family = "Tahoma";
+    else if (generic == "serif")
+        family = "Times New Roman";
+    else if (generic == "monospace")
+        family = "Courier New";
     if (!family.empty()) f.family = family;
 }
 
 void fontSize(std::string_view v, int parentPx, Font& f) {
-    static const std::pair<const char*, int> keywords[] = {{"xx-small", 9},  {"x-small", 10}, {"small", 13},
-                                                           {"medium", 16},   {"large", 18},   {"x-large", 24},
+    static const std::pair<const char*, int> keywords[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13},
+                                                           {"medium", 16},  {"large", 18},   {"x-large", 24},
                                                            {"xx-large", 32}};
     std::string word = lower(trim(v));
     for (auto& [k, px] : keywords)
@@ -596,9 +630,12 @@ void fontSize(std::string_view v, int parentPx, Font& f) {
             f.sizePx = px;
             return;
         }
-    if (word == "smaller") f.sizePx = std::max(1, parentPx * 5 / 6);
-    else if (word == "larger") f.sizePx = parentPx * 6 / 5;
-    else if (int px = 0; length(v, parentPx, parentPx, px) && px > 0) f.sizePx = std::min(px, 400);
+    if (word == "smaller")
+        f.sizePx = std::max(1, parentPx * 5 / 6);
+    else if (word == "larger")
+        f.sizePx = parentPx * 6 / 5;
+    else if (int px = 0; length(v, parentPx, parentPx, px) && px > 0)
+        f.sizePx = std::min(px, 400);
 }
 
 void apply(Style& s, const std::string& name, const std::string& value, int parentFontPx) {
@@ -624,17 +661,22 @@ void apply(Style& s, const std::string& name, const std::string& value, int pare
     } else if (name == "text-decoration") {
         s.font.underline = v.find("underline") != std::string::npos;
     } else if (name == "text-align") {
-        if (v == "left") s.align = Align::Left;
-        else if (v == "right") s.align = Align::Right;
-        else if (v == "center") s.align = Align::Center;
-        else s.align = Align::Start;
+        if (v == "left")
+            s.align = Align::Left;
+        else if (v == "right")
+            s.align = Align::Right;
+        else if (v == "center")
+            s.align = Align::Center;
+        else
+            s.align = Align::Start;
     } else if (name == "direction") {
         s.rightToLeft = v == "rtl";
     } else if (name == "line-height") {
         int px = 0;
         char* end = nullptr;
         double factor = std::strtod(v.c_str(), &end);
-        if (v == "normal") s.lineHeightPercent = 0;
+        if (v == "normal")
+            s.lineHeightPercent = 0;
         else if (end != v.c_str() && trim(std::string_view(end)).empty() && factor > 0)
             s.lineHeightPercent = static_cast<int>(factor * 100);
         else if (length(value, em, em, px) && px > 0)
@@ -642,26 +684,38 @@ void apply(Style& s, const std::string& name, const std::string& value, int pare
     } else if (name == "white-space") {
         s.pre = v == "pre" || v == "pre-wrap";
     } else if (name == "display") {
-        if (v == "none") s.display = Display::None;
-        else if (v == "block") s.display = Display::Block;
-        else if (v == "inline" || v == "inline-block") s.display = Display::Inline;
-        else if (v == "list-item") s.display = Display::ListItem;
-        else if (v == "table") s.display = Display::Table;
+        if (v == "none")
+            s.display = Display::None;
+        else if (v == "block")
+            s.display = Display::Block;
+        else if (v == "inline" || v == "inline-block")
+            s.display = Display::Inline;
+        else if (v == "list-item")
+            s.display = Display::ListItem;
+        else if (v == "table")
+            s.display = Display::Table;
         else if (v == "table-row-group" || v == "table-header-group" || v == "table-footer-group")
             s.display = Display::RowGroup;
-        else if (v == "table-row") s.display = Display::Row;
-        else if (v == "table-cell") s.display = Display::Cell;
+        else if (v == "table-row")
+            s.display = Display::Row;
+        else if (v == "table-cell")
+            s.display = Display::Cell;
     } else if (name == "float") {
         s.floats = v == "right" ? Float::Right : v == "left" ? Float::Left : Float::None;
     } else if (name == "clear") {
         s.clearFloats = v == "both" || v == "left" || v == "right";
     } else if (name == "list-style-type" || name == "list-style") {
         for (auto w : words(v)) {
-            if (w == "none") s.marker = ListMarker::None;
-            else if (w == "disc") s.marker = ListMarker::Disc;
-            else if (w == "circle") s.marker = ListMarker::Circle;
-            else if (w == "square") s.marker = ListMarker::Square;
-            else if (w == "decimal") s.marker = ListMarker::Decimal;
+            if (w == "none")
+                s.marker = ListMarker::None;
+            else if (w == "disc")
+                s.marker = ListMarker::Disc;
+            else if (w == "circle")
+                s.marker = ListMarker::Circle;
+            else if (w == "square")
+                s.marker = ListMarker::Square;
+            else if (w == "decimal")
+                s.marker = ListMarker::Decimal;
         }
     } else if (name == "margin") {
         edges(value, em, s.margin);
@@ -671,12 +725,14 @@ void apply(Style& s, const std::string& name, const std::string& value, int pare
         const bool margin = name.starts_with("margin-");
         int side = sideOf(std::string_view(name).substr(margin ? 7 : 8));
         int px = 0;
-        if (side >= 0 && (v == "auto" || length(value, em, 0, px))) *edge(margin ? s.margin : s.padding, side) = std::max(0, px);
+        if (side >= 0 && (v == "auto" || length(value, em, 0, px)))
+            *edge(margin ? s.margin : s.padding, side) = std::max(0, px);
     } else if (name == "border") {
         border(value, em, s, {0, 1, 2, 3});
     } else if (name.starts_with("border-")) {
         std::string_view rest = std::string_view(name).substr(7);
-        if (int side = sideOf(rest); side >= 0) border(value, em, s, {side});
+        if (int side = sideOf(rest); side >= 0)
+            border(value, em, s, {side});
         else if (rest == "color") {
             Rgb c = 0;
             if (parseColor(value, c))
@@ -690,7 +746,8 @@ void apply(Style& s, const std::string& name, const std::string& value, int pare
         }
     } else if (name == "width" || name == "height") {
         int px = 0;
-        if (length(value, em, -1, px) && px >= 0 && v.find('%') == std::string::npos) (name == "width" ? s.width : s.height) = px;
+        if (length(value, em, -1, px) && px >= 0 && v.find('%') == std::string::npos)
+            (name == "width" ? s.width : s.height) = px;
     }
 }
 
@@ -854,10 +911,10 @@ bool parseColor(std::string_view value, Rgb& out) {
         return true;
     }
     static const std::pair<const char*, Rgb> names[] = {
-        {"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0xFF0000},    {"green", 0x008000}, {"blue", 0x0000FF},
-        {"gray", 0x808080},  {"grey", 0x808080},   {"silver", 0xC0C0C0}, {"maroon", 0x800000}, {"navy", 0x000080},
-        {"purple", 0x800080}, {"olive", 0x808000}, {"teal", 0x008080},   {"yellow", 0xFFFF00}, {"lime", 0x00FF00},
-        {"aqua", 0x00FFFF},  {"fuchsia", 0xFF00FF}, {"orange", 0xFFA500}};
+        {"black", 0x000000},  {"white", 0xFFFFFF},   {"red", 0xFF0000},    {"green", 0x008000},  {"blue", 0x0000FF},
+        {"gray", 0x808080},   {"grey", 0x808080},    {"silver", 0xC0C0C0}, {"maroon", 0x800000}, {"navy", 0x000080},
+        {"purple", 0x800080}, {"olive", 0x808000},   {"teal", 0x008080},   {"yellow", 0xFFFF00}, {"lime", 0x00FF00},
+        {"aqua", 0x00FFFF},   {"fuchsia", 0xFF00FF}, {"orange", 0xFFA500}};
     for (auto& [name, rgb] : names)
         if (v == name) {
             out = rgb;

@@ -58,7 +58,7 @@ struct Style {
 };
 
 struct Node {
-    std::string tag;   // lower case; empty for a text node
+    std::string tag;  // lower case; empty for a text node
     std::string text;  // a text node's text, entities decoded
     std::map<std::string, std::string> attributes;
     std::vector<std::unique_ptr<Node>> children;
@@ -74,7 +74,7 @@ struct Node {
 
 struct Page {
     std::unique_ptr<Node> root;  // the html element
-    Node* body = nullptr;        // always present
+    Node* body = nullptr;  // always present
     std::string title;
 };
 

@@ -66,7 +66,8 @@ std::string resolve(const std::string& href, const std::string& base) {
     const std::string origin = base.substr(0, hostEnd);
     if (href.starts_with("/")) return origin + href;
     const size_t lastSlash = base.rfind('/');
-    const std::string folder = hostEnd == std::string::npos || lastSlash < hostEnd ? origin + "/" : base.substr(0, lastSlash + 1);
+    const std::string folder =
+        hostEnd == std::string::npos || lastSlash < hostEnd ? origin + "/" : base.substr(0, lastSlash + 1);
     return folder + href;
 }
 
@@ -222,8 +223,9 @@ void PageView::track() {
     }
     if (popup_ && (owner_ != root || GetWindow(popup_, GW_OWNER) != root)) destroyPopup();
     if (!popup_) {
-        popup_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, PopupClass, L"", WS_POPUP | WS_VSCROLL, r.left,
-                                 r.top, r.right - r.left, r.bottom - r.top, root, nullptr, GetModuleHandleW(nullptr), this);
+        popup_ =
+            CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, PopupClass, L"", WS_POPUP | WS_VSCROLL, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, root, nullptr, GetModuleHandleW(nullptr), this);
         if (!popup_) return;
         owner_ = root;
         placed_ = r;
@@ -237,7 +239,8 @@ void PageView::track() {
         return;
     }
     if (!EqualRect(&r, &placed_)) {
-        const bool resized = r.right - r.left != placed_.right - placed_.left || r.bottom - r.top != placed_.bottom - placed_.top;
+        const bool resized =
+            r.right - r.left != placed_.right - placed_.left || r.bottom - r.top != placed_.bottom - placed_.top;
         SetWindowPos(popup_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
         placed_ = r;
         if (resized) {
@@ -379,8 +382,8 @@ void PageView::openLink(int index) {
 bool PageView::ownerTakesInput() const { return owner_ && IsWindowEnabled(owner_); }
 
 LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-    const bool mouse = (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
-                       (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);
+    const bool mouse =
+        (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);
     if (mouse && msg != WM_MOUSEMOVE && msg != WM_NCMOUSEMOVE && !ownerTakesInput()) {
         pressed_ = false;
         return 0;
@@ -403,12 +406,10 @@ LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(w, &ps);
@@ -450,9 +451,7 @@ LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         break;
-    case WM_LBUTTONDOWN:
-        pressed_ = true;
-        return 0;
+    case WM_LBUTTONDOWN: pressed_ = true; return 0;
     case WM_LBUTTONUP:
         // Only a click that began on the page while it took input opens a link.
         if (std::exchange(pressed_, false))
@@ -461,8 +460,7 @@ LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CONTEXTMENU:
         // The browser's window asks the page's listeners, as for a click on it.
         return SendMessageW(anchor_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(anchor_), lp);
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);
 }

@@ -113,7 +113,8 @@ std::string escapeHtml(const std::string& s) {
 
 // The only address the stand-in shows by itself is the empty page.
 bool displayable(const std::string& address) {
-    return address.empty() || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, address.c_str(), -1, "about:blank", -1) == CSTR_EQUAL;
+    return address.empty() ||
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, address.c_str(), -1, "about:blank", -1) == CSTR_EQUAL;
 }
 
 // What a browser shows for an address it cannot display: the address and why.
@@ -121,7 +122,9 @@ std::string notShownPage(const std::string& address) {
     const std::string shown = escapeHtml(address);
     return "<html><head><title>The page cannot be displayed</title></head><body>"
            "<h1>The page cannot be displayed</h1>"
-           "<p>The address <b>" + shown + "</b> was not opened.</p>"
+           "<p>The address <b>" +
+           shown +
+           "</b> was not opened.</p>"
            "<p>Under Wine the program's browser is a stand-in that shows only the pages the program gives it: "
            "it loads nothing from the network, so no page was fetched and no download was performed.</p>"
            "</body></html>";
@@ -189,10 +192,10 @@ class Browser;
 // ---- the document -----------------------------------------------------------
 
 class Document final : public IHTMLDocument2Stubs,
-                 public IHTMLDocument3Stubs,
-                 public IPersistMoniker,
-                 public IConnectionPointContainer,
-                 public IConnectionPoint {
+                       public IHTMLDocument3Stubs,
+                       public IPersistMoniker,
+                       public IConnectionPointContainer,
+                       public IConnectionPoint {
 public:
     explicit Document(Browser* owner) : owner_(owner) { ++liveObjects; }
 
@@ -252,7 +255,10 @@ public:
     HRESULT STDMETHODCALLTYPE Load(BOOL fullyAvailable, IMoniker* moniker, LPBC context, DWORD mode) override;
     HRESULT STDMETHODCALLTYPE Save(IMoniker*, LPBC, BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SaveCompleted(IMoniker*, LPBC) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCurMoniker(IMoniker** m) override { if (m) *m = nullptr; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurMoniker(IMoniker** m) override {
+        if (m) *m = nullptr;
+        return E_NOTIMPL;
+    }
 
     // IConnectionPointContainer: one point, HTMLDocumentEvents.
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** e) override {
@@ -324,11 +330,11 @@ public:
     Browser() {
         ++liveObjects;
         served = true;
-        window_ = CreateWindowExW(0, WindowClass, L"Quillory browser stand-in", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                  this);
-        textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
-                                   0, 0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ =
+            CreateWindowExW(0, WindowClass, L"Quillory browser stand-in", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0,
+                                   0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
         document_ = new Document(this);
         if (window_) {
             view_ = std::make_unique<standin::PageView>(window_);
@@ -446,7 +452,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_StatusBar(VARIANT_BOOL v) override { return option("StatusBar", v); }
-    HRESULT STDMETHODCALLTYPE put_ToolBar(int v) override { return option("ToolBar", v ? VARIANT_TRUE : VARIANT_FALSE); }
+    HRESULT STDMETHODCALLTYPE put_ToolBar(int v) override {
+        return option("ToolBar", v ? VARIANT_TRUE : VARIANT_FALSE);
+    }
     HRESULT STDMETHODCALLTYPE put_MenuBar(VARIANT_BOOL v) override { return option("MenuBar", v); }
     HRESULT STDMETHODCALLTYPE put_FullScreen(VARIANT_BOOL v) override { return option("FullScreen", v); }
     HRESULT STDMETHODCALLTYPE put_Silent(VARIANT_BOOL v) override { return option("Silent", v); }
@@ -459,11 +467,16 @@ public:
         VariantInit(value);
         std::string n = utf8(name, static_cast<int>(SysStringLen(name)));
         std::string text;
-        if (n == "standin.log") text = log_;
-        else if (n == "standin.text") text = document_->text();
-        else if (n == "standin.pid") text = std::to_string(GetCurrentProcessId());
-        else if (n == "standin.objects") text = std::to_string(liveObjects.load());
-        else return S_OK;  // unknown property: empty, as the browser answers
+        if (n == "standin.log")
+            text = log_;
+        else if (n == "standin.text")
+            text = document_->text();
+        else if (n == "standin.pid")
+            text = std::to_string(GetCurrentProcessId());
+        else if (n == "standin.objects")
+            text = std::to_string(liveObjects.load());
+        else
+            return S_OK;  // unknown property: empty, as the browser answers
         value->vt = VT_BSTR;
         value->bstrVal = bstr(text);
         return S_OK;
@@ -505,7 +518,8 @@ public:
             // the desktop's corner before the program places it (and again
             // when the program gives it back on closing).
             auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-            if ((pos->flags & SWP_SHOWWINDOW) && !placed(w)) pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE;
+            if ((pos->flags & SWP_SHOWWINDOW) && !placed(w))
+                pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE;
             // Placing it changes its parent, then its position: look again
             // once that is done.
             PostMessageW(w, PlacedMessage, 0, 0);
@@ -597,8 +611,10 @@ HRESULT Document::Load(BOOL, IMoniker* moniker, LPBC context, DWORD) {
         // A page with a UTF-8 byte-order mark is UTF-8; any other is in the
         // ANSI code page, as a browser takes a page without a declared charset.
         std::string html;
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) html = bytes.substr(3);
-        else html = utf8(wide(bytes, CP_ACP).c_str());
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            html = bytes.substr(3);
+        else
+            html = utf8(wide(bytes, CP_ACP).c_str());
         url_ = base;
         text_ = standin::htmlToText(html);
         owner_->record("Load " + base + " bytes=" + std::to_string(bytes.size()));
@@ -632,8 +648,8 @@ bool Document::fireContextMenu() {
         DISPPARAMS none{};
         VARIANT result;
         VariantInit(&result);
-        HRESULT hr = d->Invoke(ContextMenuId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr,
-                               nullptr);
+        HRESULT hr =
+            d->Invoke(ContextMenuId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
         if (SUCCEEDED(hr) && result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE) show = false;
         VariantClear(&result);
         d->Release();

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kSide = 16;    // picture size
-constexpr int kBorder = 5;   // transparent pixels around the green square
-constexpr UINT kShot = 1;    // timer that reads the open menu
+constexpr int kSide = 16;  // picture size
+constexpr int kBorder = 5;  // transparent pixels around the green square
+constexpr UINT kShot = 1;  // timer that reads the open menu
 
 struct Finding {
     bool measured = false;
@@ -176,8 +176,8 @@ int main() {
     cls.lpszClassName = L"MenuPictureProbe";
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     if (!RegisterClassW(&cls)) return 1;
-    HWND owner = CreateWindowExW(0, cls.lpszClassName, L"Menu picture probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                 100, 100, 300, 200, nullptr, nullptr, cls.hInstance, nullptr);
+    HWND owner = CreateWindowExW(0, cls.lpszClassName, L"Menu picture probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                 100, 300, 200, nullptr, nullptr, cls.hInstance, nullptr);
     if (!owner) return 1;
     SetForegroundWindow(owner);
     bool sound = true;

@@ -16,7 +16,7 @@ namespace {
 struct Category {
     const char* top;
     std::vector<const char*> subs;  // empty: programs sit directly under the top category
-    const char* keyword;            // a typical keyword of its programs
+    const char* keyword;  // a typical keyword of its programs
 };
 
 // Names are chosen so that no category path is a prefix of another.
@@ -35,9 +35,9 @@ const std::vector<Category> kCategories = {
     {"Font Collections", {}, "font pack"},
 };
 
-const char* const kAdjectives[] = {"Bright", "Swift", "Quiet", "Clever", "Handy", "Tiny", "Smart", "Blue",
-                                   "Simple", "Easy", "Rapid", "Solid", "Neat", "Lucky", "Prime", "Calm"};
-const char* const kNouns[] = {"Tune", "Desk", "Note", "Byte", "Pixel", "Wave", "Frame", "Folder",
+const char* const kAdjectives[] = {"Bright", "Swift", "Quiet", "Clever", "Handy", "Tiny",  "Smart", "Blue",
+                                   "Simple", "Easy",  "Rapid", "Solid",  "Neat",  "Lucky", "Prime", "Calm"};
+const char* const kNouns[] = {"Tune",   "Desk",  "Note",  "Byte",   "Pixel", "Wave",   "Frame", "Folder",
                               "Shield", "Spark", "Atlas", "Beacon", "Cloud", "Ledger", "Quill", "Vault"};
 const char* const kKinds[] = {"Player", "Studio", "Manager", "Pro", "Lite", "Toolkit", "Organizer", "Master"};
 
@@ -54,26 +54,28 @@ struct Random {
 std::string slugOf(const std::string& name) {
     std::string slug;
     for (char c : name) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) slug.push_back(c);
-        else if (c >= 'A' && c <= 'Z') slug.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            slug.push_back(c);
+        else if (c >= 'A' && c <= 'Z')
+            slug.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if (!slug.empty() && slug.back() != '-')
+            slug.push_back('-');
     }
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
     return slug.empty() ? "program" : slug;
 }
 
 std::string description(Random& r, const std::string& category, bool longForm) {
-    static const char* const features[] = {
-        "Works with drag and drop from Explorer",
-        "Keeps a history of the last 50 items",
-        "Portable: runs from a USB stick without installation",
-        "Small footprint: under 2 MB of memory",
-        "Keyboard shortcuts for every command",
-        "Exports reports as HTML or plain text",
-        "Skins and a compact mode",
-        "Command-line switches for batch use",
-        "Automatic updates check (can be turned off)",
-        "Multilingual interface with 12 languages"};
+    static const char* const features[] = {"Works with drag and drop from Explorer",
+                                           "Keeps a history of the last 50 items",
+                                           "Portable: runs from a USB stick without installation",
+                                           "Small footprint: under 2 MB of memory",
+                                           "Keyboard shortcuts for every command",
+                                           "Exports reports as HTML or plain text",
+                                           "Skins and a compact mode",
+                                           "Command-line switches for batch use",
+                                           "Automatic updates check (can be turned off)",
+                                           "Multilingual interface with 12 languages"};
     std::string d = ";;; is a /// for " + category +
                     ". It is small, starts quickly and does one job well.\n\n"
                     "### Features\n\n";
@@ -111,10 +113,11 @@ public:
                   " attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT, modified TEXT,"
                   " download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);"))
             return error();
-        if (sqlite3_prepare_v2(db_, "INSERT INTO Quillory_categories VALUES (?,?,?)", -1, &insertCategory_,
-                               nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db_, "INSERT INTO Quillory_softs VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                               -1, &insertSoft_, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, "INSERT INTO Quillory_categories VALUES (?,?,?)", -1, &insertCategory_, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_prepare_v2(
+                db_, "INSERT INTO Quillory_softs VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
+                &insertSoft_, nullptr) != SQLITE_OK)
             return error();
         return {};
     }
@@ -147,9 +150,9 @@ private:
 
 struct Program {
     std::string name;
-    std::string total;            // empty: random
-    std::string affiliate;        // "regnow" for the reseller's programs
-    std::string downloadUrl;      // empty: derived from the name
+    std::string total;  // empty: random
+    std::string affiliate;  // "regnow" for the reseller's programs
+    std::string downloadUrl;  // empty: derived from the name
     std::string buyUrl = "auto";  // "auto": derived; empty: freeware
     std::string attribute = "publish";
 };
@@ -158,8 +161,8 @@ std::vector<std::string> programRow(Random& r, const Program& p, const std::stri
                                     const char* categoryKeyword, const std::string& categoryName, bool longForm) {
     const std::string slug = slugOf(p.name);
     std::string vendor = slug.substr(0, slug.find('-'));
-    std::string download = p.downloadUrl.empty() ? "http://files.example.net/" + slug + "/" + slug + "-setup.exe"
-                                                 : p.downloadUrl;
+    std::string download =
+        p.downloadUrl.empty() ? "http://files.example.net/" + slug + "/" + slug + "-setup.exe" : p.downloadUrl;
     std::string buy = p.buyUrl == "auto" ? "https://shop.example.com/buy/" + slug : p.buyUrl;
     std::string vendorId = p.affiliate == "regnow" ? std::to_string(1000 + r.below(9000)) : "";
     std::string productId = p.affiliate == "regnow" ? vendorId + "-" + std::to_string(1 + r.below(99)) : "";
@@ -257,7 +260,8 @@ std::string fillCatalog(sqlite3* db, int programs) {
                 int n = 6 + static_cast<int>(r.below(5));
                 for (int i = 0; i < n && error.empty(); ++i) {
                     Program p;
-                    p.name = std::string(kAdjectives[r.below(16)]) + " " + kNouns[r.below(16)] + " " + kKinds[r.below(8)];
+                    p.name =
+                        std::string(kAdjectives[r.below(16)]) + " " + kNouns[r.below(16)] + " " + kKinds[r.below(8)];
                     if (r.below(4) == 0) p.buyUrl.clear();  // freeware
                     add(leaf, p, i % 2 == 0);
                 }

@@ -56,14 +56,22 @@ void CALLBACK collectTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
 kit::Object& currentThreadObject() {
     // The sender of the idle and thread events; the library has no thread
     // objects of its own, so one shared object stands for "this thread".
-    static kit::Object* thread = [] { auto* o = new kit::Object; o->retain(); return o; }();
+    static kit::Object* thread = [] {
+        auto* o = new kit::Object;
+        o->retain();
+        return o;
+    }();
     return *thread;
 }
 
 base::Message toMessage(const MSG& m) {
     base::Message r;
-    r.hWnd = m.hwnd; r.msg = m.message; r.wParam = m.wParam; r.lParam = m.lParam;
-    r.time = m.time; r.pt = m.pt;
+    r.hWnd = m.hwnd;
+    r.msg = m.message;
+    r.wParam = m.wParam;
+    r.lParam = m.lParam;
+    r.time = m.time;
+    r.pt = m.pt;
     return r;
 }
 
@@ -78,8 +86,7 @@ void printError(const kit::Object* error) {
 // handleThreadException in every program that links the application, made
 // before main runs. The linker keeps this file for every such program (see
 // the anchor below and the link option in CMakeLists.txt).
-const bool threadExceptionsInstalled =
-    (base::ThreadExceptions::setHandler(&Application::handleThreadException), true);
+const bool threadExceptionsInstalled = (base::ThreadExceptions::setHandler(&Application::handleThreadException), true);
 
 }  // namespace
 
@@ -89,9 +96,18 @@ extern "C" void forms_application_link_anchor() {}
 
 uint32_t Application::runFlags() { return tf; }
 
-Application::ThreadEvent& Application::idle() { static ThreadEvent e; return e; }
-Application::ThreadEvent& Application::threadExit() { static ThreadEvent e; return e; }
-Application::ExceptionEvent& Application::threadException() { static ExceptionEvent e; return e; }
+Application::ThreadEvent& Application::idle() {
+    static ThreadEvent e;
+    return e;
+}
+Application::ThreadEvent& Application::threadExit() {
+    static ThreadEvent e;
+    return e;
+}
+Application::ExceptionEvent& Application::threadException() {
+    static ExceptionEvent e;
+    return e;
+}
 
 void Application::setCollectionHook(std::function<void()> hook) { collectionHook() = std::move(hook); }
 void Application::setCollectionTimerState(uint32_t state) { collectState = state; }
@@ -152,7 +168,10 @@ void Application::dispatchOne(MSG* msg) {
                 return;
             }
         }
-        msg->hwnd = m.hWnd; msg->message = m.msg; msg->wParam = m.wParam; msg->lParam = m.lParam;
+        msg->hwnd = m.hWnd;
+        msg->message = m.msg;
+        msg->wParam = m.wParam;
+        msg->lParam = m.lParam;
     }
     TranslateMessage(msg);
     DispatchMessageW(msg);
@@ -269,12 +288,21 @@ void Application::run(ApplicationContext& context, void (*waitOperation)()) {
             bool leave = false;
             while (internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
                 dispatchOne(&m);
-                if (m.message == WM_QUIT) { tf |= Quit; leave = true; break; }
-                if (tf & (Stop | Quit)) { leave = true; break; }
+                if (m.message == WM_QUIT) {
+                    tf |= Quit;
+                    leave = true;
+                    break;
+                }
+                if (tf & (Stop | Quit)) {
+                    leave = true;
+                    break;
+                }
             }
             if (leave) break;
-            if (waitOperation) waitOperation();
-            else WaitMessage();
+            if (waitOperation)
+                waitOperation();
+            else
+                WaitMessage();
             if (tf & (Stop | Quit)) break;
         } catch (...) {
             handleThreadException(captureException(std::current_exception()));

@@ -50,7 +50,7 @@ public:
     // Destroys the menus still registered.
     static void shutdown();
 
-    static UINT invokeMessage();       // the registered "WM_FORMS"
+    static UINT invokeMessage();  // the registered "WM_FORMS"
     static UINT controlNameMessage();  // the registered "WM_GETCONTROLNAME"
     static FARPROC mouseTrackingEntry();
     static FARPROC layeredAttributesEntry();
@@ -70,7 +70,8 @@ public:
     static HWND existingParkingWindow();
     static WNDPROC systemProcedure(const std::string& baseName);  // null until superclassed
     static UINT systemClassStyle(const std::string& baseName);
-    [[noreturn]] static void failInitialize(const std::string& name, std::source_location where = std::source_location::current());
+    [[noreturn]] static void failInitialize(const std::string& name,
+                                            std::source_location where = std::source_location::current());
 
     // The window procedure of every class of the library.
     static LRESULT CALLBACK commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -23,8 +23,9 @@ ErrForm::ErrForm(const std::string& errorText) {
 
     label_ = kit::make<label::Label>();
     label_->setBounds(10, 10, client.width - 20, 40);
-    label_->setText("An application exception has occured. Click Continue to allow the application to ignore this "
-                    "error and attempt to continue.");
+    label_->setText(
+        "An application exception has occured. Click Continue to allow the application to ignore this "
+        "error and attempt to continue.");
     controls().add(label_.get());
 
     errorBox_ = kit::make<textbox::TextBox>();

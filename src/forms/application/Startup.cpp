@@ -68,10 +68,22 @@ void Application::initialize() {
 
 void Application::shutdown() { destroyMenus(); }
 
-UINT Application::invokeMessage() { initialize(); return invokeMsg; }
-UINT Application::controlNameMessage() { initialize(); return controlNameMsg; }
-FARPROC Application::mouseTrackingEntry() { initialize(); return trackMouseEntry; }
-FARPROC Application::layeredAttributesEntry() { initialize(); return layeredEntry; }
+UINT Application::invokeMessage() {
+    initialize();
+    return invokeMsg;
+}
+UINT Application::controlNameMessage() {
+    initialize();
+    return controlNameMsg;
+}
+FARPROC Application::mouseTrackingEntry() {
+    initialize();
+    return trackMouseEntry;
+}
+FARPROC Application::layeredAttributesEntry() {
+    initialize();
+    return layeredEntry;
+}
 
 void Application::failInitialize(const std::string& name, std::source_location where) {
     throw base::FormsException("Unable to initialize " + name, nullptr, where);
@@ -201,15 +213,16 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
             }
             case InvokeWithArgs:
             case InvokeFunction:
-            case InvokePlain:
-                return 0;
-            default:
-                break;
+            case InvokePlain: return 0;
+            default: break;
             }
         }
 
         base::Message m;
-        m.hWnd = window; m.msg = message; m.wParam = wParam; m.lParam = lParam;
+        m.hWnd = window;
+        m.msg = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
 
         kit::Ref<control::Control> c;
         if (message == WM_NCCREATE) {
@@ -231,7 +244,9 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
         }
 
         struct Forget {  // the window is gone after WM_NCDESTROY, whatever the handler did
-            HWND w; UINT msg; control::Control* c;
+            HWND w;
+            UINT msg;
+            control::Control* c;
             ~Forget() {
                 if (msg != WM_NCDESTROY) return;
                 {

@@ -12,7 +12,9 @@ class WaitHandle : public kit::Object {
 public:
     WaitHandle() = default;
     WaitHandle(HANDLE h, bool owned) : handle_(h), owned_(owned) {}
-    ~WaitHandle() override { if (owned_) close(); }
+    ~WaitHandle() override {
+        if (owned_) close();
+    }
     WaitHandle(const WaitHandle&) = delete;
     WaitHandle& operator=(const WaitHandle&) = delete;
 
@@ -31,7 +33,9 @@ private:
 class Cursor : public kit::Object {
 public:
     Cursor(HCURSOR h, bool owned) : handle(h), owned(owned) {}
-    ~Cursor() override { if (owned) dispose(); }
+    ~Cursor() override {
+        if (owned) dispose();
+    }
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
@@ -49,7 +53,9 @@ class Cursors : public kit::Object {};
 class Resources : public kit::Object {
 public:
     Resources(HMODULE module, WORD language, bool owned) : module(module), language(language), owned(owned) {}
-    ~Resources() override { if (owned) dispose(); }
+    ~Resources() override {
+        if (owned) dispose();
+    }
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 

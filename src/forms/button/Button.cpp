@@ -65,9 +65,12 @@ void ButtonBase::onReflectedMessage(base::Message& m) {
 void ButtonBase::wndProc(base::Message& m) {
     if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) {
         bool down = m.msg == WM_LBUTTONDOWN;
-        event::MouseEventArgs e(control::MouseButtons::Left, down ? 0 : 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
-        if (down) onMouseDown(e);
-        else onMouseUp(e);
+        event::MouseEventArgs e(control::MouseButtons::Left, down ? 0 : 1, GET_X_LPARAM(m.lParam),
+                                GET_Y_LPARAM(m.lParam), 0);
+        if (down)
+            onMouseDown(e);
+        else
+            onMouseUp(e);
         callClassProc(m);
         return;
     }
@@ -94,21 +97,28 @@ ContentAlignment ButtonBase::textAlign() const {
     uint32_t s = style();
     enum class V { Top, Middle, Bottom } v = V::Top;
     enum class H { Left, Center, Right } h = H::Left;
-    if ((s & BS_TOP) && (s & BS_BOTTOM)) v = V::Middle;
-    else if (s & BS_BOTTOM) v = V::Bottom;
-    if ((s & BS_LEFT) && (s & BS_RIGHT)) h = H::Center;
-    else if (s & BS_RIGHT) h = H::Right;
+    if ((s & BS_TOP) && (s & BS_BOTTOM))
+        v = V::Middle;
+    else if (s & BS_BOTTOM)
+        v = V::Bottom;
+    if ((s & BS_LEFT) && (s & BS_RIGHT))
+        h = H::Center;
+    else if (s & BS_RIGHT)
+        h = H::Right;
     switch (v) {
     case V::Top:
-        return h == H::Left ? ContentAlignment::TopLeft : h == H::Center ? ContentAlignment::TopCenter : ContentAlignment::TopRight;
+        return h == H::Left     ? ContentAlignment::TopLeft
+               : h == H::Center ? ContentAlignment::TopCenter
+                                : ContentAlignment::TopRight;
     case V::Middle:
-        return h == H::Left ? ContentAlignment::MiddleLeft
-               : h == H::Center ? ContentAlignment::MiddleCenter : ContentAlignment::MiddleRight;
-    case V::Bottom:
-        break;
+        return h == H::Left     ? ContentAlignment::MiddleLeft
+               : h == H::Center ? ContentAlignment::MiddleCenter
+                                : ContentAlignment::MiddleRight;
+    case V::Bottom: break;
     }
-    return h == H::Left ? ContentAlignment::BottomLeft
-           : h == H::Center ? ContentAlignment::BottomCenter : ContentAlignment::BottomRight;
+    return h == H::Left     ? ContentAlignment::BottomLeft
+           : h == H::Center ? ContentAlignment::BottomCenter
+                            : ContentAlignment::BottomRight;
 }
 
 void ButtonBase::setDefaultLook(bool on) {
@@ -156,8 +166,10 @@ void Button::applyImage() {
 void Button::wndProc(base::Message& m) {
     if (m.msg == WM_ENABLE) {
         bool isDefLook = (style() & BS_DEFPUSHBUTTON) != 0;
-        if (isDefLook && m.wParam == 0) setDefaultLook(false);
-        else if (!isDefLook && m.wParam != 0 && isDefault_) setDefaultLook(true);
+        if (isDefLook && m.wParam == 0)
+            setDefaultLook(false);
+        else if (!isDefLook && m.wParam != 0 && isDefault_)
+            setDefaultLook(true);
     }
     ButtonBase::wndProc(m);
 }

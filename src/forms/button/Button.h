@@ -40,7 +40,10 @@ public:
     // Raises click when the button is enabled, visible and has a window.
     void performClick() override;
     // A bitmap or icon shown on the button.
-    void setImage(kit::Ref<drawing::Image> image) { image_ = std::move(image); applyImage(); }
+    void setImage(kit::Ref<drawing::Image> image) {
+        image_ = std::move(image);
+        applyImage();
+    }
     drawing::Image* image() const { return image_.get(); }
 
     void onClick(event::EventArgs& e) override;

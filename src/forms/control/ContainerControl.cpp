@@ -37,24 +37,18 @@ void ControlSuperClass::wndProc(base::Message& m) {
         onPaint(e);
         return;
     }
-    case WM_PRINT:
-        Control::defWndProc(m);
-        return;
+    case WM_PRINT: Control::defWndProc(m); return;
     case WM_ERASEBKGND:
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        Control::wndProc(m);
-        return;
+    case WM_SYSCHAR: Control::wndProc(m); return;
     case WM_NCACTIVATE:
     case WM_NCCALCSIZE:
     case WM_NCCREATE:
-    case WM_NCPAINT:
-        callClassProc(m);
-        return;
+    case WM_NCPAINT: callClassProc(m); return;
     default:
         callClassProc(m);
         Control::wndProc(m);
@@ -69,11 +63,8 @@ void ControlSuperClass::defWndProc(base::Message& m) {
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        callClassProc(m);
-        break;
-    default:
-        break;  // the system class has already seen it
+    case WM_SYSCHAR: callClassProc(m); break;
+    default: break;  // the system class has already seen it
     }
 }
 
@@ -177,9 +168,12 @@ void ScrollableControl::onHandleCreated(event::EventArgs& e) {
 }
 
 void ScrollableControl::wndProc(base::Message& m) {
-    if (m.msg == WM_VSCROLL) onScroll(m, SB_VERT);
-    else if (m.msg == WM_HSCROLL) onScroll(m, SB_HORZ);
-    else Control::wndProc(m);
+    if (m.msg == WM_VSCROLL)
+        onScroll(m, SB_VERT);
+    else if (m.msg == WM_HSCROLL)
+        onScroll(m, SB_HORZ);
+    else
+        Control::wndProc(m);
 }
 
 void ScrollableControl::onScroll(base::Message& m, int bar) {
@@ -210,22 +204,17 @@ void ScrollableControl::onScroll(base::Message& m, int bar) {
         delta = std::min<int>(code == SB_LINEDOWN ? line : page, max - pos);
         break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        delta = si.nTrackPos - pos;
-        break;
-    case SB_TOP:
-        delta = -pos;
-        break;
-    case SB_BOTTOM:
-        delta = max - pos;
-        break;
-    default:
-        break;
+    case SB_THUMBTRACK: delta = si.nTrackPos - pos; break;
+    case SB_TOP: delta = -pos; break;
+    case SB_BOTTOM: delta = max - pos; break;
+    default: break;
     }
     pos += delta;
     SetScrollPos(m.hWnd, bar, pos, TRUE);
-    if (vertical) ScrollWindow(m.hWnd, 0, -delta, nullptr, nullptr);
-    else ScrollWindow(m.hWnd, -delta, 0, nullptr, nullptr);
+    if (vertical)
+        ScrollWindow(m.hWnd, 0, -delta, nullptr, nullptr);
+    else
+        ScrollWindow(m.hWnd, -delta, 0, nullptr, nullptr);
     Control::wndProc(m);
 }
 
@@ -253,7 +242,8 @@ void ScrollableControl::onMouseWheel(event::MouseEventArgs& e) {
 }
 
 Size ScrollableControl::scaleSize(Size a, Size b) {
-    return {static_cast<int>(std::trunc(a.width / 5.0 * b.width)), static_cast<int>(std::trunc(a.height / 13.0 * b.height))};
+    return {static_cast<int>(std::trunc(a.width / 5.0 * b.width)),
+            static_cast<int>(std::trunc(a.height / 13.0 * b.height))};
 }
 
 void ScrollableControl::scaleTo(Size newBase) {
@@ -267,8 +257,10 @@ void ScrollableControl::scaleControl(Control& c, Size old, Size newBase, bool ro
     Bounds b = c.bounds();
     auto sx = [&](int v) { return static_cast<int>(std::trunc(static_cast<double>(v) / old.width * newBase.width)); };
     auto sy = [&](int v) { return static_cast<int>(std::trunc(static_cast<double>(v) / old.height * newBase.height)); };
-    if (root) c.setBoundsCore(0, 0, sx(b.width), sy(b.height), BoundsSpecified::Size);
-    else c.setBoundsCore(sx(b.x), sy(b.y), sx(b.width), sy(b.height), BoundsSpecified::All);
+    if (root)
+        c.setBoundsCore(0, 0, sx(b.width), sy(b.height), BoundsSpecified::Size);
+    else
+        c.setBoundsCore(sx(b.x), sy(b.y), sx(b.width), sy(b.height), BoundsSpecified::All);
     for (auto& child : c.controls().items()) {
         if (auto* s = dynamic_cast<ScrollableControl*>(child.get())) {
             if (!s->has(CBits::AutoScale)) continue;

@@ -33,7 +33,10 @@ std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>>& postedBlocks() {
 
 UINT Control::invokeMessage() {
     // A fixed private id when the system will not register the name.
-    static const UINT id = [] { UINT r = RegisterWindowMessageA("WM_FORMS"); return r ? r : 0xBCD; }();
+    static const UINT id = [] {
+        UINT r = RegisterWindowMessageA("WM_FORMS");
+        return r ? r : 0xBCD;
+    }();
     return id;
 }
 

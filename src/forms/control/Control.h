@@ -58,10 +58,9 @@ public:
 
     template <typename Args>
     using Event = event::HandlerList<Control, Args>;
-    Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged,
-        fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
-        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged,
-        rightToLeftChanged;
+    Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged, fontChanged,
+        foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged, resize, textChanged,
+        visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged, rightToLeftChanged;
     Event<HelpEventArgs> helpRequested;
     Event<event::DragEventArgs> dragEnter, dragOver, dragDrop;
     Event<event::EventArgs> dragLeave;

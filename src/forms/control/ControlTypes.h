@@ -24,7 +24,16 @@ using Color = drawing::Color;
 using PaintEventArgs = event::PaintEventArgs;
 
 // Which parts of a bounds change apply.
-enum class BoundsSpecified : uint32_t { None = 0, X = 1, Y = 2, Width = 4, Height = 8, Location = 3, Size = 12, All = 15 };
+enum class BoundsSpecified : uint32_t {
+    None = 0,
+    X = 1,
+    Y = 2,
+    Width = 4,
+    Height = 8,
+    Location = 3,
+    Size = 12,
+    All = 15
+};
 
 // Inside the parent's display rectangle.
 enum class DockStyle : uint8_t { None = 0, Bottom = 1, Fill = 2, Left = 3, Right = 4, Top = 5 };
@@ -98,7 +107,7 @@ enum class CBits : uint32_t {
 
 template <typename E>
 concept ControlBitSet = std::is_same_v<E, ControlStyles> || std::is_same_v<E, CBits> ||
-                        std::is_same_v<E, BoundsSpecified> || std::is_same_v<E, Anchor>;
+    std::is_same_v<E, BoundsSpecified> || std::is_same_v<E, Anchor>;
 
 template <ControlBitSet E>
 constexpr E operator|(E a, E b) {

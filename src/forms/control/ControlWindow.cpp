@@ -92,13 +92,17 @@ HWND Control::getHandle() {
 }
 
 void Control::setBit(CBits b, bool on) {
-    if (on) cbits_ |= static_cast<uint32_t>(b);
-    else cbits_ &= ~static_cast<uint32_t>(b);
+    if (on)
+        cbits_ |= static_cast<uint32_t>(b);
+    else
+        cbits_ &= ~static_cast<uint32_t>(b);
 }
 
 void Control::setStyleBit(ControlStyles bits, bool on) {
-    if (on) ctrlStyle_ |= static_cast<uint32_t>(bits);
-    else ctrlStyle_ &= ~static_cast<uint32_t>(bits);
+    if (on)
+        ctrlStyle_ |= static_cast<uint32_t>(bits);
+    else
+        ctrlStyle_ &= ~static_cast<uint32_t>(bits);
 }
 
 void Control::setStyle(uint32_t s) {
@@ -544,8 +548,10 @@ void Control::ControlCollection::removeAt(size_t i) {
     }
     auto all = childWindows(owner_.hwnd_);
     if (i >= all.size()) return;
-    if (Control* c = Application::lookupControl(all[i])) remove(c);
-    else DestroyWindow(all[i]);
+    if (Control* c = Application::lookupControl(all[i]))
+        remove(c);
+    else
+        DestroyWindow(all[i]);
 }
 
 // A control that moves keeps its window, and with it its text, children,
@@ -584,8 +590,10 @@ void Control::setParent(Control* p) {
     if (p) p->onControlAdded(e);
     raiseAmbientChanges(before);
     if (!p) return;
-    if (p->hwnd_) initLayout();
-    else setBit(CBits::AddedWithoutParentWindow, true);  // laid out when its window is made
+    if (p->hwnd_)
+        initLayout();
+    else
+        setBit(CBits::AddedWithoutParentWindow, true);  // laid out when its window is made
 }
 
 // Out of sight under the parking window, which is never shown, until the new
@@ -644,9 +652,7 @@ form::Form* Control::findForm() {
     return nullptr;
 }
 
-bool Control::hasChildren() const {
-    return hwnd_ ? GetWindow(hwnd_, GW_CHILD) != nullptr : !controls_.array_.empty();
-}
+bool Control::hasChildren() const { return hwnd_ ? GetWindow(hwnd_, GW_CHILD) != nullptr : !controls_.array_.empty(); }
 
 void Control::createChildHandles() {
     std::vector<kit::Ref<Control>> taken = std::move(controls_.array_);
@@ -700,7 +706,8 @@ void Control::createHandle() {
     uint32_t ex = exStyle_;
     if (getStyleBit(ControlStyles::ContainerControl) && (style_ & WS_CHILD)) ex |= WS_EX_CONTROLPARENT;
     bool show = (style_ & WS_VISIBLE) != 0;
-    const auto alive = kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may dispose the control
+    const auto alive =
+        kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may dispose the control
     Application::setCreatingControl(this);
     HWND h = internal::utf::createWindowEx(ex, cp.className, cp.caption, style_ & ~static_cast<uint32_t>(WS_VISIBLE),
                                            cp.x, cp.y, cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);
@@ -782,7 +789,9 @@ void Control::disposeCore(bool disposing) {
 }
 
 void Control::redraw(bool withChildren) {
-    if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | (withChildren ? RDW_ALLCHILDREN : RDW_NOCHILDREN));
+    if (hwnd_)
+        RedrawWindow(hwnd_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | (withChildren ? RDW_ALLCHILDREN : RDW_NOCHILDREN));
 }
 
 void Control::redrawSelf() {
@@ -833,8 +842,10 @@ void Control::onLayout(LayoutEventArgs& e) {
     Bounds area = displayRectangle();
     for (auto& c : controls_.items()) {
         if (!c->visible() || !c->hasWindow() || (c->controlKind() & 0x6)) continue;  // MDI children lay out themselves
-        if (c->dock_ != DockStyle::None) layoutDocked(*c, area);
-        else layoutAnchored(*c);
+        if (c->dock_ != DockStyle::None)
+            layoutDocked(*c, area);
+        else
+            layoutAnchored(*c);
     }
     layout.raise(this, e);
 }
@@ -844,8 +855,7 @@ void Control::layoutDocked(Control& c, Bounds& area) {
     constexpr auto XYW = BoundsSpecified::X | BoundsSpecified::Y | BoundsSpecified::Width;
     constexpr auto XYH = BoundsSpecified::X | BoundsSpecified::Y | BoundsSpecified::Height;
     switch (c.dock_) {
-    case DockStyle::None:
-        break;
+    case DockStyle::None: break;
     case DockStyle::Top:
         c.setBoundsCore(area.x, area.y, area.width, 0, XYW);
         area.y += c.bounds_.height;
@@ -864,9 +874,7 @@ void Control::layoutDocked(Control& c, Bounds& area) {
         c.setBoundsCore(area.x + area.width - c.bounds_.width, area.y, 0, area.height, XYH);
         area.width -= c.bounds_.width;
         break;
-    case DockStyle::Fill:
-        c.setBoundsCore(area.x, area.y, area.width, area.height, BoundsSpecified::All);
-        break;
+    case DockStyle::Fill: c.setBoundsCore(area.x, area.y, area.width, area.height, BoundsSpecified::All); break;
     }
 }
 
@@ -882,13 +890,17 @@ void Control::layoutAnchored(Control& c) {
     bool top = any(c.anchor_, Anchor::Top), bottom = any(c.anchor_, Anchor::Bottom);
     if (right) {
         int r = area.x + area.width - d.right;
-        if (left) b.width = std::max(0, r - b.x);
-        else b.x = r - b.width;
+        if (left)
+            b.width = std::max(0, r - b.x);
+        else
+            b.x = r - b.width;
     }
     if (bottom) {
         int btm = area.y + area.height - d.bottom;
-        if (top) b.height = std::max(0, btm - b.y);
-        else b.y = btm - b.height;
+        if (top)
+            b.height = std::max(0, btm - b.y);
+        else
+            b.y = btm - b.height;
     }
     if (!(b == c.bounds_)) c.setBoundsCore(b.x, b.y, b.width, b.height, BoundsSpecified::All);
 }
@@ -916,9 +928,7 @@ void Control::bookkeeping(base::Message& m) {
         clientSize_ = clientOf(m.hWnd);
     }
     switch (m.msg) {
-    case WM_NCCALCSIZE:
-        setBit(CBits::ReadClientSize, true);
-        break;
+    case WM_NCCALCSIZE: setBit(CBits::ReadClientSize, true); break;
     case WM_WINDOWPOSCHANGED: {
         const auto* wp = reinterpret_cast<const WINDOWPOS*>(m.lParam);
         if (!isRecreating() && (wp->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
@@ -939,13 +949,13 @@ void Control::bookkeeping(base::Message& m) {
     }
     case WM_STYLECHANGED: {
         const auto* ss = reinterpret_cast<const STYLESTRUCT*>(m.lParam);
-        if (static_cast<int>(m.wParam) == GWL_STYLE) style_ = ss->styleNew;
-        else if (static_cast<int>(m.wParam) == GWL_EXSTYLE) exStyle_ = ss->styleNew;
+        if (static_cast<int>(m.wParam) == GWL_STYLE)
+            style_ = ss->styleNew;
+        else if (static_cast<int>(m.wParam) == GWL_EXSTYLE)
+            exStyle_ = ss->styleNew;
         break;
     }
-    case WM_ENABLE:
-        style_ = static_cast<uint32_t>(GetWindowLongPtrW(m.hWnd, GWL_STYLE));
-        break;
+    case WM_ENABLE: style_ = static_cast<uint32_t>(GetWindowLongPtrW(m.hWnd, GWL_STYLE)); break;
     case WM_NCCREATE: {
         RECT r{};
         GetWindowRect(m.hWnd, &r);
@@ -978,8 +988,7 @@ void Control::bookkeeping(base::Message& m) {
                 if (Control* c = Application::lookupControl(w)) controls_.array_.emplace_back(c);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -993,13 +1002,9 @@ void Control::wndProc(base::Message& m) {
     for (auto step : {&Control::dispatchLifecycle, &Control::dispatchPainting, &Control::dispatchReflected,
                       &Control::dispatchInput, &Control::dispatchMouse}) {
         switch ((this->*step)(m)) {
-        case Dispatch::Handled:
-            return;
-        case Dispatch::Default:
-            defWndProc(m);
-            return;
-        case Dispatch::NotMine:
-            break;
+        case Dispatch::Handled: return;
+        case Dispatch::Default: defWndProc(m); return;
+        case Dispatch::NotMine: break;
         }
     }
     defWndProc(m);
@@ -1021,48 +1026,33 @@ Control::Dispatch Control::dispatchLifecycle(base::Message& m) {
         onHandleCreated(event::EventArgs::empty());
         handleCreated.raise(this, event::EventArgs::empty());
         return Dispatch::Handled;
-    case WM_DESTROY:
-        onHandleDestroyed(event::EventArgs::empty());
-        return Dispatch::Default;
+    case WM_DESTROY: onHandleDestroyed(event::EventArgs::empty()); return Dispatch::Default;
     case WM_ACTIVATE:
         if (LOWORD(m.wParam) == WA_INACTIVE) setBit(CBits::LeftButtonDown, false);
         return Dispatch::Default;
-    case WM_SETFOCUS:
-        onGotFocus(event::EventArgs::empty());
-        return Dispatch::Default;
+    case WM_SETFOCUS: onGotFocus(event::EventArgs::empty()); return Dispatch::Default;
     case WM_KILLFOCUS:
         setBit(CBits::LeftButtonDown, false);
         onLostFocus(event::EventArgs::empty());
         return Dispatch::Default;
-    case WM_ENABLE:
-        onEnabledChanged(event::EventArgs::empty());
-        return Dispatch::Default;
+    case WM_ENABLE: onEnabledChanged(event::EventArgs::empty()); return Dispatch::Default;
     case WM_SETTEXT:
         defWndProc(m);
         if (getStyleBit(ControlStyles::CacheText)) cachedText_ = internal::utf::getWindowText(m.hWnd);
         onTextChanged(event::EventArgs::empty());
         return Dispatch::Handled;
     case WM_CLOSE:
-    case WM_SETFONT:
-        m.result = 0;
-        return Dispatch::Handled;
-    case WM_WINDOWPOSCHANGED:
-        onWindowPosChanged(m);
-        return Dispatch::Handled;
-    default:
-        return Dispatch::NotMine;
+    case WM_SETFONT: m.result = 0; return Dispatch::Handled;
+    case WM_WINDOWPOSCHANGED: onWindowPosChanged(m); return Dispatch::Handled;
+    default: return Dispatch::NotMine;
     }
 }
 
 // Painting, erasing, printing and colour or setting changes.
 Control::Dispatch Control::dispatchPainting(base::Message& m) {
     switch (m.msg) {
-    case WM_PAINT:
-        onPaintMessage(m);
-        return Dispatch::Handled;
-    case WM_ERASEBKGND:
-        onEraseBackground(m);
-        return Dispatch::Handled;
+    case WM_PAINT: onPaintMessage(m); return Dispatch::Handled;
+    case WM_ERASEBKGND: onEraseBackground(m); return Dispatch::Handled;
     case WM_PRINTCLIENT: {
         auto dc = reinterpret_cast<HDC>(m.wParam);
         SetBkColor(dc, backColor().toRgb());
@@ -1077,9 +1067,7 @@ Control::Dispatch Control::dispatchPainting(base::Message& m) {
         sendToChildren(m);
         return Dispatch::Default;
     case WM_SETTINGCHANGE:
-    case WM_PALETTECHANGED:
-        sendToChildren(m);
-        return Dispatch::Default;
+    case WM_PALETTECHANGED: sendToChildren(m); return Dispatch::Default;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
@@ -1090,8 +1078,7 @@ Control::Dispatch Control::dispatchPainting(base::Message& m) {
             return Dispatch::Handled;
         }
         return Dispatch::Default;
-    default:
-        return Dispatch::NotMine;
+    default: return Dispatch::NotMine;
     }
 }
 
@@ -1116,9 +1103,7 @@ Control::Dispatch Control::dispatchReflected(base::Message& m) {
         }
         return Dispatch::Default;
     }
-    case WM_NOTIFY:
-        reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m);
-        return Dispatch::Handled;
+    case WM_NOTIFY: reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m); return Dispatch::Handled;
     case WM_COMMAND:
         if (m.lParam && controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
             reflectTo(reinterpret_cast<HWND>(m.lParam), m);
@@ -1126,9 +1111,7 @@ Control::Dispatch Control::dispatchReflected(base::Message& m) {
         }
         menu::reflectMenuMessage(m);
         return Dispatch::Default;
-    case WM_INITMENU:
-        menu::reflectMenuMessage(m);
-        return Dispatch::Default;
+    case WM_INITMENU: menu::reflectMenuMessage(m); return Dispatch::Default;
     case WM_INITMENUPOPUP:
         if (!HIWORD(m.lParam)) menu::reflectMenuMessage(m);  // not the system menu
         return Dispatch::Default;
@@ -1141,28 +1124,21 @@ Control::Dispatch Control::dispatchReflected(base::Message& m) {
             return Dispatch::Handled;
         }
         return Dispatch::Default;
-    default:
-        return Dispatch::NotMine;
+    default: return Dispatch::NotMine;
     }
 }
 
 // Dialog codes, keys, the cursor and help requests.
 Control::Dispatch Control::dispatchInput(base::Message& m) {
     switch (m.msg) {
-    case WM_GETDLGCODE:
-        onGetDialogCode(m);
-        return Dispatch::Handled;
+    case WM_GETDLGCODE: onGetDialogCode(m); return Dispatch::Handled;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        m.result = processKeyEventArgs(m) ? 0 : 1;
-        return Dispatch::Handled;
-    case WM_SETCURSOR:
-        onSetCursor(m);
-        return Dispatch::Handled;
+    case WM_SYSCHAR: m.result = processKeyEventArgs(m) ? 0 : 1; return Dispatch::Handled;
+    case WM_SETCURSOR: onSetCursor(m); return Dispatch::Handled;
     case WM_HELP: {
         const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
         HelpEventArgs e({info->MousePos.x, info->MousePos.y});
@@ -1173,26 +1149,21 @@ Control::Dispatch Control::dispatchInput(base::Message& m) {
         }
         return Dispatch::Default;
     }
-    default:
-        return Dispatch::NotMine;
+    default: return Dispatch::NotMine;
     }
 }
 
 // Mouse buttons, moves, the wheel, hovering and leaving.
 Control::Dispatch Control::dispatchMouse(base::Message& m) {
     switch (m.msg) {
-    case WM_MOUSEMOVE:
-        onMouseMoveMessage(m);
-        return Dispatch::Handled;
+    case WM_MOUSEMOVE: onMouseMoveMessage(m); return Dispatch::Handled;
     case WM_LBUTTONDOWN: {
         setBit(CBits::LeftButtonDown, true);
         event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         return Dispatch::Default;
     }
-    case WM_LBUTTONUP:
-        onLeftButtonUp(m);
-        return Dispatch::Handled;
+    case WM_LBUTTONUP: onLeftButtonUp(m); return Dispatch::Handled;
     case WM_LBUTTONDBLCLK: {
         // The second press of a double click went down here too: its release is a click.
         setBit(CBits::LeftButtonDown, true);
@@ -1215,8 +1186,8 @@ Control::Dispatch Control::dispatchMouse(base::Message& m) {
     }
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? MouseButtons::Right : MouseButtons::Middle, 1, GET_X_LPARAM(m.lParam),
-                                GET_Y_LPARAM(m.lParam), 0);
+        event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? MouseButtons::Right : MouseButtons::Middle, 1,
+                                GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseUp(e);
         return Dispatch::Default;
     }
@@ -1240,8 +1211,7 @@ Control::Dispatch Control::dispatchMouse(base::Message& m) {
         onMouseLeave(e);
         return Dispatch::Default;
     }
-    default:
-        return Dispatch::NotMine;
+    default: return Dispatch::NotMine;
     }
 }
 
@@ -1284,9 +1254,7 @@ void Control::onReflectedMessage(base::Message& m) {
         m.result = reinterpret_cast<LRESULT>(backgroundBrush());
         break;
     }
-    default:
-        m.result = 0;
-        break;
+    default: m.result = 0; break;
     }
 }
 
@@ -1386,8 +1354,7 @@ void Control::onMouseMoveMessage(base::Message& m) {
 }
 
 void Control::onLeftButtonUp(base::Message& m) {
-    if (m.lParam == static_cast<LPARAM>(static_cast<int32_t>(-1)) ||
-        static_cast<uint32_t>(m.lParam) == 0xFFFFFFFFu) {
+    if (m.lParam == static_cast<LPARAM>(static_cast<int32_t>(-1)) || static_cast<uint32_t>(m.lParam) == 0xFFFFFFFFu) {
         defWndProc(m);
         return;
     }
@@ -1432,8 +1399,7 @@ bool Control::processKeyEventArgs(base::Message& m) {
         if (e.handled) return true;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     defWndProc(m);
     return m.result == 0;

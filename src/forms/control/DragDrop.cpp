@@ -91,13 +91,20 @@ HRESULT DropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
             action = DragAction::Cancel;
         } else {
             // The button that started the drag lets go: drop; another button goes down: cancel.
-            const std::pair<uint32_t, DWORD> buttons[] = {
-                {MouseButtons::Left, MK_LBUTTON}, {MouseButtons::Right, MK_RBUTTON}, {MouseButtons::Middle, MK_MBUTTON}};
+            const std::pair<uint32_t, DWORD> buttons[] = {{MouseButtons::Left, MK_LBUTTON},
+                                                          {MouseButtons::Right, MK_RBUTTON},
+                                                          {MouseButtons::Middle, MK_MBUTTON}};
             for (const auto& [dragButton, key] : buttons) {
                 const bool started = (dragButtons_ & dragButton) != 0;
                 const bool down = (keyState & key) != 0;
-                if (started && !down) { action = DragAction::Drop; break; }
-                if (!started && down) { action = DragAction::Cancel; break; }
+                if (started && !down) {
+                    action = DragAction::Drop;
+                    break;
+                }
+                if (!started && down) {
+                    action = DragAction::Cancel;
+                    break;
+                }
             }
         }
         event::QueryContinueDragEventArgs args(keyState, escapePressed != FALSE, action);

@@ -54,9 +54,7 @@ Control* Control::controlOfWindowOrAncestor(HWND w) {
     return nullptr;
 }
 
-bool Control::focused() const {
-    return hasWindow() && controlOfWindowOrAncestor(GetFocus()) == this;
-}
+bool Control::focused() const { return hasWindow() && controlOfWindowOrAncestor(GetFocus()) == this; }
 
 void Control::select(bool directed, bool forward) {
     if (!hasWindow()) return;
@@ -80,8 +78,8 @@ void Control::selectNextControl(Control* start, bool forward, bool tabStopOnly, 
     if (form::Form* f = findForm()) selectNextInContainer(*f, start, forward, tabStopOnly, nested, wrap);
 }
 
-void Control::selectNextInContainer(form::Form& container, Control* start, bool forward, bool tabStopOnly,
-                                   bool nested, bool wrap) {
+void Control::selectNextInContainer(form::Form& container, Control* start, bool forward, bool tabStopOnly, bool nested,
+                                    bool wrap) {
     if (!hasWindow()) return;
     WalkRules rules;
     rules.direction = forward ? WalkRules::Direction::Forward : WalkRules::Direction::Backward;
@@ -109,33 +107,39 @@ void Control::walkToNext(HWND root, form::Form& container, HWND start, const Wal
     if (rules.direction == WalkRules::Direction::Forward) {
         HWND firstEligible = nullptr;
         bool selected = false;
-        walkWindows(budget, rules.nested, [&](HWND w) {
-            if (w == start) {
-                passed = true;
+        walkWindows(
+            budget, rules.nested,
+            [&](HWND w) {
+                if (w == start) {
+                    passed = true;
+                    return true;
+                }
+                if (!eligible(w)) return true;
+                if (passed) {
+                    container.focusWindow(w);
+                    selected = true;
+                    return false;
+                }
+                if (!firstEligible) firstEligible = w;
                 return true;
-            }
-            if (!eligible(w)) return true;
-            if (passed) {
-                container.focusWindow(w);
-                selected = true;
-                return false;
-            }
-            if (!firstEligible) firstEligible = w;
-            return true;
-        }, first);
+            },
+            first);
         if (selected || !firstEligible) return;
         if (!rules.wrap && passed) return;  // the start was the last eligible window
         if (Control* c = controlOfWindow(firstEligible)) container.focusControl(*c);
         return;
     }
     HWND lastEligible = nullptr;
-    walkWindows(budget, rules.nested, [&](HWND w) {
-        if (w == start) {
-            if (lastEligible || !rules.wrap) return false;
-        }
-        if (eligible(w)) lastEligible = w;
-        return true;
-    }, first);
+    walkWindows(
+        budget, rules.nested,
+        [&](HWND w) {
+            if (w == start) {
+                if (lastEligible || !rules.wrap) return false;
+            }
+            if (eligible(w)) lastEligible = w;
+            return true;
+        },
+        first);
     if (lastEligible)
         if (Control* c = controlOfWindow(lastEligible)) container.focusControl(*c);
 }

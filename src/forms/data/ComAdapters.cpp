@@ -103,7 +103,8 @@ DataValue ComToDdataObject::getDataById(int32_t id) {
     Medium medium;
     if (FAILED(object_->GetData(&f, medium.put()))) throw base::FormsException("Unable to get data");
     // Only global memory is asked for; anything else offered is no answer to it.
-    if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal) throw base::FormsException("Error obtaining data");
+    if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal)
+        throw base::FormsException("Error obtaining data");
     return DataConvert::fromBytes(globalBytes(medium.get().hGlobal), id);
 }
 
@@ -194,7 +195,9 @@ HRESULT DtoComDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
 
 EnumDataObjectFORMATETC::EnumDataObjectFORMATETC(kit::Ref<data::IDataObject> data, std::vector<std::string> formats,
                                                  size_t position)
-    : Implements<IEnumFORMATETC>(IID_IEnumFORMATETC), data_(std::move(data)), formats_(std::move(formats)),
+    : Implements<IEnumFORMATETC>(IID_IEnumFORMATETC),
+      data_(std::move(data)),
+      formats_(std::move(formats)),
       position_(position) {}
 
 EnumDataObjectFORMATETC* EnumDataObjectFORMATETC::create(kit::Ref<data::IDataObject> data) {
@@ -202,8 +205,8 @@ EnumDataObjectFORMATETC* EnumDataObjectFORMATETC::create(kit::Ref<data::IDataObj
     return new EnumDataObjectFORMATETC(std::move(data), std::move(formats), 0);
 }
 
-EnumDataObjectFORMATETC* EnumDataObjectFORMATETC::create(kit::Ref<data::IDataObject> data, std::vector<std::string> formats,
-                                                         size_t position) {
+EnumDataObjectFORMATETC* EnumDataObjectFORMATETC::create(kit::Ref<data::IDataObject> data,
+                                                         std::vector<std::string> formats, size_t position) {
     return new EnumDataObjectFORMATETC(std::move(data), std::move(formats), position);
 }
 

@@ -19,14 +19,22 @@ std::map<int32_t, DataFormats::Format>& table() {
     static std::map<int32_t, DataFormats::Format> formats = [] {
         std::map<int32_t, DataFormats::Format> t;
         const std::pair<int32_t, const char*> standard[] = {
-            {CF_TEXT, "Text"},          {CF_BITMAP, "Bitmap"},
-            {CF_METAFILEPICT, "MetaFilePict"}, {CF_SYLK, "SymbolicLink"},
-            {CF_DIF, "DataInterchangeFormat"}, {CF_TIFF, "TaggedImageFileFormat"},
-            {CF_OEMTEXT, "OEMText"},    {CF_DIB, "DeviceIndependentBitmap"},
-            {CF_PALETTE, "Palette"},    {CF_PENDATA, "PenData"},
-            {CF_RIFF, "RiffAudio"},     {CF_WAVE, "WaveAudio"},
-            {CF_UNICODETEXT, "UnicodeText"}, {CF_ENHMETAFILE, "EnhancedMetafile"},
-            {CF_HDROP, "FileDrop"},     {CF_LOCALE, "Locale"},
+            {CF_TEXT, "Text"},
+            {CF_BITMAP, "Bitmap"},
+            {CF_METAFILEPICT, "MetaFilePict"},
+            {CF_SYLK, "SymbolicLink"},
+            {CF_DIF, "DataInterchangeFormat"},
+            {CF_TIFF, "TaggedImageFileFormat"},
+            {CF_OEMTEXT, "OEMText"},
+            {CF_DIB, "DeviceIndependentBitmap"},
+            {CF_PALETTE, "Palette"},
+            {CF_PENDATA, "PenData"},
+            {CF_RIFF, "RiffAudio"},
+            {CF_WAVE, "WaveAudio"},
+            {CF_UNICODETEXT, "UnicodeText"},
+            {CF_ENHMETAFILE, "EnhancedMetafile"},
+            {CF_HDROP, "FileDrop"},
+            {CF_LOCALE, "Locale"},
         };
         for (const auto& [id, name] : standard) t.emplace(id, DataFormats::Format{id, name});
         return t;

@@ -45,8 +45,10 @@ void DataObject::addPlaceholder(std::string_view name, const DataValue& source) 
 }
 
 void DataObject::setData(std::string_view format, AutoConvert convert, const DataValue& value) {
-    if (const int i = find(format, Placeholders::Keep); i != -1) pairs_[static_cast<size_t>(i)].value = value;
-    else pairs_.push_back({std::string(format), value});
+    if (const int i = find(format, Placeholders::Keep); i != -1)
+        pairs_[static_cast<size_t>(i)].value = value;
+    else
+        pairs_.push_back({std::string(format), value});
     if (convert == AutoConvert::No) return;
     if (format == DataFormats::UTF8) {
         addPlaceholder(DataFormats::UNICODE_TEXT, value);

@@ -22,9 +22,7 @@ public:
     bool getDataPresent(std::string_view format, AutoConvert) override { return getDataPresent(format); }
     std::vector<std::string> getFormats() override;
     void setData(const DataValue& value) override;
-    void setData(std::string_view format, const DataValue& value) override {
-        setData(format, AutoConvert::Yes, value);
-    }
+    void setData(std::string_view format, const DataValue& value) override { setData(format, AutoConvert::Yes, value); }
     void setData(const TypeInfo& type, const DataValue& value) override;
     void setData(std::string_view format, AutoConvert convert, const DataValue& value) override;
 

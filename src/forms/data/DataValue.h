@@ -17,16 +17,16 @@ namespace forms::data {
 
 enum class DataKind : uint8_t {
     None,
-    AnsiText,     // ubyte[]
-    Utf8Text,     // char[]
-    Utf16Text,    // wchar[]
-    Utf32Text,    // dchar[]
-    FileList,     // string[]
-    Bytes,        // void[]
+    AnsiText,  // ubyte[]
+    Utf8Text,  // char[]
+    Utf16Text,  // wchar[]
+    Utf32Text,  // dchar[]
+    FileList,  // string[]
+    Bytes,  // void[]
     SignedBytes,  // byte[]
-    Convert,      // a text to be converted from another text format when asked for
-    Object,       // an object of a class: it has no clipboard form
-    Other,        // any other value type, by its name
+    Convert,  // a text to be converted from another text format when asked for
+    Object,  // an object of a class: it has no clipboard form
+    Other,  // any other value type, by its name
 };
 
 // The description of a value's type: its kind and its name as the language writes it.

@@ -37,7 +37,8 @@ Color Color::blend(Color a, Color b) {
     a.resolve();
     b.resolve();
     return fromArgb(0xFF, static_cast<uint8_t>((a.red() + b.red()) >> 1),
-                    static_cast<uint8_t>((a.green() + b.green()) >> 1), static_cast<uint8_t>((a.blue() + b.blue()) >> 1));
+                    static_cast<uint8_t>((a.green() + b.green()) >> 1),
+                    static_cast<uint8_t>((a.blue() + b.blue()) >> 1));
 }
 
 Color Color::solidColor(Color backColor) const {

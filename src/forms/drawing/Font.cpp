@@ -72,9 +72,7 @@ Font::Font(HFONT font, Ownership ownership) : handle_(font, ownership) {
     describe(record);
 }
 
-Font::Font(HFONT font, const FontRecord& record, Ownership ownership) : handle_(font, ownership) {
-    describe(record);
-}
+Font::Font(HFONT font, const FontRecord& record, Ownership ownership) : handle_(font, ownership) { describe(record); }
 
 Font::Font(const LOGFONTA& description) {
     FontRecord record;

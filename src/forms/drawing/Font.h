@@ -17,12 +17,12 @@ namespace forms::drawing {
 
 enum class GraphicsUnit : uint8_t {
     Pixel = 0,
-    Display = 1,   // 1/75 inch
+    Display = 1,  // 1/75 inch
     Document = 2,  // 1/300 inch
     Inch = 3,
     Millimeter = 4,
     Point = 5,  // 1/72 inch
-    Twip = 6,   // 1/1440 inch
+    Twip = 6,  // 1/1440 inch
 };
 
 // Style bits; each stands for one LOGFONT field.
@@ -30,7 +30,9 @@ enum class FontStyle : uint8_t { Regular = 0, Bold = 1, Italic = 2, Underline = 
 constexpr FontStyle operator|(FontStyle a, FontStyle b) {
     return static_cast<FontStyle>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
 }
-constexpr bool has(FontStyle bits, FontStyle bit) { return (static_cast<uint8_t>(bits) & static_cast<uint8_t>(bit)) != 0; }
+constexpr bool has(FontStyle bits, FontStyle bit) {
+    return (static_cast<uint8_t>(bits) & static_cast<uint8_t>(bit)) != 0;
+}
 
 class Font : public base::DObject {
 public:

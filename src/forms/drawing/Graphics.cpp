@@ -172,8 +172,7 @@ void CommonGraphics::dispose() {
 
 // ----- MemoryGraphics -----
 
-MemoryGraphics::MemoryGraphics(int width, int height)
-    : MemoryGraphics(width, height, screenWindowContext().get()) {}
+MemoryGraphics::MemoryGraphics(int width, int height) : MemoryGraphics(width, height, screenWindowContext().get()) {}
 
 MemoryGraphics::MemoryGraphics(int width, int height, HDC compatible)
     : Graphics(nullptr, Ownership::Owned), width_(width), height_(height) {

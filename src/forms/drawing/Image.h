@@ -53,8 +53,7 @@ private:
 
 class Icon : public Image {
 public:
-    Icon(HICON icon, Ownership ownership)
-        : handle_(icon), owner_(ownership == Ownership::Owned ? icon : nullptr) {}
+    Icon(HICON icon, Ownership ownership) : handle_(icon), owner_(ownership == Ownership::Owned ? icon : nullptr) {}
     Icon(const Icon&) = delete;
     Icon& operator=(const Icon&) = delete;
 

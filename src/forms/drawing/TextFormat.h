@@ -10,7 +10,10 @@ namespace forms::drawing {
 
 class TextFormat {
 public:
-    TextFormat() { params.cbSize = sizeof params; params.iTabLength = DEFAULT_TAB_LENGTH; }
+    TextFormat() {
+        params.cbSize = sizeof params;
+        params.iTabLength = DEFAULT_TAB_LENGTH;
+    }
 
     void setFormatFlags(uint32_t flags) { formatFlags = flags; }
     [[nodiscard]] uint32_t flags() const { return alignment | formatFlags | trimming; }

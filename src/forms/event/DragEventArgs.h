@@ -36,8 +36,8 @@ public:
                   DragDropEffects effect)
         : data(std::move(data)), keyState(keyState), x(x), y(y), allowedEffect(allowedEffect), effect(effect) {}
     kit::Ref<data::IDataObject> data;  // none when the drag's data is not known
-    uint32_t keyState;                  // MK_* bits
-    int x, y;                           // screen coordinates
+    uint32_t keyState;  // MK_* bits
+    int x, y;  // screen coordinates
     DragDropEffects allowedEffect;
     DragDropEffects effect;
 };

@@ -4,7 +4,11 @@ namespace forms::event {
 
 EventArgs& EventArgs::empty() {
     // Created once, never released: it lives as long as the program.
-    static EventArgs* shared = [] { auto* e = new EventArgs; e->retain(); return e; }();
+    static EventArgs* shared = [] {
+        auto* e = new EventArgs;
+        e->retain();
+        return e;
+    }();
     return *shared;
 }
 

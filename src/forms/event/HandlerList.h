@@ -27,9 +27,7 @@ struct Handler {
     Fn fn = nullptr;
 
     // Two handlers are the same handler when both context and function match.
-    friend bool operator==(const Handler& a, const Handler& b) {
-        return a.context == b.context && a.fn == b.fn;
-    }
+    friend bool operator==(const Handler& a, const Handler& b) { return a.context == b.context && a.fn == b.fn; }
 };
 
 template <typename Sender, typename Args>
@@ -51,7 +49,10 @@ public:
         }
     }
     void add(void* context, typename H::Fn fn) { add(H{context, fn}); }
-    HandlerList& operator+=(H h) { add(h); return *this; }
+    HandlerList& operator+=(H h) {
+        add(h);
+        return *this;
+    }
 
     void remove(H h) {
         if (!array_) return;
@@ -100,7 +101,7 @@ public:
 private:
     struct Array {
         std::vector<H> items;
-        int raising = 0;       // raises walking this array right now
+        int raising = 0;  // raises walking this array right now
         bool aborted = false;  // a raise of it ended by an exception
         bool marked() const { return raising > 0 || aborted; }
     };

@@ -37,8 +37,7 @@ BorderBits borderBits(FormBorderStyle b) {
     case FormBorderStyle::Sizable: return {WS_CAPTION | WS_THICKFRAME, WS_EX_WINDOWEDGE};
     case FormBorderStyle::FixedToolWindow:
         return {WS_CAPTION, WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME};
-    case FormBorderStyle::SizableToolWindow:
-        return {WS_CAPTION | WS_THICKFRAME, WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW};
+    case FormBorderStyle::SizableToolWindow: return {WS_CAPTION | WS_THICKFRAME, WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW};
     }
     throw base::FormsException("Invalid form border style");
 }
@@ -166,8 +165,10 @@ void Form::removeFromOwner() {
         const int i = indexOfForm(list, this);
         if (i >= 0) list.erase(list.begin() + i);
     };
-    if (mdiParent_) removeFrom(mdiParent_->mdiChildren_);
-    else if (owner_) removeFrom(owner_->ownedForms_);
+    if (mdiParent_)
+        removeFrom(mdiParent_->mdiChildren_);
+    else if (owner_)
+        removeFrom(owner_->ownedForms_);
 }
 
 void Form::recomputeClientSize() {
@@ -211,10 +212,14 @@ void Form::createParams(control::CreateParams& cp) {
     ContainerControl::createParams(cp);
     cp.className = "FORMS_Form";
     cp.menu = menu_ && !(style() & WS_CHILD) ? menu_->handle : nullptr;
-    if (mdiParent_) cp.parent = mdiParent_->mdiClient_->getHandle();
-    else if ((style() & WS_CHILD) && parent()) cp.parent = parent()->getHandle();
-    else if (owner_) cp.parent = owner_->getHandle();
-    else cp.parent = nullptr;
+    if (mdiParent_)
+        cp.parent = mdiParent_->mdiClient_->getHandle();
+    else if ((style() & WS_CHILD) && parent())
+        cp.parent = parent()->getHandle();
+    else if (owner_)
+        cp.parent = owner_->getHandle();
+    else
+        cp.parent = nullptr;
     if (!cp.parent) cp.parent = dialogOwnerWindow_;
     if (!cp.parent && !(exStyle() & WS_EX_APPWINDOW)) cp.parent = Application::parkingWindow();
     // Opacity and a colour key need a layered window.
@@ -242,11 +247,8 @@ void Form::createParams(control::CreateParams& cp) {
         cp.y = p.y;
         break;
     }
-    case FormStartPosition::Manual:
-        break;
-    case FormStartPosition::DefaultBounds:
-        cp.width = cp.height = CW_USEDEFAULT;
-        [[fallthrough]];
+    case FormStartPosition::Manual: break;
+    case FormStartPosition::DefaultBounds: cp.width = cp.height = CW_USEDEFAULT; [[fallthrough]];
     case FormStartPosition::DefaultLocation:
         cp.x = CW_USEDEFAULT;
         cp.y = visible() ? SW_SHOW : 0;  // the system reads y as the show command when x is CW_USEDEFAULT
@@ -304,10 +306,14 @@ void Form::createHandle() {
     if (show) {
         setBit(CBits::Visible, true);
         setStyleField(style() | WS_VISIBLE);
-        if (isRecreating()) ShowWindow(h, SW_SHOW);
-        else if (style() & WS_MAXIMIZE) ShowWindow(h, SW_SHOWMAXIMIZED);
-        else if (style() & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINIMIZED);
-        else ShowWindow(h, SW_SHOW);
+        if (isRecreating())
+            ShowWindow(h, SW_SHOW);
+        else if (style() & WS_MAXIMIZE)
+            ShowWindow(h, SW_SHOWMAXIMIZED);
+        else if (style() & WS_MINIMIZE)
+            ShowWindow(h, SW_SHOWMINIMIZED);
+        else
+            ShowWindow(h, SW_SHOW);
     }
 }
 
@@ -424,7 +430,8 @@ void Form::setControlBox(bool on) {
             Form* f;
             ~Done() { f->setBit(CBits::Recreating, false); }
         } done{this};
-        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         ShowWindow(handle(), SW_SHOW);  // shown again as before the hide
     }
 }
@@ -452,7 +459,8 @@ void Form::setShowInTaskbar(bool on) {
     bool wasVisible = visible();
     if (wasVisible) {
         setBit(CBits::Recreating, true);
-        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     }
     struct Done {
         Form* f;
@@ -760,8 +768,7 @@ void Form::wndProc(base::Message& m) {
         }
         return;
     }
-    default:
-        break;
+    default: break;
     }
     ContainerControl::wndProc(m);
     switch (m.msg) {
@@ -774,8 +781,10 @@ void Form::wndProc(base::Message& m) {
         }
         break;
     case WM_ACTIVATE:
-        if (LOWORD(m.wParam) == WA_INACTIVE) raiseDeactivated(event::EventArgs::empty());
-        else raiseActivated(event::EventArgs::empty());
+        if (LOWORD(m.wParam) == WA_INACTIVE)
+            raiseDeactivated(event::EventArgs::empty());
+        else
+            raiseActivated(event::EventArgs::empty());
         break;
     case WM_WINDOWPOSCHANGING: {
         auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
@@ -797,8 +806,7 @@ void Form::wndProc(base::Message& m) {
     case WM_DESTROY:
         if (!isRecreating() && !has(CBits::ClosingRequested)) raiseClosed(event::EventArgs::empty());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -819,15 +827,18 @@ void Form::defWndProc(base::Message& m) {
         if (m.wParam && GetActiveWindow() == m.hWnd) focusFirst();
         return;
     case WM_ACTIVATE:
-        if (LOWORD(m.wParam) == WA_INACTIVE) endDefaultButton();
-        else restoreFocus();
+        if (LOWORD(m.wParam) == WA_INACTIVE)
+            endDefaultButton();
+        else
+            restoreFocus();
         return;
     case WM_MDIACTIVATE:
-        if (reinterpret_cast<HWND>(m.lParam) == m.hWnd) restoreFocus();
-        else if (reinterpret_cast<HWND>(m.wParam) == m.hWnd) endDefaultButton();
+        if (reinterpret_cast<HWND>(m.lParam) == m.hWnd)
+            restoreFocus();
+        else if (reinterpret_cast<HWND>(m.wParam) == m.hWnd)
+            endDefaultButton();
         break;
-    default:
-        break;
+    default: break;
     }
     if (mdiClient_ && mdiClient_->handle() && m.msg != WM_SIZE)
         m.result = DefFrameProcW(m.hWnd, mdiClient_->handle(), m.msg, m.wParam, m.lParam);

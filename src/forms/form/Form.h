@@ -25,10 +25,10 @@ using control::Bounds;
 
 // Where a form goes when its window is first created.
 enum class FormStartPosition : uint8_t {
-    CenterParent = 0,     // on the owner form when it is visible, kept inside the work area
-    CenterScreen = 1,     // on the primary screen's work area
-    Manual = 2,           // the form's own location
-    DefaultBounds = 3,    // the system picks location and size
+    CenterParent = 0,  // on the owner form when it is visible, kept inside the work area
+    CenterScreen = 1,  // on the primary screen's work area
+    Manual = 2,  // the form's own location
+    DefaultBounds = 3,  // the system picks location and size
     DefaultLocation = 4,  // the system picks the location
 };
 

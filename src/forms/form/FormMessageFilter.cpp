@@ -76,11 +76,9 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
-    case WM_SYSCHAR:
-        return mnemonics(m);
+    case WM_SYSCHAR: return mnemonics(m);
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
     case WM_RBUTTONUP:
@@ -91,8 +89,7 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
                 f.setDefaultButton(*c, f.clearDefaultButton());
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -109,21 +106,27 @@ bool FormMessageFilter::mnemonics(base::Message& m) {
     HWND first = GetWindow(form_.handle(), GW_CHILD);
     bool passed = false, handled = false;
     int budget = Control::WalkBudget;
-    Control::walkWindows(budget, true, [&](HWND w) {
-        if (!passed) {
-            passed = w == m.hWnd;
-            return true;
-        }
-        handled = tryMnemonic(w, c);
-        return !handled;
-    }, first);
+    Control::walkWindows(
+        budget, true,
+        [&](HWND w) {
+            if (!passed) {
+                passed = w == m.hWnd;
+                return true;
+            }
+            handled = tryMnemonic(w, c);
+            return !handled;
+        },
+        first);
     if (handled) return true;
     budget = Control::WalkBudget;
-    Control::walkWindows(budget, true, [&](HWND w) {
-        handled = tryMnemonic(w, c);
-        if (handled) return false;
-        return !(passed && w == m.hWnd);
-    }, first);
+    Control::walkWindows(
+        budget, true,
+        [&](HWND w) {
+            handled = tryMnemonic(w, c);
+            if (handled) return false;
+            return !(passed && w == m.hWnd);
+        },
+        first);
     return handled;
 }
 

@@ -23,13 +23,15 @@ size_t utf16Length(std::string_view text) {
 
 size_t strlen(const char* s) {
     size_t n = 0;
-    if (s) while (s[n]) ++n;
+    if (s)
+        while (s[n]) ++n;
     return n;
 }
 
 size_t wcslen(const char16_t* s) {
     size_t n = 0;
-    if (s) while (s[n]) ++n;
+    if (s)
+        while (s[n]) ++n;
     return n;
 }
 

@@ -52,8 +52,8 @@ std::string ansizToUtf8(const char* text) {
 
 std::string widezToUtf8(const wchar_t* text) { return fromWide(text); }
 
-HWND createWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style,
-                    int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND createWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style, int x,
+                    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     return CreateWindowExW(exStyle, wide(className).c_str(), wide(windowName).c_str(), style, x, y, width, height,
                            parent, menu, instance, param);
 }
@@ -156,7 +156,8 @@ std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type) 
     // One spare unit: a stored value need not end in a zero.
     std::vector<wchar_t> buf(size / sizeof(wchar_t) + 2, L'\0');
     DWORD bytes = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-    if (RegQueryValueExW(key, name.c_str(), nullptr, type, reinterpret_cast<BYTE*>(buf.data()), &bytes) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name.c_str(), nullptr, type, reinterpret_cast<BYTE*>(buf.data()), &bytes) !=
+        ERROR_SUCCESS)
         return {};
     size_t units = bytes / sizeof(wchar_t);
     size_t n = 0;

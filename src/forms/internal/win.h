@@ -34,8 +34,8 @@ struct FontRecord {
     std::string faceName;
 };
 
-HWND createWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style,
-                    int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND createWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style, int x,
+                    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 std::string getWindowText(HWND w);
 bool setWindowText(HWND w, const std::string& text);
 std::string getSelectedText(HWND edit);

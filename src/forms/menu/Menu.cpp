@@ -12,7 +12,6 @@ namespace forms::menu {
 
 namespace {
 
-
 constexpr std::string_view SEPARATOR_TEXT = "-";
 
 MENUITEMINFOW record(UINT mask) {
@@ -334,8 +333,10 @@ bool reflectMenuMessage(base::Message& m) {
         const auto menu = reinterpret_cast<HMENU>(m.lParam);
         if (flags == 0xFFFF && !menu) break;  // the menu closed
         // An item that opens a submenu is named by its position, not by a command id.
-        if (flags & MF_POPUP) target = MenuTable::byHandle(GetSubMenu(menu, LOWORD(m.wParam)));
-        else target = MenuTable::itemById(LOWORD(m.wParam));
+        if (flags & MF_POPUP)
+            target = MenuTable::byHandle(GetSubMenu(menu, LOWORD(m.wParam)));
+        else
+            target = MenuTable::itemById(LOWORD(m.wParam));
         break;
     }
     case WM_INITMENUPOPUP:

@@ -33,10 +33,14 @@ void TextBoxBase::buildContextMenu() {
         void (*run)(TextBoxBase&);
     };
     static const Entry entries[] = {
-        {"&Undo", [](TextBoxBase& t) { t.undo(); }},   {"-", nullptr},
-        {"Cu&t", [](TextBoxBase& t) { t.cut(); }},     {"&Copy", [](TextBoxBase& t) { t.copy(); }},
-        {"&Paste", [](TextBoxBase& t) { t.paste(); }}, {"&Delete", [](TextBoxBase& t) { t.clear(); }},
-        {"-", nullptr},                                {"Select &All", [](TextBoxBase& t) { t.selectAll(); }},
+        {"&Undo", [](TextBoxBase& t) { t.undo(); }},
+        {"-", nullptr},
+        {"Cu&t", [](TextBoxBase& t) { t.cut(); }},
+        {"&Copy", [](TextBoxBase& t) { t.copy(); }},
+        {"&Paste", [](TextBoxBase& t) { t.paste(); }},
+        {"&Delete", [](TextBoxBase& t) { t.clear(); }},
+        {"-", nullptr},
+        {"Select &All", [](TextBoxBase& t) { t.selectAll(); }},
     };
     size_t command = 0;
     for (const Entry& e : entries) {
@@ -62,8 +66,8 @@ void TextBoxBase::onMenuPopup() {
     bool pasteable = false;
     if (const kit::internal::win32::OpenClipboardGuard clipboard(handle()); clipboard)
         pasteable = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
-    const bool enabled[] = {canUndo(), writable && sel != 0, sel != 0, writable && pasteable, writable && sel != 0,
-                            len != 0 && len != sel};
+    const bool enabled[] = {
+        canUndo(), writable && sel != 0, sel != 0, writable && pasteable, writable && sel != 0, len != 0 && len != sel};
     for (size_t i = 0; i < 6; ++i) {
         uint32_t s = menuItems_[i]->state();
         menuItems_[i]->setState(enabled[i] ? (s & ~static_cast<uint32_t>(MF_GRAYED)) : (s | MF_GRAYED));
@@ -285,8 +289,10 @@ void TextBoxBase::onTextChanged(event::EventArgs& e) {
 void TextBoxBase::wndProc(base::Message& m) {
     ControlSuperClass::wndProc(m);
     if (m.msg == WM_GETDLGCODE) {
-        if (acceptsTab_) m.result |= DLGC_WANTTAB;
-        else m.result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
+        if (acceptsTab_)
+            m.result |= DLGC_WANTTAB;
+        else
+            m.result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
     }
 }
 

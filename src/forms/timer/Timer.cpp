@@ -45,8 +45,10 @@ void Timer::stop() {
 }
 
 void Timer::setEnabled(bool enabled) {
-    if (enabled) start();
-    else stop();
+    if (enabled)
+        start();
+    else
+        stop();
 }
 
 void CALLBACK Timer::timerProc(HWND, UINT, UINT_PTR id, DWORD) {

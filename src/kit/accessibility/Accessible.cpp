@@ -23,24 +23,23 @@ using internal::win32::OS;
 
 namespace {
 // The state bits both vocabularies share; every other bit is dropped.
-constexpr int KnownStates = ACC::StateSelected | ACC::StateSelectable | ACC::StateMultiSelectable |
-                            ACC::StateFocused | ACC::StateFocusable | ACC::StatePressed | ACC::StateChecked |
-                            ACC::StateExpanded | ACC::StateCollapsed | ACC::StateHotTracked | ACC::StateBusy |
-                            ACC::StateReadonly | ACC::StateInvisible | ACC::StateOffscreen | ACC::StateSizeable |
-                            ACC::StateLinked;
+constexpr int KnownStates = ACC::StateSelected | ACC::StateSelectable | ACC::StateMultiSelectable | ACC::StateFocused |
+                            ACC::StateFocusable | ACC::StatePressed | ACC::StateChecked | ACC::StateExpanded |
+                            ACC::StateCollapsed | ACC::StateHotTracked | ACC::StateBusy | ACC::StateReadonly |
+                            ACC::StateInvisible | ACC::StateOffscreen | ACC::StateSizeable | ACC::StateLinked;
 
 constexpr int KnownRoles[] = {
-    ACC::RoleMenuBar,   ACC::RoleScrollBar, ACC::RoleWindow,      ACC::RoleClientArea, ACC::RoleMenu,
-    ACC::RoleMenuItem,  ACC::RoleToolTip,   ACC::RoleDialog,      ACC::RoleSeparator,  ACC::RoleToolBar,
-    ACC::RoleTable,     ACC::RoleTableColumnHeader, ACC::RoleTableRowHeader, ACC::RoleTableCell, ACC::RoleLink,
-    ACC::RoleList,      ACC::RoleListItem,  ACC::RoleTree,        ACC::RoleTreeItem,   ACC::RoleTabItem,
-    ACC::RoleLabel,     ACC::RoleTextArea,  ACC::RolePushButton,  ACC::RoleCheckButton, ACC::RoleRadioButton,
-    ACC::RoleComboBox,  ACC::RoleProgressBar, ACC::RoleSlider,    ACC::RoleTabFolder,
+    ACC::RoleMenuBar,  ACC::RoleScrollBar,         ACC::RoleWindow,         ACC::RoleClientArea,  ACC::RoleMenu,
+    ACC::RoleMenuItem, ACC::RoleToolTip,           ACC::RoleDialog,         ACC::RoleSeparator,   ACC::RoleToolBar,
+    ACC::RoleTable,    ACC::RoleTableColumnHeader, ACC::RoleTableRowHeader, ACC::RoleTableCell,   ACC::RoleLink,
+    ACC::RoleList,     ACC::RoleListItem,          ACC::RoleTree,           ACC::RoleTreeItem,    ACC::RoleTabItem,
+    ACC::RoleLabel,    ACC::RoleTextArea,          ACC::RolePushButton,     ACC::RoleCheckButton, ACC::RoleRadioButton,
+    ACC::RoleComboBox, ACC::RoleProgressBar,       ACC::RoleSlider,         ACC::RoleTabFolder,
 };
 
 int knownRoleOrClient(int role) {
     return std::find(std::begin(KnownRoles), std::end(KnownRoles), role) != std::end(KnownRoles) ? role
-                                                                                                : ACC::RoleClientArea;
+                                                                                                 : ACC::RoleClientArea;
 }
 
 // Tree children are named by item handles, mapped through the tree on common controls 6.
@@ -53,8 +52,8 @@ Ref<Accessible> Accessible::createForControl(widgets::Control* control) {
     if (!control) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<Accessible> accessible(new Accessible(control));
     ComRef<IAccessible> standard;
-    HRESULT hr = CreateStdAccessibleObject(control->getHandle(), OBJID_CLIENT, AccessibleInterfaceId,
-                                           standard.putVoid());
+    HRESULT hr =
+        CreateStdAccessibleObject(control->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid());
     // Without a standard object the accessible stays inert: nothing to answer for.
     if (!standard) return accessible;
     if (FAILED(hr)) ole::win32::OLE::error(ole::win32::OLE::ErrorCannotCreateObject, hr);
@@ -166,7 +165,8 @@ int Accessible::nativeToChildId(int childID) const {
     if (childID == CHILDID_SELF) return ACC::ChildIdSelf;
     if (!dynamic_cast<widgets::Tree*>(control_)) return childID - 1;
     if (!mapsTreeIds(control_)) return childID;
-    return static_cast<int>(SendMessageW(control_->getHandle(), TVM_MAPACCIDTOHTREEITEM, static_cast<WPARAM>(childID), 0));
+    return static_cast<int>(
+        SendMessageW(control_->getHandle(), TVM_MAPACCIDTOHTREEITEM, static_cast<WPARAM>(childID), 0));
 }
 
 HTREEITEM Accessible::treeItemOf(int nativeChild) const {
@@ -221,10 +221,9 @@ std::string AccessibleEvent::toString() const {
 
 std::string AccessibleControlEvent::toString() const {
     return "AccessibleControlEvent {childID=" + std::to_string(childID) +
-           " accessible=" + (accessible ? accessible->toString() : std::string("null")) +
-           " x=" + std::to_string(x) + " y=" + std::to_string(y) + " width=" + std::to_string(width) +
-           " heigth=" + std::to_string(height) + " detail=" + std::to_string(detail) +
-           " result=" + result.value_or("null");
+           " accessible=" + (accessible ? accessible->toString() : std::string("null")) + " x=" + std::to_string(x) +
+           " y=" + std::to_string(y) + " width=" + std::to_string(width) + " heigth=" + std::to_string(height) +
+           " detail=" + std::to_string(detail) + " result=" + result.value_or("null");
 }
 
 }  // namespace kit::accessibility

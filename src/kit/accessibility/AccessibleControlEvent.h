@@ -19,7 +19,7 @@ public:
 
     int childID = 0;
     Ref<Accessible> accessible;  // a child that answers for itself, or null
-    int x = 0;                   // screen coordinates
+    int x = 0;  // screen coordinates
     int y = 0;
     int width = 0;
     int height = 0;

@@ -14,7 +14,7 @@ public:
     using KITEventObject::KITEventObject;
     std::string toString() const override;
 
-    int childID = 0;                    // ACC::ChildIdSelf or a child index
+    int childID = 0;  // ACC::ChildIdSelf or a child index
     std::optional<std::string> result;  // the answer; nullopt for none
 };
 

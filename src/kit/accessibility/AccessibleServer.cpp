@@ -44,16 +44,20 @@ void setI4(VARIANT* v, int value) {
 void setDispatch(VARIANT* v, VARTYPE kind, IAccessible* face) {
     face->AddRef();
     v->vt = kind;
-    if (kind == VT_UNKNOWN) v->punkVal = face;
-    else v->pdispVal = face;
+    if (kind == VT_UNKNOWN)
+        v->punkVal = face;
+    else
+        v->pdispVal = face;
 }
 
 // Makes room for a new answer in a VARIANT the standard object may have
 // filled: what it put there (an object, a text) is let go; after a failure it
 // put nothing there, and whatever the caller left is not ours to clear.
 void replaceAnswer(VARIANT* out, HRESULT standardCode) {
-    if (standardCode == S_OK) VariantClear(out);
-    else VariantInit(out);
+    if (standardCode == S_OK)
+        VariantClear(out);
+    else
+        VariantInit(out);
 }
 
 BSTR newBstr(const std::string& text) {
@@ -76,12 +80,12 @@ HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
     if (child.vt != VT_I4) return E_INVALIDARG;
     HRESULT code = E_INVALIDARG;
     switch (query) {
-        case TextQuery::Name: code = standard_->get_accName(child, out); break;
-        case TextQuery::Help: code = standard_->get_accHelp(child, out); break;
-        case TextQuery::KeyboardShortcut: code = standard_->get_accKeyboardShortcut(child, out); break;
-        case TextQuery::Description: code = standard_->get_accDescription(child, out); break;
-        case TextQuery::DefaultAction: code = standard_->get_accDefaultAction(child, out); break;
-        case TextQuery::Value: code = standard_->get_accValue(child, out); break;
+    case TextQuery::Name: code = standard_->get_accName(child, out); break;
+    case TextQuery::Help: code = standard_->get_accHelp(child, out); break;
+    case TextQuery::KeyboardShortcut: code = standard_->get_accKeyboardShortcut(child, out); break;
+    case TextQuery::Description: code = standard_->get_accDescription(child, out); break;
+    case TextQuery::DefaultAction: code = standard_->get_accDefaultAction(child, out); break;
+    case TextQuery::Value: code = standard_->get_accValue(child, out); break;
     }
     code = invalidAsFalse(code);
     if (!out) return code;
@@ -95,8 +99,10 @@ HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
 
     std::optional<std::string> standardText;
     if (code == S_OK && *out) {
-        if (!keepsStandard) standardText = COM::fromBstr(out, true);
-        else if (SysStringByteLen(*out) > 0) standardText = COM::fromBstr(out, false);
+        if (!keepsStandard)
+            standardText = COM::fromBstr(out, true);
+        else if (SysStringByteLen(*out) > 0)
+            standardText = COM::fromBstr(out, false);
     }
     std::optional<std::string> result;
     if (controlQuery) {
@@ -231,8 +237,8 @@ HRESULT Accessible::focusOrSelection(bool selection, VARIANT* out) {
     if (selection && code == S_OK && out->vt == VT_UNKNOWN) childID = ACC::ChildIdMultiple;
     auto e = make<AccessibleControlEvent>(Ref<Object>(this));
     e->childID = childID;
-    callControlListeners(e.get(), selection ? &AccessibleControlListener::getSelection
-                                            : &AccessibleControlListener::getFocus);
+    callControlListeners(e.get(),
+                         selection ? &AccessibleControlListener::getSelection : &AccessibleControlListener::getFocus);
     replaceAnswer(out, code);
     IAccessible* childFace = e->accessible ? e->accessible->accessibleFace() : nullptr;
     if (childFace) {
@@ -371,8 +377,8 @@ HRESULT Accessible::Next(ULONG celt, VARIANT* rgvar, ULONG* fetched) {
         Object* entry = children_[enumIndex_].get();
         if (auto* id = dynamic_cast<kithelper::Integer*>(entry)) {
             setI4(v, childIdToNative(id->intValue()));
-        } else if (auto* childAccessible = dynamic_cast<Accessible*>(entry); childAccessible &&
-                                                                            childAccessible->accessibleFace()) {
+        } else if (auto* childAccessible = dynamic_cast<Accessible*>(entry);
+                   childAccessible && childAccessible->accessibleFace()) {
             setDispatch(v, VT_DISPATCH, childAccessible->accessibleFace());
         }
         ++enumIndex_;

@@ -16,7 +16,7 @@ public:
     static constexpr int NUMBER = 2;
     static constexpr int LETTER_LOWER = 4;
     static constexpr int LETTER_UPPER = 8;
-    static constexpr int TEXT = 0x10;    // append `text` to the bullet text
+    static constexpr int TEXT = 0x10;  // append `text` to the bullet text
     static constexpr int CUSTOM = 0x20;  // painted by the widget's PaintObject listeners
 
     // Error 4 for a null style; the style's glyph metrics width is the room

@@ -5,7 +5,9 @@
 
 #include "kit/kithelper/Runnable.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kit::custom {
 

@@ -21,8 +21,8 @@ using graphics::Rectangle;
 
 namespace {
 
-constexpr int keptStyleBits = CLabel::SHADOW_IN | CLabel::SHADOW_OUT | CLabel::SHADOW_NONE | KIT::LEFT_TO_RIGHT |
-                              KIT::RIGHT_TO_LEFT;
+constexpr int keptStyleBits =
+    CLabel::SHADOW_IN | CLabel::SHADOW_OUT | CLabel::SHADOW_NONE | KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
 // Below this colour depth a gradient shows as its last colour.
 constexpr int leastGradientDepth = 15;
 
@@ -59,7 +59,8 @@ Ref<CLabel> CLabel::create(widgets::Composite* parent, int style) {
     Ref<CLabel> label(new CLabel(parent, style));
     label->createWidget();
     CLabel* self = label.get();
-    label->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->onPaint(e); }).get());
+    label->addListener(KIT::Paint,
+                       widgets::Listener::dgListener([self](widgets::Event* e) { self->onPaint(e); }).get());
     label->addListener(KIT::Dispose,
                        widgets::Listener::dgListener([self](widgets::Event* e) { self->onDispose(e); }).get());
     label->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) {

@@ -14,12 +14,18 @@
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::graphics { class Color; class Font; class GC; class Image; class TextLayout; }
+namespace kit::graphics {
+class Color;
+class Font;
+class GC;
+class Image;
+class TextLayout;
+}  // namespace kit::graphics
 namespace kit::custom {
 
 class CLabel : public widgets::Canvas {
 public:
-    static constexpr int GAP = 5;     // between the image and the text
+    static constexpr int GAP = 5;  // between the image and the text
     static constexpr int INDENT = 3;  // default indents
     static constexpr std::string_view ELLIPSIS = "...";
     // Every measurement and drawing: transparent, delimiters, tabs, mnemonics.

@@ -36,18 +36,24 @@ void ControlEditor::hookParent() {
         if (Ref<ControlEditor> e = self.lock()) e->scroll(event);
     });
     for (EventType type : parentEvents) parent->addListener(type, asListener(controlListener));
-    if (widgets::ScrollBar* bar = parent->getHorizontalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
-    if (widgets::ScrollBar* bar = parent->getVerticalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
+    if (widgets::ScrollBar* bar = parent->getHorizontalBar())
+        bar->addListener(KIT::Selection, asListener(scrollbarListener));
+    if (widgets::ScrollBar* bar = parent->getVerticalBar())
+        bar->addListener(KIT::Selection, asListener(scrollbarListener));
 }
 
 graphics::Rectangle ControlEditor::place(const graphics::Rectangle& area) const {
     graphics::Rectangle rect(area.x, area.y, minimumWidth, minimumHeight);
     if (grabHorizontal) rect.width = std::max(area.width, minimumWidth);
     if (grabVertical) rect.height = std::max(area.height, minimumHeight);
-    if (horizontalAlignment == KIT::RIGHT) rect.x += area.width - rect.width;
-    else if (horizontalAlignment != KIT::LEFT) rect.x += (area.width - rect.width) / 2;
-    if (verticalAlignment == KIT::BOTTOM) rect.y += area.height - rect.height;
-    else if (verticalAlignment != KIT::TOP) rect.y += (area.height - rect.height) / 2;
+    if (horizontalAlignment == KIT::RIGHT)
+        rect.x += area.width - rect.width;
+    else if (horizontalAlignment != KIT::LEFT)
+        rect.x += (area.width - rect.width) / 2;
+    if (verticalAlignment == KIT::BOTTOM)
+        rect.y += area.height - rect.height;
+    else if (verticalAlignment != KIT::TOP)
+        rect.y += (area.height - rect.height) / 2;
     return rect;
 }
 

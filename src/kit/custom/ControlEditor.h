@@ -9,7 +9,10 @@
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Composite; class Control; }
+namespace kit::widgets {
+class Composite;
+class Control;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 
@@ -30,8 +33,8 @@ public:
 
     int horizontalAlignment = KIT::CENTER;  // KIT::LEFT, KIT::RIGHT; others centre
     bool grabHorizontal = false;
-    int minimumWidth = 0;                   // the width, or the least width when grabbing
-    int verticalAlignment = KIT::CENTER;    // KIT::TOP, KIT::BOTTOM; others centre
+    int minimumWidth = 0;  // the width, or the least width when grabbing
+    int verticalAlignment = KIT::CENTER;  // KIT::TOP, KIT::BOTTOM; others centre
     bool grabVertical = false;
     int minimumHeight = 0;
 

@@ -39,9 +39,7 @@ void DefaultContent::removeTextChangeListener(TextChangeListener* listener) {
     if (it != listeners_.end()) listeners_.erase(it);
 }
 
-int DefaultContent::getCharCount() const {
-    return static_cast<int>(buffer_.size()) - (gapEnd_ - gapStart_);
-}
+int DefaultContent::getCharCount() const { return static_cast<int>(buffer_.size()) - (gapEnd_ - gapStart_); }
 
 char DefaultContent::at(int offset) const {
     return buffer_[static_cast<size_t>(offset < gapStart_ ? offset : offset + (gapEnd_ - gapStart_))];
@@ -52,9 +50,7 @@ int DefaultContent::lineStart(int lineIndex) const {
     return starts_[static_cast<size_t>(lineIndex + (lineGapEnd_ - lineGapStart_))] + shift_;
 }
 
-int DefaultContent::getLineCount() const {
-    return static_cast<int>(starts_.size()) - (lineGapEnd_ - lineGapStart_);
-}
+int DefaultContent::getLineCount() const { return static_cast<int>(starts_.size()) - (lineGapEnd_ - lineGapStart_); }
 
 std::string DefaultContent::getLineDelimiter() const { return "\r\n"; }
 
@@ -72,8 +68,10 @@ int DefaultContent::getLineAtOffset(int offset) const {
     int high = getLineCount() - 1;
     while (low < high) {
         const int mid = low + (high - low + 1) / 2;
-        if (lineStart(mid) <= offset) low = mid;
-        else high = mid - 1;
+        if (lineStart(mid) <= offset)
+            low = mid;
+        else
+            high = mid - 1;
     }
     return low;
 }
@@ -135,8 +133,10 @@ DefaultContent::Counts DefaultContent::announcedCounts(int start, int replaceLen
     // notice counts what the line index will hold.
     const bool lfFollows = !text.empty() ? text.front() == LF : end < count && at(end) == LF;
     if (start > 0 && at(start - 1) == CR && lfFollows) {
-        if (!text.empty()) --counts.newLines;
-        else ++counts.replaceLines;
+        if (!text.empty())
+            --counts.newLines;
+        else
+            ++counts.replaceLines;
     }
     if (!text.empty() && text.back() == CR && end < count && at(end) == LF) ++counts.replaceLines;
     return counts;

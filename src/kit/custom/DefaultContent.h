@@ -62,7 +62,8 @@ private:
     void store(int start, int replaceLength, const std::string& text);
     void reindex();
     void sendChanging(int start, int replaceLength, const std::string& text, Counts counts);
-    template <typename F> void notify(F&& call);
+    template <typename F>
+    void notify(F&& call);
 
     std::vector<Registration> listeners_;
     std::string buffer_;  // the text with the gap [gapStart_, gapEnd_) inside

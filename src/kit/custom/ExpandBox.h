@@ -7,8 +7,8 @@
 namespace kit::custom {
 
 struct ExpandBox {
-    int indent;    // margin around the box
-    int size;      // the box's side, even
+    int indent;  // margin around the box
+    int size;  // the box's side, even
     int midpoint;  // where the sign's strokes cross
 
     [[nodiscard]] static ExpandBox forHeight(int height) {

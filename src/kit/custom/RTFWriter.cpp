@@ -19,7 +19,9 @@ Ref<graphics::FontData> firstData(const Ref<graphics::Font>& font) {
 }
 
 // RTF font sizes are in half points.
-int halfPoints(const Ref<graphics::Font>& font) { return static_cast<int>(std::lround(firstData(font)->getHeightF() * 2)); }
+int halfPoints(const Ref<graphics::Font>& font) {
+    return static_cast<int>(std::lround(firstData(font)->getHeightF() * 2));
+}
 
 }  // namespace
 
@@ -114,9 +116,12 @@ void RTFWriter::writeStyledLine(const std::string& line, int lineOffset, const R
     if (lineIndex >= lineLength) return;
     int p = std::max(0, lineIndex);
     write("\\fi" + std::to_string(a.indent));
-    if (a.alignment == KIT::LEFT) write("\\ql");
-    else if (a.alignment == KIT::CENTER) write("\\qc");
-    else if (a.alignment == KIT::RIGHT) write("\\qr");
+    if (a.alignment == KIT::LEFT)
+        write("\\ql");
+    else if (a.alignment == KIT::CENTER)
+        write("\\qc");
+    else if (a.alignment == KIT::RIGHT)
+        write("\\qr");
     if (a.justify) write("\\qj");
     write(' ');
     if (a.background) write("{\\highlight" + std::to_string(getColorIndex(a.background, 1)) + " ");

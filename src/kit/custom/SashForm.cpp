@@ -174,8 +174,9 @@ void SashForm::onDragSash(widgets::Event* event) {
     if (c1->isDisposed() || c2->isDisposed() || (*found)->isDisposed()) return;
     Rectangle sashBounds = (*found)->getBounds();
     bool horizontal = orientation() == SashOrientation::horizontal;
-    SashFormGeometry::Drag drag = SashFormGeometry::drag(orientation(), c1->getBounds(), c2->getBounds(), sashBounds,
-                                                         getClientArea(), horizontal ? event->x : event->y, event->doit);
+    SashFormGeometry::Drag drag =
+        SashFormGeometry::drag(orientation(), c1->getBounds(), c2->getBounds(), sashBounds, getClientArea(),
+                               horizontal ? event->x : event->y, event->doit);
     (horizontal ? event->x : event->y) = drag.position;
     event->doit = drag.doit;
     if (drag.firstWeight != -1) {
@@ -224,11 +225,11 @@ graphics::Point SashFormLayout::computeSize(widgets::Composite* composite, int w
         total += ratios.back();
     }
     if (ratios[maxIndex] > 0) {
-        int sashwidth = form->sashes.empty() ? form->sashWidth
-                                             : form->sashWidth + 2 * form->sashes[0]->getBorderWidth();
+        int sashwidth =
+            form->sashes.empty() ? form->sashWidth : form->sashWidth + 2 * form->sashes[0]->getBorderWidth();
         // The biggest control's length, scaled up by its share, sets the form's.
-        int length = static_cast<int>(total * maxValue / ratios[maxIndex]) +
-                     static_cast<int>(cArray.size() - 1) * sashwidth;
+        int length =
+            static_cast<int>(total * maxValue / ratios[maxIndex]) + static_cast<int>(cArray.size() - 1) * sashwidth;
         (vertical ? height : width) += length;
     }
     int border = form->getBorderWidth();

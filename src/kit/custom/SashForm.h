@@ -11,8 +11,13 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::graphics { class Color; }
-namespace kit::widgets { class Listener; class Sash; }
+namespace kit::graphics {
+class Color;
+}
+namespace kit::widgets {
+class Listener;
+class Sash;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 

@@ -37,21 +37,22 @@ public:
     // Controls and sashes laid side by side over `area`, each control's
     // length in proportion to its weight; the last control takes what the
     // divisions leave. Weights that are all 0 share the length equally.
-    [[nodiscard]] static Split split(SashOrientation orientation, const graphics::Rectangle& area, const std::vector<int64_t>& ratios,
-                       int sashWidth);
+    [[nodiscard]] static Split split(SashOrientation orientation, const graphics::Rectangle& area,
+                                     const std::vector<int64_t>& ratios, int sashWidth);
 
     struct Drag {
         graphics::Rectangle first{0, 0, 0, 0}, second{0, 0, 0, 0};
-        int position = 0;          // the sash's new x (y for a vertical form)
-        bool doit = true;          // false once a minimum held a control
-        bool correction = false;   // a control was below the minimum before the move
+        int position = 0;  // the sash's new x (y for a vertical form)
+        bool doit = true;  // false once a minimum held a control
+        bool correction = false;  // a control was below the minimum before the move
         int64_t firstWeight = -1;  // -1: the area has no length, weights stay
         int64_t secondWeight = -1;
     };
     // Moves the boundary between `first` and `second` to `position`, keeping
     // both at least dragMinimum long.
     [[nodiscard]] static Drag drag(SashOrientation orientation, graphics::Rectangle first, graphics::Rectangle second,
-                     const graphics::Rectangle& sash, const graphics::Rectangle& area, int position, bool doit);
+                                   const graphics::Rectangle& sash, const graphics::Rectangle& area, int position,
+                                   bool doit);
 };
 
 }  // namespace kit::custom

@@ -4,10 +4,12 @@
 
 namespace kit::custom {
 
-StyleRange::StyleRange(int start_, int length_, Ref<graphics::Color> foreground_,
-                       Ref<graphics::Color> background_, int fontStyle_)
+StyleRange::StyleRange(int start_, int length_, Ref<graphics::Color> foreground_, Ref<graphics::Color> background_,
+                       int fontStyle_)
     : TextStyle(nullptr, std::move(foreground_), std::move(background_)),
-      start(start_), length(length_), fontStyle(fontStyle_) {}
+      start(start_),
+      length(length_),
+      fontStyle(fontStyle_) {}
 
 StyleRange::StyleRange(const StyleRange& other)
     : TextStyle(), Cloneable(), start(other.start), length(other.length), fontStyle(other.fontStyle) {
@@ -19,8 +21,8 @@ Ref<StyleRange> StyleRange::clone() const { return Ref<StyleRange>(new StyleRang
 bool StyleRange::isVariableHeight() const { return font || metrics || rise != 0; }
 
 bool StyleRange::isUnstyled() const {
-    return !font && rise == 0 && !metrics && !foreground && !background && fontStyle == KIT::NORMAL &&
-           !underline && !strikeout && borderStyle == 0;
+    return !font && rise == 0 && !metrics && !foreground && !background && fontStyle == KIT::NORMAL && !underline &&
+           !strikeout && borderStyle == 0;
 }
 
 bool StyleRange::similarTo(const StyleRange* other) const {
@@ -38,10 +40,10 @@ uint32_t StyleRange::toHash() const { return TextStyle::toHash() ^ static_cast<u
 std::string StyleRange::toString() const {
     std::string out = "StyleRange {" + std::to_string(start) + ", " + std::to_string(length) + ", fontStyle=";
     switch (fontStyle) {
-        case KIT::BOLD: out += "bold"; break;
-        case KIT::ITALIC: out += "italic"; break;
-        case KIT::BOLD | KIT::ITALIC: out += "bold-italic"; break;
-        default: out += "normal"; break;
+    case KIT::BOLD: out += "bold"; break;
+    case KIT::ITALIC: out += "italic"; break;
+    case KIT::BOLD | KIT::ITALIC: out += "bold-italic"; break;
+    default: out += "normal"; break;
     }
     const std::string style = TextStyle::toString();
     const std::string rest = style.substr(style.find('{') + 1);

@@ -34,9 +34,15 @@ using graphics::Rectangle;
 class StyledText::ContentAdapter : public Object, public TextChangeListener {
 public:
     explicit ContentAdapter(StyledText* owner) : owner_(owner) {}
-    void textChanging(TextChangingEvent* e) override { if (owner_) owner_->handleTextChanging(e); }
-    void textChanged(TextChangedEvent*) override { if (owner_) owner_->handleTextChanged(); }
-    void textSet(TextChangedEvent*) override { if (owner_) owner_->handleTextSet(); }
+    void textChanging(TextChangingEvent* e) override {
+        if (owner_) owner_->handleTextChanging(e);
+    }
+    void textChanged(TextChangedEvent*) override {
+        if (owner_) owner_->handleTextChanged();
+    }
+    void textSet(TextChangedEvent*) override {
+        if (owner_) owner_->handleTextSet();
+    }
     void detach() { owner_ = nullptr; }
 
 private:
@@ -91,9 +97,8 @@ void StyledText::finishCreation() {
     if (isBidiCaret()) {
         createCaretBitmaps();
         // Removed again when the widget is disposed, before its window goes.
-        internal::BidiUtil::addLanguageListenerForWindow(getHandle(), kithelper::Runnable::fromDelegate([self] {
-            self->keyboardLanguageChanged();
-        }));
+        internal::BidiUtil::addLanguageListenerForWindow(
+            getHandle(), kithelper::Runnable::fromDelegate([self] { self->keyboardLanguageChanged(); }));
         languageListener_ = true;
     }
     setCaret(defaultCaret_.get());
@@ -102,20 +107,29 @@ void StyledText::finishCreation() {
     disposeListener_ = disposeListener.get();
     addListener(KIT::Dispose, disposeListener.get());
     addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
-    addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
+    addListener(KIT::KeyDown,
+                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
     addListener(KIT::KeyUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyUp(e); }).get());
-    addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
-    addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
-    addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
-    addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
+    addListener(KIT::Traverse,
+                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
+    addListener(KIT::MouseDown,
+                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
+    addListener(KIT::MouseMove,
+                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
+    addListener(KIT::MouseUp,
+                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
     addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
     if (widgets::ScrollBar* bar = getVerticalBar())
-        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleVerticalScroll(e); }).get());
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) {
+                                             self->handleVerticalScroll(e);
+                                         }).get());
     if (widgets::ScrollBar* bar = getHorizontalBar())
-        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) {
+                                             self->handleHorizontalScroll(e);
+                                         }).get());
     getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
-        self->handleComposition(e);
-    }).get());
+                                                   self->handleComposition(e);
+                                               }).get());
     createKeyBindings();
     setCursor(nullptr);
     initializeAccessible();
@@ -197,7 +211,8 @@ void StyledText::handleTextChanged() {
     if (ime) {
         const int compositionOffset = ime->getCompositionOffset();
         if (compositionOffset != -1 && lastTextChangeStart_ < compositionOffset)
-            ime->setCompositionOffset(compositionOffset + lastTextChangeNewCharCount_ - lastTextChangeReplaceCharCount_);
+            ime->setCompositionOffset(compositionOffset + lastTextChangeNewCharCount_ -
+                                      lastTextChangeReplaceCharCount_);
     }
     const int firstLine = content_->getLineAtOffset(lastTextChangeStart_);
     resetCache(firstLine, 0);
@@ -558,14 +573,19 @@ void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>*
     const int firstLine = content_->getLineAtOffset(start);
     const int lastLine = content_->getLineAtOffset(end);
     int expectedBottom = 0;
-    if (!fixedLineHeight_ && !resetAll && lastLine + 1 <= getPartialBottomIndex()) expectedBottom = getLinePixel(lastLine + 1);
-    if (resetAll) renderer_->setStyleRanges(std::nullopt, std::nullopt);
-    else renderer_->updateRanges(cutStart, length, length);
+    if (!fixedLineHeight_ && !resetAll && lastLine + 1 <= getPartialBottomIndex())
+        expectedBottom = getLinePixel(lastLine + 1);
+    if (resetAll)
+        renderer_->setStyleRanges(std::nullopt, std::nullopt);
+    else
+        renderer_->updateRanges(cutStart, length, length);
     if (styles && !styles->empty()) {
         std::vector<Ref<StyleRange>> copies;
         for (const Ref<StyleRange>& s : *styles) copies.push_back(s->clone());  // the caller keeps its own objects
-        if (ranges) renderer_->setStyleRanges(*ranges, copies);
-        else renderer_->setStyleRanges(std::nullopt, copies);
+        if (ranges)
+            renderer_->setStyleRanges(*ranges, copies);
+        else
+            renderer_->setStyleRanges(std::nullopt, copies);
     }
     if (resetAll) {
         resetCache(0, content_->getLineCount());
@@ -614,8 +634,10 @@ void StyledText::setStyleRanges(int start, int length, const std::vector<int>* r
                                 const std::vector<Ref<StyleRange>>* styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    if (!ranges || !styles) setStyleRangesIn(start, length, nullptr, nullptr, false);
-    else setStyleRangesIn(start, length, ranges, styles, false);
+    if (!ranges || !styles)
+        setStyleRangesIn(start, length, nullptr, nullptr, false);
+    else
+        setStyleRangesIn(start, length, ranges, styles, false);
 }
 
 void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles) {
@@ -653,9 +675,13 @@ Ref<StyleRange> StyledText::getStyleRangeAtOffset(int offset) {
 }
 
 void StyledText::addModifyListener(events::ModifyListener* listener) { addTypedListeners(listener, {KIT::Modify}); }
-void StyledText::removeModifyListener(events::ModifyListener* listener) { removeTypedListeners(listener, {KIT::Modify}); }
+void StyledText::removeModifyListener(events::ModifyListener* listener) {
+    removeTypedListeners(listener, {KIT::Modify});
+}
 void StyledText::addVerifyListener(events::VerifyListener* listener) { addTypedListeners(listener, {KIT::Verify}); }
-void StyledText::removeVerifyListener(events::VerifyListener* listener) { removeTypedListeners(listener, {KIT::Verify}); }
+void StyledText::removeVerifyListener(events::VerifyListener* listener) {
+    removeTypedListeners(listener, {KIT::Verify});
+}
 
 void StyledText::addExtendedModifyListener(ExtendedModifyListener* listener) {
     addStyledListener(listener, {StyledTextEvent::ExtendedModify});

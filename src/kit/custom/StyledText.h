@@ -19,11 +19,24 @@
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/widgets/Canvas.h"
 
-namespace kit::events { class ModifyListener; class SelectionListener; class VerifyListener; }
-namespace kit::dnd { class Clipboard; }
-namespace kit::kithelper { class Runnable; }
-namespace kit::printing { class Printer; }
-namespace kit::widgets { class Caret; class Label; }
+namespace kit::events {
+class ModifyListener;
+class SelectionListener;
+class VerifyListener;
+}  // namespace kit::events
+namespace kit::dnd {
+class Clipboard;
+}
+namespace kit::kithelper {
+class Runnable;
+}
+namespace kit::printing {
+class Printer;
+}
+namespace kit::widgets {
+class Caret;
+class Label;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 
@@ -383,8 +396,8 @@ private:
     // The listeners' word boundary; error 5 inside a line delimiter.
     int sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset, const std::string& lineText,
                               int lineOffset);
-    void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style,
-                     Ref<Bullet> bullet, int bulletIndex);
+    void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style, Ref<Bullet> bullet,
+                     int bulletIndex);
     enum class Bar { keep, adjust };  // whether a scroll moves the scroll bar too
     int getVerticalScrollOffset();
     int getAvailableHeightAbove(int height);
@@ -481,9 +494,9 @@ private:
     Ref<StyledTextRenderer> renderer_;
     Ref<ContentAdapter> textChangeListener_;
     int caretOffset_ = 0;
-    int caretAlignment_ = 0;      // 0: after the previous character; 1: before the one at the offset
+    int caretAlignment_ = 0;  // 0: after the previous character; 1: before the one at the offset
     graphics::Point selection_{0, 0};  // x = start, y = end
-    int selectionAnchor_ = -1;    // fixed end of a selection being extended; -1 none
+    int selectionAnchor_ = -1;  // fixed end of a selection being extended; -1 none
     bool editable_ = true;
     int tabLength_ = 4;
     int leftMargin_ = 0;

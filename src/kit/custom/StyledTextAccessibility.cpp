@@ -32,8 +32,10 @@ public:
     void getName(accessibility::AccessibleEvent* e) override {
         const Ref<StyledText> text = text_.lock();
         const Ref<widgets::Label> label = text ? text->getAssociatedLabel() : nullptr;
-        if (label) e->result = StyledText::stripMnemonic(label->getText());
-        else e->result = std::nullopt;
+        if (label)
+            e->result = StyledText::stripMnemonic(label->getText());
+        else
+            e->result = std::nullopt;
     }
     void getHelp(accessibility::AccessibleEvent* e) override {
         if (const Ref<StyledText> text = text_.lock()) e->result = text->getToolTipText();
@@ -87,8 +89,8 @@ void StyledText::initializeAccessible() {
     accessible->addAccessibleTextListener(answers.get());
     StyledText* self = this;
     addListener(KIT::FocusIn, widgets::Listener::dgListener([self](widgets::Event*) {
-        self->getAccessible()->setFocus(ACC::ChildIdSelf);
-    }).get());
+                                  self->getAccessible()->setFocus(ACC::ChildIdSelf);
+                              }).get());
 }
 
 Ref<widgets::Label> StyledText::getAssociatedLabel() {
@@ -117,7 +119,8 @@ char32_t StyledText::findMnemonic(const std::string& text) {
     while (true) {
         index = text.find('&', index);
         if (index == std::string::npos || index + 1 >= text.size()) return 0;
-        if (text[index + 1] != '&') return kithelper::utils::getFirstCodePointLower(std::string_view(text).substr(index + 1));
+        if (text[index + 1] != '&')
+            return kithelper::utils::getFirstCodePointLower(std::string_view(text).substr(index + 1));
         index += 2;
     }
 }

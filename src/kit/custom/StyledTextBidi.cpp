@@ -85,7 +85,8 @@ std::vector<int> StyledText::getStyleBidiSegments(int lineOffset, const std::str
     Ref<StyleRange> previous;
     size_t i = 0;
     // Styles over the whole line split nothing.
-    while (i < styles.size() && styles[i]->start <= lineOffset && styles[i]->start + styles[i]->length >= lineOffset + lineLength)
+    while (i < styles.size() && styles[i]->start <= lineOffset &&
+           styles[i]->start + styles[i]->length >= lineOffset + lineLength)
         ++i;
     for (; i < styles.size(); ++i) {
         const Ref<StyleRange>& style = styles[i];

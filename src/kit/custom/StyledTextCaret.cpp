@@ -117,7 +117,9 @@ int StyledText::getCaretDirection() {
 }
 
 int StyledText::getDirectionLevel(TextLayout* layout, const std::string& lineText, int offsetInLine) {
-    const auto isDigit = [&](int at) { return lineText[static_cast<size_t>(at)] >= '0' && lineText[static_cast<size_t>(at)] <= '9'; };
+    const auto isDigit = [&](int at) {
+        return lineText[static_cast<size_t>(at)] >= '0' && lineText[static_cast<size_t>(at)] <= '9';
+    };
     while (offsetInLine > 0 && isDigit(offsetInLine)) --offsetInLine;
     if (offsetInLine == 0 && isDigit(0)) return mirrored_ ? 1 : 0;
     return layout->getLevel(offsetInLine);
@@ -173,23 +175,32 @@ void StyledText::setCaretLocation(Point location, int direction) {
         }
         int imageDirection = direction;
         if (getStyle() & KIT::MIRRORED) {
-            if (imageDirection == KIT::LEFT) imageDirection = KIT::RIGHT;
-            else if (imageDirection == KIT::RIGHT) imageDirection = KIT::LEFT;
+            if (imageDirection == KIT::LEFT)
+                imageDirection = KIT::RIGHT;
+            else if (imageDirection == KIT::RIGHT)
+                imageDirection = KIT::LEFT;
         }
         if (isDefault && imageDirection == KIT::RIGHT) location.x -= caret->getSize().x - 1;
-        if (isDefault) caret->setBounds(location.x, location.y, caretWidth_, height);
-        else caret->setLocation(location.x, location.y);
+        if (isDefault)
+            caret->setBounds(location.x, location.y, caretWidth_, height);
+        else
+            caret->setLocation(location.x, location.y);
         getAccessible()->textCaretMoved(caretOffset_);
         if (direction != caretDirection_) {
             caretDirection_ = direction;
             if (isDefault) {
-                if (imageDirection == KIT::LEFT) caret->setImage(leftCaretBitmap_.get());
-                else if (imageDirection == KIT::RIGHT) caret->setImage(rightCaretBitmap_.get());
-                else caret->setImage(nullptr);
+                if (imageDirection == KIT::LEFT)
+                    caret->setImage(leftCaretBitmap_.get());
+                else if (imageDirection == KIT::RIGHT)
+                    caret->setImage(rightCaretBitmap_.get());
+                else
+                    caret->setImage(nullptr);
             }
             // The keyboard follows the text the caret stands in.
-            if (direction == KIT::LEFT) internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_NON_BIDI);
-            else if (direction == KIT::RIGHT) internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_BIDI);
+            if (direction == KIT::LEFT)
+                internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_NON_BIDI);
+            else if (direction == KIT::RIGHT)
+                internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_BIDI);
         }
     }
     columnX_ = location.x;
@@ -242,8 +253,10 @@ void StyledText::setSelectionForeground(graphics::Color* color) {
 
 void StyledText::setMouseWordSelectionAnchor() {
     if (clickCount_ <= 1) return;
-    if (caretOffset_ < doubleClickSelection_.x) selectionAnchor_ = doubleClickSelection_.y;
-    else if (caretOffset_ > doubleClickSelection_.y) selectionAnchor_ = doubleClickSelection_.x;
+    if (caretOffset_ < doubleClickSelection_.x)
+        selectionAnchor_ = doubleClickSelection_.y;
+    else if (caretOffset_ > doubleClickSelection_.y)
+        selectionAnchor_ = doubleClickSelection_.x;
 }
 
 // ---- Moves by visual position ----------------------------------------------------------
@@ -411,7 +424,8 @@ void StyledText::doPageDown(bool select, int height) {
             const int verticalMaximum = lineCount * lineHeight;
             const int scrollOffset = getVerticalScrollOffset();
             int scrollLines = std::min(lineCount - caretLine - 1, lines);
-            scrollLines = std::max(0, std::min(scrollLines * lineHeight, verticalMaximum - scrollOffset - clientAreaHeight_));
+            scrollLines =
+                std::max(0, std::min(scrollLines * lineHeight, verticalMaximum - scrollOffset - clientAreaHeight_));
             if (scrollLines > 0) scrollVertical(scrollLines, Bar::adjust);
         }
     } else {
@@ -519,8 +533,10 @@ void StyledText::doPageStart() {
                 }
             }
         }
-        if (found >= 0) offset = content_->getOffsetAtLine(line) + offsets[static_cast<size_t>(found)];
-        else offset = content_->getOffsetAtLine(std::min(line + 1, content_->getLineCount() - 1));
+        if (found >= 0)
+            offset = content_->getOffsetAtLine(line) + offsets[static_cast<size_t>(found)];
+        else
+            offset = content_->getOffsetAtLine(std::min(line + 1, content_->getLineCount() - 1));
     }
     if (offset < caretOffset_) moveCaret(offset, 1);
     showCaret();

@@ -47,7 +47,8 @@ public:
             });
         }
         attributes.background = text_->getLineBackground(index);
-        if (const Ref<StyledTextEvent> event = text_->getLineBackgroundData(lineOffset, line); event && event->lineBackground)
+        if (const Ref<StyledTextEvent> event = text_->getLineBackgroundData(lineOffset, line);
+            event && event->lineBackground)
             attributes.background = event->lineBackground;
         return attributes;
     }
@@ -81,8 +82,9 @@ void StyledText::setClipboardContent(int start, int length, int clipboardType) {
     const WidgetSource source(this);
     RTFWriter rtfWriter(source, start, length);
     const std::string rtfText = fillTextWriter(rtfWriter);
-    clipboard_->setContentsFor({Ref<Object>(kithelper::utils::boxString(rtfText)), Ref<Object>(kithelper::utils::boxString(plainText))},
-                               {dnd::RTFTransfer::getInstance(), dnd::TextTransfer::getInstance()}, clipboardType);
+    clipboard_->setContentsFor(
+        {Ref<Object>(kithelper::utils::boxString(rtfText)), Ref<Object>(kithelper::utils::boxString(plainText))},
+        {dnd::RTFTransfer::getInstance(), dnd::TextTransfer::getInstance()}, clipboardType);
 }
 
 void StyledText::offerSelection() {

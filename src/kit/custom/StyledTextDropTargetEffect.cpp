@@ -16,8 +16,7 @@ namespace kit::custom {
 using graphics::Point;
 using graphics::Rectangle;
 
-StyledTextDropTargetEffect::StyledTextDropTargetEffect(StyledText* styledText)
-    : DropTargetEffect(styledText) {}
+StyledTextDropTargetEffect::StyledTextDropTargetEffect(StyledText* styledText) : DropTargetEffect(styledText) {}
 
 StyledText* StyledTextDropTargetEffect::text() const { return static_cast<StyledText*>(getControl()); }
 

@@ -115,8 +115,8 @@ Ref<StyledTextEvent> StyledText::getLineBackgroundData(int lineOffset, const std
     return sendLineEvent(StyledTextEvent::LineGetBackground, lineOffset, line);
 }
 
-int StyledText::sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset, const std::string& lineText,
-                                      int lineOffset) {
+int StyledText::sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset,
+                                      const std::string& lineText, int lineOffset) {
     if (!isListening(type)) return newOffset;
     auto event = make<StyledTextEvent>(content_.get());
     event->detail = lineOffset;

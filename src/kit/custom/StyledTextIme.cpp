@@ -10,10 +10,10 @@ namespace kit::custom {
 
 void StyledText::handleComposition(widgets::Event* event) {
     switch (event->detail) {
-        case KIT::COMPOSITION_CHANGED: handleCompositionChanged(event); break;
-        case KIT::COMPOSITION_OFFSET: handleCompositionOffset(event); break;
-        case KIT::COMPOSITION_SELECTION: handleCompositionSelection(event); break;
-        default: break;
+    case KIT::COMPOSITION_CHANGED: handleCompositionChanged(event); break;
+    case KIT::COMPOSITION_OFFSET: handleCompositionOffset(event); break;
+    case KIT::COMPOSITION_SELECTION: handleCompositionSelection(event); break;
+    default: break;
     }
 }
 

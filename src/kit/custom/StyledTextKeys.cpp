@@ -25,25 +25,45 @@ void StyledText::createKeyBindings() {
     const int next = mirrored ? KIT::ARROW_LEFT : KIT::ARROW_RIGHT;
     const int previous = mirrored ? KIT::ARROW_RIGHT : KIT::ARROW_LEFT;
     const std::pair<int, int> bindings[] = {
-        {KIT::ARROW_UP, A::LINE_UP}, {KIT::ARROW_DOWN, A::LINE_DOWN},
-        {KIT::HOME, A::LINE_START}, {KIT::END, A::LINE_END},
-        {KIT::HOME | KIT::CTRL, A::TEXT_START}, {KIT::END | KIT::CTRL, A::TEXT_END},
-        {next | KIT::CTRL, A::WORD_NEXT}, {previous | KIT::CTRL, A::WORD_PREVIOUS},
-        {KIT::PAGE_UP, A::PAGE_UP}, {KIT::PAGE_DOWN, A::PAGE_DOWN},
-        {KIT::PAGE_UP | KIT::CTRL, A::WINDOW_START}, {KIT::PAGE_DOWN | KIT::CTRL, A::WINDOW_END},
-        {next, A::COLUMN_NEXT}, {previous, A::COLUMN_PREVIOUS},
-        {KIT::ARROW_UP | KIT::SHIFT, A::SELECT_LINE_UP}, {KIT::ARROW_DOWN | KIT::SHIFT, A::SELECT_LINE_DOWN},
-        {KIT::HOME | KIT::SHIFT, A::SELECT_LINE_START}, {KIT::END | KIT::SHIFT, A::SELECT_LINE_END},
-        {KIT::HOME | KIT::CTRL | KIT::SHIFT, A::SELECT_TEXT_START}, {KIT::END | KIT::CTRL | KIT::SHIFT, A::SELECT_TEXT_END},
-        {next | KIT::CTRL | KIT::SHIFT, A::SELECT_WORD_NEXT}, {previous | KIT::CTRL | KIT::SHIFT, A::SELECT_WORD_PREVIOUS},
-        {KIT::PAGE_UP | KIT::SHIFT, A::SELECT_PAGE_UP}, {KIT::PAGE_DOWN | KIT::SHIFT, A::SELECT_PAGE_DOWN},
+        {KIT::ARROW_UP, A::LINE_UP},
+        {KIT::ARROW_DOWN, A::LINE_DOWN},
+        {KIT::HOME, A::LINE_START},
+        {KIT::END, A::LINE_END},
+        {KIT::HOME | KIT::CTRL, A::TEXT_START},
+        {KIT::END | KIT::CTRL, A::TEXT_END},
+        {next | KIT::CTRL, A::WORD_NEXT},
+        {previous | KIT::CTRL, A::WORD_PREVIOUS},
+        {KIT::PAGE_UP, A::PAGE_UP},
+        {KIT::PAGE_DOWN, A::PAGE_DOWN},
+        {KIT::PAGE_UP | KIT::CTRL, A::WINDOW_START},
+        {KIT::PAGE_DOWN | KIT::CTRL, A::WINDOW_END},
+        {next, A::COLUMN_NEXT},
+        {previous, A::COLUMN_PREVIOUS},
+        {KIT::ARROW_UP | KIT::SHIFT, A::SELECT_LINE_UP},
+        {KIT::ARROW_DOWN | KIT::SHIFT, A::SELECT_LINE_DOWN},
+        {KIT::HOME | KIT::SHIFT, A::SELECT_LINE_START},
+        {KIT::END | KIT::SHIFT, A::SELECT_LINE_END},
+        {KIT::HOME | KIT::CTRL | KIT::SHIFT, A::SELECT_TEXT_START},
+        {KIT::END | KIT::CTRL | KIT::SHIFT, A::SELECT_TEXT_END},
+        {next | KIT::CTRL | KIT::SHIFT, A::SELECT_WORD_NEXT},
+        {previous | KIT::CTRL | KIT::SHIFT, A::SELECT_WORD_PREVIOUS},
+        {KIT::PAGE_UP | KIT::SHIFT, A::SELECT_PAGE_UP},
+        {KIT::PAGE_DOWN | KIT::SHIFT, A::SELECT_PAGE_DOWN},
         {KIT::PAGE_UP | KIT::CTRL | KIT::SHIFT, A::SELECT_WINDOW_START},
         {KIT::PAGE_DOWN | KIT::CTRL | KIT::SHIFT, A::SELECT_WINDOW_END},
-        {next | KIT::SHIFT, A::SELECT_COLUMN_NEXT}, {previous | KIT::SHIFT, A::SELECT_COLUMN_PREVIOUS},
-        {'X' | KIT::CTRL, A::CUT}, {'C' | KIT::CTRL, A::COPY}, {'V' | KIT::CTRL, A::PASTE},
-        {KIT::DEL | KIT::SHIFT, A::CUT}, {KIT::INSERT | KIT::CTRL, A::COPY}, {KIT::INSERT | KIT::SHIFT, A::PASTE},
-        {KIT::BS | KIT::SHIFT, A::DELETE_PREVIOUS}, {KIT::BS, A::DELETE_PREVIOUS}, {KIT::DEL, A::DELETE_NEXT},
-        {KIT::BS | KIT::CTRL, A::DELETE_WORD_PREVIOUS}, {KIT::DEL | KIT::CTRL, A::DELETE_WORD_NEXT},
+        {next | KIT::SHIFT, A::SELECT_COLUMN_NEXT},
+        {previous | KIT::SHIFT, A::SELECT_COLUMN_PREVIOUS},
+        {'X' | KIT::CTRL, A::CUT},
+        {'C' | KIT::CTRL, A::COPY},
+        {'V' | KIT::CTRL, A::PASTE},
+        {KIT::DEL | KIT::SHIFT, A::CUT},
+        {KIT::INSERT | KIT::CTRL, A::COPY},
+        {KIT::INSERT | KIT::SHIFT, A::PASTE},
+        {KIT::BS | KIT::SHIFT, A::DELETE_PREVIOUS},
+        {KIT::BS, A::DELETE_PREVIOUS},
+        {KIT::DEL, A::DELETE_NEXT},
+        {KIT::BS | KIT::CTRL, A::DELETE_WORD_PREVIOUS},
+        {KIT::DEL | KIT::CTRL, A::DELETE_WORD_NEXT},
         {KIT::INSERT, A::TOGGLE_OVERWRITE},
     };
     for (const auto& [key, action] : bindings) setKeyBinding(key, action);
@@ -61,8 +81,10 @@ void StyledText::setKeyBinding(int key, int action) {
         keys = {key};
     }
     for (int k : keys) {
-        if (action == 0) keyActionMap_.erase(k);
-        else keyActionMap_[k] = action;
+        if (action == 0)
+            keyActionMap_.erase(k);
+        else
+            keyActionMap_[k] = action;
     }
 }
 
@@ -127,18 +149,15 @@ void StyledText::handleKey(widgets::Event* event) {
 
 void StyledText::handleTraverse(widgets::Event* event) {
     switch (event->detail) {
-        case KIT::TRAVERSE_ESCAPE:
-        case KIT::TRAVERSE_PAGE_NEXT:
-        case KIT::TRAVERSE_PAGE_PREVIOUS:
-            event->doit = true;
-            break;
-        case KIT::TRAVERSE_RETURN:
-        case KIT::TRAVERSE_TAB_NEXT:
-        case KIT::TRAVERSE_TAB_PREVIOUS:
-            if (isSingleLine() || !editable_ || (event->stateMask & MODIFIER_MASK)) event->doit = true;
-            break;
-        default:
-            break;
+    case KIT::TRAVERSE_ESCAPE:
+    case KIT::TRAVERSE_PAGE_NEXT:
+    case KIT::TRAVERSE_PAGE_PREVIOUS: event->doit = true; break;
+    case KIT::TRAVERSE_RETURN:
+    case KIT::TRAVERSE_TAB_NEXT:
+    case KIT::TRAVERSE_TAB_PREVIOUS:
+        if (isSingleLine() || !editable_ || (event->stateMask & MODIFIER_MASK)) event->doit = true;
+        break;
+    default: break;
     }
 }
 
@@ -191,8 +210,10 @@ void StyledText::doDelete() {
     if (caretOffset_ >= content_->getCharCount()) return;
     const int line = content_->getLineAtOffset(caretOffset_);
     const int lineEnd = lineEndOffset(line);
-    if (caretOffset_ == lineEnd) deleteRange(caretOffset_, content_->getOffsetAtLine(line + 1));
-    else deleteRange(caretOffset_, getClusterNext(caretOffset_, line));
+    if (caretOffset_ == lineEnd)
+        deleteRange(caretOffset_, content_->getOffsetAtLine(line + 1));
+    else
+        deleteRange(caretOffset_, getClusterNext(caretOffset_, line));
 }
 
 void StyledText::doDeleteWordNext() {
@@ -244,8 +265,9 @@ int StyledText::getWordPrevious(int offset, int movement) {
     int newOffset = 0;
     if (offset > 0) {
         line = content_->getLineAtOffset(offset);
-        newOffset = offset == content_->getOffsetAtLine(line) ? lineEndOffset(line - 1)
-                                                             : layoutOffset(offset, line, movement, Direction::previous);
+        newOffset = offset == content_->getOffsetAtLine(line)
+                        ? lineEndOffset(line - 1)
+                        : layoutOffset(offset, line, movement, Direction::previous);
     }
     return sendWordBoundaryEvent(StyledTextEvent::WordPrevious, movement, offset, newOffset, content_->getLine(line),
                                  content_->getOffsetAtLine(line));
@@ -288,7 +310,8 @@ void StyledText::doCursorPrevious(bool select) {
     if (!select && selection_.y > selection_.x) return moveCaret(selection_.x, 1);
     const int line = content_->getLineAtOffset(caretOffset_);
     const int lineOffset = content_->getOffsetAtLine(line);
-    if (caretOffset_ > lineOffset) moveCaret(getClusterPrevious(caretOffset_, line), 1);
+    if (caretOffset_ > lineOffset)
+        moveCaret(getClusterPrevious(caretOffset_, line), 1);
     else if (line > 0)
         moveCaret(lineEndOffset(line - 1), 1);
 }
@@ -304,8 +327,8 @@ void StyledText::doCursorNext(bool select) {
         const int inLine = next - content_->getOffsetAtLine(line);
         const bool startsVisualLine = std::find(offsets.begin() + 1, offsets.end() - 1, inLine) != offsets.end() - 1;
         moveCaret(next, startsVisualLine ? 1 : 0);
-    }
-    else if (!isSingleLine() && line + 1 < content_->getLineCount()) moveCaret(content_->getOffsetAtLine(line + 1), 0);
+    } else if (!isSingleLine() && line + 1 < content_->getLineCount())
+        moveCaret(content_->getOffsetAtLine(line + 1), 0);
 }
 
 void StyledText::doWordPrevious(bool select) {
@@ -352,52 +375,138 @@ void StyledText::invokeAction(int action) {
     using A = Action;
     // Moves that only place the caret; the selection follows after.
     const auto textEnd = [this] {
-        if (isSingleLine()) doLineEnd();
-        else if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
+        if (isSingleLine())
+            doLineEnd();
+        else if (caretOffset_ < content_->getCharCount())
+            moveCaret(content_->getCharCount(), 0);
     };
     switch (action) {
-        case A::LINE_UP: doLineUp(false); clearSelection(true); break;
-        case A::LINE_DOWN: doLineDown(false); clearSelection(true); break;
-        case A::PAGE_UP: doPageUp(false, -1); clearSelection(true); break;
-        case A::PAGE_DOWN: doPageDown(false, -1); clearSelection(true); break;
-        case A::WINDOW_START: doPageStart(); clearSelection(true); break;
-        case A::WINDOW_END: doPageEnd(); clearSelection(true); break;
-        case A::COLUMN_PREVIOUS: doCursorPrevious(false); showCaret(); clearSelection(true); break;
-        case A::COLUMN_NEXT: doCursorNext(false); showCaret(); clearSelection(true); break;
-        case A::WORD_PREVIOUS: doWordPrevious(false); showCaret(); clearSelection(true); break;
-        case A::WORD_NEXT: doWordNext(false); showCaret(); clearSelection(true); break;
-        case A::LINE_START: doLineStart(); showCaret(); clearSelection(true); break;
-        case A::LINE_END: doLineEnd(); showCaret(); clearSelection(true); break;
-        case A::TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); showCaret(); clearSelection(true); break;
-        case A::TEXT_END: textEnd(); showCaret(); clearSelection(true); break;
-        case A::SELECT_LINE_UP: doSelectionLineUp(); break;
-        case A::SELECT_LINE_DOWN: doSelectionLineDown(); break;
-        case A::SELECT_PAGE_UP: doSelectionPageUp(-1); break;
-        case A::SELECT_PAGE_DOWN: doSelectionPageDown(-1); break;
-        case A::SELECT_WINDOW_START: doPageStart(); doSelection(BACKWARD); break;
-        case A::SELECT_WINDOW_END: doPageEnd(); doSelection(FORWARD); break;
-        case A::SELECT_COLUMN_PREVIOUS: doCursorPrevious(true); showCaret(); doSelection(BACKWARD); break;
-        case A::SELECT_COLUMN_NEXT: doCursorNext(true); showCaret(); doSelection(FORWARD); break;
-        case A::SELECT_WORD_PREVIOUS: doWordPrevious(true); showCaret(); doSelection(BACKWARD); break;
-        case A::SELECT_WORD_NEXT: doWordNext(true); showCaret(); doSelection(FORWARD); break;
-        case A::SELECT_LINE_START: doLineStart(); showCaret(); doSelection(BACKWARD); break;
-        case A::SELECT_LINE_END: doLineEnd(); showCaret(); doSelection(FORWARD); break;
-        case A::SELECT_TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); showCaret(); doSelection(BACKWARD); break;
-        case A::SELECT_TEXT_END:
-            if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
-            showCaret();
-            doSelection(FORWARD);
-            break;
-        case A::SELECT_ALL: selectAll(); break;
-        case A::CUT: cut(); break;
-        case A::COPY: copy(); break;
-        case A::PASTE: paste(); break;
-        case A::DELETE_PREVIOUS: doBackspace(); break;
-        case A::DELETE_NEXT: doDelete(); break;
-        case A::DELETE_WORD_PREVIOUS: doDeleteWordPrevious(); break;
-        case A::DELETE_WORD_NEXT: doDeleteWordNext(); break;
-        case A::TOGGLE_OVERWRITE: overwrite_ = !overwrite_; break;
-        default: break;
+    case A::LINE_UP:
+        doLineUp(false);
+        clearSelection(true);
+        break;
+    case A::LINE_DOWN:
+        doLineDown(false);
+        clearSelection(true);
+        break;
+    case A::PAGE_UP:
+        doPageUp(false, -1);
+        clearSelection(true);
+        break;
+    case A::PAGE_DOWN:
+        doPageDown(false, -1);
+        clearSelection(true);
+        break;
+    case A::WINDOW_START:
+        doPageStart();
+        clearSelection(true);
+        break;
+    case A::WINDOW_END:
+        doPageEnd();
+        clearSelection(true);
+        break;
+    case A::COLUMN_PREVIOUS:
+        doCursorPrevious(false);
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::COLUMN_NEXT:
+        doCursorNext(false);
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::WORD_PREVIOUS:
+        doWordPrevious(false);
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::WORD_NEXT:
+        doWordNext(false);
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::LINE_START:
+        doLineStart();
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::LINE_END:
+        doLineEnd();
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::TEXT_START:
+        if (caretOffset_ > 0) moveCaret(0, 0);
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::TEXT_END:
+        textEnd();
+        showCaret();
+        clearSelection(true);
+        break;
+    case A::SELECT_LINE_UP: doSelectionLineUp(); break;
+    case A::SELECT_LINE_DOWN: doSelectionLineDown(); break;
+    case A::SELECT_PAGE_UP: doSelectionPageUp(-1); break;
+    case A::SELECT_PAGE_DOWN: doSelectionPageDown(-1); break;
+    case A::SELECT_WINDOW_START:
+        doPageStart();
+        doSelection(BACKWARD);
+        break;
+    case A::SELECT_WINDOW_END:
+        doPageEnd();
+        doSelection(FORWARD);
+        break;
+    case A::SELECT_COLUMN_PREVIOUS:
+        doCursorPrevious(true);
+        showCaret();
+        doSelection(BACKWARD);
+        break;
+    case A::SELECT_COLUMN_NEXT:
+        doCursorNext(true);
+        showCaret();
+        doSelection(FORWARD);
+        break;
+    case A::SELECT_WORD_PREVIOUS:
+        doWordPrevious(true);
+        showCaret();
+        doSelection(BACKWARD);
+        break;
+    case A::SELECT_WORD_NEXT:
+        doWordNext(true);
+        showCaret();
+        doSelection(FORWARD);
+        break;
+    case A::SELECT_LINE_START:
+        doLineStart();
+        showCaret();
+        doSelection(BACKWARD);
+        break;
+    case A::SELECT_LINE_END:
+        doLineEnd();
+        showCaret();
+        doSelection(FORWARD);
+        break;
+    case A::SELECT_TEXT_START:
+        if (caretOffset_ > 0) moveCaret(0, 0);
+        showCaret();
+        doSelection(BACKWARD);
+        break;
+    case A::SELECT_TEXT_END:
+        if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
+        showCaret();
+        doSelection(FORWARD);
+        break;
+    case A::SELECT_ALL: selectAll(); break;
+    case A::CUT: cut(); break;
+    case A::COPY: copy(); break;
+    case A::PASTE: paste(); break;
+    case A::DELETE_PREVIOUS: doBackspace(); break;
+    case A::DELETE_NEXT: doDelete(); break;
+    case A::DELETE_WORD_PREVIOUS: doDeleteWordPrevious(); break;
+    case A::DELETE_WORD_NEXT: doDeleteWordNext(); break;
+    case A::TOGGLE_OVERWRITE: overwrite_ = !overwrite_; break;
+    default: break;
     }
 }
 

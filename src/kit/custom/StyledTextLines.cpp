@@ -96,8 +96,10 @@ void StyledText::setLineBackground(int startLine, int lineCount, Ref<graphics::C
     checkWidget();
     if (isListening(StyledTextEvent::LineGetBackground)) return;
     checkLines(startLine, lineCount);
-    if (background) renderer_->setLineBackground(startLine, lineCount, std::move(background));
-    else renderer_->clearLineBackground(startLine, lineCount);
+    if (background)
+        renderer_->setLineBackground(startLine, lineCount, std::move(background));
+    else
+        renderer_->clearLineBackground(startLine, lineCount);
     redrawLines(startLine, lineCount);
 }
 

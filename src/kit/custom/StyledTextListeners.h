@@ -3,7 +3,9 @@
 
 #include "kit/internal/KITEventListener.h"
 
-namespace kit::events { class VerifyEvent; }
+namespace kit::events {
+class VerifyEvent;
+}
 
 namespace kit::custom {
 

@@ -52,25 +52,31 @@ void StyledText::setDragDetect(bool dragDetect) {
 
 void StyledText::setCursor(graphics::Cursor* cursor) {
     checkWidget();
-    if (cursor) Canvas::setCursor(cursor);
-    else Canvas::setCursor(getDisplay()->getSystemCursor(CURSOR_IBEAM).get());
+    if (cursor)
+        Canvas::setCursor(cursor);
+    else
+        Canvas::setCursor(getDisplay()->getSystemCursor(CURSOR_IBEAM).get());
 }
 
 void StyledText::doMouseSelection() {
-    const bool backward = caretOffset_ <= selection_.x ||
-                          (caretOffset_ > selection_.x && caretOffset_ < selection_.y && selectionAnchor_ == selection_.x);
+    const bool backward = caretOffset_ <= selection_.x || (caretOffset_ > selection_.x && caretOffset_ < selection_.y &&
+                                                           selectionAnchor_ == selection_.x);
     doSelection(backward ? BACKWARD : FORWARD);
 }
 
 int StyledText::doMouseWordSelect(int x, int newOffset, int line) {
     // The anchor flips to the other end of the double-clicked word when the pointer crosses it.
-    if (newOffset < selectionAnchor_ && selectionAnchor_ == selection_.x) selectionAnchor_ = doubleClickSelection_.y;
-    else if (newOffset > selectionAnchor_ && selectionAnchor_ == selection_.y) selectionAnchor_ = doubleClickSelection_.x;
+    if (newOffset < selectionAnchor_ && selectionAnchor_ == selection_.x)
+        selectionAnchor_ = doubleClickSelection_.y;
+    else if (newOffset > selectionAnchor_ && selectionAnchor_ == selection_.y)
+        selectionAnchor_ = doubleClickSelection_.x;
     if (x >= 0 && x < clientAreaWidth_) {
         const bool wordSelect = clickCount_ % 2 == 0;
         if (caretOffset_ == selection_.x) {
-            if (wordSelect) newOffset = getWordPrevious(newOffset, KIT::MOVEMENT_WORD_START);
-            else newOffset = content_->getOffsetAtLine(line);
+            if (wordSelect)
+                newOffset = getWordPrevious(newOffset, KIT::MOVEMENT_WORD_START);
+            else
+                newOffset = content_->getOffsetAtLine(line);
         } else {
             if (wordSelect) {
                 newOffset = getWordNext(newOffset, KIT::MOVEMENT_WORD_END);
@@ -135,7 +141,8 @@ void StyledText::handleMouseDown(widgets::Event* event) {
     const int offset = getOffsetAtPoint(event->x, event->y);
     const int line = content_->getLineAtOffset(offset);
     const int lineStart = content_->getOffsetAtLine(line);
-    const int nextStart = line + 1 < content_->getLineCount() ? content_->getOffsetAtLine(line + 1) : content_->getCharCount();
+    const int nextStart =
+        line + 1 < content_->getLineCount() ? content_->getOffsetAtLine(line + 1) : content_->getCharCount();
     int start = 0;
     int end = 0;
     if (clickCount_ % 2 == 0) {
@@ -194,18 +201,18 @@ void StyledText::doAutoScroll(int direction, int distance) {
         const Ref<StyledText> self = watched.lock();
         if (!self || self->isDisposed() || self->autoScrollDirection_ != direction) return;
         switch (direction) {
-            case SCROLL_UP: self->doSelectionPageUp(self->autoScrollDistance_); break;
-            case SCROLL_DOWN: self->doSelectionPageDown(self->autoScrollDistance_); break;
-            case FORWARD:
-                self->doVisualNext();
-                self->setMouseWordSelectionAnchor();
-                self->doMouseSelection();
-                break;
-            default:
-                self->doVisualPrevious();
-                self->setMouseWordSelectionAnchor();
-                self->doMouseSelection();
-                break;
+        case SCROLL_UP: self->doSelectionPageUp(self->autoScrollDistance_); break;
+        case SCROLL_DOWN: self->doSelectionPageDown(self->autoScrollDistance_); break;
+        case FORWARD:
+            self->doVisualNext();
+            self->setMouseWordSelectionAnchor();
+            self->doMouseSelection();
+            break;
+        default:
+            self->doVisualPrevious();
+            self->setMouseWordSelectionAnchor();
+            self->doMouseSelection();
+            break;
         }
         if (const auto next = weakStep.lock())
             self->getDisplay()->timerExec(period, kithelper::Runnable::fromDelegate([next] { (*next)(); }));

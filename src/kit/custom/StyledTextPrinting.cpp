@@ -25,7 +25,8 @@ constexpr const char* DEFAULT_JOB_NAME = "Printing";
 
 }  // namespace
 
-StyledText::Printing::Printing(StyledText* styledText, Ref<printing::Printer> printer, Ref<StyledTextPrintOptions> options)
+StyledText::Printing::Printing(StyledText* styledText, Ref<printing::Printer> printer,
+                               Ref<StyledTextPrintOptions> options)
     : printer_(std::move(printer)), options_(std::move(options)) {
     mirrored_ = (styledText->getStyle() & KIT::MIRRORED) != 0;
     singleLine_ = styledText->isSingleLine();
@@ -75,7 +76,8 @@ Ref<graphics::Color> StyledText::Printing::printerColor(const Ref<graphics::Colo
 }
 
 Ref<graphics::Font> StyledText::Printing::printerFontOf(const Ref<graphics::Font>& font) {
-    return printerTwin(font, [&](graphics::Font& f) { return graphics::Font::create(printer_.get(), f.getFontData()); });
+    return printerTwin(font,
+                       [&](graphics::Font& f) { return graphics::Font::create(printer_.get(), f.getFontData()); });
 }
 
 void StyledText::Printing::cacheLineData(StyledText* styledText) {
@@ -118,8 +120,10 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
     const Point printerDPI = printer_->getDPI();
     for (int i = 0; i < lineCount; ++i) {
         if (const Ref<graphics::Color> background = renderer->getLineBackground(i, nullptr)) {
-            if (options_->printLineBackground) renderer->setLineBackground(i, 1, printerColor(background));
-            else renderer->clearLineBackground(i, 1);
+            if (options_->printLineBackground)
+                renderer->setLineBackground(i, 1, printerColor(background));
+            else
+                renderer->clearLineBackground(i, 1);
         }
         if (const int indent = renderer->getLineIndent(i, 0); indent != 0)
             renderer->setLineIndent(i, 1, indent * printerDPI.x / screenDPI.x);
@@ -188,8 +192,10 @@ void StyledText::Printing::dispose() {
     if (gc_) gc_->dispose();
     gc_ = nullptr;
     for (auto& [screen, twin] : resources_) {
-        if (auto color = cast<graphics::Color>(twin)) color->dispose();
-        else if (auto font = cast<graphics::Font>(twin)) font->dispose();
+        if (auto color = cast<graphics::Color>(twin))
+            color->dispose();
+        else if (auto font = cast<graphics::Font>(twin))
+            font->dispose();
     }
     resources_.clear();
     screenResources_.clear();
@@ -252,7 +258,8 @@ void StyledText::Printing::print() {
         const int height = layout->getBounds().height;
         int paragraphBottom = paintY + height;
         if (paragraphBottom <= pageBottom) {
-            printLine(paintX, paintY, gc_.get(), foreground.get(), lineBackground.get(), layout.get(), printLayout.get(), i);
+            printLine(paintX, paintY, gc_.get(), foreground.get(), lineBackground.get(), layout.get(),
+                      printLayout.get(), i);
             paintY = paragraphBottom;
         } else {
             int lineCount = layout->getLineCount();
@@ -348,8 +355,10 @@ void StyledText::Printing::printDecorationSegment(const std::string& segment, in
     printLayout->setText(text);
     const int width = printLayout->getBounds().width;
     int x = clientArea.x;
-    if (alignment == KIT::CENTER) x = (pageWidth_ - width) / 2;
-    else if (alignment == KIT::RIGHT) x = clientArea.x + clientArea.width - width;
+    if (alignment == KIT::CENTER)
+        x = (pageWidth_ - width) / 2;
+    else if (alignment == KIT::RIGHT)
+        x = clientArea.x + clientArea.width - width;
     const int y = header ? clientArea.y - 2 * lineHeight_ : clientArea.y + clientArea.height + lineHeight_;
     printLayout->draw(gc_.get(), x, y);
 }

@@ -11,7 +11,10 @@
 #include "kit/kithelper/Runnable.h"
 #include "kit/printing/Printer.h"
 
-namespace kit::graphics { class FontData; class GC; }
+namespace kit::graphics {
+class FontData;
+class GC;
+}  // namespace kit::graphics
 
 namespace kit::custom {
 
@@ -52,7 +55,7 @@ private:
     Ref<graphics::FontData> fontData_;
     Ref<graphics::Font> printerFont_;
     std::map<Object*, Ref<Object>> resources_;  // screen colour or font -> its printer twin
-    std::vector<Ref<Object>> screenResources_;   // keeps the map's keys alive
+    std::vector<Ref<Object>> screenResources_;  // keeps the map's keys alive
     int tabLength_ = 0;
     Ref<graphics::GC> gc_;
     int pageWidth_ = 0;

@@ -20,11 +20,11 @@ using graphics::TextLayout;
 std::string StyledTextRenderer::bulletText(const Bullet& bullet, int index) {
     std::string text;
     switch (bullet.type & 0xF) {
-        case Bullet::DOT: text = "\xE2\x80\xA2"; break;
-        case Bullet::NUMBER: text = std::to_string(index); break;
-        case Bullet::LETTER_LOWER: text = std::string(1, static_cast<char>('a' + index % 26)); break;
-        case Bullet::LETTER_UPPER: text = std::string(1, static_cast<char>('A' + index % 26)); break;
-        default: break;
+    case Bullet::DOT: text = "\xE2\x80\xA2"; break;
+    case Bullet::NUMBER: text = std::to_string(index); break;
+    case Bullet::LETTER_LOWER: text = std::string(1, static_cast<char>('a' + index % 26)); break;
+    case Bullet::LETTER_UPPER: text = std::string(1, static_cast<char>('A' + index % 26)); break;
+    default: break;
     }
     if (bullet.type & Bullet::TEXT) text += bullet.text;
     return text;
@@ -141,8 +141,10 @@ void StyledTextRenderer::moveCache(int newTop) {
     for (int i = 0; i < static_cast<int>(layouts_.size()); ++i) {
         if (!layouts_[static_cast<size_t>(i)]) continue;
         const int to = i + cacheTop_ - newTop;
-        if (cacheTop_ >= 0 && to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layouts_[static_cast<size_t>(i)];
-        else layouts_[static_cast<size_t>(i)]->dispose();
+        if (cacheTop_ >= 0 && to >= 0 && to < CACHE_SIZE)
+            moved[static_cast<size_t>(to)] = layouts_[static_cast<size_t>(i)];
+        else
+            layouts_[static_cast<size_t>(i)]->dispose();
     }
     layouts_ = std::move(moved);
     cacheTop_ = newTop;
@@ -156,7 +158,8 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         const int slot = lineIndex - cacheTop_;
         if (slot >= 0 && slot < CACHE_SIZE) {
             Ref<TextLayout>& cached = layouts_[static_cast<size_t>(slot)];
-            const bool measured = lineIndex < static_cast<int>(lineWidth_.size()) && lineWidth_[static_cast<size_t>(lineIndex)] != -1;
+            const bool measured =
+                lineIndex < static_cast<int>(lineWidth_.size()) && lineWidth_[static_cast<size_t>(lineIndex)] != -1;
             if (cached && measured) return cached;
             if (cached) cached->dispose();
             cached = TextLayout::create(device_);
@@ -429,8 +432,10 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
             if (!layout) continue;
             const int line = cacheTop_ + i;
             const int to = line > startLine + e->replaceLineCount ? i + delta : line < startLine ? i : -1;
-            if (to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layout;
-            else layout->dispose();
+            if (to >= 0 && to < CACHE_SIZE)
+                moved[static_cast<size_t>(to)] = layout;
+            else
+                layout->dispose();
         }
         layouts_ = std::move(moved);
     }

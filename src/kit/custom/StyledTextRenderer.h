@@ -187,19 +187,19 @@ private:
     int tabWidth_ = 0;
     int averageCharWidth_ = 0;
     std::vector<Ref<graphics::TextLayout>> layouts_;  // the cache; empty until first used
-    int cacheTop_ = -1;                                // line of layouts_[0]
+    int cacheTop_ = -1;  // line of layouts_[0]
     bool idleRunning_ = false;
     int ascent_ = 0;
     int descent_ = 0;
     int lineCount_ = 0;
-    std::vector<int> lineWidth_;   // -1: not measured
+    std::vector<int> lineWidth_;  // -1: not measured
     std::vector<int> lineHeight_;  // -1: not measured
     int maxWidth_ = 0;
     int maxWidthLineIndex_ = -1;
 
     std::vector<Span> spans_;
     std::vector<Ref<StyleRange>> stylesSet_;  // one representative per look
-    std::vector<Ref<LineInfo>> lines_;        // null: the line has no attribute
+    std::vector<Ref<LineInfo>> lines_;  // null: the line has no attribute
     std::vector<Ref<Bullet>> bullets_;
 };
 
@@ -209,8 +209,7 @@ private:
 // later call may move the renderer's cache.
 class LineLayout {
 public:
-    LineLayout(StyledTextRenderer& renderer, int lineIndex)
-        : LineLayout(renderer, renderer.getTextLayout(lineIndex)) {}
+    LineLayout(StyledTextRenderer& renderer, int lineIndex) : LineLayout(renderer, renderer.getTextLayout(lineIndex)) {}
     // Takes a layout the renderer has just lent (getTextLayoutWith).
     LineLayout(StyledTextRenderer& renderer, Ref<graphics::TextLayout> layout)
         : renderer_(&renderer), layout_(std::move(layout)) {}

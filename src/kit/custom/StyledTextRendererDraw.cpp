@@ -78,7 +78,8 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
     const int height = layout->getBounds().height;
     Ref<graphics::Color> lineBackground = getLineBackground(lineIndex, nullptr);
     const std::string& line = layout->getText();
-    if (const Ref<StyledTextEvent> event = styledText_->getLineBackgroundData(lineOffset, line); event && event->lineBackground)
+    if (const Ref<StyledTextEvent> event = styledText_->getLineBackgroundData(lineOffset, line);
+        event && event->lineBackground)
         lineBackground = event->lineBackground;
     if (lineBackground) {
         gc->setBackground(lineBackground.get());
@@ -137,8 +138,9 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
             object->length = ranges[2 * i + 1] - ranges[2 * i] + 1;
             const graphics::Point point = layout->getLocation(ranges[2 * i], false);
             const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(layout->getLineIndex(ranges[2 * i]));
-            styledText_->paintObject(gc, point.x + paintX, point.y + paintY, metrics->getAscent() + metrics->getLeading(),
-                                     metrics->getDescent(), object, nullptr, 0);
+            styledText_->paintObject(gc, point.x + paintX, point.y + paintY,
+                                     metrics->getAscent() + metrics->getLeading(), metrics->getDescent(), object,
+                                     nullptr, 0);
         }
     }
     return height;

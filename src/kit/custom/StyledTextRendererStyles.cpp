@@ -17,9 +17,9 @@ StyledTextRenderer::LineInfo::LineInfo(const LineInfo* other) {
 // ---- style store
 
 size_t StyledTextRenderer::firstEndingAfter(int offset) const {
-    return static_cast<size_t>(std::upper_bound(spans_.begin(), spans_.end(), offset,
-                                                [](int o, const Span& s) { return o < s.end(); }) -
-                               spans_.begin());
+    return static_cast<size_t>(
+        std::upper_bound(spans_.begin(), spans_.end(), offset, [](int o, const Span& s) { return o < s.end(); }) -
+        spans_.begin());
 }
 
 Ref<StyleRange> StyledTextRenderer::shared(const Ref<StyleRange>& style) {

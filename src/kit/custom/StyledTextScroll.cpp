@@ -131,7 +131,8 @@ int StyledText::getBottomIndex() {
     if (fixedLineHeight_) {
         const int lineHeight = renderer_->getLineHeight();
         int n = 1;
-        if (lineHeight != 0) n = (clientAreaHeight_ - (topIndex_ * lineHeight - getVerticalScrollOffset())) / lineHeight;
+        if (lineHeight != 0)
+            n = (clientAreaHeight_ - (topIndex_ * lineHeight - getVerticalScrollOffset())) / lineHeight;
         return std::min(lineCount - 1, topIndex_ + std::max(0, n - 1));
     }
     const int clientBottom = clientAreaHeight_ - bottomMargin_;
@@ -283,7 +284,8 @@ int StyledText::getBaseline(int offset) {
     if (fixedLineHeight_) return renderer_->getBaseline();
     const int line = content_->getLineAtOffset(offset);
     const LineLayout layout(*renderer_, line);
-    const int offsetInLine = std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
+    const int offsetInLine =
+        std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
     const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(layout->getLineIndex(offsetInLine));
     return metrics->getAscent() + metrics->getLeading();
 }
@@ -299,7 +301,8 @@ int StyledText::getLineHeight(int offset) {
     if (fixedLineHeight_) return renderer_->getLineHeight();
     const int line = content_->getLineAtOffset(offset);
     const LineLayout layout(*renderer_, line);
-    const int offsetInLine = std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
+    const int offsetInLine =
+        std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
     const int height = layout->getLineBounds(layout->getLineIndex(offsetInLine)).height;
     return height;
 }
@@ -317,7 +320,8 @@ bool StyledText::scrollVertical(int pixels, Bar bar) {
             if (pixels > 0) {
                 const int sourceY = topMargin_ + pixels;
                 const int scrollHeight = visibleHeight - pixels;
-                if (scrollHeight > 0) scroll(leftMargin_, topMargin_, leftMargin_, sourceY, scrollWidth, scrollHeight, true);
+                if (scrollHeight > 0)
+                    scroll(leftMargin_, topMargin_, leftMargin_, sourceY, scrollWidth, scrollHeight, true);
                 if (sourceY > scrollHeight) {
                     const int redrawY = std::max(0, topMargin_ + scrollHeight);
                     const int redrawHeight = std::min(clientAreaHeight_, pixels - scrollHeight);
@@ -326,7 +330,8 @@ bool StyledText::scrollVertical(int pixels, Bar bar) {
             } else {
                 const int destinationY = topMargin_ - pixels;
                 const int scrollHeight = visibleHeight + pixels;
-                if (scrollHeight > 0) scroll(leftMargin_, destinationY, leftMargin_, topMargin_, scrollWidth, scrollHeight, true);
+                if (scrollHeight > 0)
+                    scroll(leftMargin_, destinationY, leftMargin_, topMargin_, scrollWidth, scrollHeight, true);
                 if (destinationY > scrollHeight) {
                     const int redrawY = std::max(0, topMargin_ + scrollHeight);
                     const int redrawHeight = std::min(clientAreaHeight_, destinationY - scrollHeight);
@@ -347,7 +352,8 @@ bool StyledText::scrollVertical(int pixels, Bar bar) {
 bool StyledText::scrollHorizontal(int pixels, Bar bar) {
     if (pixels == 0) return false;
     if (bar == Bar::adjust)
-        if (widgets::ScrollBar* horizontal = getHorizontalBar()) horizontal->setSelection(horizontalScrollOffset_ + pixels);
+        if (widgets::ScrollBar* horizontal = getHorizontalBar())
+            horizontal->setSelection(horizontalScrollOffset_ + pixels);
     const int scrollHeight = clientAreaHeight_ - topMargin_ - bottomMargin_;
     const int visibleWidth = clientAreaWidth_ - leftMargin_ - rightMargin_;
     if (scrollHeight > 0 && visibleWidth > 0) {
@@ -356,15 +362,16 @@ bool StyledText::scrollHorizontal(int pixels, Bar bar) {
             const int scrollWidth = visibleWidth - pixels;
             if (scrollWidth > 0) scroll(leftMargin_, topMargin_, sourceX, topMargin_, scrollWidth, scrollHeight, true);
             if (sourceX > scrollWidth)
-                Canvas::redrawArea(leftMargin_ + std::max(0, scrollWidth), topMargin_, pixels - std::max(0, scrollWidth),
-                                   scrollHeight, true);
+                Canvas::redrawArea(leftMargin_ + std::max(0, scrollWidth), topMargin_,
+                                   pixels - std::max(0, scrollWidth), scrollHeight, true);
         } else {
             const int destinationX = leftMargin_ - pixels;
             const int scrollWidth = visibleWidth + pixels;
-            if (scrollWidth > 0) scroll(destinationX, topMargin_, leftMargin_, topMargin_, scrollWidth, scrollHeight, true);
+            if (scrollWidth > 0)
+                scroll(destinationX, topMargin_, leftMargin_, topMargin_, scrollWidth, scrollHeight, true);
             if (destinationX > scrollWidth)
-                Canvas::redrawArea(leftMargin_ + std::max(0, scrollWidth), topMargin_, -pixels - std::max(0, scrollWidth),
-                                   scrollHeight, true);
+                Canvas::redrawArea(leftMargin_ + std::max(0, scrollWidth), topMargin_,
+                                   -pixels - std::max(0, scrollWidth), scrollHeight, true);
         }
     }
     horizontalScrollOffset_ += pixels;
@@ -377,12 +384,15 @@ void StyledText::scrollText(int srcY, int destY) {
     const int deltaY = destY - srcY;
     const int scrollWidth = clientAreaWidth_ - leftMargin_ - rightMargin_;
     int scrollHeight = 0;
-    if (deltaY > 0) scrollHeight = clientAreaHeight_ - destY - bottomMargin_;
-    else scrollHeight = clientAreaHeight_ - srcY - bottomMargin_;
+    if (deltaY > 0)
+        scrollHeight = clientAreaHeight_ - destY - bottomMargin_;
+    else
+        scrollHeight = clientAreaHeight_ - srcY - bottomMargin_;
     if (scrollWidth <= 0 || scrollHeight <= 0) return;
     scroll(leftMargin_, destY, leftMargin_, srcY, scrollWidth, scrollHeight, true);
     // The margins never show moved text.
-    if (srcY + scrollHeight > clientAreaHeight_ - bottomMargin_ || destY + scrollHeight > clientAreaHeight_ - bottomMargin_)
+    if (srcY + scrollHeight > clientAreaHeight_ - bottomMargin_ ||
+        destY + scrollHeight > clientAreaHeight_ - bottomMargin_)
         Canvas::redrawArea(0, clientAreaHeight_ - bottomMargin_, clientAreaWidth_, bottomMargin_, false);
     if (srcY < topMargin_ || destY < topMargin_) Canvas::redrawArea(0, 0, clientAreaWidth_, topMargin_, false);
 }
@@ -515,12 +525,14 @@ void StyledText::claimBottomFreeSpace() {
     } else {
         const int bottomIndex = getPartialBottomIndex();
         const int height = getLinePixel(bottomIndex + 1);
-        if (clientAreaHeight_ > height) scrollVertical(-getAvailableHeightAbove(clientAreaHeight_ - height), Bar::adjust);
+        if (clientAreaHeight_ > height)
+            scrollVertical(-getAvailableHeightAbove(clientAreaHeight_ - height), Bar::adjust);
     }
 }
 
 void StyledText::claimRightFreeSpace() {
-    const int newHorizontalOffset = std::max(0, renderer_->getWidth() - (clientAreaWidth_ - leftMargin_ - rightMargin_));
+    const int newHorizontalOffset =
+        std::max(0, renderer_->getWidth() - (clientAreaWidth_ - leftMargin_ - rightMargin_));
     if (newHorizontalOffset < horizontalScrollOffset_) {
         scrollHorizontal(newHorizontalOffset - horizontalScrollOffset_, Bar::adjust);
     }
@@ -617,8 +629,8 @@ Point StyledText::computeSize(int wHint, int hHint, bool) {
     if (height == 0) height = 64;
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    const Rectangle trim = computeTrim(0, 0, width + leftMargin_ + rightMargin_ + getCaretWidth(),
-                                       height + topMargin_ + bottomMargin_);
+    const Rectangle trim =
+        computeTrim(0, 0, width + leftMargin_ + rightMargin_ + getCaretWidth(), height + topMargin_ + bottomMargin_);
     return Point(trim.width, trim.height);
 }
 
@@ -684,7 +696,8 @@ void StyledText::handlePaint(widgets::Event* event) {
     }
     gc->setBackground(background.get());
     if (topMargin_ > 0) drawBackgroundOnGC(gc, 0, 0, clientAreaWidth_, topMargin_);
-    if (bottomMargin_ > 0) drawBackgroundOnGC(gc, 0, clientAreaHeight_ - bottomMargin_, clientAreaWidth_, bottomMargin_);
+    if (bottomMargin_ > 0)
+        drawBackgroundOnGC(gc, 0, clientAreaHeight_ - bottomMargin_, clientAreaWidth_, bottomMargin_);
     if (leftMargin_ > 0) drawBackgroundOnGC(gc, 0, 0, leftMargin_, clientAreaHeight_);
     if (rightMargin_ > 0) drawBackgroundOnGC(gc, clientAreaWidth_ - rightMargin_, 0, rightMargin_, clientAreaHeight_);
 }
@@ -756,8 +769,9 @@ void StyledText::internalRedrawRange(int start, int length) {
             }
         }
         const Rectangle lineBounds = layout->getLineBounds(visualLine);
-        const int visualEnd =
-            visualLine + 1 < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(visualLine) + 1] : firstLength;
+        const int visualEnd = visualLine + 1 < static_cast<int>(offsets.size())
+                                  ? offsets[static_cast<size_t>(visualLine) + 1]
+                                  : firstLength;
         if (firstLength > 0 && offsetInLine < visualEnd) {
             startRect = layout->getBoundsOfRange(offsetInLine, visualEnd - 1);
         } else {

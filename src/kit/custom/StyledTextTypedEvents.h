@@ -8,7 +8,9 @@
 #include "kit/custom/StyledTextEvent.h"
 #include "kit/events/TypedEvent.h"
 
-namespace kit::graphics { class GC; }
+namespace kit::graphics {
+class GC;
+}
 
 namespace kit::custom {
 
@@ -38,9 +40,16 @@ public:
 class LineStyleEvent : public events::TypedEvent {
 public:
     explicit LineStyleEvent(StyledTextEvent* e)
-        : TypedEvent(Ref<Object>(e)), lineOffset(e->detail), lineText(e->text), ranges(e->ranges),
-          styles(e->styles), alignment(e->alignment), indent(e->indent), justify(e->justify),
-          bullet(e->bullet), bulletIndex(e->bulletIndex) {}
+        : TypedEvent(Ref<Object>(e)),
+          lineOffset(e->detail),
+          lineText(e->text),
+          ranges(e->ranges),
+          styles(e->styles),
+          alignment(e->alignment),
+          indent(e->indent),
+          justify(e->justify),
+          bullet(e->bullet),
+          bulletIndex(e->bulletIndex) {}
     std::string getName() const override { return "LineStyleEvent"; }
     int lineOffset;
     std::string lineText;
@@ -56,7 +65,8 @@ public:
 // Asks for the bidirectional segments of the line at `lineOffset`.
 class BidiSegmentEvent : public events::TypedEvent {
 public:
-    explicit BidiSegmentEvent(StyledTextEvent* e) : TypedEvent(Ref<Object>(e)), lineOffset(e->detail), lineText(e->text) {}
+    explicit BidiSegmentEvent(StyledTextEvent* e)
+        : TypedEvent(Ref<Object>(e)), lineOffset(e->detail), lineText(e->text) {}
     std::string getName() const override { return "BidiSegmentEvent"; }
     int lineOffset;
     std::string lineText;
@@ -67,8 +77,15 @@ public:
 class PaintObjectEvent : public events::TypedEvent {
 public:
     explicit PaintObjectEvent(StyledTextEvent* e)
-        : TypedEvent(Ref<Object>(e)), gc(e->gc), x(e->x), y(e->y), ascent(e->ascent), descent(e->descent),
-          style(e->style), bullet(e->bullet), bulletIndex(e->bulletIndex) {}
+        : TypedEvent(Ref<Object>(e)),
+          gc(e->gc),
+          x(e->x),
+          y(e->y),
+          ascent(e->ascent),
+          descent(e->descent),
+          style(e->style),
+          bullet(e->bullet),
+          bulletIndex(e->bulletIndex) {}
     std::string getName() const override { return "PaintObjectEvent"; }
     events::OpaqueRef<graphics::GC> gc;
     int x;
@@ -84,8 +101,12 @@ public:
 class MovementEvent : public events::TypedEvent {
 public:
     explicit MovementEvent(StyledTextEvent* e)
-        : TypedEvent(Ref<Object>(e)), lineOffset(e->detail), lineText(e->text), offset(e->start),
-          newOffset(e->end), movement(e->count) {}
+        : TypedEvent(Ref<Object>(e)),
+          lineOffset(e->detail),
+          lineText(e->text),
+          offset(e->start),
+          newOffset(e->end),
+          movement(e->count) {}
     std::string getName() const override { return "MovementEvent"; }
     int lineOffset;
     std::string lineText;

@@ -4,8 +4,14 @@
 
 #include "kit/custom/ControlEditor.h"
 
-namespace kit::kithelper { class Runnable; }
-namespace kit::widgets { class Display; class Table; class TableItem; }
+namespace kit::kithelper {
+class Runnable;
+}
+namespace kit::widgets {
+class Display;
+class Table;
+class TableItem;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 

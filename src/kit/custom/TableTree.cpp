@@ -28,9 +28,13 @@ constexpr int checkChanged = 32;  // Selection detail: a check box changed
 // Raw pointers from either raw pointers or references, whichever the
 // table hands out.
 template <class T>
-T* raw(T* p) { return p; }
+T* raw(T* p) {
+    return p;
+}
 template <class T>
-T* raw(const Ref<T>& p) { return p.get(); }
+T* raw(const Ref<T>& p) {
+    return p.get();
+}
 
 }  // namespace
 
@@ -279,8 +283,8 @@ void TableTree::createImages() {
     Ref<graphics::Color> box = getDisplay()->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
     Ref<graphics::Color> fill = getBackground();
     auto boxImage = [&](bool plus) {
-        auto palette = kit::make<graphics::PaletteData>(
-            std::vector<graphics::RGB>{sign->getRGB(), fill->getRGB(), box->getRGB()});
+        auto palette =
+            kit::make<graphics::PaletteData>(std::vector<graphics::RGB>{sign->getRGB(), fill->getRGB(), box->getRGB()});
         auto pixels = kit::make<graphics::ImageData>(h, h, 4, palette);
         pixels->transparentPixel = 1;  // the background entry
         Ref<graphics::Image> image = graphics::Image::fromImageData(getDisplay(), pixels);

@@ -9,9 +9,17 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::graphics { class Image; }
-namespace kit::events { class SelectionListener; class TreeListener; }
-namespace kit::widgets { class Table; class TableItem; }
+namespace kit::graphics {
+class Image;
+}
+namespace kit::events {
+class SelectionListener;
+class TreeListener;
+}  // namespace kit::events
+namespace kit::widgets {
+class Table;
+class TableItem;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 

@@ -273,8 +273,10 @@ void TableTreeItem::dispose() {
     for (auto child = children.rbegin(); child != children.rend(); ++child) (*child)->dispose();
     Item::dispose();
     if (parent && !parent->isInDispose()) {
-        if (parentItem) parentItem->removeItem(this);
-        else parent->removeItem(this);
+        if (parentItem)
+            parentItem->removeItem(this);
+        else
+            parent->removeItem(this);
         if (tableItem) tableItem->dispose();
     }
     items.clear();

@@ -7,8 +7,13 @@
 
 #include "kit/widgets/Item.h"
 
-namespace kit::graphics { class Color; class Font; }
-namespace kit::widgets { class TableItem; }
+namespace kit::graphics {
+class Color;
+class Font;
+}  // namespace kit::graphics
+namespace kit::widgets {
+class TableItem;
+}
 
 namespace kit::custom {
 

@@ -5,8 +5,14 @@
 
 #include "kit/custom/ControlEditor.h"
 
-namespace kit::kithelper { class Runnable; }
-namespace kit::widgets { class Display; class Tree; class TreeItem; }
+namespace kit::kithelper {
+class Runnable;
+}
+namespace kit::widgets {
+class Display;
+class Tree;
+class TreeItem;
+}  // namespace kit::widgets
 
 namespace kit::custom {
 

@@ -192,8 +192,7 @@ void Clipboard::clearContents() { clearContentsFor(DND::SystemClipboard); }
 
 void Clipboard::clearContentsFor(int clipboards) {
     checkAccess();
-    if ((clipboards & DND::SystemClipboard) && OleIsCurrentClipboard(face_->comPtr()) == S_OK)
-        OleSetClipboard(nullptr);
+    if ((clipboards & DND::SystemClipboard) && OleIsCurrentClipboard(face_->comPtr()) == S_OK) OleSetClipboard(nullptr);
 }
 
 std::vector<FORMATETC> Clipboard::enumAvailableFormats() {
@@ -228,9 +227,9 @@ std::vector<Ref<TransferData>> Clipboard::getAvailableTypesFor(int clipboards) {
 std::vector<std::string> Clipboard::getAvailableTypeNames() {
     checkAccess();
     static const char* const kStandard[] = {
-        "CF_TEXT", "CF_BITMAP", "CF_METAFILEPICT", "CF_SYLK", "CF_DIF", "CF_TIFF",
-        "CF_OEMTEXT", "CF_DIB", "CF_PALETTE", "CF_PENDATA", "CF_RIFF", "CF_WAVE",
-        "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP", "CF_LOCALE", "CF_MAX"};
+        "CF_TEXT",        "CF_BITMAP",      "CF_METAFILEPICT", "CF_SYLK",    "CF_DIF",  "CF_TIFF",
+        "CF_OEMTEXT",     "CF_DIB",         "CF_PALETTE",      "CF_PENDATA", "CF_RIFF", "CF_WAVE",
+        "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP",        "CF_LOCALE",  "CF_MAX"};
     std::vector<std::string> names;
     for (const FORMATETC& f : enumAvailableFormats()) {
         wchar_t buffer[128] = {};

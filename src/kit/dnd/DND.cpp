@@ -13,11 +13,11 @@ void DND::errorWithResult(ErrorCode code, int32_t result, KIT::Where where) {
     const char* text = nullptr;
     // Switched by number: these codes lie outside the toolkit's own table.
     switch (KIT::errorNumber(code)) {
-        case KIT::errorNumber(ErrorCannotInitDrag): text = "Cannot initialize Drag"; break;
-        case KIT::errorNumber(ErrorCannotInitDrop): text = "Cannot initialize Drop"; break;
-        case KIT::errorNumber(ErrorCannotSetClipboard): text = "Cannot set data in clipboard"; break;
-        case KIT::errorNumber(ErrorInvalidData): text = "Data does not have correct format for type"; break;
-        default: KIT::error(code, where);
+    case KIT::errorNumber(ErrorCannotInitDrag): text = "Cannot initialize Drag"; break;
+    case KIT::errorNumber(ErrorCannotInitDrop): text = "Cannot initialize Drop"; break;
+    case KIT::errorNumber(ErrorCannotSetClipboard): text = "Cannot set data in clipboard"; break;
+    case KIT::errorNumber(ErrorInvalidData): text = "Data does not have correct format for type"; break;
+    default: KIT::error(code, where);
     }
     std::string message = text;
     if (result != 0) message += " result = " + std::to_string(result);

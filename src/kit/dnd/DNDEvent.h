@@ -13,11 +13,11 @@ namespace kit::dnd {
 
 class DNDEvent : public widgets::Event {
 public:
-    Ref<TransferData> dataType;               // offered first, chosen, dropped or requested
+    Ref<TransferData> dataType;  // offered first, chosen, dropped or requested
     std::vector<Ref<TransferData>> dataTypes;  // drop side: every acceptable offered type
-    int operations = 0;                        // drop side: operations both sides allow
-    int feedback = 0;                          // drop side: feedback bits a listener asks for
-    Ref<graphics::Image> image;                // drag side: the drag image, or null for none
+    int operations = 0;  // drop side: operations both sides allow
+    int feedback = 0;  // drop side: feedback bits a listener asks for
+    Ref<graphics::Image> image;  // drag side: the drag image, or null for none
 };
 
 }  // namespace kit::dnd

@@ -23,9 +23,12 @@ void DNDListener::handleEvent(widgets::Event* event) {
         DragSourceListener* effect = dragSource ? dragSource->getDragSourceEffect() : nullptr;
         for (DragSourceListener* l : {effect, source}) {
             if (!l) continue;
-            if (e->type == DND::DragStart) l->dragStart(&typed);
-            else if (e->type == DND::DragSetData) l->dragSetData(&typed);
-            else l->dragFinished(&typed);
+            if (e->type == DND::DragStart)
+                l->dragStart(&typed);
+            else if (e->type == DND::DragSetData)
+                l->dragSetData(&typed);
+            else
+                l->dragFinished(&typed);
         }
         typed.updateEvent(e);
         return;
@@ -39,13 +42,13 @@ void DNDListener::handleEvent(widgets::Event* event) {
     for (DropTargetListener* l : {listener, effect}) {
         if (!l) continue;
         switch (e->type) {
-            case DND::DragEnter: l->dragEnter(&typed); break;
-            case DND::DragLeave: l->dragLeave(&typed); break;
-            case DND::DragOver: l->dragOver(&typed); break;
-            case DND::DragOperationChanged: l->dragOperationChanged(&typed); break;
-            case DND::Drop: l->drop(&typed); break;
-            case DND::DropAccept: l->dropAccept(&typed); break;
-            default: return;
+        case DND::DragEnter: l->dragEnter(&typed); break;
+        case DND::DragLeave: l->dragLeave(&typed); break;
+        case DND::DragOver: l->dragOver(&typed); break;
+        case DND::DragOperationChanged: l->dragOperationChanged(&typed); break;
+        case DND::Drop: l->drop(&typed); break;
+        case DND::DropAccept: l->dropAccept(&typed); break;
+        default: return;
         }
     }
     typed.updateEvent(e);

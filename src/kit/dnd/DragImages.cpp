@@ -49,8 +49,8 @@ Ref<Image> DragImages::fromShell(widgets::Control* control, DragSourceEvent* eve
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueBitmap dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0));
+    UniqueBitmap dib(
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib || !bits) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     Selection memorySelection(memory.get(), dib.get());
     BITMAP dm{};

@@ -224,7 +224,7 @@ void DragSource::drag(widgets::Event* dragDetect) {
     // The drop side's own report wins; a move it completed itself is told apart.
     if (performedOperation_ == DND::OperationMove) {
         operation = (operation == DND::OperationNone || operation == DND::OperationCopy) ? DND::OperationTargetMove
-                                                                                          : DND::OperationMove;
+                                                                                         : DND::OperationMove;
     } else if (performedOperation_ != 0) {
         operation = performedOperation_;
     }
@@ -251,13 +251,15 @@ void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMA
         offsetX = width - offsetX;
         RECT client{};
         GetClientRect(shell->getHandle(), &client);
-        dragImageWindow_ = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOINHERITLAYOUT, L"#32770", nullptr,
-                                           WS_CHILD | WS_CLIPSIBLINGS, 0, 0, client.right - client.left,
-                                           client.bottom - client.top, shell->getHandle(), nullptr,
-                                           GetModuleHandleW(nullptr), nullptr);
+        dragImageWindow_ =
+            CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOINHERITLAYOUT, L"#32770", nullptr, WS_CHILD | WS_CLIPSIBLINGS,
+                            0, 0, client.right - client.left, client.bottom - client.top, shell->getHandle(), nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
         ownsDragImageWindow_ = dragImageWindow_ != nullptr;
-        if (!dragImageWindow_) dragImageWindow_ = shell->getHandle();
-        else ShowWindow(dragImageWindow_, SW_SHOW);
+        if (!dragImageWindow_)
+            dragImageWindow_ = shell->getHandle();
+        else
+            ShowWindow(dragImageWindow_, SW_SHOW);
     }
     ImageList_BeginDrag(list, 0, offsetX, offsetY);
     // Pending paints finish before the drag locks the window.
@@ -301,8 +303,10 @@ HRESULT DragSource::queryContinueDrag(BOOL escapePressed, DWORD keyState) {
 
 HRESULT DragSource::queryInterface(REFIID iid, void** out) {
     IUnknown* face = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) face = dropSource_->comPtr();
-    else if (IsEqualIID(iid, IID_IDataObject)) face = data_->comPtr();
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource))
+        face = dropSource_->comPtr();
+    else if (IsEqualIID(iid, IID_IDataObject))
+        face = data_->comPtr();
     *out = face;
     if (!face) return E_NOINTERFACE;
     face->AddRef();
@@ -345,7 +349,8 @@ HRESULT DragSource::setData(FORMATETC* format, STGMEDIUM* medium, BOOL release) 
     if (format->cfFormat == performedDropEffectFormat() && medium->tymed == TYMED_HGLOBAL) {
         // The effect is read only from a block that holds a whole 32-bit value.
         GlobalLockGuard<const DWORD> lock(medium->hGlobal);
-        if (lock && GlobalSize(medium->hGlobal) >= sizeof(DWORD)) performedOperation_ = DND::fromDropEffect(*lock.get());
+        if (lock && GlobalSize(medium->hGlobal) >= sizeof(DWORD))
+            performedOperation_ = DND::fromDropEffect(*lock.get());
     }
     if (release) ReleaseStgMedium(medium);
     return S_OK;

@@ -18,7 +18,7 @@
 namespace kit::widgets {
 class Control;
 class Shell;
-}
+}  // namespace kit::widgets
 
 namespace kit::dnd {
 
@@ -76,8 +76,8 @@ private:
     internal::win32::ComRef<DragSourceData> data_;
     int performedOperation_ = 0;
     Ref<widgets::Shell> dragImageShell_;  // the control's shell while a drag image shows
-    HWND dragImageWindow_ = nullptr;      // the window the drag image is drawn over
-    bool ownsDragImageWindow_ = false;    // made for a mirrored shell, destroyed after the drag
+    HWND dragImageWindow_ = nullptr;  // the window the drag image is drawn over
+    bool ownsDragImageWindow_ = false;  // made for a mirrored shell, destroyed after the drag
 };
 
 }  // namespace kit::dnd

@@ -23,9 +23,9 @@ public:
         e->image = image;
     }
 
-    int detail = 0;    // DragEnd: the operation that took place
+    int detail = 0;  // DragEnd: the operation that took place
     bool doit = true;  // DragStart: false vetoes; DragEnd: true when dropped
-    int x = 0;         // DragStart: where the drag started, control coordinates
+    int x = 0;  // DragStart: where the drag started, control coordinates
     int y = 0;
     Ref<TransferData> dataType;  // DragSetData: the format asked for; answer in `data`
     Ref<graphics::Image> image;  // DragStart: the drag image, or null for none

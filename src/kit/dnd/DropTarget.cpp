@@ -116,15 +116,15 @@ void DropTarget::addDropListener(DropTargetListener* listener) {
     if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
     auto wrapper = make<DNDListener>(listener);
     wrapper->owner = this;
-    for (EventType type : {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged, DND::Drop,
-                     DND::DropAccept})
+    for (EventType type :
+         {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged, DND::Drop, DND::DropAccept})
         addListener(type, wrapper.get());
 }
 
 void DropTarget::removeDropListener(DropTargetListener* listener) {
     if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
-    removeTypedListeners(listener, {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged,
-                                    DND::Drop, DND::DropAccept});
+    removeTypedListeners(listener, {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged, DND::Drop,
+                                    DND::DropAccept});
 }
 
 std::vector<DropTargetListener*> DropTarget::getDropListeners() const {
@@ -146,8 +146,7 @@ int DropTarget::computeOperationFromKeys(DWORD keyState) {
     return DND::OperationDefault;
 }
 
-bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState, POINTL point,
-                              const DWORD* effect) {
+bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState, POINTL point, const DWORD* effect) {
     if (!data || !effect) return false;
     const int operations = DND::fromDropEffect(*effect) & getStyle();
     if (operations == 0) return false;

@@ -11,8 +11,15 @@ namespace kit::dnd {
 class DropTargetEvent : public events::TypedEvent {
 public:
     explicit DropTargetEvent(DNDEvent* e)
-        : TypedEvent(e), x(e->x), y(e->y), detail(e->detail), operations(e->operations), feedback(e->feedback),
-          item(e->item), dataType(e->dataType), dataTypes(e->dataTypes) {}
+        : TypedEvent(e),
+          x(e->x),
+          y(e->y),
+          detail(e->detail),
+          operations(e->operations),
+          feedback(e->feedback),
+          item(e->item),
+          dataType(e->dataType),
+          dataTypes(e->dataTypes) {}
 
     // Writes the answers back (not the type, display or doit).
     virtual void updateEvent(DNDEvent* e) const {

@@ -21,7 +21,10 @@ public:
     StgMedium(const StgMedium&) = delete;
     StgMedium& operator=(const StgMedium&) = delete;
 
-    STGMEDIUM* put() { reset(); return &m_; }
+    STGMEDIUM* put() {
+        reset();
+        return &m_;
+    }
     [[nodiscard]] const STGMEDIUM& get() const { return m_; }
     // Hands the medium to the caller, who releases it from now on.
     [[nodiscard]] STGMEDIUM release() { return std::exchange(m_, STGMEDIUM{}); }

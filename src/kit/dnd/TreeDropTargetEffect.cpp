@@ -61,8 +61,8 @@ void TreeDropTargetEffect::dragOver(DropTargetEvent* event) {
                 RECT text{}, client{};
                 GetClientRect(hwnd, &client);
                 // A next row wholly in view needs no scrolling.
-                if (TreeView_GetItemRect(hwnd, next, &text, TRUE) &&
-                    PtInRect(&client, POINT{text.left, text.top}) && PtInRect(&client, POINT{text.left, text.bottom}))
+                if (TreeView_GetItemRect(hwnd, next, &text, TRUE) && PtInRect(&client, POINT{text.left, text.top}) &&
+                    PtInRect(&client, POINT{text.left, text.bottom}))
                     scroll = false;
             }
             if (scroll) {
@@ -83,8 +83,8 @@ void TreeDropTargetEffect::dragOver(DropTargetEvent* event) {
     } else if (h && h == expandItem_ && expandDueTime_ != 0) {
         if (now() >= expandDueTime_) {
             if (TreeView_GetChild(hwnd, h)) {
-                auto* item = dynamic_cast<TreeItem*>(
-                    tree_->getDisplay()->findWidgetByItem(hwnd, reinterpret_cast<intptr_t>(h)));
+                auto* item =
+                    dynamic_cast<TreeItem*>(tree_->getDisplay()->findWidgetByItem(hwnd, reinterpret_cast<intptr_t>(h)));
                 if (item && !item->getExpanded()) {
                     const auto alive = keepAlive(item);  // Expand listeners may dispose the item
                     item->setExpanded(true);

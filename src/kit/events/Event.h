@@ -14,7 +14,9 @@
 #include "kit/kithelper/Object.h"
 #include "kit/events/OpaqueRef.h"
 
-namespace kit::graphics { class GC; }
+namespace kit::graphics {
+class GC;
+}
 
 namespace kit::widgets {
 class Display;
@@ -36,27 +38,27 @@ public:
     std::string toString() const override;
 
     OpaqueRef<widgets::Display> display;  // display of the sending widget
-    OpaqueRef<widgets::Widget> widget;    // the sending widget
+    OpaqueRef<widgets::Widget> widget;  // the sending widget
     EventType type = EventType::None;  // None ends the delivery
     int detail = 0;
     OpaqueRef<widgets::Widget> item;  // item concerned (menu, tree or table item)
     int index = 0;
-    OpaqueRef<graphics::GC> gc;   // context of a paint-type event
+    OpaqueRef<graphics::GC> gc;  // context of a paint-type event
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    int count = 0;                // paints still to come, or the click count
-    int time = 0;                 // message time in milliseconds
-    int button = 0;               // mouse button 1..5
-    char16_t character = 0;       // UTF-16 unit of a key event
+    int count = 0;  // paints still to come, or the click count
+    int time = 0;  // message time in milliseconds
+    int button = 0;  // mouse button 1..5
+    char16_t character = 0;  // UTF-16 unit of a key event
     int keyCode = 0;
     int stateMask = 0;
-    int start = 0;                // text range of a verify event
+    int start = 0;  // text range of a verify event
     int end = 0;
     std::string text;
     bool doit = true;
-    Ref<Object> data;             // application data
+    Ref<Object> data;  // application data
 };
 
 }  // namespace kit::events

@@ -8,7 +8,11 @@ namespace kit::events {
 class KeyEvent : public TypedEvent {
 public:
     explicit KeyEvent(Event* event)
-        : TypedEvent(event), character(event->character), keyCode(event->keyCode), stateMask(event->stateMask), doit(event->doit) {}
+        : TypedEvent(event),
+          character(event->character),
+          keyCode(event->keyCode),
+          stateMask(event->stateMask),
+          doit(event->doit) {}
     std::string toString() const override;
 
     char16_t character;

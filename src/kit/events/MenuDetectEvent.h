@@ -7,8 +7,7 @@ namespace kit::events {
 
 class MenuDetectEvent : public TypedEvent {
 public:
-    explicit MenuDetectEvent(Event* event)
-        : TypedEvent(event), x(event->x), y(event->y), doit(event->doit) {}
+    explicit MenuDetectEvent(Event* event) : TypedEvent(event), x(event->x), y(event->y), doit(event->doit) {}
     std::string toString() const override;
 
     int x;

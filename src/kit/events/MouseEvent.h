@@ -8,7 +8,12 @@ namespace kit::events {
 class MouseEvent : public TypedEvent {
 public:
     explicit MouseEvent(Event* event)
-        : TypedEvent(event), button(event->button), stateMask(event->stateMask), x(event->x), y(event->y), count(event->count) {}
+        : TypedEvent(event),
+          button(event->button),
+          stateMask(event->stateMask),
+          x(event->x),
+          y(event->y),
+          count(event->count) {}
     std::string toString() const override;
 
     int button;

@@ -8,7 +8,13 @@ namespace kit::events {
 class PaintEvent : public TypedEvent {
 public:
     explicit PaintEvent(Event* event)
-        : TypedEvent(event), gc(event->gc), x(event->x), y(event->y), width(event->width), height(event->height), count(event->count) {}
+        : TypedEvent(event),
+          gc(event->gc),
+          x(event->x),
+          y(event->y),
+          width(event->width),
+          height(event->height),
+          count(event->count) {}
     std::string toString() const override;
 
     OpaqueRef<graphics::GC> gc;

@@ -10,7 +10,16 @@ namespace kit::events {
 class SelectionEvent : public TypedEvent {
 public:
     explicit SelectionEvent(Event* event)
-        : TypedEvent(event), item(event->item), detail(event->detail), x(event->x), y(event->y), width(event->width), height(event->height), stateMask(event->stateMask), text(event->text), doit(event->doit) {}
+        : TypedEvent(event),
+          item(event->item),
+          detail(event->detail),
+          x(event->x),
+          y(event->y),
+          width(event->width),
+          height(event->height),
+          stateMask(event->stateMask),
+          text(event->text),
+          doit(event->doit) {}
     std::string toString() const override;
 
     OpaqueRef<widgets::Widget> item;

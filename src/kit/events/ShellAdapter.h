@@ -23,17 +23,28 @@ class ShellDelegator : public ShellAdapter {
 public:
     using Delegate = std::function<void(ShellEvent*)>;
 
-    ShellDelegator(Delegate activated, Delegate closed, Delegate deactivated,
-                   Delegate deiconified, Delegate iconified)
-        : activated(std::move(activated)), closed(std::move(closed)),
-          deactivated(std::move(deactivated)), deiconified(std::move(deiconified)),
+    ShellDelegator(Delegate activated, Delegate closed, Delegate deactivated, Delegate deiconified, Delegate iconified)
+        : activated(std::move(activated)),
+          closed(std::move(closed)),
+          deactivated(std::move(deactivated)),
+          deiconified(std::move(deiconified)),
           iconified(std::move(iconified)) {}
 
-    void shellActivated(ShellEvent* e) override { if (activated) activated(e); }
-    void shellClosed(ShellEvent* e) override { if (closed) closed(e); }
-    void shellDeactivated(ShellEvent* e) override { if (deactivated) deactivated(e); }
-    void shellDeiconified(ShellEvent* e) override { if (deiconified) deiconified(e); }
-    void shellIconified(ShellEvent* e) override { if (iconified) iconified(e); }
+    void shellActivated(ShellEvent* e) override {
+        if (activated) activated(e);
+    }
+    void shellClosed(ShellEvent* e) override {
+        if (closed) closed(e);
+    }
+    void shellDeactivated(ShellEvent* e) override {
+        if (deactivated) deactivated(e);
+    }
+    void shellDeiconified(ShellEvent* e) override {
+        if (deiconified) deiconified(e);
+    }
+    void shellIconified(ShellEvent* e) override {
+        if (iconified) iconified(e);
+    }
 
     Delegate activated, closed, deactivated, deiconified, iconified;
 };

@@ -7,8 +7,7 @@ namespace kit::events {
 
 class ShellEvent : public TypedEvent {
 public:
-    explicit ShellEvent(Event* event)
-        : TypedEvent(event), doit(event->doit) {}
+    explicit ShellEvent(Event* event) : TypedEvent(event), doit(event->doit) {}
     std::string toString() const override;
 
     bool doit;

@@ -7,8 +7,7 @@ namespace kit::events {
 
 class TraverseEvent : public KeyEvent {
 public:
-    explicit TraverseEvent(Event* event)
-        : KeyEvent(event), detail(event->detail) {}
+    explicit TraverseEvent(Event* event) : KeyEvent(event), detail(event->detail) {}
     std::string toString() const override;
 
     int detail;

@@ -56,8 +56,8 @@ std::string VerifyEvent::toString() const {
 }
 
 std::string SelectionEvent::toString() const {
-    return open(TypedEvent::toString()) + " item=" + (item ? item.object()->toString() : std::string("{null}")) + " detail=" + to_string(detail) +
-           " x=" + to_string(x) + " y=" + to_string(y) + " width=" + to_string(width) +
+    return open(TypedEvent::toString()) + " item=" + (item ? item.object()->toString() : std::string("{null}")) +
+           " detail=" + to_string(detail) + " x=" + to_string(x) + " y=" + to_string(y) + " width=" + to_string(width) +
            " height=" + to_string(height) + " stateMask=" + to_string(stateMask) + " text=" + text +
            " doit=" + boolText(doit) + "}";
 }
@@ -66,8 +66,6 @@ std::string MenuDetectEvent::toString() const {
     return open(TypedEvent::toString()) + " x=" + to_string(x) + " y=" + to_string(y) + " doit=" + boolText(doit) + "}";
 }
 
-std::string ShellEvent::toString() const {
-    return open(TypedEvent::toString()) + " doit=" + boolText(doit) + "}";
-}
+std::string ShellEvent::toString() const { return open(TypedEvent::toString()) + " doit=" + boolText(doit) + "}"; }
 
 }  // namespace kit::events

@@ -9,8 +9,7 @@ namespace kit::events {
 
 class VerifyEvent : public KeyEvent {
 public:
-    explicit VerifyEvent(Event* event)
-        : KeyEvent(event), start(event->start), end(event->end), text(event->text) {}
+    explicit VerifyEvent(Event* event) : KeyEvent(event), start(event->start), end(event->end), text(event->text) {}
     std::string toString() const override;
 
     int start;

@@ -35,8 +35,7 @@ Ref<Color> Color::createFromHandle(Device* device, int handle) {
 }
 
 void Color::initRGB(int red, int green, int blue) {
-    if (!inByteRange(red) || !inByteRange(green) || !inByteRange(blue))
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!inByteRange(red) || !inByteRange(green) || !inByteRange(blue)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     handle = (blue & 0xFF) << 16 | (green & 0xFF) << 8 | (red & 0xFF);
     Ref<Device> d = device();
     if (!d || !d->hPalette) return;
@@ -49,8 +48,7 @@ void Color::initRGB(int red, int green, int blue) {
         auto free = std::find(counts.begin(), counts.end(), 0);
         if (free != counts.end()) {
             index = static_cast<UINT>(free - counts.begin());
-            entry = PALETTEENTRY{static_cast<BYTE>(red), static_cast<BYTE>(green),
-                                 static_cast<BYTE>(blue), 0};
+            entry = PALETTEENTRY{static_cast<BYTE>(red), static_cast<BYTE>(green), static_cast<BYTE>(blue), 0};
             SetPaletteEntries(palette, index, 1, &entry);
         } else {
             // A full palette is not an error: the colour becomes the nearest
@@ -101,8 +99,8 @@ bool Color::equals(const Object* other) const {
 
 std::string Color::toString() const {
     if (isDisposed()) return "Color {*DISPOSED*}";
-    return "Color {" + std::to_string(getRed()) + ", " + std::to_string(getGreen()) + ", " +
-           std::to_string(getBlue()) + "}";
+    return "Color {" + std::to_string(getRed()) + ", " + std::to_string(getGreen()) + ", " + std::to_string(getBlue()) +
+           "}";
 }
 
 }  // namespace kit::graphics

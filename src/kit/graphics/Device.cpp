@@ -15,8 +15,8 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
-using internal::win32::OS;
 using internal::win32::BorrowedDC;
+using internal::win32::OS;
 
 namespace {
 
@@ -96,8 +96,7 @@ void Device::init() {
 
     const SCRIPT_PROPERTIES** props = nullptr;
     int count = 0;
-    if (SUCCEEDED(ScriptGetProperties(&props, &count)) && props)
-        scripts.assign(props, props + count);
+    if (SUCCEEDED(ScriptGetProperties(&props, &count)) && props) scripts.assign(props, props + count);
 
     HDC hdc = internalNewGC(nullptr);
     int rasterCaps = GetDeviceCaps(hdc, RASTERCAPS);
@@ -234,12 +233,11 @@ void Device::printErrors(kithelper::Printer& out) const {
     if (!DEBUG || !tracking) return;
     std::lock_guard<std::mutex> t(trackingLock_);
     if (!tablesLive_) return;
-    static const char* const kinds[] = {"Color", "Cursor", "Font", "GC", "Image", "Path",
-                                        "Pattern", "Region", "TextLayout", "Transform"};
-    static const char* const labels[] = {" Color(s), ",   " Cursor(s), ",     " Font(s), ",
-                                         " GC(s), ",      " Image(s), ",      " Path(s), ",
-                                         " Pattern(s), ", " Region(s), ",     " TextLayout(s), ",
-                                         " Transforms(s), "};
+    static const char* const kinds[] = {"Color", "Cursor",  "Font",   "GC",         "Image",
+                                        "Path",  "Pattern", "Region", "TextLayout", "Transform"};
+    static const char* const labels[] = {" Color(s), ",      " Cursor(s), ",    " Font(s), ",    " GC(s), ",
+                                         " Image(s), ",      " Path(s), ",      " Pattern(s), ", " Region(s), ",
+                                         " TextLayout(s), ", " Transforms(s), "};
     int counts[10] = {};
     int total = 0;
     for (const auto& o : objects_) {
@@ -310,13 +308,11 @@ struct EnumRecord {
     bool scalable;
 };
 
-int CALLBACK enumFontFamFunc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD type,
-                             LPARAM record) {
+int CALLBACK enumFontFamFunc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD type, LPARAM record) {
     // Nothing in the step can throw past the system's frames.
     auto* r = reinterpret_cast<EnumRecord*>(record);
-    return kithelper::NativeGuard::run(0, [&] {
-        return r->device->EnumFontFamProc(logFont, metric, type, r->scalable);
-    });
+    return kithelper::NativeGuard::run(0,
+                                       [&] { return r->device->EnumFontFamProc(logFont, metric, type, r->scalable); });
 }
 }  // namespace
 
@@ -337,24 +333,21 @@ std::vector<Ref<FontData>> Device::getFontList(const std::string& faceName, bool
             for (int i = 0; i < offset; ++i) {
                 // The table may grow while the styles of a family come in.
                 std::wstring family(logFonts[static_cast<size_t>(i)].lfFaceName);
-                EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
-                                  reinterpret_cast<LPARAM>(&record));
+                EnumFontFamiliesW(hdc.get(), family.c_str(), callback, reinterpret_cast<LPARAM>(&record));
             }
         } else {
             std::wstring family = OS::toWidez(faceName);
-            EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
-                              reinterpret_cast<LPARAM>(&record));
+            EnumFontFamiliesW(hdc.get(), family.c_str(), callback, reinterpret_cast<LPARAM>(&record));
         }
         dpi = GetDeviceCaps(hdc.get(), LOGPIXELSY);
     }
     kithelper::NativeGuard::rethrowPending();
     std::vector<Ref<FontData>> result;
     for (int i = offset; i < nFonts; ++i) {
-        float height = static_cast<float>(pixels[static_cast<size_t>(i)]) * 72.0f /
-                       static_cast<float>(dpi);
+        float height = static_cast<float>(pixels[static_cast<size_t>(i)]) * 72.0f / static_cast<float>(dpi);
         Ref<FontData> data = FontData::createFromLogFont(logFonts[static_cast<size_t>(i)], height);
-        bool seen = std::any_of(result.begin(), result.end(),
-                                [&](const Ref<FontData>& f) { return f->opEquals(data.get()); });
+        bool seen =
+            std::any_of(result.begin(), result.end(), [&](const Ref<FontData>& f) { return f->opEquals(data.get()); });
         if (!seen) result.push_back(data);
     }
     logFonts.clear();
@@ -362,8 +355,7 @@ std::vector<Ref<FontData>> Device::getFontList(const std::string& faceName, bool
     return result;
 }
 
-int Device::EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType,
-                            bool scalable) {
+int Device::EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType, bool scalable) {
     bool isScalable = (fontType & RASTER_FONTTYPE) == 0;
     if (isScalable != scalable) return 1;
     if (nFonts == static_cast<int>(logFonts.size())) {
@@ -381,10 +373,9 @@ Ref<Color> Device::getSystemColor(int id) {
     checkDevice();
     // Red, green, blue of colours COLOR_WHITE (1) to COLOR_DARK_GRAY (16).
     static const uint8_t colors[KIT::COLOR_DARK_GRAY][3] = {
-        {255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {128, 0, 0},     {0, 255, 0},
-        {0, 128, 0},     {255, 255, 0}, {128, 128, 0}, {0, 0, 255},     {0, 0, 128},
-        {255, 0, 255},   {128, 0, 128}, {0, 255, 255}, {0, 128, 128},   {192, 192, 192},
-        {128, 128, 128},
+        {255, 255, 255}, {0, 0, 0},     {255, 0, 0},     {128, 0, 0},     {0, 255, 0},   {0, 128, 0},
+        {255, 255, 0},   {128, 128, 0}, {0, 0, 255},     {0, 0, 128},     {255, 0, 255}, {128, 0, 128},
+        {0, 255, 255},   {0, 128, 128}, {192, 192, 192}, {128, 128, 128},
     };
     int pixel = 0;
     if (id >= KIT::COLOR_WHITE && id <= KIT::COLOR_DARK_GRAY) {
@@ -418,8 +409,7 @@ void Device::setWarnings(bool) { checkDevice(); }
 void Device::checkGdip() {
     if (gdipToken) return;
     ErrorModeGuard mode(SEM_FAILCRITICALERRORS);
-    if (!Gdip::isAvailable())
-        KIT::errorWithDetail(KIT::ERROR_NO_GRAPHICS_LIBRARY, nullptr, " [GDI+ is required]");
+    if (!Gdip::isAvailable()) KIT::errorWithDetail(KIT::ERROR_NO_GRAPHICS_LIBRARY, nullptr, " [GDI+ is required]");
     internal::gdip::GdiplusStartupInput input{};
     input.GdiplusVersion = 1;
     ULONG_PTR token = 0;
@@ -438,10 +428,9 @@ std::string Device::getLastErrorText() {
     if (error == 0) return {};
     std::string prefix = "[GetLastError=" + hex(error) + "] ";
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, LANG_USER_DEFAULT,
-                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (n == 0) return prefix;
     std::string text = prefix + OS::fromWide(buffer, static_cast<int>(n));
     LocalFree(buffer);

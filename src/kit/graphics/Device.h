@@ -34,10 +34,11 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Runnable.h"
 
-namespace kit::kithelper { class Printer; }
+namespace kit::kithelper {
+class Printer;
+}
 
 namespace kit::graphics {
-
 
 // Construction options, and the snapshot of the tracking tables.
 class DeviceData : public Object {
@@ -92,8 +93,7 @@ public:
     // empty), scalable or not, each style once.
     std::vector<Ref<FontData>> getFontList(const std::string& faceName, bool scalable);
     // One font of the enumeration; always 1 (go on).
-    int EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType,
-                        bool scalable);
+    int EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType, bool scalable);
 
     virtual Ref<Color> getSystemColor(int id);
     virtual Ref<Font> getSystemFont();

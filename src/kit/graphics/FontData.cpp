@@ -219,8 +219,10 @@ Ref<FontData> FontData::fromString(std::string_view text) {
             applyPortable();
             return fd;
         }
-        if (i < 5) *longs[i] = *v;
-        else *bytes[i - 5] = static_cast<BYTE>(*v & 0xFF);
+        if (i < 5)
+            *longs[i] = *v;
+        else
+            *bytes[i - 5] = static_cast<BYTE>(*v & 0xFF);
     }
     copyFaceName(lf.lfFaceName, text.substr(start));
     fd->data = lf;
@@ -233,10 +235,9 @@ std::string FontData::toString() const {
     std::string name = getName();
     const LOGFONTW& d = data;
     std::string s = "1|" + name + "|" + points + "|" + std::to_string(getStyle()) + "|WINDOWS|1|";
-    for (LONG v : {d.lfHeight, d.lfWidth, d.lfEscapement, d.lfOrientation, d.lfWeight})
-        s += std::to_string(v) + "|";
-    for (BYTE v : {d.lfItalic, d.lfUnderline, d.lfStrikeOut, d.lfCharSet, d.lfOutPrecision,
-                   d.lfClipPrecision, d.lfQuality, d.lfPitchAndFamily})
+    for (LONG v : {d.lfHeight, d.lfWidth, d.lfEscapement, d.lfOrientation, d.lfWeight}) s += std::to_string(v) + "|";
+    for (BYTE v : {d.lfItalic, d.lfUnderline, d.lfStrikeOut, d.lfCharSet, d.lfOutPrecision, d.lfClipPrecision,
+                   d.lfQuality, d.lfPitchAndFamily})
         s += std::to_string(static_cast<unsigned>(v)) + "|";
     return s + name;
 }
@@ -246,8 +247,8 @@ uint32_t FontData::toHash() const {
     uint32_t h = static_cast<uint32_t>(getHeight()) ^ static_cast<uint32_t>(d.lfWidth) ^
                  static_cast<uint32_t>(d.lfEscapement) ^ static_cast<uint32_t>(d.lfOrientation) ^
                  static_cast<uint32_t>(d.lfWeight);
-    for (BYTE v : {d.lfItalic, d.lfUnderline, d.lfStrikeOut, d.lfOutPrecision, d.lfClipPrecision,
-                   d.lfQuality, d.lfPitchAndFamily})
+    for (BYTE v : {d.lfItalic, d.lfUnderline, d.lfStrikeOut, d.lfOutPrecision, d.lfClipPrecision, d.lfQuality,
+                   d.lfPitchAndFamily})
         h ^= v;
     return h ^ kithelper::utils::getHashCode(getName());
 }
@@ -259,12 +260,10 @@ bool FontData::opEquals(const Object* other) const {
     const LOGFONTW& a = data;
     const LOGFONTW& b = f->data;
     return a.lfCharSet == b.lfCharSet && height == f->height && a.lfWidth == b.lfWidth &&
-           a.lfEscapement == b.lfEscapement && a.lfOrientation == b.lfOrientation &&
-           a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+           a.lfEscapement == b.lfEscapement && a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight &&
+           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
            a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
-           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
-           getName() == f->getName();
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily && getName() == f->getName();
 }
 
 }  // namespace kit::graphics

@@ -7,9 +7,8 @@ namespace kit::graphics {
 namespace {
 template <typename F>
 void forFields(const TEXTMETRICW& t, F&& f) {
-    for (LONG v : {t.tmHeight, t.tmAscent, t.tmDescent, t.tmInternalLeading, t.tmExternalLeading,
-                   t.tmAveCharWidth, t.tmMaxCharWidth, t.tmWeight, t.tmOverhang,
-                   t.tmDigitizedAspectX, t.tmDigitizedAspectY})
+    for (LONG v : {t.tmHeight, t.tmAscent, t.tmDescent, t.tmInternalLeading, t.tmExternalLeading, t.tmAveCharWidth,
+                   t.tmMaxCharWidth, t.tmWeight, t.tmOverhang, t.tmDigitizedAspectX, t.tmDigitizedAspectY})
         f(static_cast<uint32_t>(v));
     for (BYTE v : {t.tmItalic, t.tmUnderlined, t.tmStruckOut, t.tmPitchAndFamily, t.tmCharSet})
         f(static_cast<uint32_t>(v));

@@ -23,12 +23,12 @@ const int STOCK_NULL_PEN = NULL_PEN;
 
 namespace kit::graphics {
 
+using internal::gdip::deleteBrushOfKnownKind;
 using internal::gdip::Gdip;
 using internal::gdip::GpBrush;
 using internal::gdip::UniqueGdipFont;
 using internal::gdip::UniqueGdipKnownBrush;
 using internal::gdip::UniqueGdipMatrix;
-using internal::gdip::deleteBrushOfKnownKind;
 using internal::win32::OS;
 
 const std::vector<float> GC::LINE_DOT_ZERO = {3, 3};
@@ -43,8 +43,7 @@ bool layoutSupported() { return OS::WIN32_VERSION >= OS::makeVersion(4, 10); }
 // A GDI+ colour from a COLORREF (0x00BBGGRR) and an alpha.
 internal::gdip::ARGB toArgb(int alpha, int colorRef) {
     auto c = static_cast<uint32_t>(colorRef);
-    return static_cast<uint32_t>(alpha & 0xFF) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) |
-           ((c >> 16) & 0xFF);
+    return static_cast<uint32_t>(alpha & 0xFF) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 Object* objectOf(Drawable* drawable) { return dynamic_cast<Object*>(drawable); }
@@ -90,8 +89,7 @@ Ref<GC> GC::createForDeviceContext(HDC hdc, Ref<GCData> data) {
     Ref<GC> gc(new GC());
     gc->setDevice(data->device);
     data->style |= KIT::LEFT_TO_RIGHT;
-    if (layoutSupported() && (GetLayout(hdc) & LAYOUT_RTL))
-        data->style |= KIT::RIGHT_TO_LEFT | KIT::MIRRORED;
+    if (layoutSupported() && (GetLayout(hdc) & LAYOUT_RTL)) data->style |= KIT::RIGHT_TO_LEFT | KIT::MIRRORED;
     gc->init(nullptr, std::move(data), hdc);
     return gc;
 }
@@ -102,14 +100,20 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     // pushes it into the device context; one read from the context is not.
     // A device context that cannot tell its colour (CLR_INVALID) gives none.
     auto read = [](COLORREF c) { return c == CLR_INVALID ? OptionalPixel() : OptionalPixel(static_cast<int>(c)); };
-    if (d.foreground.has()) d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
-    else d.foreground = read(GetTextColor(hdc));
-    if (d.background.has()) d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
-    else d.background = read(GetBkColor(hdc));
+    if (d.foreground.has())
+        d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
+    else
+        d.foreground = read(GetTextColor(hdc));
+    if (d.background.has())
+        d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
+    else
+        d.background = read(GetBkColor(hdc));
     d.state &= ~(NULL_BRUSH | NULL_PEN);
     Ref<Device> dev = device();
-    if (d.font) d.state &= ~FONT;
-    else d.font = Font::createFromHandle(dev.get(), static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT)));
+    if (d.font)
+        d.state &= ~FONT;
+    else
+        d.font = Font::createFromHandle(dev.get(), static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT)));
     if (dev && dev->hPalette) {
         SelectPalette(hdc, dev->hPalette, TRUE);
         RealizePalette(hdc);
@@ -143,8 +147,10 @@ void GC::syncAttributes(int mask) {
     if ((state & mask) == mask) return;
     int dirty = (state ^ mask) & mask;
     state |= mask;
-    if (!data->gdipGraphics) syncGdi(dirty);
-    else syncGdip(dirty);
+    if (!data->gdipGraphics)
+        syncGdi(dirty);
+    else
+        syncGdip(dirty);
 }
 
 void GC::syncGdi(int dirty) {
@@ -170,8 +176,7 @@ void GC::syncGdi(int dirty) {
         default: break;
         }
         // Gaps of dashed lines stay unpainted.
-        if (dirty & LINE_STYLE)
-            SetBkMode(hdc, d.lineStyle == KIT::LINE_SOLID ? OPAQUE : OS::TRANSPARENT);
+        if (dirty & LINE_STYLE) SetBkMode(hdc, d.lineStyle == KIT::LINE_SOLID ? OPAQUE : OS::TRANSPARENT);
         DWORD join = 0, cap = 0;
         switch (d.lineJoin) {
         case KIT::JOIN_MITER: join = PS_JOIN_MITER; break;
@@ -191,9 +196,8 @@ void GC::syncGdi(int dirty) {
             newPen = CreatePen(static_cast<int>(style & 0xF), width, color);
         } else {
             LOGBRUSH logBrush{BS_SOLID, color, 0};
-            newPen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(std::max(width, 1)),
-                                  &logBrush, static_cast<DWORD>(dashes.size()),
-                                  dashes.empty() ? nullptr : dashes.data());
+            newPen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(std::max(width, 1)), &logBrush,
+                                  static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
         }
         // A pen the system refused leaves the current one selected (and
         // alive: it must not be deleted while selected).
@@ -257,10 +261,11 @@ void GC::syncGdip(int dirty) {
             d.gdipForegroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground.value())));
             if (!d.gdipForegroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
-        GpBrush* brush =
-            d.gdipForegroundBrush ? d.gdipForegroundBrush.get() : d.foregroundPattern->handle;
-        if (d.gdipPen) Gdip::SetPenBrushFill(d.gdipPen.get(), brush);
-        else d.gdipPen.reset(Gdip::CreatePen2(brush, width));
+        GpBrush* brush = d.gdipForegroundBrush ? d.gdipForegroundBrush.get() : d.foregroundPattern->handle;
+        if (d.gdipPen)
+            Gdip::SetPenBrushFill(d.gdipPen.get(), brush);
+        else
+            d.gdipPen.reset(Gdip::CreatePen2(brush, width));
     }
     auto* pen = d.gdipPen.get();
     if (dirty & LINE_WIDTH) {
@@ -312,14 +317,18 @@ void GC::syncGdip(int dirty) {
     if (dirty & MITER_LIMIT) Gdip::SetPenMiterLimit(pen, d.lineMiterLimit);
     if (dirty & LINE_JOIN) {
         int join = Gdip::LineJoinMiter;
-        if (d.lineJoin == KIT::JOIN_BEVEL) join = Gdip::LineJoinBevel;
-        else if (d.lineJoin == KIT::JOIN_ROUND) join = Gdip::LineJoinRound;
+        if (d.lineJoin == KIT::JOIN_BEVEL)
+            join = Gdip::LineJoinBevel;
+        else if (d.lineJoin == KIT::JOIN_ROUND)
+            join = Gdip::LineJoinRound;
         Gdip::SetPenLineJoin(pen, join);
     }
     if (dirty & LINE_CAP) {
         int cap = Gdip::LineCapFlat, dashCap = Gdip::DashCapFlat;
-        if (d.lineCap == KIT::CAP_ROUND) cap = dashCap = Gdip::LineCapRound;
-        else if (d.lineCap == KIT::CAP_SQUARE) cap = Gdip::LineCapSquare;
+        if (d.lineCap == KIT::CAP_ROUND)
+            cap = dashCap = Gdip::LineCapRound;
+        else if (d.lineCap == KIT::CAP_SQUARE)
+            cap = Gdip::LineCapSquare;
         Gdip::SetPenLineCap197819(pen, cap, cap, dashCap);
     }
     if (dirty & BG_COLOR) {
@@ -333,8 +342,7 @@ void GC::syncGdip(int dirty) {
             d.gdipBackgroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.background.value())));
             if (!d.gdipBackgroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
-        d.gdipBrush =
-            d.gdipBackgroundBrush ? d.gdipBackgroundBrush.get() : d.backgroundPattern->handle;
+        d.gdipBrush = d.gdipBackgroundBrush ? d.gdipBackgroundBrush.get() : d.backgroundPattern->handle;
     }
     if ((dirty & FONT) && d.font) {
         HFONT hfont = d.font->handle;
@@ -465,6 +473,5 @@ std::string GC::toString() const {
     if (isDisposed()) return "GC {*DISPOSED*}";
     return "GC {" + std::to_string(reinterpret_cast<uintptr_t>(handle)) + "}";
 }
-
 
 }  // namespace kit::graphics

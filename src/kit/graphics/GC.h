@@ -69,8 +69,8 @@ public:
     static constexpr int DRAW_OFFSET = 0x4000;
     // What every stroke and every fill asks for. A stroke selects the null
     // brush and a fill the null pen, so neither draws the other's part.
-    static constexpr int DRAW_MASK = FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN |
-                                     MITER_LIMIT | OWN_PEN | NULL_BRUSH | DRAW_OFFSET;
+    static constexpr int DRAW_MASK =
+        FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN | MITER_LIMIT | OWN_PEN | NULL_BRUSH | DRAW_OFFSET;
     static constexpr int FILL_MASK = BG_COLOR | OWN_BRUSH | NULL_PEN;
 
     // Dash patterns of the advanced mode for a line width of 0.
@@ -116,13 +116,12 @@ public:
     // ---- Drawing and its attributes --------------------------------------------------
     virtual void copyAreaToImage(Image* image, int x, int y);
     virtual void copyArea(int srcX, int srcY, int width, int height, int destX, int destY);
-    virtual void copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
-                                   int destY, bool paint);
+    virtual void copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX, int destY, bool paint);
     virtual void drawArc(int x, int y, int width, int height, int startAngle, int arcAngle);
     virtual void drawFocus(int x, int y, int width, int height);
     virtual void drawImage(Image* image, int x, int y);
-    virtual void drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                                 int destX, int destY, int destWidth, int destHeight);
+    virtual void drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX, int destY,
+                                 int destWidth, int destHeight);
     virtual void drawLine(int x1, int y1, int x2, int y2);
     virtual void drawOval(int x, int y, int width, int height);
     virtual void drawPath(Path* path);
@@ -131,8 +130,7 @@ public:
     virtual void drawPolyline(const std::vector<int>& pointArray);
     virtual void drawRectangle(int x, int y, int width, int height);
     virtual void drawRectangleRect(const Rectangle& rect);
-    virtual void drawRoundRectangle(int x, int y, int width, int height, int arcWidth,
-                                    int arcHeight);
+    virtual void drawRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight);
     virtual void drawString(const std::string& string, int x, int y);
     virtual void drawStringWithMode(const std::string& string, int x, int y, bool isTransparent);
     virtual void drawText(const std::string& string, int x, int y);
@@ -145,8 +143,7 @@ public:
     virtual void fillPolygon(const std::vector<int>& pointArray);
     virtual void fillRectangle(int x, int y, int width, int height);
     virtual void fillRectangleRect(const Rectangle& rect);
-    virtual void fillRoundRectangle(int x, int y, int width, int height, int arcWidth,
-                                    int arcHeight);
+    virtual void fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight);
     virtual void flush();
     virtual int getAdvanceWidth(char32_t ch);
     virtual bool getAdvanced();
@@ -215,10 +212,10 @@ public:
     float measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format);
 
     // ---- Inner drawing steps (no checks of their own) ---------------------------------
-    void drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y, int width, int height,
-                                int arcWidth, int arcHeight);
-    void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
-                                int arcWidth, int arcHeight);
+    void drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y,
+                                int width, int height, int arcWidth, int arcHeight);
+    void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y,
+                                int width, int height, int arcWidth, int arcHeight);
     // One image drawing: the part of the image (`src`) and the rectangle of
     // this context it fills (`dest`); `simple` when the whole image goes at
     // its own size. The whole image's size is filled in once it is read.
@@ -243,8 +240,7 @@ public:
     void drawBitmapOpaque(Image* image, const ImageDrawing& drawing);
     // An icon's colour bitmap (null for a monochrome icon, whose mask holds
     // both halves) drawn through its mask.
-    void drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing,
-                            bool offscreen);
+    void drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing, bool offscreen);
     void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& drawing);
 
     HDC handle = nullptr;  // null once disposed
@@ -276,7 +272,7 @@ private:
 
     Drawable* drawable_ = nullptr;
     WeakRef<Object> drawableRef_;  // watches the drawable's object
-    WeakRef<Object> imageRef_;     // watches the image drawn into
+    WeakRef<Object> imageRef_;  // watches the image drawn into
 };
 
 }  // namespace kit::graphics

@@ -28,9 +28,9 @@ namespace kit::graphics {
 using internal::win32::UniqueRegion;
 
 using internal::gdip::Gdip;
+using internal::gdip::GdipDC;
 using internal::gdip::GpBrush;
 using internal::gdip::GpMatrix;
-using internal::gdip::GdipDC;
 using internal::gdip::UniqueGdipMatrix;
 
 namespace {
@@ -237,8 +237,8 @@ void GC::setLineAttributes(LineAttributes* attributes) {
 Ref<LineAttributes> GC::getLineAttributes() {
     checkNotDisposed();
     const GCData& d = *data;
-    return make<LineAttributes>(d.lineWidth, d.lineCap, d.lineJoin, d.lineStyle, d.lineDashes,
-                                d.lineDashOffset, d.lineMiterLimit);
+    return make<LineAttributes>(d.lineWidth, d.lineCap, d.lineJoin, d.lineStyle, d.lineDashes, d.lineDashOffset,
+                                d.lineMiterLimit);
 }
 
 // ---- XOR mode and fill rule (kept by the device context itself) ---------------------------
@@ -275,8 +275,10 @@ int GC::getFillRule() {
 
 void GC::initGdiPlus() {
     GCData& d = *data;
-    if (Ref<Device> dev = device()) dev->checkGdip();
-    else if (d.device) d.device->checkGdip();
+    if (Ref<Device> dev = device())
+        dev->checkGdip();
+    else if (d.device)
+        d.device->checkGdip();
     if (d.gdipGraphics.get()) return;
     HDC hdc = handle;
 
@@ -384,9 +386,11 @@ int GC::getAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetSmoothingMode(data->gdipGraphics.get())) {
-    case Gdip::SmoothingModeHighSpeed: case Gdip::SmoothingModeNone: return KIT::OFF;
-    case Gdip::SmoothingModeHighQuality: case Gdip::SmoothingModeAntiAlias: case Gdip::SmoothingModeAntiAlias8x4:
-        return KIT::ON;
+    case Gdip::SmoothingModeHighSpeed:
+    case Gdip::SmoothingModeNone: return KIT::OFF;
+    case Gdip::SmoothingModeHighQuality:
+    case Gdip::SmoothingModeAntiAlias:
+    case Gdip::SmoothingModeAntiAlias8x4: return KIT::ON;
     default: return KIT::DEFAULT;
     }
 }
@@ -415,11 +419,11 @@ int GC::getTextAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetTextRenderingHint(data->gdipGraphics.get())) {
-    case Gdip::TextRenderingHintSingleBitPerPixelGridFit: case Gdip::TextRenderingHintSingleBitPerPixel:
-        return KIT::OFF;
-    case Gdip::TextRenderingHintAntiAliasGridFit: case Gdip::TextRenderingHintAntiAlias:
-    case Gdip::TextRenderingHintClearTypeGridFit:
-        return KIT::ON;
+    case Gdip::TextRenderingHintSingleBitPerPixelGridFit:
+    case Gdip::TextRenderingHintSingleBitPerPixel: return KIT::OFF;
+    case Gdip::TextRenderingHintAntiAliasGridFit:
+    case Gdip::TextRenderingHintAntiAlias:
+    case Gdip::TextRenderingHintClearTypeGridFit: return KIT::ON;
     default: return KIT::DEFAULT;
     }
 }
@@ -443,10 +447,12 @@ int GC::getInterpolation() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetInterpolationMode(data->gdipGraphics.get())) {
-    case Gdip::InterpolationModeLowQuality: case Gdip::InterpolationModeBilinear: return KIT::LOW;
-    case Gdip::InterpolationModeHighQuality: case Gdip::InterpolationModeBicubic:
-    case Gdip::InterpolationModeHighQualityBilinear: case Gdip::InterpolationModeHighQualityBicubic:
-        return KIT::HIGH;
+    case Gdip::InterpolationModeLowQuality:
+    case Gdip::InterpolationModeBilinear: return KIT::LOW;
+    case Gdip::InterpolationModeHighQuality:
+    case Gdip::InterpolationModeBicubic:
+    case Gdip::InterpolationModeHighQualityBilinear:
+    case Gdip::InterpolationModeHighQualityBicubic: return KIT::HIGH;
     case Gdip::InterpolationModeNearestNeighbor: return KIT::NONE;
     default: return KIT::DEFAULT;
     }

@@ -21,8 +21,8 @@ using internal::gdip::GpGraphics;
 using internal::gdip::GpRect;
 using internal::gdip::UniqueGdipMatrix;
 using internal::gdip::UniqueGdipRegion;
-using internal::win32::OS;
 using internal::win32::MemoryDC;
+using internal::win32::OS;
 using internal::win32::Selection;
 using internal::win32::UniqueRegion;
 
@@ -57,8 +57,10 @@ POINT windowOrigin(HDC hdc) {
 
 void GC::setClippingHandle(HRGN hRgn) {
     if (auto* graphics = data->gdipGraphics.get()) {
-        if (hRgn) Gdip::SetClipHrgn(graphics, hRgn, COMBINE_REPLACE);
-        else Gdip::ResetClip(graphics);
+        if (hRgn)
+            Gdip::SetClipHrgn(graphics, hRgn, COMBINE_REPLACE);
+        else
+            Gdip::ResetClip(graphics);
         return;
     }
     if (!hRgn) {
@@ -162,11 +164,9 @@ void GC::getClippingRegion(Region* region) {
             if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(hdc) & LAYOUT_RTL)) {
                 DWORD size = GetRegionData(sysRgn.get(), 0, nullptr);
                 std::vector<int> buffer((size + 3) / 4);
-                if (size && GetRegionData(sysRgn.get(), size,
-                                          reinterpret_cast<RGNDATA*>(buffer.data()))) {
+                if (size && GetRegionData(sysRgn.get(), size, reinterpret_cast<RGNDATA*>(buffer.data()))) {
                     XFORM xf{-1, 0, 0, 1, 0, 0};
-                    HRGN mirroredRgn = ExtCreateRegion(&xf, size,
-                                                       reinterpret_cast<RGNDATA*>(buffer.data()));
+                    HRGN mirroredRgn = ExtCreateRegion(&xf, size, reinterpret_cast<RGNDATA*>(buffer.data()));
                     if (mirroredRgn) sysRgn.reset(mirroredRgn);
                 }
             }
@@ -198,8 +198,7 @@ void GC::copyArea(int srcX, int srcY, int width, int height, int destX, int dest
     copyAreaWithPaint(srcX, srcY, width, height, destX, destY, true);
 }
 
-void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX, int destY,
-                           bool paint) {
+void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX, int destY, bool paint) {
     checkNotDisposed();
     HWND hwnd = data->windowHandle;
     if (!hwnd) {
@@ -221,8 +220,7 @@ void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
 void GC::copyAreaToImage(Image* image, int x, int y) {
     checkNotDisposed();
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    if (image->type != Image::BITMAP || image->isDisposed())
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (image->type != Image::BITMAP || image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Rectangle bounds = image->getBounds();
     MemoryDC memory(handle);
     Selection select(memory.get(), image->handle);

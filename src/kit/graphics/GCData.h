@@ -27,8 +27,8 @@ public:
     static constexpr int RIGHT_TO_LEFT = KIT::RIGHT_TO_LEFT;
 
     Device* device = nullptr;  // non-owning: the drawable's device
-    int style = 0;             // LEFT_TO_RIGHT, RIGHT_TO_LEFT, KIT::MIRRORED
-    int state = -1;            // validity mask: a set bit is in force
+    int style = 0;  // LEFT_TO_RIGHT, RIGHT_TO_LEFT, KIT::MIRRORED
+    int state = -1;  // validity mask: a set bit is in force
     // None when lent: the context's own text and background colours, which
     // the graphics context reads into them when it starts; a colour from then on.
     OptionalPixel foreground;
@@ -55,7 +55,7 @@ public:
 
     HWND windowHandle = nullptr;
     PAINTSTRUCT* paintStruct = nullptr;  // set while handling WM_PAINT
-    int layout = -1;                     // -1 unset; LAYOUT_RTL or 0 to impose
+    int layout = -1;  // -1 unset; LAYOUT_RTL or 0 to impose
 
     // GDI+ objects of the advanced mode, made and owned by the context.
     // The graphics is declared first so that it goes last, after the

@@ -19,25 +19,24 @@ namespace kit::graphics {
 
 using internal::Compatibility;
 using internal::gdip::Gdip;
+using internal::gdip::GdipDC;
 using internal::gdip::GpBrush;
 using internal::gdip::GpGraphics;
 using internal::gdip::GpPath;
 using internal::gdip::GpPen;
-using internal::gdip::GdipDC;
+using internal::gdip::GpPoint;
 using internal::gdip::UniqueGdipMatrix;
 using internal::gdip::UniqueGdipPath;
 using internal::gdip::UniqueGdipRegion;
 using internal::win32::SavedDC;
 using internal::win32::UniqueRegion;
-using internal::gdip::GpPoint;
 
 namespace {
 
 // Shifts a GDI+ stroke by the context's half-pixel offsets while it lives.
 class StrokeOffset {
 public:
-    explicit StrokeOffset(const GCData& d)
-        : graphics_(d.gdipGraphics.get()), x_(d.gdipOffsetX), y_(d.gdipOffsetY) {
+    explicit StrokeOffset(const GCData& d) : graphics_(d.gdipGraphics.get()), x_(d.gdipOffsetX), y_(d.gdipOffsetY) {
         Gdip::TranslateWorldTransform(graphics_, x_, y_, Gdip::MatrixOrderPrepend);
     }
     ~StrokeOffset() { Gdip::TranslateWorldTransform(graphics_, -x_, -y_, Gdip::MatrixOrderPrepend); }
@@ -68,9 +67,7 @@ std::vector<GpPoint> toGpPoints(const std::vector<int>& a) {
     return points;
 }
 
-int gdipFillMode(HDC hdc) {
-    return GetPolyFillMode(hdc) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate;
-}
+int gdipFillMode(HDC hdc) { return GetPolyFillMode(hdc) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate; }
 
 }  // namespace
 
@@ -155,8 +152,8 @@ void GC::fillPolygon(const std::vector<int>& pointArray) {
     GCData& d = *data;
     if (advanced()) {
         auto points = toGpPoints(pointArray);
-        Gdip::FillPolygonI(d.gdipGraphics.get(), d.gdipBrush, points.data(),
-                           static_cast<int>(points.size()), gdipFillMode(handle));
+        Gdip::FillPolygonI(d.gdipGraphics.get(), d.gdipBrush, points.data(), static_cast<int>(points.size()),
+                           gdipFillMode(handle));
         return;
     }
     auto points = toPoints(pointArray, fillShift(d));
@@ -170,8 +167,14 @@ void GC::drawRectangle(int x, int y, int width, int height) {
     syncAttributes(DRAW_MASK);
     GCData& d = *data;
     if (advanced()) {
-        if (width < 0) { x += width; width = -width; }
-        if (height < 0) { y += height; height = -height; }
+        if (width < 0) {
+            x += width;
+            width = -width;
+        }
+        if (height < 0) {
+            y += height;
+            height = -height;
+        }
         StrokeOffset offset(d);
         Gdip::DrawRectangleI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height);
         return;
@@ -185,26 +188,28 @@ void GC::drawRectangle(int x, int y, int width, int height) {
     ::Rectangle(handle, x, y, x + width + 1, y + height + 1);
 }
 
-void GC::drawRectangleRect(const Rectangle& rect) {
-    drawRectangle(rect.x, rect.y, rect.width, rect.height);
-}
+void GC::drawRectangleRect(const Rectangle& rect) { drawRectangle(rect.x, rect.y, rect.width, rect.height); }
 
 void GC::fillRectangle(int x, int y, int width, int height) {
     checkNotDisposed();
     syncAttributes(FILL_MASK);
     GCData& d = *data;
     if (advanced()) {
-        if (width < 0) { x += width; width = -width; }
-        if (height < 0) { y += height; height = -height; }
+        if (width < 0) {
+            x += width;
+            width = -width;
+        }
+        if (height < 0) {
+            y += height;
+            height = -height;
+        }
         Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height);
         return;
     }
     PatBlt(handle, x, y, width, height, GetROP2(handle) == R2_XORPEN ? PATINVERT : PATCOPY);
 }
 
-void GC::fillRectangleRect(const Rectangle& rect) {
-    fillRectangle(rect.x, rect.y, rect.width, rect.height);
-}
+void GC::fillRectangleRect(const Rectangle& rect) { fillRectangle(rect.x, rect.y, rect.width, rect.height); }
 
 // ---- Round rectangles ----------------------------------------------------------------------
 
@@ -236,11 +241,16 @@ namespace {
 
 // The outline of a round rectangle as arcs; false when a corner size is 0
 // and a plain rectangle stands in.
-bool roundRectanglePath(GpPath* path, int x, int y, int width, int height, int arcWidth,
-                        int arcHeight) {
+bool roundRectanglePath(GpPath* path, int x, int y, int width, int height, int arcWidth, int arcHeight) {
     int nx = x, ny = y, nw = width, nh = height, naw = arcWidth, nah = arcHeight;
-    if (nw < 0) { nw = -nw; nx = x - nw; }
-    if (nh < 0) { nh = -nh; ny = y - nh; }
+    if (nw < 0) {
+        nw = -nw;
+        nx = x - nw;
+    }
+    if (nh < 0) {
+        nh = -nh;
+        ny = y - nh;
+    }
     if (naw < 0) naw = -naw;
     if (nah < 0) nah = -nah;
     if (naw == 0 || nah == 0) return false;
@@ -268,8 +278,8 @@ bool hasCorners(int arcWidth, int arcHeight) { return arcWidth != 0 && arcHeight
 
 }  // namespace
 
-void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y, int width, int height,
-                                int arcWidth, int arcHeight) {
+void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y,
+                                int width, int height, int arcWidth, int arcHeight) {
     StrokeOffset offset(*data);
     if (!hasCorners(arcWidth, arcHeight)) {
         Gdip::DrawRectangleI(graphics, data->gdipPen.get(), x, y, width, height);
@@ -280,8 +290,8 @@ void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::
     Gdip::DrawPath(graphics, pen, path.get());
 }
 
-void GC::fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
-                                int arcWidth, int arcHeight) {
+void GC::fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y,
+                                int width, int height, int arcWidth, int arcHeight) {
     if (!hasCorners(arcWidth, arcHeight)) {
         Gdip::FillRectangleI(graphics, data->gdipBrush, x, y, width, height);
         return;
@@ -321,8 +331,7 @@ void GC::fillOval(int x, int y, int width, int height) {
 namespace {
 
 // The two radial points GDI's Arc and Pie take: directions only.
-void radialPoints(int x, int y, int width, int height, int startAngle, int arcAngle, POINT& p1,
-                  POINT& p2) {
+void radialPoints(int x, int y, int width, int height, int startAngle, int arcAngle, POINT& p1, POINT& p2) {
     if (arcAngle >= 360 || arcAngle <= -360) {
         p1 = p2 = {x + width, y + height / 2};
         return;
@@ -339,8 +348,14 @@ void radialPoints(int x, int y, int width, int height, int startAngle, int arcAn
 void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
     checkNotDisposed();
     syncAttributes(DRAW_MASK);
-    if (width < 0) { x += width; width = -width; }
-    if (height < 0) { y += height; height = -height; }
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
@@ -369,8 +384,14 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
 void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
     checkNotDisposed();
     syncAttributes(FILL_MASK);
-    if (width < 0) { x += width; width = -width; }
-    if (height < 0) { y += height; height = -height; }
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
@@ -382,8 +403,8 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
         UINT state = Gdip::SaveGraphics(d.gdipGraphics.get());
         Gdip::TranslateWorldTransform(d.gdipGraphics.get(), static_cast<float>(x), static_cast<float>(y),
                                       Gdip::MatrixOrderPrepend);
-        Gdip::ScaleWorldTransform(d.gdipGraphics.get(), static_cast<float>(width),
-                                  static_cast<float>(height), Gdip::MatrixOrderPrepend);
+        Gdip::ScaleWorldTransform(d.gdipGraphics.get(), static_cast<float>(width), static_cast<float>(height),
+                                  Gdip::MatrixOrderPrepend);
         Gdip::FillPieI(d.gdipGraphics.get(), d.gdipBrush, 0, 0, 1, 1, start, sweep);
         Gdip::RestoreGraphics(d.gdipGraphics.get(), state);
         return;

@@ -15,8 +15,8 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
-using internal::gdip::UniqueGdipBrush;
 using internal::gdip::GpPointF;
+using internal::gdip::UniqueGdipBrush;
 using internal::win32::OS;
 
 namespace {
@@ -31,9 +31,7 @@ TRIVERTEX vertex(int x, int y, const RGB& c) {
     return TRIVERTEX{x, y, wide(c.red), wide(c.green), wide(c.blue), 0xFFFF};
 }
 
-bool sameColor(const RGB& a, const RGB& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+bool sameColor(const RGB& a, const RGB& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 }  // namespace
 
@@ -62,8 +60,8 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
         initGdiPlus();
         auto fx = static_cast<float>(x), fy = static_cast<float>(y);
         GpPointF p1{fx, fy};
-        GpPointF p2 = vertical ? GpPointF{fx, fy + static_cast<float>(height)}
-                               : GpPointF{fx + static_cast<float>(width), fy};
+        GpPointF p2 =
+            vertical ? GpPointF{fx, fy + static_cast<float>(height)} : GpPointF{fx + static_cast<float>(width), fy};
         UniqueGdipBrush brush(Gdip::CreateLineBrush(p1, p2, argb(data->alpha, from), argb(data->alpha, to)));
         if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         Gdip::FillRectangleI(data->gdipGraphics.get(), brush.get(), x, y, width, height);
@@ -73,23 +71,17 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
     if (OS::IsWinNT && GetROP2(hdc) != R2_XORPEN && GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASPRINTER) {
         TRIVERTEX vertices[2] = {vertex(x, y, from), vertex(x + width, y + height, to)};
         GRADIENT_RECT rect{0, 1};
-        if (GradientFill(hdc, vertices, 2, &rect, 1,
-                         vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H))
-            return;
+        if (GradientFill(hdc, vertices, 2, &rect, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H)) return;
     }
     int depth = GetDeviceCaps(hdc, BITSPIXEL);
     int bits = depth >= 24 ? 8 : depth >= 15 ? 5 : 0;
     Ref<Device> dev = device();
-    ImageData::fillGradientRectangle(this, dev.get(), x, y, width, height, vertical, from, to,
-                                     bits, bits, bits);
+    ImageData::fillGradientRectangle(this, dev.get(), x, y, width, height, vertical, from, to, bits, bits, bits);
 }
 
-void ImageData::fillGradientRectangle(GC* gc, Device* device, int x, int y, int width,
-                                      int height, bool vertical, const RGB& fromRGB,
-                                      const RGB& toRGB, int redBits, int greenBits,
-                                      int blueBits) {
-    Ref<ImageData> band = createGradientBand(width, height, vertical, fromRGB, toRGB, redBits,
-                                             greenBits, blueBits);
+void ImageData::fillGradientRectangle(GC* gc, Device* device, int x, int y, int width, int height, bool vertical,
+                                      const RGB& fromRGB, const RGB& toRGB, int redBits, int greenBits, int blueBits) {
+    Ref<ImageData> band = createGradientBand(width, height, vertical, fromRGB, toRGB, redBits, greenBits, blueBits);
     Ref<Image> image = Image::fromImageData(device, band);
     struct Dispose {
         Image* image;

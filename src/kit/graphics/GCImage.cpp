@@ -21,15 +21,15 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpBitmap;
 using internal::gdip::GpImageAttributes;
-using internal::gdip::UniqueGdipImageAttributes;
 using internal::gdip::GpRect;
-using internal::win32::OS;
+using internal::gdip::UniqueGdipImageAttributes;
+using internal::win32::IconBitmaps;
 using internal::win32::MemoryDC;
+using internal::win32::OS;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
-using internal::win32::UniqueRegion;
-using internal::win32::IconBitmaps;
 using internal::win32::UniqueIcon;
+using internal::win32::UniqueRegion;
 
 namespace {
 
@@ -39,12 +39,11 @@ bool scaled(int srcWidth, int srcHeight, int destWidth, int destHeight) {
 
 // Copies with COLORONCOLOR stretching when the sizes differ, else BitBlt;
 // the stretch mode of `dest` is put back.
-void blit(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src, int srcX,
-          int srcY, int srcWidth, int srcHeight, bool simple, DWORD rop) {
+void blit(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src, int srcX, int srcY, int srcWidth,
+          int srcHeight, bool simple, DWORD rop) {
     if (!simple && scaled(srcWidth, srcHeight, destWidth, destHeight)) {
         int old = SetStretchBltMode(dest, COLORONCOLOR);
-        StretchBlt(dest, destX, destY, destWidth, destHeight, src, srcX, srcY, srcWidth, srcHeight,
-                   rop);
+        StretchBlt(dest, destX, destY, destWidth, destHeight, src, srcX, srcY, srcWidth, srcHeight, rop);
         SetStretchBltMode(dest, old);
     } else {
         BitBlt(dest, destX, destY, destWidth, destHeight, src, srcX, srcY, rop);
@@ -53,9 +52,7 @@ void blit(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src
 
 bool isRasterPrinter(HDC hdc) { return GetDeviceCaps(hdc, TECHNOLOGY) == DT_RASPRINTER; }
 
-bool canBlendNatively() {
-    return OS::IsWinNT && OS::WIN32_VERSION >= OS::makeVersion(4, 10);
-}
+bool canBlendNatively() { return OS::IsWinNT && OS::WIN32_VERSION >= OS::makeVersion(4, 10); }
 
 // Alpha bytes cover every pixel, or the image is not fit to draw: reading
 // past them would take bytes that are not the image's.
@@ -74,23 +71,24 @@ void GC::drawImage(Image* image, int x, int y) {
     drawImageInternal(image, {.src = {0, 0, -1, -1}, .dest = {x, y, -1, -1}, .simple = true});
 }
 
-void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                         int destX, int destY, int destWidth, int destHeight) {
+void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX, int destY,
+                         int destWidth, int destHeight) {
     checkNotDisposed();
     if (srcWidth == 0 || srcHeight == 0 || destWidth == 0 || destHeight == 0) return;
     if (srcX < 0 || srcY < 0 || srcWidth < 0 || srcHeight < 0 || destWidth < 0 || destHeight < 0)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    drawImageInternal(image, {.src = {srcX, srcY, srcWidth, srcHeight},
-                              .dest = {destX, destY, destWidth, destHeight}});
+    drawImageInternal(image, {.src = {srcX, srcY, srcWidth, srcHeight}, .dest = {destX, destY, destWidth, destHeight}});
 }
 
 void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
     auto* graphics = data->gdipGraphics.get();
     if (!graphics) {
-        if (image->type == Image::ICON) drawIcon(image, drawing);
-        else drawBitmap(image, drawing);
+        if (image->type == Image::ICON)
+            drawIcon(image, drawing);
+        else
+            drawBitmap(image, drawing);
         return;
     }
     auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
@@ -133,9 +131,8 @@ void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
         Gdip::TranslateWorldTransform(graphics, static_cast<float>(-2 * destX - destWidth), 0,
                                       Gdip::MatrixOrderPrepend);
     }
-    Gdip::DrawImageRectRectI(graphics, bitmap, GpRect{destX, destY, destWidth, destHeight}, srcX,
-                             srcY, srcWidth, srcHeight, Gdip::UnitPixel, attributes, nullptr,
-                             nullptr);
+    Gdip::DrawImageRectRectI(graphics, bitmap, GpRect{destX, destY, destWidth, destHeight}, srcX, srcY, srcWidth,
+                             srcHeight, Gdip::UnitPixel, attributes, nullptr, nullptr);
     if (mirrored()) Gdip::RestoreGraphics(graphics, state);
 }
 
@@ -183,8 +180,8 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
     drawing.imageHeight = iconHeight;
     bool failed = srcX + srcWidth > iconWidth || srcY + srcHeight > iconHeight;
     if (!failed) {
-        simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && srcHeight == destHeight &&
-                 srcWidth == iconWidth && srcHeight == iconHeight;
+        simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && srcHeight == destHeight && srcWidth == iconWidth &&
+                 srcHeight == iconHeight;
         if (!drawAsIcon) {
             drawBitmapWithMask(bitmaps.color.get(), bitmaps.mask.get(), drawing, false);
         } else if (simple && !printer) {
@@ -201,11 +198,10 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
                 Selection selectTarget(destDC.get(), target);
                 if (scaled(srcWidth, srcHeight, destWidth, destHeight)) {
                     SetStretchBltMode(destDC.get(), COLORONCOLOR);
-                    StretchBlt(destDC.get(), 0, 0, destWidth, destHeight, srcDC.get(), srcX, fromY,
-                               srcWidth, srcHeight, SRCCOPY);
+                    StretchBlt(destDC.get(), 0, 0, destWidth, destHeight, srcDC.get(), srcX, fromY, srcWidth, srcHeight,
+                               SRCCOPY);
                 } else {
-                    BitBlt(destDC.get(), 0, 0, destWidth, destHeight, srcDC.get(), srcX, fromY,
-                           SRCCOPY);
+                    BitBlt(destDC.get(), 0, 0, destWidth, destHeight, srcDC.get(), srcX, fromY, SRCCOPY);
                 }
             };
             copyInto(newColor.get(), colorY);
@@ -216,13 +212,12 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
             selectSource.restore();
             if (printer) {
                 Selection c(srcDC.get(), newColor.get()), m(destDC.get(), newMask.get());
-                drawBitmapClippedToMask(
-                    srcDC.get(), destDC.get(),
-                    {.src = {0, 0, destWidth, destHeight},
-                     .dest = {destX, destY, destWidth, destHeight},
-                     .simple = true,
-                     .imageWidth = destWidth,
-                     .imageHeight = destHeight});
+                drawBitmapClippedToMask(srcDC.get(), destDC.get(),
+                                        {.src = {0, 0, destWidth, destHeight},
+                                         .dest = {destX, destY, destWidth, destHeight},
+                                         .simple = true,
+                                         .imageWidth = destWidth,
+                                         .imageHeight = destHeight});
             } else {
                 ICONINFO info{TRUE, 0, 0, newMask.get(), newColor.get()};
                 UniqueIcon newIcon(CreateIconIndirect(&info));
@@ -250,10 +245,9 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
         srcWidth = destWidth = imgWidth;
         srcHeight = destHeight = imgHeight;
     } else {
-        if (srcX + srcWidth > imgWidth || srcY + srcHeight > imgHeight)
-            KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && destWidth == imgWidth &&
-                 srcHeight == destHeight && destHeight == imgHeight;
+        if (srcX + srcWidth > imgWidth || srcY + srcHeight > imgHeight) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && destWidth == imgWidth && srcHeight == destHeight &&
+                 destHeight == imgHeight;
     }
     // A context drawing on the image lets go of its bitmap meanwhile: a
     // bitmap can be selected into one device context only.
@@ -272,8 +266,7 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
         HANDLE bitmap;
         bool active;
         ~Reselect() {
-            if (active && gc->data)
-                gc->data->savedBitmap = static_cast<HBITMAP>(SelectObject(gc->handle, bitmap));
+            if (active && gc->data) gc->data->savedBitmap = static_cast<HBITMAP>(SelectObject(gc->handle, bitmap));
         }
     } reselect{other, image->handle, released};
     if (image->alpha != -1 || !image->alphaData.empty())
@@ -290,8 +283,7 @@ void GC::drawBitmapOpaque(Image* image, const ImageDrawing& drawing) {
     const bool simple = drawing.simple;
     MemoryDC src(handle);
     Selection select(src.get(), image->handle);
-    blit(handle, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight,
-         simple, copyRop());
+    blit(handle, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight, simple, copyRop());
 }
 
 void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP&) {
@@ -310,8 +302,7 @@ void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP
     Selection select(src.get(), image->handle);
     if (image->alpha != -1) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(image->alpha), 0};
-        AlphaBlend(handle, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth,
-                   srcHeight, blend);
+        AlphaBlend(handle, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight, blend);
         return;
     }
     UniqueBitmap dib(Image::createDIB(srcWidth, srcHeight, 32));
@@ -338,12 +329,10 @@ void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP
         }
     }
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(handle, destX, destY, destWidth, destHeight, dibDC.get(), 0, 0, srcWidth, srcHeight,
-               blend);
+    AlphaBlend(handle, destX, destY, destWidth, destHeight, dibDC.get(), 0, 0, srcWidth, srcHeight, blend);
 }
 
-void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
-                                    const BITMAP& bm) {
+void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing, const BITMAP& bm) {
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;
@@ -419,8 +408,8 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
     }
     if (savedTable.empty() && canBlendNatively()) {
         int old = SetStretchBltMode(hdc, COLORONCOLOR);
-        TransparentBlt(hdc, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth,
-                       srcHeight, static_cast<UINT>(color));
+        TransparentBlt(hdc, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight,
+                       static_cast<UINT>(color));
         SetStretchBltMode(hdc, old);
         return;
     }
@@ -431,8 +420,7 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
     Selection selectMask(maskDC.get(), mask.get());
     SetBkColor(src.get(), static_cast<COLORREF>(color));
     BitBlt(maskDC.get(), 0, 0, imgWidth, imgHeight, src.get(), 0, 0, SRCCOPY);
-    if (!savedTable.empty())
-        SetDIBColorTable(src.get(), 0, static_cast<UINT>(savedTable.size()), savedTable.data());
+    if (!savedTable.empty()) SetDIBColorTable(src.get(), 0, static_cast<UINT>(savedTable.size()), savedTable.data());
     if (isRasterPrinter(hdc)) {
         drawBitmapClippedToMask(src.get(), maskDC.get(), drawing);
         return;
@@ -442,17 +430,13 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
     MemoryDC tempDC(hdc);
     Selection selectTemp(tempDC.get(), temp.get());
     BitBlt(tempDC.get(), 0, 0, destWidth, destHeight, hdc, destX, destY, SRCCOPY);
-    blit(tempDC.get(), 0, 0, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight,
-         simple, SRCINVERT);
-    blit(tempDC.get(), 0, 0, destWidth, destHeight, maskDC.get(), srcX, srcY, srcWidth, srcHeight,
-         simple, SRCAND);
-    blit(tempDC.get(), 0, 0, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight,
-         simple, SRCINVERT);
+    blit(tempDC.get(), 0, 0, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight, simple, SRCINVERT);
+    blit(tempDC.get(), 0, 0, destWidth, destHeight, maskDC.get(), srcX, srcY, srcWidth, srcHeight, simple, SRCAND);
+    blit(tempDC.get(), 0, 0, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight, simple, SRCINVERT);
     BitBlt(hdc, destX, destY, destWidth, destHeight, tempDC.get(), 0, 0, SRCCOPY);
 }
 
-void GC::drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing,
-                            bool offscreen) {
+void GC::drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing, bool offscreen) {
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;
@@ -522,7 +506,7 @@ void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& dr
         DWORD size = GetRegionData(rgn.get(), 0, nullptr);
         std::vector<int> buffer((size + 3) / 4);
         if (size && GetRegionData(rgn.get(), size, reinterpret_cast<RGNDATA*>(buffer.data()))) {
-            XFORM xf{static_cast<float>(destWidth) / static_cast<float>(srcWidth), 0, 0,
+            XFORM xf{static_cast<float>(destWidth) / static_cast<float>(srcWidth),   0, 0,
                      static_cast<float>(destHeight) / static_cast<float>(srcHeight), 0, 0};
             if (HRGN scaledRgn = ExtCreateRegion(&xf, size, reinterpret_cast<RGNDATA*>(buffer.data())))
                 rgn.reset(scaledRgn);
@@ -533,8 +517,7 @@ void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& dr
     bool hadClip = GetClipRgn(hdc, savedClip.get()) == 1;
     if (hadClip) CombineRgn(rgn.get(), rgn.get(), savedClip.get(), RGN_AND);
     SelectClipRgn(hdc, rgn.get());
-    blit(hdc, destX, destY, destWidth, destHeight, srcHdc, srcX, srcY, srcWidth, srcHeight, simple,
-         copyRop());
+    blit(hdc, destX, destY, destWidth, destHeight, srcHdc, srcX, srcY, srcWidth, srcHeight, simple, copyRop());
     SelectClipRgn(hdc, hadClip ? savedClip.get() : nullptr);
 }
 

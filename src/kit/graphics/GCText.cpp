@@ -17,11 +17,11 @@ using internal::gdip::Gdip;
 using internal::gdip::GpBrush;
 using internal::gdip::GpFont;
 using internal::gdip::GpGraphics;
-using internal::gdip::GpStringFormat;
 using internal::gdip::GpPointF;
 using internal::gdip::GpRectF;
-using internal::win32::OS;
+using internal::gdip::GpStringFormat;
 using internal::win32::MemoryDC;
+using internal::win32::OS;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
 
@@ -37,8 +37,7 @@ int roundSize(float v) { return static_cast<int>(std::nearbyint(v)); }
 // The string format of every GDI+ text call, deleted when this goes.
 class StringFormat {
 public:
-    explicit StringFormat(bool mirrored)
-        : format_(Gdip::CloneStringFormat(Gdip::StringFormatGetGenericTypographic())) {
+    explicit StringFormat(bool mirrored) : format_(Gdip::CloneStringFormat(Gdip::StringFormatGetGenericTypographic())) {
         if (!format_) return;
         int flags = Gdip::GetStringFormatFlags(format_.get()) | FORMAT_MEASURE_TRAILING_SPACES;
         if (mirrored) flags |= FORMAT_RIGHT_TO_LEFT;
@@ -52,8 +51,7 @@ private:
 
 GpRectF measure(GpGraphics* graphics, const std::wstring& text, GpFont* font, GpStringFormat* format) {
     GpRectF bounds{0, 0, 0, 0};
-    Gdip::MeasureString(graphics, text.data(), static_cast<int>(text.size()), font,
-                        GpPointF{0, 0}, format, &bounds);
+    Gdip::MeasureString(graphics, text.data(), static_cast<int>(text.size()), font, GpPointF{0, 0}, format, &bounds);
     return bounds;
 }
 
@@ -68,8 +66,8 @@ namespace {
 // Draws in GDI+ so that text reads normally inside a mirrored context:
 // the world transform and the brush's own transform are mirrored back
 // around x for the call.
-void drawGdipString(GpGraphics* graphics, const std::wstring& text, GpFont* font, int x, int y,
-                    GpStringFormat* format, GpBrush* brush, bool mirrored) {
+void drawGdipString(GpGraphics* graphics, const std::wstring& text, GpFont* font, int x, int y, GpStringFormat* format,
+                    GpBrush* brush, bool mirrored) {
     int brushType = -1;
     UINT state = 0;
     auto fx = static_cast<float>(x);
@@ -86,11 +84,13 @@ void drawGdipString(GpGraphics* graphics, const std::wstring& text, GpFont* font
         Gdip::ScaleWorldTransform(graphics, -1, 1, Gdip::MatrixOrderPrepend);
         Gdip::TranslateWorldTransform(graphics, -2 * fx, 0, Gdip::MatrixOrderPrepend);
     }
-    Gdip::DrawString(graphics, text.data(), static_cast<int>(text.size()), font,
-                     GpPointF{fx, static_cast<float>(y)}, format, brush);
+    Gdip::DrawString(graphics, text.data(), static_cast<int>(text.size()), font, GpPointF{fx, static_cast<float>(y)},
+                     format, brush);
     if (mirrored) {
-        if (brushType == Gdip::BrushTypeLinearGradient) Gdip::ResetLineTransform(brush);
-        else if (brushType == Gdip::BrushTypeTextureFill) Gdip::ResetTextureTransform(brush);
+        if (brushType == Gdip::BrushTypeLinearGradient)
+            Gdip::ResetLineTransform(brush);
+        else if (brushType == Gdip::BrushTypeTextureFill)
+            Gdip::ResetTextureTransform(brush);
         Gdip::RestoreGraphics(graphics, state);
     }
 }
@@ -116,9 +116,7 @@ void drawInverted(HDC hdc, int x, int y, SIZE size, DrawFn draw) {
 
 // ---- Strings -------------------------------------------------------------------------------
 
-void GC::drawString(const std::string& string, int x, int y) {
-    drawStringWithMode(string, x, y, false);
-}
+void GC::drawString(const std::string& string, int x, int y) { drawStringWithMode(string, x, y, false); }
 
 void GC::drawStringWithMode(const std::string& string, int x, int y, bool isTransparent) {
     checkNotDisposed();
@@ -134,8 +132,8 @@ void GC::drawStringWithMode(const std::string& string, int x, int y, bool isTran
             Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, roundSize(bounds.Width),
                                  roundSize(bounds.Height));
         }
-        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(),
-                       getForegroundBrush(), mirrored());
+        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(), getForegroundBrush(),
+                       mirrored());
         return;
     }
     HDC hdc = handle;
@@ -196,8 +194,10 @@ UINT drawTextFormat(int flags, int uiState) {
     UINT format = 0;
     if (!(flags & KIT::DRAW_DELIMITER)) format |= DT_SINGLELINE;
     if (flags & KIT::DRAW_TAB) format |= DT_EXPANDTABS;
-    if (!(flags & KIT::DRAW_MNEMONIC)) format |= DT_NOPREFIX;
-    else if (uiState & UISF_HIDEACCEL) format |= DT_HIDEPREFIX;
+    if (!(flags & KIT::DRAW_MNEMONIC))
+        format |= DT_NOPREFIX;
+    else if (uiState & UISF_HIDEACCEL)
+        format |= DT_HIDEPREFIX;
     return format;
 }
 
@@ -222,8 +222,8 @@ void GC::drawTextWithFlags(const std::string& string, int x, int y, int flags) {
             Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, roundSize(bounds.Width),
                                  roundSize(bounds.Height));
         }
-        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(),
-                       getForegroundBrush(), mirrored());
+        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(), getForegroundBrush(),
+                       mirrored());
         return;
     }
     HDC hdc = handle;
@@ -261,8 +261,7 @@ Point GC::stringExtent(const std::string& string) {
     GCData& d = *data;
     if (advanced()) {
         StringFormat format(mirrored());
-        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(),
-                                 format.get());
+        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(), format.get());
         return Point(buffer.empty() ? 0 : roundSize(bounds.Width), roundSize(bounds.Height));
     }
     SIZE size{};
@@ -286,10 +285,8 @@ Point GC::textExtentWithFlags(const std::string& string, int flags) {
     if (advanced()) {
         StringFormat format(mirrored());
         setTabStops(format.get(), measureSpace(d.gdipFont.get(), format.get()), flags);
-        Gdip::SetStringFormatHotkeyPrefix(format.get(),
-                                          (flags & KIT::DRAW_MNEMONIC) ? HOTKEY_SHOW : HOTKEY_NONE);
-        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(),
-                                 format.get());
+        Gdip::SetStringFormatHotkeyPrefix(format.get(), (flags & KIT::DRAW_MNEMONIC) ? HOTKEY_SHOW : HOTKEY_NONE);
+        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(), format.get());
         return Point(buffer.empty() ? 0 : roundSize(bounds.Width), roundSize(bounds.Height));
     }
     if (buffer.empty()) {

@@ -10,8 +10,7 @@ namespace kit::graphics {
 
 class GlyphMetrics : public Object {
 public:
-    GlyphMetrics(int ascent_, int descent_, int width_)
-        : ascent(ascent_), descent(descent_), width(width_) {}
+    GlyphMetrics(int ascent_, int descent_, int width_) : ascent(ascent_), descent(descent_), width(width_) {}
 
     std::string toString() const override {
         return "GlyphMetrics {" + std::to_string(ascent) + ", " + std::to_string(descent) + ", " +

@@ -12,9 +12,9 @@
 namespace kit::graphics {
 
 using internal::win32::BorrowedDC;
+using internal::win32::IconBitmaps;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
-using internal::win32::IconBitmaps;
 
 namespace {
 
@@ -33,8 +33,7 @@ RGB splitDirect(const PaletteData& p, int pixel) {
         v = shift < 0 ? v >> -shift : v << shift;
         return static_cast<int>(v & 0xFF);
     };
-    return RGB(channel(p.redMask, p.redShift), channel(p.greenMask, p.greenShift),
-               channel(p.blueMask, p.blueShift));
+    return RGB(channel(p.redMask, p.redShift), channel(p.greenMask, p.greenShift), channel(p.blueMask, p.blueShift));
 }
 
 }  // namespace
@@ -60,12 +59,10 @@ Ref<Image> Image::fromImageData(Device* device, const Ref<ImageData>& data) {
     return image;
 }
 
-Ref<Image> Image::withMask(Device* device, const Ref<ImageData>& source,
-                           const Ref<ImageData>& mask) {
+Ref<Image> Image::withMask(Device* device, const Ref<ImageData>& source, const Ref<ImageData>& mask) {
     Ref<Image> image(new Image(device));
     if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    if (source->width != mask->width || source->height != mask->height)
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (source->width != mask->width || source->height != mask->height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Ref<ImageData> oneBit = ImageData::makeOneBitMask(mask);
     createHandleFromImageAndMask(image->device().get(), image.get(), source, oneBit);
     image->init();
@@ -116,8 +113,7 @@ void Image::initFromImage(Image* source, int flag) {
             GetObjectW(source->handle, sizeof bm, &bm);
             // A DIB section copies into a DIB section of the same format
             // (negative height: top-down), a device bitmap into a device bitmap.
-            HBITMAP copy = CreateCompatibleBitmap(from.get(), rect.width,
-                                                  bm.bmBits ? -rect.height : rect.height);
+            HBITMAP copy = CreateCompatibleBitmap(from.get(), rect.width, bm.bmBits ? -rect.height : rect.height);
             if (!copy) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             Selection selectTo(to.get(), copy);
             BitBlt(to.get(), 0, 0, rect.width, rect.height, from.get(), 0, 0, SRCCOPY);
@@ -159,8 +155,7 @@ void Image::initFromImage(Image* source, int flag) {
                     continue;
                 }
                 RGB c = palette.isDirect ? splitDirect(palette, pixel) : palette.getRGB(pixel);
-                int64_t intensity = int64_t{c.red} * c.red + int64_t{c.green} * c.green +
-                                    int64_t{c.blue} * c.blue;
+                int64_t intensity = int64_t{c.red} * c.red + int64_t{c.green} * c.green + int64_t{c.blue} * c.blue;
                 // 98304 = 3 x 2^15: a colour whose channels' mean square is
                 // below 2^15 (root mean square about 181 of 255) counts as
                 // dark and takes the second colour, the rest the third, as
@@ -211,8 +206,7 @@ void Image::initFromImage(Image* source, int flag) {
         initFromImageData(out);
         return;
     }
-    default:
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
 }
 
@@ -223,8 +217,10 @@ void Image::initFromImageData(const Ref<ImageData>& data) {
 
 void Image::destroy() {
     if (memGC) memGC->dispose();
-    if (type == ICON) DestroyIcon(static_cast<HICON>(handle));
-    else DeleteObject(handle);
+    if (type == ICON)
+        DestroyIcon(static_cast<HICON>(handle));
+    else
+        DeleteObject(handle);
     handle = nullptr;
     memGC = nullptr;
 }
@@ -260,7 +256,10 @@ Ref<Color> Image::getBackground() {
     uint32_t p = static_cast<uint32_t>(transparentPixel);
     int red, green, blue;
     switch (bitsPerPixel(static_cast<HBITMAP>(handle))) {
-    case 1: case 2: case 4: case 8: {
+    case 1:
+    case 2:
+    case 4:
+    case 8: {
         RGBQUAD entry{};
         GetDIBColorTable(memory.get(), p, 1, &entry);
         blue = entry.rgbBlue;
@@ -283,8 +282,7 @@ Ref<Color> Image::getBackground() {
         green = (p & 0xFF0000) >> 16;
         red = (p & 0xFF00) >> 8;
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     return Color::createFromHandle(d.get(), blue << 16 | green << 8 | red);
 }
@@ -324,8 +322,10 @@ HDC Image::internalNewGC(GCData* data) {
     if (!memory) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     if (data) {
         int mask = GCData::LEFT_TO_RIGHT | GCData::RIGHT_TO_LEFT;
-        if (!(data->style & mask)) data->style |= GCData::LEFT_TO_RIGHT;
-        else data->layout = (data->style & GCData::RIGHT_TO_LEFT) ? LAYOUT_RTL : 0;
+        if (!(data->style & mask))
+            data->style |= GCData::LEFT_TO_RIGHT;
+        else
+            data->layout = (data->style & GCData::RIGHT_TO_LEFT) ? LAYOUT_RTL : 0;
         data->device = d.get();
         data->image = this;
         data->font = d->systemFont;

@@ -44,8 +44,7 @@ public:
     static Ref<Image> fromImage(Device* device, Image* source, int flag);
     static Ref<Image> fromImageData(Device* device, const Ref<ImageData>& data);
     // An icon from colour data and a mask of the same size.
-    static Ref<Image> withMask(Device* device, const Ref<ImageData>& source,
-                               const Ref<ImageData>& mask);
+    static Ref<Image> withMask(Device* device, const Ref<ImageData>& source, const Ref<ImageData>& mask);
     // Loads a file: through GDI+ when it can be started, else (or when GDI+
     // refuses the file) through the image codecs.
     static Ref<Image> fromFile(Device* device, const std::string& fileName);
@@ -80,10 +79,8 @@ public:
     // A top-down DIB section; `bits` (if given) receives its pixel memory.
     static HBITMAP createDIB(int width, int height, int depth, void** bits = nullptr);
     // Gives `image` the system picture of `data` and sets its fields.
-    static void createHandleFromImageData(Device* device, Image* image,
-                                          const Ref<ImageData>& data);
-    static void createHandleFromImageAndMask(Device* device, Image* image,
-                                             const Ref<ImageData>& source,
+    static void createHandleFromImageData(Device* device, Image* image, const Ref<ImageData>& data);
+    static void createHandleFromImageAndMask(Device* device, Image* image, const Ref<ImageData>& source,
                                              const Ref<ImageData>& mask);
     // A new DIB section holding a copy of `bitmap`.
     internal::win32::UniqueBitmap convertToDIB(HDC hdc, HBITMAP bitmap, int width, int height);

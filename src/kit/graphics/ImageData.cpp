@@ -11,7 +11,13 @@ namespace {
 
 bool validDepth(int depth) {
     switch (depth) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
     }
 }
@@ -28,8 +34,8 @@ ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette)
     init({.width = width, .height = height, .depth = depth, .palette = std::move(palette)}, Rows::ZeroFilled);
 }
 
-ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette,
-                     int scanlinePad, std::vector<uint8_t> data) {
+ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
+                     std::vector<uint8_t> data) {
     init({.width = width,
           .height = height,
           .depth = depth,
@@ -60,22 +66,19 @@ void ImageData::init(Params p, Rows rows) {
     if (rowLength > INT_MAX || total > INT_MAX) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     // Every row must be there, whatever format the image came from: pixel
     // access and the transfers read whole rows of bytesPerLine bytes.
-    if (rows == Rows::Given && static_cast<int64_t>(p.data.size()) < total)
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (rows == Rows::Given && static_cast<int64_t>(p.data.size()) < total) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!p.alphaData.empty() && static_cast<int64_t>(p.alphaData.size()) < int64_t{width} * height)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (rows == Rows::ZeroFilled) p.data.assign(static_cast<size_t>(total), 0);
     setAllFields(width, height, depth, scanlinePad, static_cast<int>(rowLength), std::move(p.data),
-                 std::move(p.palette), p.transparentPixel, std::move(p.maskData), p.maskPad,
-                 std::move(p.alphaData), p.alpha, p.type, p.x, p.y, p.disposalMethod, p.delayTime);
+                 std::move(p.palette), p.transparentPixel, std::move(p.maskData), p.maskPad, std::move(p.alphaData),
+                 p.alpha, p.type, p.x, p.y, p.disposalMethod, p.delayTime);
 }
 
-void ImageData::setAllFields(int width, int height, int depth, int scanlinePad,
-                             int bytesPerLine, std::vector<uint8_t> data,
-                             Ref<PaletteData> palette, int transparentPixel,
-                             std::vector<uint8_t> maskData, int maskPad,
-                             std::vector<uint8_t> alphaData, int alpha, int type, int x, int y,
-                             int disposalMethod, int delayTime) {
+void ImageData::setAllFields(int width, int height, int depth, int scanlinePad, int bytesPerLine,
+                             std::vector<uint8_t> data, Ref<PaletteData> palette, int transparentPixel,
+                             std::vector<uint8_t> maskData, int maskPad, std::vector<uint8_t> alphaData, int alpha,
+                             int type, int x, int y, int disposalMethod, int delayTime) {
     this->width = width;
     this->height = height;
     this->depth = depth;
@@ -159,8 +162,12 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     // places change.
     // The whole of an image as one side of a transfer, without masks or palette.
     auto whole = []<typename Region>(Region, auto& image) {
-        return Region{.data = image.data, .depth = image.depth, .bytesPerLine = image.bytesPerLine,
-                      .byteOrder = image.getByteOrder(), .width = image.width, .height = image.height};
+        return Region{.data = image.data,
+                      .depth = image.depth,
+                      .bytesPerLine = image.bytesPerLine,
+                      .byteOrder = image.getByteOrder(),
+                      .width = image.width,
+                      .height = image.height};
     };
     if (palette->isDirect) {
         transferDirectToDirect(TRANSFER_COPY, whole(DirectSource{}, *this), {}, whole(DirectTarget{}, *dest), flip);
@@ -173,24 +180,38 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
         int64_t srcRow = paddedRowLength(this->width, 1, maskPad);
         dest->maskData.assign(static_cast<size_t>(destRow * dest->height), 0);
         transferIndexToIndex(TRANSFER_COPY,
-                             {.data = maskData, .depth = 1,
-                              .bytesPerLine = static_cast<int>(srcRow), .byteOrder = 1,
-                              .width = this->width, .height = this->height},
+                             {.data = maskData,
+                              .depth = 1,
+                              .bytesPerLine = static_cast<int>(srcRow),
+                              .byteOrder = 1,
+                              .width = this->width,
+                              .height = this->height},
                              {},
-                             {.data = dest->maskData, .depth = 1,
-                              .bytesPerLine = static_cast<int>(destRow), .byteOrder = 1,
-                              .width = dest->width, .height = dest->height},
+                             {.data = dest->maskData,
+                              .depth = 1,
+                              .bytesPerLine = static_cast<int>(destRow),
+                              .byteOrder = 1,
+                              .width = dest->width,
+                              .height = dest->height},
                              flip);
     } else if (alpha != -1) {
         dest->alpha = alpha;
     } else if (!alphaData.empty()) {
         dest->alphaData.assign(static_cast<size_t>(dest->width) * dest->height, 0);
         transferIndexToIndex(TRANSFER_COPY,
-                             {.data = alphaData, .depth = 8, .bytesPerLine = this->width,
-                              .byteOrder = 1, .width = this->width, .height = this->height},
+                             {.data = alphaData,
+                              .depth = 8,
+                              .bytesPerLine = this->width,
+                              .byteOrder = 1,
+                              .width = this->width,
+                              .height = this->height},
                              {},
-                             {.data = dest->alphaData, .depth = 8, .bytesPerLine = dest->width,
-                              .byteOrder = 1, .width = dest->width, .height = dest->height},
+                             {.data = dest->alphaData,
+                              .depth = 8,
+                              .bytesPerLine = dest->width,
+                              .byteOrder = 1,
+                              .width = dest->width,
+                              .height = dest->height},
                              flip);
     }
     return dest;
@@ -224,8 +245,8 @@ Ref<ImageData> ImageData::makeOneBitMask(const Ref<ImageData>& mask) {
     return result;
 }
 
-std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data, int width,
-                                               int height, int depth, int pad, int newPad) {
+std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data, int width, int height, int depth,
+                                               int pad, int newPad) {
     if (pad == newPad) return data;
     if (pad <= 0 || newPad <= 0 || width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     int64_t stride = (int64_t{width} * depth + 7) / 8;
@@ -233,8 +254,7 @@ std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data,
     int64_t newRow = paddedRowLength(width, depth, newPad);
     if (static_cast<int64_t>(data.size()) < oldRow * height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     std::vector<uint8_t> out(static_cast<size_t>(newRow * height), 0);
-    for (int64_t r = 0; r < height; ++r)
-        std::copy_n(data.begin() + r * oldRow, stride, out.begin() + r * newRow);
+    for (int64_t r = 0; r < height; ++r) std::copy_n(data.begin() + r * oldRow, stride, out.begin() + r * newRow);
     return out;
 }
 

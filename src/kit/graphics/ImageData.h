@@ -62,8 +62,7 @@ public:
     ImageData(int width, int height, int depth, Ref<PaletteData> palette);
     // An image over the given rows; error 5 when `data` is shorter than
     // height rows of the padded row length.
-    ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
-              std::vector<uint8_t> data);
+    ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad, std::vector<uint8_t> data);
     // Every value of a new image, named at the call site:
     //   ImageData::createFull({.width = w, .height = h, .depth = 8, .palette = p, .type = IMAGE_GIF})
     // Members left out take the values of the four-argument constructor.
@@ -98,10 +97,10 @@ public:
     static Ref<ImageData> createFull(Params params);
 
     // Stores the seventeen fields exactly as passed, in field order.
-    void setAllFields(int width, int height, int depth, int scanlinePad, int bytesPerLine,
-                      std::vector<uint8_t> data, Ref<PaletteData> palette, int transparentPixel,
-                      std::vector<uint8_t> maskData, int maskPad, std::vector<uint8_t> alphaData,
-                      int alpha, int type, int x, int y, int disposalMethod, int delayTime);
+    void setAllFields(int width, int height, int depth, int scanlinePad, int bytesPerLine, std::vector<uint8_t> data,
+                      Ref<PaletteData> palette, int transparentPixel, std::vector<uint8_t> maskData, int maskPad,
+                      std::vector<uint8_t> alphaData, int alpha, int type, int x, int y, int disposalMethod,
+                      int delayTime);
 
     // A deep copy of the byte arrays sharing the same palette.
     Ref<ImageData> clone() const;
@@ -135,8 +134,8 @@ public:
     // A one-bit version of a transparency mask image (itself when depth 1).
     static Ref<ImageData> makeOneBitMask(const Ref<ImageData>& mask);
     // The rows of `data` copied from one scanline pad to another.
-    static std::vector<uint8_t> repadScanlines(const std::vector<uint8_t>& data, int width,
-                                               int height, int depth, int pad, int newPad);
+    static std::vector<uint8_t> repadScanlines(const std::vector<uint8_t>& data, int width, int height, int depth,
+                                               int pad, int newPad);
 
     // Index of the lowest set bit of a channel mask (0 for mask 0), and the
     // number of consecutive set bits from there.
@@ -152,20 +151,14 @@ public:
     // two-tone where a channel has no bits. The band is at most 8 pixels
     // thick across the gradient (1 when exact), so the work grows with the
     // gradient's length, not its area. Windows only.
-    static void fillGradientRectangle(GC* gc, Device* device, int x, int y, int width,
-                                      int height, bool vertical, const RGB& fromRGB,
-                                      const RGB& toRGB, int redBits, int greenBits, int blueBits);
-    static Ref<ImageData> createGradientBand(int width, int height, bool vertical,
-                                             const RGB& fromRGB, const RGB& toRGB, int redBits,
-                                             int greenBits, int blueBits);
-    static void buildPreciseGradientChannel(int from, int to, int steps, int bandWidth,
-                                            int bandHeight, bool vertical,
-                                            std::vector<uint8_t>& pixels, int dp,
-                                            int bytesPerLine);
-    static void buildDitheredGradientChannel(int from, int to, int steps, int bandWidth,
-                                             int bandHeight, bool vertical,
-                                             std::vector<uint8_t>& pixels, int dp,
-                                             int bytesPerLine, int bits);
+    static void fillGradientRectangle(GC* gc, Device* device, int x, int y, int width, int height, bool vertical,
+                                      const RGB& fromRGB, const RGB& toRGB, int redBits, int greenBits, int blueBits);
+    static Ref<ImageData> createGradientBand(int width, int height, bool vertical, const RGB& fromRGB, const RGB& toRGB,
+                                             int redBits, int greenBits, int blueBits);
+    static void buildPreciseGradientChannel(int from, int to, int steps, int bandWidth, int bandHeight, bool vertical,
+                                            std::vector<uint8_t>& pixels, int dp, int bytesPerLine);
+    static void buildDitheredGradientChannel(int from, int to, int steps, int bandWidth, int bandHeight, bool vertical,
+                                             std::vector<uint8_t>& pixels, int dp, int bytesPerLine, int bits);
     // Ordered-dither thresholds, each shifted left by 16.
     static const int DITHER_MATRIX[8][8];
 
@@ -210,10 +203,10 @@ public:
     template <typename Data, typename Colors>
     struct PixelRegion {
         Data data;
-        int depth = 0;         // bits per pixel
+        int depth = 0;  // bits per pixel
         int bytesPerLine = 0;  // the buffer's row length
-        int byteOrder = 0;     // MSB first (1) or LSB first (0)
-        int x = 0;             // the rectangle, in pixels
+        int byteOrder = 0;  // MSB first (1) or LSB first (0)
+        int x = 0;  // the rectangle, in pixels
         int y = 0;
         int width = 0;
         int height = 0;
@@ -242,12 +235,12 @@ public:
 
     static void transferDirectToDirect(int op, const DirectSource& src, const AlphaRule& alpha,
                                        const DirectTarget& dest, Flip flip = {});
-    static void transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& alpha,
-                                     const IndexTarget& dest, Flip flip = {});
-    static void transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& alpha,
-                                      const DirectTarget& dest, Flip flip = {});
-    static void transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& alpha,
-                                      const IndexTarget& dest, Flip flip = {});
+    static void transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& alpha, const IndexTarget& dest,
+                                     Flip flip = {});
+    static void transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& alpha, const DirectTarget& dest,
+                                      Flip flip = {});
+    static void transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& alpha, const IndexTarget& dest,
+                                      Flip flip = {});
 
     // Table n (0..8) widens an n-bit channel value to 8 bits by repeating
     // its bits; built once, read-only afterwards.

@@ -16,9 +16,8 @@ const int ImageData::DITHER_MATRIX[8][8] = {
     {0 << 16, 128 << 16, 32 << 16, 160 << 16, 8 << 16, 136 << 16, 40 << 16, 168 << 16},
 };
 
-Ref<ImageData> ImageData::createGradientBand(int width, int height, bool vertical,
-                                             const RGB& fromRGB, const RGB& toRGB, int redBits,
-                                             int greenBits, int blueBits) {
+Ref<ImageData> ImageData::createGradientBand(int width, int height, bool vertical, const RGB& fromRGB, const RGB& toRGB,
+                                             int redBits, int greenBits, int blueBits) {
     bool precise = redBits >= 8 && greenBits >= 8 && blueBits >= 8;
     bool twoTone = redBits == 0 || greenBits == 0 || blueBits == 0;
     int bandWidth, bandHeight;
@@ -32,9 +31,7 @@ Ref<ImageData> ImageData::createGradientBand(int width, int height, bool vertica
     int length = vertical ? bandHeight : bandWidth;
     // A band of length 1 takes one step, not a division by zero.
     int steps = length > 1 ? length - 1 : 1;
-    auto directPalette = [] {
-        return make<PaletteData>(0x0000FF00, 0x00FF0000, static_cast<int>(0xFF000000u));
-    };
+    auto directPalette = [] { return make<PaletteData>(0x0000FF00, 0x00FF0000, static_cast<int>(0xFF000000u)); };
 
     if (!twoTone) {
         int bytesPerLine = bandWidth * 4;
@@ -44,12 +41,11 @@ Ref<ImageData> ImageData::createGradientBand(int width, int height, bool vertica
                                     {fromRGB.red, toRGB.red, redBits}};
         for (int c = 0; c < 3; ++c) {
             if (precise)
-                buildPreciseGradientChannel(channels[c][0], channels[c][1], steps, bandWidth,
-                                            bandHeight, vertical, pixels, c, bytesPerLine);
+                buildPreciseGradientChannel(channels[c][0], channels[c][1], steps, bandWidth, bandHeight, vertical,
+                                            pixels, c, bytesPerLine);
             else
-                buildDitheredGradientChannel(channels[c][0], channels[c][1], steps, bandWidth,
-                                             bandHeight, vertical, pixels, c, bytesPerLine,
-                                             channels[c][2]);
+                buildDitheredGradientChannel(channels[c][0], channels[c][1], steps, bandWidth, bandHeight, vertical,
+                                             pixels, c, bytesPerLine, channels[c][2]);
         }
         return make<ImageData>(bandWidth, bandHeight, 32, directPalette(), 4, std::move(pixels));
     }
@@ -77,10 +73,8 @@ Ref<ImageData> ImageData::createGradientBand(int width, int height, bool vertica
     return make<ImageData>(bandWidth, bandHeight, 8, palette, 4, std::move(pixels));
 }
 
-void ImageData::buildPreciseGradientChannel(int from, int to, int steps, int bandWidth,
-                                            int bandHeight, bool vertical,
-                                            std::vector<uint8_t>& pixels, int dp,
-                                            int bytesPerLine) {
+void ImageData::buildPreciseGradientChannel(int from, int to, int steps, int bandWidth, int bandHeight, bool vertical,
+                                            std::vector<uint8_t>& pixels, int dp, int bytesPerLine) {
     int val = from << 16;
     int inc = ((to << 16) - val) / steps + 1;
     if (vertical) {
@@ -96,10 +90,8 @@ void ImageData::buildPreciseGradientChannel(int from, int to, int steps, int ban
     }
 }
 
-void ImageData::buildDitheredGradientChannel(int from, int to, int steps, int bandWidth,
-                                             int bandHeight, bool vertical,
-                                             std::vector<uint8_t>& pixels, int dp,
-                                             int bytesPerLine, int bits) {
+void ImageData::buildDitheredGradientChannel(int from, int to, int steps, int bandWidth, int bandHeight, bool vertical,
+                                             std::vector<uint8_t>& pixels, int dp, int bytesPerLine, int bits) {
     auto mask = static_cast<int>(0xFF00u >> bits);
     int val = from << 16;
     int inc = ((to << 16) - val) / steps + 1;

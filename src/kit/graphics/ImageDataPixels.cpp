@@ -10,7 +10,13 @@ namespace {
 
 bool isPixelDepth(int depth) {
     switch (depth) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
     }
 }
@@ -36,9 +42,7 @@ size_t byteOf(int depth, int x) {
 int readPixel(const uint8_t* row, int depth, int x) {
     const uint8_t* p = row + byteOf(depth, x);
     switch (depth) {
-    case 32:
-        return static_cast<int>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 |
-                                uint32_t{p[2]} << 8 | p[3]);
+    case 32: return static_cast<int>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
     case 24: return p[0] << 16 | p[1] << 8 | p[2];
     case 16: return p[1] << 8 | p[0];
     case 8: return p[0];
@@ -107,8 +111,7 @@ void ImageData::checkRun(int x, int y, int count, size_t arraySize, int startInd
     if (count < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (count == 0) return;
-    if (int64_t{y} * width + x + count > int64_t{width} * height)
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (int64_t{y} * width + x + count > int64_t{width} * height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (startIndex < 0 || int64_t{startIndex} + count > static_cast<int64_t>(arraySize))
         KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 }
@@ -138,12 +141,10 @@ bool ImageData::startPixelRun(const void* array, int x, int y, int count, size_t
     return true;
 }
 
-void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels,
-                              int startIndex) const {
+void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels, int startIndex) const {
     if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, true)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
-        pixels[static_cast<size_t>(startIndex + k)] =
-            static_cast<uint8_t>(readPixel(data.data() + row, depth, cx));
+        pixels[static_cast<size_t>(startIndex + k)] = static_cast<uint8_t>(readPixel(data.data() + row, depth, cx));
     });
 }
 
@@ -154,8 +155,7 @@ void ImageData::getPixels(int x, int y, int count, std::span<int> pixels, int st
     });
 }
 
-void ImageData::setPixelBytes(int x, int y, int count, std::span<const uint8_t> pixels,
-                              int startIndex) {
+void ImageData::setPixelBytes(int x, int y, int count, std::span<const uint8_t> pixels, int startIndex) {
     if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, true)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         writePixel(data.data() + row, depth, cx, pixels[static_cast<size_t>(startIndex + k)]);
@@ -177,8 +177,7 @@ int ImageData::getAlpha(int x, int y) const {
     return alphaData[i];
 }
 
-void ImageData::getAlphas(int x, int y, int count, std::span<uint8_t> alphas,
-                          int startIndex) const {
+void ImageData::getAlphas(int x, int y, int count, std::span<uint8_t> alphas, int startIndex) const {
     if (!alphas.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, alphas.size(), startIndex);
     if (count == 0) return;
@@ -201,16 +200,15 @@ void ImageData::setAlpha(int x, int y, int alpha) {
     alphaData[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(alpha);
 }
 
-void ImageData::setAlphas(int x, int y, int count, std::span<const uint8_t> alphas,
-                          int startIndex) {
+void ImageData::setAlphas(int x, int y, int count, std::span<const uint8_t> alphas, int startIndex) {
     if (!alphas.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, alphas.size(), startIndex);
     if (count == 0) return;
     size_t size = static_cast<size_t>(width) * height;
     if (alphaData.empty()) alphaData.assign(size, 0);
     if (alphaData.size() < size) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    std::memcpy(alphaData.data() + static_cast<size_t>(y) * width + x,
-                alphas.data() + startIndex, static_cast<size_t>(count));
+    std::memcpy(alphaData.data() + static_cast<size_t>(y) * width + x, alphas.data() + startIndex,
+                static_cast<size_t>(count));
 }
 
 }  // namespace kit::graphics

@@ -53,10 +53,8 @@ uint32_t readDirect(DirectFormat f, const uint8_t* p) {
     case DirectFormat::D16Msb: return uint32_t{p[0]} << 8 | p[1];
     case DirectFormat::D16Lsb: return uint32_t{p[1]} << 8 | p[0];
     case DirectFormat::D24: return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    case DirectFormat::D32Msb:
-        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    default:
-        return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    case DirectFormat::D32Msb: return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    default: return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
     }
 }
 
@@ -165,7 +163,9 @@ struct Color {
 // shorter than its indexes cannot be read past its end.
 struct Palette : ImageData::IndexColors {
     bool present() const { return !reds.empty(); }
-    static int at(Bytes a, int i) { return i >= 0 && static_cast<size_t>(i) < a.size() ? a[static_cast<size_t>(i)] : 0; }
+    static int at(Bytes a, int i) {
+        return i >= 0 && static_cast<size_t>(i) < a.size() ? a[static_cast<size_t>(i)] : 0;
+    }
     Color color(int i) const { return {at(reds, i), at(greens, i), at(blues, i)}; }
     // 2 to the depth, lowered to the red array's length when that is shorter.
     int size(int depth) const {
@@ -175,8 +175,7 @@ struct Palette : ImageData::IndexColors {
     }
     bool sameArrays(const Palette& o) const {
         auto same = [](Bytes a, Bytes b) { return a.data() == b.data() && a.size() == b.size(); };
-        if (reds.empty() && greens.empty() && blues.empty() && o.reds.empty() &&
-            o.greens.empty() && o.blues.empty())
+        if (reds.empty() && greens.empty() && blues.empty() && o.reds.empty() && o.greens.empty() && o.blues.empty())
             return true;
         return same(reds, o.reds) && same(greens, o.greens) && same(blues, o.blues);
     }
@@ -205,16 +204,19 @@ int nearestIndex(const Palette& p, int size, Color c, int* distance = nullptr) {
 
 // What the alpha mode makes of each pixel.
 struct Alpha {
-    int mode = 0;          // the mode in force, or 0 for a constant weight
-    int weight = OPAQUE;   // the constant weight
+    int mode = 0;  // the mode in force, or 0 for a constant weight
+    int weight = OPAQUE;  // the constant weight
     Bytes data;
-    int64_t stride = 0;    // bytes, or bits in mode -4
+    int64_t stride = 0;  // bytes, or bits in mode -4
     int64_t position = 0;  // of the first source pixel
-    bool run = true;       // false: the routine returns without writing
+    bool run = true;  // false: the routine returns without writing
 
     Alpha(int op, const ImageData::AlphaRule& rule, bool indexSource) : data(rule.data) {
         const int alphaMode = rule.mode, alphaStride = rule.bytesPerLine, ax = rule.x, ay = rule.y;
-        if (alphaMode == 0) { run = false; return; }
+        if (alphaMode == 0) {
+            run = false;
+            return;
+        }
         if (!(op & ImageData::TRANSFER_ALPHA)) return;
         switch (alphaMode) {
         case ImageData::ALPHA_SEPARATE_BYTES:
@@ -231,7 +233,10 @@ struct Alpha {
             position = int64_t{ay} * stride + ax;
             return;
         case ImageData::ALPHA_MASK_INDEXES:
-            if (!indexSource) { run = false; return; }
+            if (!indexSource) {
+                run = false;
+                return;
+            }
             if (data.empty()) return;
             mode = alphaMode;
             return;
@@ -239,12 +244,8 @@ struct Alpha {
             if (data.empty()) return;
             mode = alphaMode;
             return;
-        case ImageData::ALPHA_FROM_SOURCE:
-            mode = alphaMode;
-            return;
-        default:
-            weight = static_cast<int>(int64_t{alphaMode} * 65536 / 255);
-            return;
+        case ImageData::ALPHA_FROM_SOURCE: mode = alphaMode; return;
+        default: weight = static_cast<int>(int64_t{alphaMode} * 65536 / 255); return;
         }
     }
 
@@ -271,15 +272,11 @@ struct Alpha {
     int weightAt(int64_t at, int index, Color c) const {
         switch (mode) {
         case 0: return weight;
-        case ImageData::ALPHA_SEPARATE_BYTES:
-            return data[static_cast<size_t>(at)] * 65536 / 255;
-        case ImageData::ALPHA_MASK_BYTES:
-            return data[static_cast<size_t>(at)] != 0 ? OPAQUE : 0;
-        case ImageData::ALPHA_MASK_BITS:
-            return (data[static_cast<size_t>(at / 8)] >> (7 - (at & 7)) & 1) ? OPAQUE : 0;
+        case ImageData::ALPHA_SEPARATE_BYTES: return data[static_cast<size_t>(at)] * 65536 / 255;
+        case ImageData::ALPHA_MASK_BYTES: return data[static_cast<size_t>(at)] != 0 ? OPAQUE : 0;
+        case ImageData::ALPHA_MASK_BITS: return (data[static_cast<size_t>(at / 8)] >> (7 - (at & 7)) & 1) ? OPAQUE : 0;
         case ImageData::ALPHA_MASK_INDEXES:
-            return std::find(data.begin(), data.end(), static_cast<uint8_t>(index)) != data.end()
-                       ? 0 : OPAQUE;
+            return std::find(data.begin(), data.end(), static_cast<uint8_t>(index)) != data.end() ? 0 : OPAQUE;
         case ImageData::ALPHA_MASK_COLORS:
             for (size_t i = 0; i + 2 < data.size(); i += 3)
                 if (data[i] == c.r && data[i + 1] == c.g && data[i + 2] == c.b) return 0;
@@ -304,8 +301,7 @@ struct IndexSide {
     int depth;
 
     template <typename Region>
-    explicit IndexSide(const Region& r)
-        : stride(int64_t{r.bytesPerLine} * 8 / r.depth), depth(r.depth) {}
+    explicit IndexSide(const Region& r) : stride(int64_t{r.bytesPerLine} * 8 / r.depth), depth(r.depth) {}
 
     // Whether the region's rectangle lies inside its buffer.
     template <typename Region>
@@ -316,12 +312,14 @@ struct IndexSide {
     }
     // The position of the rectangle's first pixel.
     template <typename Region>
-    int64_t start(const Region& r) const { return int64_t{r.y} * stride + r.x; }
+    int64_t start(const Region& r) const {
+        return int64_t{r.y} * stride + r.x;
+    }
 };
 
 // A direct buffer: positions and the stride count bytes.
 struct DirectSide {
-    int64_t bpp;     // bytes per pixel
+    int64_t bpp;  // bytes per pixel
     int64_t stride;  // bytes per row
 
     template <typename Region>
@@ -336,16 +334,17 @@ struct DirectSide {
     }
     // The position of the rectangle's first byte.
     template <typename Region>
-    int64_t start(const Region& r) const { return int64_t{r.y} * stride + int64_t{r.x} * bpp; }
+    int64_t start(const Region& r) const {
+        return int64_t{r.y} * stride + int64_t{r.x} * bpp;
+    }
 };
 
 // Runs the stepper and calls body(srcPos, alphaPos, destPos, counter) for
 // every destination pixel; counter runs from the destination width down to 1
 // in each row. Positions are in each side's units.
 template <typename Body>
-void step(int64_t srcPos, int64_t srcUnit, int64_t srcStride, int srcW, int srcH,
-          const Alpha& alpha, int64_t destPos, int64_t pixelStep, int64_t rowStep, int destW,
-          int destH, Body&& body) {
+void step(int64_t srcPos, int64_t srcUnit, int64_t srcStride, int srcW, int srcH, const Alpha& alpha, int64_t destPos,
+          int64_t pixelStep, int64_t rowStep, int destW, int destH, Body&& body) {
     int64_t xs = scaleStep(srcW, destW), ys = scaleStep(srcH, destH);
     int64_t srcRow = srcPos, alphaRow = alpha.position, destRow = destPos;
     int64_t yacc = ys;
@@ -458,8 +457,8 @@ const std::array<std::vector<uint8_t>, 9>& ImageData::widenToEight() {
 
 const std::vector<uint8_t>& ImageData::identityMapping() { return widenToEight()[8]; }
 
-void ImageData::transferDirectToDirect(int op, const DirectSource& src, const AlphaRule& rule,
-                                       const DirectTarget& dest, Flip flip) {
+void ImageData::transferDirectToDirect(int op, const DirectSource& src, const AlphaRule& rule, const DirectTarget& dest,
+                                       Flip flip) {
     widenToEight();
     if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
     DirectFormat sf = directFormat(src.depth, src.byteOrder);
@@ -475,17 +474,16 @@ void ImageData::transferDirectToDirect(int op, const DirectSource& src, const Al
     const int64_t sBpp = from.bpp;
 
     if (alpha.opaque() && sf == df && src.colors == dest.colors) {
-        step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position,
-             walk.pixelStep, walk.rowStep, dest.width, dest.height,
+        step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
+             walk.rowStep, dest.width, dest.height,
              [&](int64_t sp, int64_t, int64_t dp, int) { std::copy_n(in + sp, sBpp, out + dp); });
         return;
     }
 
     Masks sm(src.colors), dm(dest.colors);
     if (!sm.valid() || !dm.valid()) return;
-    step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position,
-         walk.pixelStep, walk.rowStep, dest.width, dest.height,
-         [&](int64_t sp, int64_t ap, int64_t dp, int) {
+    step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep, walk.rowStep,
+         dest.width, dest.height, [&](int64_t sp, int64_t ap, int64_t dp, int) {
              uint32_t p = readDirect(sf, in + sp);
              Color c{sm.r.read(p), sm.g.read(p), sm.b.read(p)};
              int w = alpha.weightAt(ap, -1, c);
@@ -499,8 +497,8 @@ void ImageData::transferDirectToDirect(int op, const DirectSource& src, const Al
          });
 }
 
-void ImageData::transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& rule,
-                                     const IndexTarget& dest, Flip flip) {
+void ImageData::transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& rule, const IndexTarget& dest,
+                                     Flip flip) {
     widenToEight();
     if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
     IndexFormat sf = indexFormat(src.depth, src.byteOrder);
@@ -527,8 +525,7 @@ void ImageData::transferIndexToIndex(int op, const IndexSource& src, const Alpha
         int srcSize = sp.size(srcDepth);
         for (int i = 0; i < srcSize; ++i) {
             int distance = 0;
-            table[static_cast<size_t>(i)] =
-                static_cast<uint8_t>(nearestIndex(dp, destSize, sp.color(i), &distance));
+            table[static_cast<size_t>(i)] = static_cast<uint8_t>(nearestIndex(dp, destSize, sp.color(i), &distance));
             if (distance != 0) exact = false;
         }
         mapping = table.data();
@@ -540,8 +537,7 @@ void ImageData::transferIndexToIndex(int op, const IndexSource& src, const Alpha
             nearestMapping();
         } else if (srcDepth > destDepth) {
             table.resize(size_t{1} << srcDepth);
-            for (size_t i = 0; i < table.size(); ++i)
-                table[i] = static_cast<uint8_t>(i & ((1u << destDepth) - 1));
+            for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i & ((1u << destDepth) - 1));
             mapping = table.data();
         } else {
             mapping = identityMapping().data();
@@ -554,8 +550,8 @@ void ImageData::transferIndexToIndex(int op, const IndexSource& src, const Alpha
     const uint8_t* in = src.data.data();
     if (!mapping || (!exact && dither)) {
         Matcher matcher(dp, destSize, dither, destWidth);
-        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
-             walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int c) {
+        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep, walk.rowStep,
+             destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int c) {
                  if (c == destWidth) matcher.startRow();
                  int index = readIndex(sf, in, s);
                  Color color = sp.color(index);
@@ -567,22 +563,21 @@ void ImageData::transferIndexToIndex(int op, const IndexSource& src, const Alpha
         return;
     }
     if (sf == df && alpha.opaque()) {
-        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
-             walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t, int64_t d, int) {
-                 writeIndex(df, out, d, mapping[readIndex(sf, in, s)]);
-             });
+        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep, walk.rowStep,
+             destWidth, dest.height,
+             [&](int64_t s, int64_t, int64_t d, int) { writeIndex(df, out, d, mapping[readIndex(sf, in, s)]); });
         return;
     }
-    step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
-         walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int) {
+    step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep, walk.rowStep, destWidth,
+         dest.height, [&](int64_t s, int64_t a, int64_t d, int) {
              int index = readIndex(sf, in, s);
              if (alpha.perPixel() && alpha.weightAt(a, index, sp.color(index)) == 0) return;
              writeIndex(df, out, d, mapping[index]);
          });
 }
 
-void ImageData::transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& rule,
-                                      const DirectTarget& dest, Flip flip) {
+void ImageData::transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& rule, const DirectTarget& dest,
+                                      Flip flip) {
     widenToEight();
     if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
     IndexFormat sf = indexFormat(src.depth, src.byteOrder);
@@ -599,9 +594,8 @@ void ImageData::transferIndexToDirect(int op, const IndexSource& src, const Alph
     Palette sp{src.colors};
     const uint8_t* in = src.data.data();
     uint8_t* out = dest.data.data();
-    step(from.start(src), 1, from.stride, src.width, src.height, alpha, walk.position,
-         walk.pixelStep, walk.rowStep, dest.width, dest.height,
-         [&](int64_t s, int64_t a, int64_t d, int) {
+    step(from.start(src), 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep, walk.rowStep,
+         dest.width, dest.height, [&](int64_t s, int64_t a, int64_t d, int) {
              int index = readIndex(sf, in, s);
              Color c = sp.color(index);
              int w = alpha.weightAt(a, index, c);
@@ -615,8 +609,8 @@ void ImageData::transferIndexToDirect(int op, const IndexSource& src, const Alph
          });
 }
 
-void ImageData::transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& rule,
-                                      const IndexTarget& dest, Flip flip) {
+void ImageData::transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& rule, const IndexTarget& dest,
+                                      Flip flip) {
     widenToEight();
     if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
     DirectFormat sf = directFormat(src.depth, src.byteOrder);
@@ -636,9 +630,8 @@ void ImageData::transferDirectToIndex(int op, const DirectSource& src, const Alp
     Matcher matcher(dp, dp.size(dest.depth), dither, destWidth);
     const uint8_t* in = src.data.data();
     uint8_t* out = dest.data.data();
-    step(from.start(src), from.bpp, from.stride, src.width, src.height, alpha, walk.position,
-         walk.pixelStep, walk.rowStep, destWidth, dest.height,
-         [&](int64_t s, int64_t a, int64_t d, int c) {
+    step(from.start(src), from.bpp, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
+         walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int c) {
              if (c == destWidth) matcher.startRow();
              uint32_t p = readDirect(sf, in + s);
              Color color{sm.r.read(p), sm.g.read(p), sm.b.read(p)};

@@ -31,25 +31,29 @@ void takeTransparency(ImageData& to, const ImageData& from) {
 
 }  // namespace
 
-void Image::createHandleFromImageData(Device* device, Image* image,
-                                      const Ref<ImageData>& data) {
+void Image::createHandleFromImageData(Device* device, Image* image, const Ref<ImageData>& data) {
     if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<ImageData> current = data;
 
     // The system has no 2-bit bitmaps (and Windows 95 no 1-bit DIB sections
     // outside icons): widen the indexes to 4 bits.
-    if (current->depth == 2 ||
-        (internal::win32::OS::IsWin95 && current->depth == 1 &&
-         current->getTransparencyType() != ImageData::TRANSPARENCY_MASK)) {
+    if (current->depth == 2 || (internal::win32::OS::IsWin95 && current->depth == 1 &&
+                                current->getTransparencyType() != ImageData::TRANSPARENCY_MASK)) {
         auto wide = make<ImageData>(current->width, current->height, 4, current->palette);
-        ImageData::transferIndexToIndex(
-            ImageData::TRANSFER_COPY,
-            {.data = current->data, .depth = current->depth,
-             .bytesPerLine = current->bytesPerLine, .byteOrder = current->getByteOrder(),
-             .width = current->width, .height = current->height},
-            {},
-            {.data = wide->data, .depth = 4, .bytesPerLine = wide->bytesPerLine,
-             .byteOrder = current->getByteOrder(), .width = wide->width, .height = wide->height});
+        ImageData::transferIndexToIndex(ImageData::TRANSFER_COPY,
+                                        {.data = current->data,
+                                         .depth = current->depth,
+                                         .bytesPerLine = current->bytesPerLine,
+                                         .byteOrder = current->getByteOrder(),
+                                         .width = current->width,
+                                         .height = current->height},
+                                        {},
+                                        {.data = wide->data,
+                                         .depth = 4,
+                                         .bytesPerLine = wide->bytesPerLine,
+                                         .byteOrder = current->getByteOrder(),
+                                         .width = wide->width,
+                                         .height = wide->height});
         takeTransparency(*wide, *current);
         current = wide;
     }
@@ -62,20 +66,32 @@ void Image::createHandleFromImageData(Device* device, Image* image,
         bool convert = false;
         switch (current->depth) {
         case 8:
-            newDepth = 16; order = 0; r = 0x7C00; g = 0x3E0; b = 0x1F;
+            newDepth = 16;
+            order = 0;
+            r = 0x7C00;
+            g = 0x3E0;
+            b = 0x1F;
             convert = true;
             break;
         case 16:
-            order = 0; r = 0x7C00; g = 0x3E0; b = 0x1F;
+            order = 0;
+            r = 0x7C00;
+            g = 0x3E0;
+            b = 0x1F;
             break;
         case 24:
-            order = 1; r = 0xFF; g = 0xFF00; b = 0xFF0000;
+            order = 1;
+            r = 0xFF;
+            g = 0xFF00;
+            b = 0xFF0000;
             break;
         case 32:
-            order = 1; r = 0xFF00; g = 0xFF0000; b = static_cast<int>(0xFF000000u);
+            order = 1;
+            r = 0xFF00;
+            g = 0xFF0000;
+            b = static_cast<int>(0xFF000000u);
             break;
-        default:
-            KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+        default: KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
         }
         if (!convert) convert = palette.redMask != r || palette.greenMask != g || palette.blueMask != b;
         if (convert) {
@@ -83,28 +99,31 @@ void Image::createHandleFromImageData(Device* device, Image* image,
             auto direct = make<ImageData>(current->width, current->height, newDepth, newPalette);
             ImageData::transferDirectToDirect(
                 ImageData::TRANSFER_COPY,
-                {.data = current->data, .depth = current->depth,
-                 .bytesPerLine = current->bytesPerLine, .byteOrder = current->getByteOrder(),
-                 .width = current->width, .height = current->height,
-                 .colors = {static_cast<uint32_t>(palette.redMask),
-                            static_cast<uint32_t>(palette.greenMask),
+                {.data = current->data,
+                 .depth = current->depth,
+                 .bytesPerLine = current->bytesPerLine,
+                 .byteOrder = current->getByteOrder(),
+                 .width = current->width,
+                 .height = current->height,
+                 .colors = {static_cast<uint32_t>(palette.redMask), static_cast<uint32_t>(palette.greenMask),
                             static_cast<uint32_t>(palette.blueMask)}},
                 {},
-                {.data = direct->data, .depth = newDepth, .bytesPerLine = direct->bytesPerLine,
-                 .byteOrder = order, .width = direct->width, .height = direct->height,
-                 .colors = {static_cast<uint32_t>(r), static_cast<uint32_t>(g),
-                            static_cast<uint32_t>(b)}});
+                {.data = direct->data,
+                 .depth = newDepth,
+                 .bytesPerLine = direct->bytesPerLine,
+                 .byteOrder = order,
+                 .width = direct->width,
+                 .height = direct->height,
+                 .colors = {static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b)}});
             takeTransparency(*direct, *current);
             if (current->transparentPixel != -1)
-                direct->transparentPixel =
-                    newPalette->getPixel(palette.getRGB(current->transparentPixel));
+                direct->transparentPixel = newPalette->getPixel(palette.getRGB(current->transparentPixel));
             current = direct;
         }
     }
 
     // The bitmap header, with the colour table of an indexed palette.
-    const std::vector<RGB>& colors = current->palette->isDirect ? std::vector<RGB>{}
-                                                                : current->palette->getRGBs();
+    const std::vector<RGB>& colors = current->palette->isDirect ? std::vector<RGB>{} : current->palette->getRGBs();
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * colors.size());
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
     header->biSize = sizeof(BITMAPINFOHEADER);
@@ -121,8 +140,8 @@ void Image::createHandleFromImageData(Device* device, Image* image,
         table[i].rgbRed = static_cast<BYTE>(colors[i].red);
     }
     void* bits = nullptr;
-    UniqueBitmap dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
-                                DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueBitmap dib(
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
 
     // Rows of whole 32-bit words, copied at most up to the section's size.
@@ -130,8 +149,8 @@ void Image::createHandleFromImageData(Device* device, Image* image,
     std::vector<uint8_t> repadded;
     const std::vector<uint8_t>* rows = &current->data;
     if (current->bytesPerLine != stride) {
-        repadded = ImageData::repadScanlines(current->data, current->width, current->height,
-                                             current->depth, current->scanlinePad, 4);
+        repadded = ImageData::repadScanlines(current->data, current->width, current->height, current->depth,
+                                             current->scanlinePad, 4);
         rows = &repadded;
     }
     size_t size = static_cast<size_t>(stride * current->height);
@@ -152,8 +171,7 @@ void Image::createHandleFromImageData(Device* device, Image* image,
             hdc.release();
             selectColor.restore();
             selectDib.restore();
-            std::vector<uint8_t> maskRows = ImageData::repadScanlines(
-                current->maskData, w, h, 1, current->maskPad, 2);
+            std::vector<uint8_t> maskRows = ImageData::repadScanlines(current->maskData, w, h, 1, current->maskPad, 2);
             UniqueBitmap mask(CreateBitmap(w, h, 1, 1, maskRows.data()));
             if (!mask) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             {
@@ -186,8 +204,7 @@ void Image::createHandleFromImageData(Device* device, Image* image,
     }
 }
 
-void Image::createHandleFromImageAndMask(Device* device, Image* image,
-                                         const Ref<ImageData>& source,
+void Image::createHandleFromImageAndMask(Device* device, Image* image, const Ref<ImageData>& source,
                                          const Ref<ImageData>& mask) {
     if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const PaletteData& palette = *source->palette;
@@ -214,12 +231,10 @@ void Image::createHandleFromImageAndMask(Device* device, Image* image,
                 blackIndex = -1;
             }
         }
-        out = make<ImageData>(source->width, source->height, source->depth,
-                              make<PaletteData>(std::move(colors)));
+        out = make<ImageData>(source->width, source->height, source->depth, make<PaletteData>(std::move(colors)));
     }
     if (blackIndex == -1) {
-        std::memcpy(out->data.data(), source->data.data(),
-                    std::min(out->data.size(), source->data.size()));
+        std::memcpy(out->data.data(), source->data.data(), std::min(out->data.size(), source->data.size()));
     } else {
         std::vector<int> row(static_cast<size_t>(source->width));
         std::vector<int> maskRow(static_cast<size_t>(mask->width));

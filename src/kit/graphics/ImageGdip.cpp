@@ -18,15 +18,15 @@ using internal::gdip::Gdip;
 using internal::gdip::GpBitmap;
 using internal::gdip::GpBitmapData;
 using internal::gdip::GpRect;
-using internal::gdip::UniqueGdipGraphics;
 using internal::gdip::UniqueGdipBitmap;
-using internal::win32::OS;
+using internal::gdip::UniqueGdipGraphics;
 using internal::win32::BorrowedDC;
+using internal::win32::IconBitmaps;
 using internal::win32::MemoryDC;
+using internal::win32::OS;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
 using internal::win32::UniqueHeapBlock;
-using internal::win32::IconBitmaps;
 
 namespace {
 
@@ -146,8 +146,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
             GpRect all{0, 0, w, h};
             // Locked for reading: the lock refuses a mode of 0. A failed lock
             // gives no rows to read: no picture.
-            if (Gdip::BitmapLockBits(bitmap, &all, 1 /* read */, format, &locked) == Gdip::Ok &&
-                locked.Scan0) {
+            if (Gdip::BitmapLockBits(bitmap, &all, 1 /* read */, format, &locked) == Gdip::Ok && locked.Scan0) {
                 struct Unlock {
                     GpBitmap* bitmap;
                     GpBitmapData* data;
@@ -175,18 +174,10 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
                     break;
                 }
                 case Gdip::PixelFormat16bppARGB1555:
-                case Gdip::PixelFormat16bppRGB555:
-                    palette = make<PaletteData>(0x7C00, 0x3E0, 0x1F);
-                    break;
-                case Gdip::PixelFormat16bppRGB565:
-                    palette = make<PaletteData>(0xF800, 0x7E0, 0x1F);
-                    break;
-                case Gdip::PixelFormat24bppRGB:
-                    palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
-                    break;
-                default:
-                    palette = make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
-                    break;
+                case Gdip::PixelFormat16bppRGB555: palette = make<PaletteData>(0x7C00, 0x3E0, 0x1F); break;
+                case Gdip::PixelFormat16bppRGB565: palette = make<PaletteData>(0xF800, 0x7E0, 0x1F); break;
+                case Gdip::PixelFormat24bppRGB: palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000); break;
+                default: palette = make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u)); break;
                 }
                 // Rows as the lock lays them out, in rows of whole words.
                 size_t rowLength = static_cast<size_t>((int64_t{w} * depth + 31) / 32 * 4);
@@ -197,8 +188,8 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
                 bool argb32 = format == Gdip::PixelFormat32bppARGB;
                 if (argb1555 || argb32) alphaBytes.resize(static_cast<size_t>(w) * h);
                 for (int y = 0; y < h; ++y) {
-                    const uint8_t* row = static_cast<const uint8_t*>(locked.Scan0) +
-                                         static_cast<ptrdiff_t>(y) * locked.Stride;
+                    const uint8_t* row =
+                        static_cast<const uint8_t*>(locked.Scan0) + static_cast<ptrdiff_t>(y) * locked.Stride;
                     std::memcpy(pixels.data() + rowLength * static_cast<size_t>(y), row,
                                 std::min(rowLength, lockStride));
                     for (int x = 0; x < w && !alphaBytes.empty(); ++x) {
@@ -247,8 +238,7 @@ Image::GdiPlusBitmap Image::createGdiPlusBitmap() {
                     auto widen = [p](uint32_t mask) {
                         int shift = ImageData::maskShift(mask);
                         int width = ImageData::maskWidth(mask, shift);
-                        return ImageData::widenToEight()[static_cast<size_t>(width)]
-                                                        [(p & mask) >> shift];
+                        return ImageData::widenToEight()[static_cast<size_t>(width)][(p & mask) >> shift];
                     };
                     blue = widen(0x1F);
                     green = widen(0x3E0);

@@ -17,8 +17,7 @@ private:
 };
 }  // namespace
 
-Ref<ImageLoaderListener> ImageLoaderListener::fromDelegate(
-    std::function<void(const ImageLoaderEvent&)> callback) {
+Ref<ImageLoaderListener> ImageLoaderListener::fromDelegate(std::function<void(const ImageLoaderEvent&)> callback) {
     if (!callback) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     return make<DelegateListener>(std::move(callback));
 }
@@ -26,8 +25,7 @@ Ref<ImageLoaderListener> ImageLoaderListener::fromDelegate(
 std::string ImageLoaderEvent::toString() const {
     return "ImageLoaderEvent {source=" + (source ? source->toString() : std::string("null")) +
            " imageData=" + (imageData ? imageData->toString() : std::string("null")) +
-           " incrementCount=" + std::to_string(incrementCount) +
-           " endOfImage=" + (endOfImage ? "true" : "false") + "}";
+           " incrementCount=" + std::to_string(incrementCount) + " endOfImage=" + (endOfImage ? "true" : "false") + "}";
 }
 
 void ImageLoader::reset() {
@@ -43,8 +41,7 @@ void ImageLoader::addListener(Ref<ImageLoaderListener> listener) {
     listeners.push_back(std::move(listener));
 }
 
-Ref<ImageLoaderListener> ImageLoader::addListener(
-    std::function<void(const ImageLoaderEvent&)> callback) {
+Ref<ImageLoaderListener> ImageLoader::addListener(std::function<void(const ImageLoaderEvent&)> callback) {
     Ref<ImageLoaderListener> l = ImageLoaderListener::fromDelegate(std::move(callback));
     addListener(l);
     return l;

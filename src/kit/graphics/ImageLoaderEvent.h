@@ -12,10 +12,8 @@ class ImageLoader;
 
 class ImageLoaderEvent : public Object {
 public:
-    ImageLoaderEvent(ImageLoader* source, Ref<ImageData> imageData, int incrementCount,
-                     bool endOfImage)
-        : source(source), imageData(std::move(imageData)), incrementCount(incrementCount),
-          endOfImage(endOfImage) {}
+    ImageLoaderEvent(ImageLoader* source, Ref<ImageData> imageData, int incrementCount, bool endOfImage)
+        : source(source), imageData(std::move(imageData)), incrementCount(incrementCount), endOfImage(endOfImage) {}
 
     std::string toString() const override;
 

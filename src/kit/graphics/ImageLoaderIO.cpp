@@ -55,7 +55,10 @@ void ImageLoader::save(const std::string& fileName, int format) {
     try {
         stream->writeArray(bytes);
     } catch (const kithelper::IOException& e) {
-        try { stream->close(); } catch (...) {}
+        try {
+            stream->close();
+        } catch (...) {
+        }
         KIT::errorWithCause(KIT::ERROR_IO, &e);
     }
     // Closing finishes the write: a failure there means the file may not

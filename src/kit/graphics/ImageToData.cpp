@@ -9,9 +9,9 @@
 namespace kit::graphics {
 
 using internal::win32::BorrowedDC;
+using internal::win32::IconBitmaps;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
-using internal::win32::IconBitmaps;
 using internal::win32::UniqueBitmap;
 
 namespace {
@@ -22,8 +22,7 @@ int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) /
 class BitmapInfo {
 public:
     BitmapInfo(int width, int height, int depth)
-        : bytes_(sizeof(BITMAPINFOHEADER) +
-                 sizeof(RGBQUAD) * (depth <= 8 ? (size_t{1} << depth) : 0)) {
+        : bytes_(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (depth <= 8 ? (size_t{1} << depth) : 0)) {
         BITMAPINFOHEADER& h = header();
         h.biSize = sizeof(BITMAPINFOHEADER);
         h.biWidth = width;
@@ -44,15 +43,16 @@ private:
 std::vector<RGB> toRGBs(const RGBQUAD* entries, size_t n) {
     std::vector<RGB> colors;
     colors.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        colors.emplace_back(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue);
+    for (size_t i = 0; i < n; ++i) colors.emplace_back(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue);
     return colors;
 }
 
 // The palette of image data read from a bitmap of `depth` bits.
 Ref<PaletteData> paletteFor(int depth, std::vector<RGB> colors) {
     switch (depth) {
-    case 1: case 4: case 8: return make<PaletteData>(std::move(colors));
+    case 1:
+    case 4:
+    case 8: return make<PaletteData>(std::move(colors));
     case 16: return make<PaletteData>(0x7C00, 0x3E0, 0x1F);
     case 24: return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
     case 32: return make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
@@ -119,8 +119,7 @@ Ref<ImageData> Image::iconImageData() {
         int rows = monochrome ? 2 * h : h;
         BitmapInfo info(w, rows, depth);
         std::vector<uint8_t> buffer(stride * static_cast<size_t>(rows));
-        GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(),
-                  DIB_RGB_COLORS);
+        GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(), DIB_RGB_COLORS);
         colors = toRGBs(info.colors(), info.colorCount());
         auto half = buffer.begin() + static_cast<ptrdiff_t>(stride * h);
         if (monochrome) {
@@ -137,14 +136,13 @@ Ref<ImageData> Image::iconImageData() {
             maskInfo.colors()[1] = RGBQUAD{255, 255, 255, 0};
             size_t maskStride = static_cast<size_t>(dibStride(w, 1));
             mask.assign(maskStride * static_cast<size_t>(h), 0);
-            GetDIBits(memory.get(), icon.mask.get(), 0, static_cast<UINT>(h), mask.data(),
-                      maskInfo.get(), DIB_RGB_COLORS);
+            GetDIBits(memory.get(), icon.mask.get(), 0, static_cast<UINT>(h), mask.data(), maskInfo.get(),
+                      DIB_RGB_COLORS);
             for (uint8_t& b : mask) b = static_cast<uint8_t>(~b);
         }
     }
     mask = ImageData::repadScanlines(mask, w, h, 1, 4, 2);
-    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4,
-                                std::move(pixels));
+    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4, std::move(pixels));
     data->maskData = std::move(mask);
     data->maskPad = 2;
     return data;
@@ -181,21 +179,19 @@ Ref<ImageData> Image::bitmapImageData() {
                             std::min(stride, rowBytes));
             if (depth <= 8) {
                 std::vector<RGBQUAD> table(std::min<size_t>(section.dsBmih.biClrUsed, size_t{1} << depth));
-                UINT n = table.empty() ? 0
-                                       : GetDIBColorTable(memory.get(), 0,
-                                                          static_cast<UINT>(table.size()), table.data());
+                UINT n = table.empty()
+                             ? 0
+                             : GetDIBColorTable(memory.get(), 0, static_cast<UINT>(table.size()), table.data());
                 colors = toRGBs(table.data(), std::min<size_t>(n, table.size()));
             }
         } else {
             PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
             BitmapInfo info(w, h, depth);
-            GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(),
-                      DIB_RGB_COLORS);
+            GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(), DIB_RGB_COLORS);
             colors = toRGBs(info.colors(), info.colorCount());
         }
     }
-    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4,
-                                std::move(pixels));
+    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4, std::move(pixels));
     data->transparentPixel = transparentPixel;
     data->alpha = alpha;
     if (alpha == -1 && !alphaData.empty()) data->alphaData = alphaData;

@@ -13,10 +13,15 @@ class LineAttributes : public Object {
 public:
     // Note the order: cap and join come before style. An empty dash pattern
     // stands for none.
-    LineAttributes(float width, int cap, int join, int style, std::vector<float> dash,
-                   float dashOffset, float miterLimit)
-        : width(width), style(style), cap(cap), join(join), dash(std::move(dash)),
-          dashOffset(dashOffset), miterLimit(miterLimit) {}
+    LineAttributes(float width, int cap, int join, int style, std::vector<float> dash, float dashOffset,
+                   float miterLimit)
+        : width(width),
+          style(style),
+          cap(cap),
+          join(join),
+          dash(std::move(dash)),
+          dashOffset(dashOffset),
+          miterLimit(miterLimit) {}
 
     float width;
     int style;

@@ -42,8 +42,7 @@ int PaletteData::shiftForMask(int mask) {
 
 int PaletteData::getPixel(const RGB& rgb) const {
     if (isDirect) {
-        uint32_t p = toPixelBits(rgb.red, redMask, redShift) |
-                     toPixelBits(rgb.green, greenMask, greenShift) |
+        uint32_t p = toPixelBits(rgb.red, redMask, redShift) | toPixelBits(rgb.green, greenMask, greenShift) |
                      toPixelBits(rgb.blue, blueMask, blueShift);
         return static_cast<int>(p);
     }
@@ -58,8 +57,7 @@ RGB PaletteData::getRGB(int pixel) const {
         return RGB(toComponent(p, redMask, redShift), toComponent(p, greenMask, greenShift),
                    toComponent(p, blueMask, blueShift));
     }
-    if (pixel < 0 || static_cast<size_t>(pixel) >= colors.size())
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (pixel < 0 || static_cast<size_t>(pixel) >= colors.size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     return colors[static_cast<size_t>(pixel)];
 }
 

@@ -150,8 +150,8 @@ void Path::addString(const std::string& text, float x, float y, Font* font) {
     const int style = Gdip::GetFontStyle(gdipFont.get());
     const float emSize = Gdip::GetFontSize(gdipFont.get());
     const int length = static_cast<int>(wide.size());
-    if (Gdip::AddPathString(handle, wide.c_str(), length, family.get(), style, emSize, origin,
-                            nullptr) == INVALID_PARAMETER) {
+    if (Gdip::AddPathString(handle, wide.c_str(), length, family.get(), style, emSize, origin, nullptr) ==
+        INVALID_PARAMETER) {
         // Some GDI+ implementations refuse a missing string format.
         Gdip::AddPathString(handle, wide.c_str(), length, family.get(), style, emSize, origin,
                             Gdip::StringFormatGetGenericTypographic());
@@ -166,8 +166,8 @@ bool Path::contains(float x, float y, GC* gc, bool outline) {
     gc->initGdiPlus();
     gc->syncAttributes(PEN_MASK);
     Ref<GCData> data = gc->getGCData();
-    Gdip::SetPathFillMode(handle, GetPolyFillMode(gc->handle) == WINDING ? Gdip::FillModeWinding
-                                                                          : Gdip::FillModeAlternate);
+    Gdip::SetPathFillMode(handle,
+                          GetPolyFillMode(gc->handle) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate);
     if (outline) return Gdip::IsOutlineVisiblePathPoint(handle, x, y, data->gdipPen.get(), data->gdipGraphics.get());
     return Gdip::IsVisiblePathPoint(handle, x, y, data->gdipGraphics.get());
 }
@@ -223,9 +223,7 @@ Ref<PathData> Path::getPathData() {
             closed = i + 2 < n && (gdipTypes[static_cast<size_t>(i + 2)] & GDIP_CLOSE) != 0;
             i += 3;
             break;
-        default:
-            i += 1;
-            break;
+        default: i += 1; break;
         }
         if (closed) result->types.push_back(KIT::PATH_CLOSE);
     }
@@ -269,12 +267,8 @@ void Path::initFromData(const PathData& data) {
             cubicTo(pts[k], pts[k + 1], pts[k + 2], pts[k + 3], pts[k + 4], pts[k + 5]);
             k += 6;
             break;
-        case KIT::PATH_CLOSE:
-            close();
-            break;
-        default:
-            dispose();
-            KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        case KIT::PATH_CLOSE: close(); break;
+        default: dispose(); KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         }
     }
 }

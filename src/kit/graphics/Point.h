@@ -15,9 +15,7 @@ public:
     uint32_t toHash() const override { return static_cast<uint32_t>(x ^ y); }
     bool opEquals(const Object* other) const override;
 
-    friend bool operator==(const Point& a, const Point& b) noexcept {
-        return a.x == b.x && a.y == b.y;
-    }
+    friend bool operator==(const Point& a, const Point& b) noexcept { return a.x == b.x && a.y == b.y; }
 
     int x;
     int y;

@@ -11,16 +11,14 @@ bool inByteRange(int v) { return v >= 0 && v <= 255; }
 }  // namespace
 
 RGB::RGB(int red, int green, int blue) {
-    if (!inByteRange(red) || !inByteRange(green) || !inByteRange(blue))
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!inByteRange(red) || !inByteRange(green) || !inByteRange(blue)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     this->red = red;
     this->green = green;
     this->blue = blue;
 }
 
 RGB RGB::fromHSB(float hue, float saturation, float brightness) {
-    if (!(hue >= 0 && hue <= 360) || !(saturation >= 0 && saturation <= 1) ||
-        !(brightness >= 0 && brightness <= 1))
+    if (!(hue >= 0 && hue <= 360) || !(saturation >= 0 && saturation <= 1) || !(brightness >= 0 && brightness <= 1))
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     float r, g, b;
     if (saturation == 0) {
@@ -34,12 +32,36 @@ RGB RGB::fromHSB(float hue, float saturation, float brightness) {
         float q = brightness * (1 - saturation * f);
         float t = brightness * (1 - saturation * (1 - f));
         switch (i) {
-        case 0: r = brightness; g = t; b = p; break;
-        case 1: r = q; g = brightness; b = p; break;
-        case 2: r = p; g = brightness; b = t; break;
-        case 3: r = p; g = q; b = brightness; break;
-        case 4: r = t; g = p; b = brightness; break;
-        default: r = brightness; g = p; b = q; break;
+        case 0:
+            r = brightness;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = brightness;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = brightness;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = brightness;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = brightness;
+            break;
+        default:
+            r = brightness;
+            g = p;
+            b = q;
+            break;
         }
     }
     // An exact half rounds up: 127.5 becomes 128.
@@ -57,9 +79,12 @@ std::array<float, 3> RGB::getHSB() const {
     float saturation = max == 0 ? 0 : (max - min) / max;
     if (delta != 0) {
         // Red wins a tie with green, green a tie with blue.
-        if (r == max) hue = (g - b) / delta;
-        else if (g == max) hue = 2 + (b - r) / delta;
-        else hue = 4 + (r - g) / delta;
+        if (r == max)
+            hue = (g - b) / delta;
+        else if (g == max)
+            hue = 2 + (b - r) / delta;
+        else
+            hue = 4 + (r - g) / delta;
         hue *= 60;
         if (hue < 0) hue += 360;
     }
@@ -67,13 +92,11 @@ std::array<float, 3> RGB::getHSB() const {
 }
 
 std::string RGB::toString() const {
-    return "RGB {" + std::to_string(red) + ", " + std::to_string(green) + ", " +
-           std::to_string(blue) + "}";
+    return "RGB {" + std::to_string(red) + ", " + std::to_string(green) + ", " + std::to_string(blue) + "}";
 }
 
 uint32_t RGB::toHash() const {
-    return static_cast<uint32_t>(blue) << 16 | static_cast<uint32_t>(green) << 8 |
-           static_cast<uint32_t>(red);
+    return static_cast<uint32_t>(blue) << 16 | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(red);
 }
 
 bool RGB::opEquals(const Object* other) const {

@@ -10,12 +10,8 @@ namespace kit::graphics {
 namespace {
 
 // Coordinate arithmetic wraps like 32-bit two's complement.
-int wrapAdd(int a, int b) {
-    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int wrapSub(int a, int b) {
-    return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+int wrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int wrapSub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 void checkNotNull(const void* p) {
     if (!p) KIT::error(KIT::ERROR_ARGUMENT_NULL);
@@ -48,9 +44,7 @@ Rectangle unionOf(const Rectangle& a, const Rectangle& b) {
 
 }  // namespace
 
-std::string Point::toString() const {
-    return "Point {" + std::to_string(x) + ", " + std::to_string(y) + "}";
-}
+std::string Point::toString() const { return "Point {" + std::to_string(x) + ", " + std::to_string(y) + "}"; }
 
 bool Point::opEquals(const Object* other) const {
     if (other == this) return true;
@@ -93,8 +87,7 @@ Rectangle Rectangle::computeIntersection(const Rectangle* rect) const {
 }
 
 bool Rectangle::intersects(int ax, int ay, int aw, int ah) const {
-    return ax < wrapAdd(x, width) && ay < wrapAdd(y, height) && wrapAdd(ax, aw) > x &&
-           wrapAdd(ay, ah) > y;
+    return ax < wrapAdd(x, width) && ay < wrapAdd(y, height) && wrapAdd(ax, aw) > x && wrapAdd(ay, ah) > y;
 }
 
 bool Rectangle::intersectsRectangle(const Rectangle* rect) const {
@@ -109,8 +102,8 @@ Rectangle Rectangle::computeUnion(const Rectangle* rect) const {
 }
 
 std::string Rectangle::toString() const {
-    return "Rectangle {" + std::to_string(x) + ", " + std::to_string(y) + ", " +
-           std::to_string(width) + ", " + std::to_string(height) + "}";
+    return "Rectangle {" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +
+           std::to_string(height) + "}";
 }
 
 bool Rectangle::opEquals(const Object* other) const {

@@ -39,8 +39,7 @@ void Region::combinePolygon(const std::vector<int>* pointArray, int mode) {
     if (!pointArray) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const size_t count = pointArray->size() / 2;
     std::vector<POINT> points(count);
-    for (size_t i = 0; i < count; ++i)
-        points[i] = POINT{(*pointArray)[2 * i], (*pointArray)[2 * i + 1]};
+    for (size_t i = 0; i < count; ++i) points[i] = POINT{(*pointArray)[2 * i], (*pointArray)[2 * i + 1]};
     UniqueRegion polygon(CreatePolygonRgn(points.data(), static_cast<int>(count), ALTERNATE));
     if (polygon) CombineRgn(handle, handle, polygon.get(), mode);
 }
@@ -54,9 +53,7 @@ void Region::add(const Rectangle* rect) {
     add(rect->x, rect->y, rect->width, rect->height);
 }
 
-void Region::intersect(int x, int y, int width, int height) {
-    combineRect(x, y, width, height, RGN_AND);
-}
+void Region::intersect(int x, int y, int width, int height) { combineRect(x, y, width, height, RGN_AND); }
 void Region::intersect(const Region* region) { combineRegion(region, RGN_AND); }
 void Region::intersect(const Rectangle* rect) {
     checkNotDisposed();
@@ -65,9 +62,7 @@ void Region::intersect(const Rectangle* rect) {
 }
 
 void Region::subtract(const std::vector<int>* pointArray) { combinePolygon(pointArray, RGN_DIFF); }
-void Region::subtract(int x, int y, int width, int height) {
-    combineRect(x, y, width, height, RGN_DIFF);
-}
+void Region::subtract(int x, int y, int width, int height) { combineRect(x, y, width, height, RGN_DIFF); }
 void Region::subtract(const Region* region) { combineRegion(region, RGN_DIFF); }
 void Region::subtract(const Rectangle* rect) {
     checkNotDisposed();
@@ -129,9 +124,7 @@ void Region::destroy() {
     handle = nullptr;
 }
 
-uint32_t Region::toHash() const {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
-}
+uint32_t Region::toHash() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 
 bool Region::opEquals(const Object* other) const {
     if (other == this) return true;

@@ -14,10 +14,8 @@ namespace kit::graphics {
 namespace {
 
 // mingw-w64's import libraries lack the MLang identifiers.
-constexpr GUID CLSID_MultiLanguage = {
-    0x275c23e2, 0x3747, 0x11d0, {0x9f, 0xea, 0x00, 0xaa, 0x00, 0x3f, 0x86, 0x46}};
-constexpr GUID IID_MLangFontLink2 = {
-    0xdccfc162, 0x2b38, 0x11d2, {0xb7, 0xec, 0x00, 0xc0, 0x4f, 0x8f, 0x5d, 0x9a}};
+constexpr GUID CLSID_MultiLanguage = {0x275c23e2, 0x3747, 0x11d0, {0x9f, 0xea, 0x00, 0xaa, 0x00, 0x3f, 0x86, 0x46}};
+constexpr GUID IID_MLangFontLink2 = {0xdccfc162, 0x2b38, 0x11d2, {0xb7, 0xec, 0x00, 0xc0, 0x4f, 0x8f, 0x5d, 0x9a}};
 
 // U+200E LEFT-TO-RIGHT MARK and U+200F RIGHT-TO-LEFT MARK.
 constexpr char LTR_MARK[] = "\xE2\x80\x8E";
@@ -97,8 +95,7 @@ void TextLayout::StyleItem::free() {
 }
 
 std::string TextLayout::StyleItem::toString() const {
-    return "StyleItem {" + std::to_string(start) + ", " +
-           (style ? style->toString() : std::string("null")) + "}";
+    return "StyleItem {" + std::to_string(start) + ", " + (style ? style->toString() : std::string("null")) + "}";
 }
 
 // ---- Construction and release ------------------------------------------------------------
@@ -109,8 +106,7 @@ Ref<TextLayout> TextLayout::create(Device* device) {
     // COM for MLang; balanced in destroy. A failure only disables font linking.
     layout->oleInitialized = SUCCEEDED(OleInitialize(nullptr));
     void* link = nullptr;
-    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2,
-                         &link) == S_OK)
+    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2, &link) == S_OK)
         layout->mLangFontLink2 = static_cast<IMLangFontLink2*>(link);
     layout->init();
     return layout;
@@ -142,9 +138,7 @@ void TextLayout::checkLayout() const {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
-std::string TextLayout::toString() const {
-    return isDisposed() ? "TextLayout {*DISPOSED*}" : "TextLayout {}";
-}
+std::string TextLayout::toString() const { return isDisposed() ? "TextLayout {*DISPOSED*}" : "TextLayout {}"; }
 
 void TextLayout::freeRuns() {
     segmentsBuilt = false;  // itemizing builds the segments text again
@@ -159,23 +153,58 @@ void TextLayout::freeRuns() {
 
 // ---- Getters -----------------------------------------------------------------------------
 
-int TextLayout::getAlignment() const { checkLayout(); return alignment; }
-int TextLayout::getAscent() const { checkLayout(); return ascent; }
-int TextLayout::getDescent() const { checkLayout(); return descent; }
-Ref<Font> TextLayout::getFont() const { checkLayout(); return font; }
-int TextLayout::getIndent() const { checkLayout(); return indent; }
-bool TextLayout::getJustify() const { checkLayout(); return justify; }
-int TextLayout::getOrientation() const { checkLayout(); return orientation; }
-int TextLayout::getSpacing() const { checkLayout(); return lineSpacing; }
-int TextLayout::getWidth() const { checkLayout(); return wrapWidth; }
-const std::string& TextLayout::getText() const { checkLayout(); return text; }
-const std::vector<int>& TextLayout::getTabs() const { checkLayout(); return tabs; }
-const std::vector<int>& TextLayout::getSegments() const { checkLayout(); return segments; }
+int TextLayout::getAlignment() const {
+    checkLayout();
+    return alignment;
+}
+int TextLayout::getAscent() const {
+    checkLayout();
+    return ascent;
+}
+int TextLayout::getDescent() const {
+    checkLayout();
+    return descent;
+}
+Ref<Font> TextLayout::getFont() const {
+    checkLayout();
+    return font;
+}
+int TextLayout::getIndent() const {
+    checkLayout();
+    return indent;
+}
+bool TextLayout::getJustify() const {
+    checkLayout();
+    return justify;
+}
+int TextLayout::getOrientation() const {
+    checkLayout();
+    return orientation;
+}
+int TextLayout::getSpacing() const {
+    checkLayout();
+    return lineSpacing;
+}
+int TextLayout::getWidth() const {
+    checkLayout();
+    return wrapWidth;
+}
+const std::string& TextLayout::getText() const {
+    checkLayout();
+    return text;
+}
+const std::vector<int>& TextLayout::getTabs() const {
+    checkLayout();
+    return tabs;
+}
+const std::vector<int>& TextLayout::getSegments() const {
+    checkLayout();
+    return segments;
+}
 
 Ref<TextStyle> TextLayout::getStyle(int offset) const {
     checkLayout();
-    if (offset < 0 || offset >= static_cast<int>(text.size()))
-        KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (offset < 0 || offset >= static_cast<int>(text.size())) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     for (size_t i = 1; i < styles.size(); ++i)
         if (styles[i]->start > offset) return styles[i - 1]->style;
     return nullptr;
@@ -337,10 +366,12 @@ void TextLayout::setStyle(TextStyle* style, int start, int end) {
     int low = -1, high = count;
     while (high - low > 1) {
         const int index = (high + low) / 2;
-        if (styles[index + 1]->start > start) high = index; else low = index;
+        if (styles[index + 1]->start > start)
+            high = index;
+        else
+            low = index;
     }
-    if (high >= 0 && high < count - 1 && styles[high]->start == start &&
-        styles[high + 1]->start - 1 == end) {
+    if (high >= 0 && high < count - 1 && styles[high]->start == start && styles[high + 1]->start - 1 == end) {
         const TextStyle* current = styles[high]->style.get();
         if ((!style && !current) || (style && style->opEquals(current))) return;
     }
@@ -381,8 +412,7 @@ void TextLayout::setStyle(TextStyle* style, int start, int end) {
 
 bool TextLayout::segmentsUnused() const {
     return segments.size() < 2 || text.empty() ||
-           (segments.size() == 2 && segments[0] == 0 &&
-            segments[1] == static_cast<int>(text.size()));
+           (segments.size() == 2 && segments[0] == 0 && segments[1] == static_cast<int>(text.size()));
 }
 
 const std::string& TextLayout::getSegmentsText() {
@@ -436,8 +466,7 @@ void TextLayout::buildOffsetMaps() {
         Utf8Step s = stepAt(segmentsText, static_cast<size_t>(n));
         const int units = s.cp >= 0x10000 ? 2 : 1;
         for (int k = 0; k < s.length; ++k) narrowToWide[static_cast<size_t>(n + k)] = w;
-        for (int k = 0; k < units && w + k < wideLength; ++k)
-            wideToNarrow[static_cast<size_t>(w + k)] = n;
+        for (int k = 0; k < units && w + k < wideLength; ++k) wideToNarrow[static_cast<size_t>(w + k)] = n;
         n += s.length;
         w += units;
     }

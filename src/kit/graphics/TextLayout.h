@@ -109,10 +109,10 @@ public:
     std::vector<int> getRanges() const;
 
     void setAlignment(int alignment);
-    void setAscent(int ascent);    // error 5 below -1
+    void setAscent(int ascent);  // error 5 below -1
     void setDescent(int descent);  // error 5 below -1
-    void setFont(Font* font);      // error 5 when disposed
-    void setIndent(int indent);    // negative: ignored
+    void setFont(Font* font);  // error 5 when disposed
+    void setIndent(int indent);  // negative: ignored
     void setJustify(bool justify);
     void setOrientation(int orientation);
     void setSpacing(int spacing);  // error 5 when negative
@@ -133,10 +133,10 @@ public:
 
     // ---- Drawing ------------------------------------------------------------------------
     void draw(GC* gc, int x, int y);
-    void drawWithSelection(GC* gc, int x, int y, int selectionStart, int selectionEnd,
-                           Color* selectionForeground, Color* selectionBackground);
-    void drawWithFlags(GC* gc, int x, int y, int selectionStart, int selectionEnd,
-                       Color* selectionForeground, Color* selectionBackground, int flags);
+    void drawWithSelection(GC* gc, int x, int y, int selectionStart, int selectionEnd, Color* selectionForeground,
+                           Color* selectionBackground);
+    void drawWithFlags(GC* gc, int x, int y, int selectionStart, int selectionEnd, Color* selectionForeground,
+                       Color* selectionBackground, int flags);
     // The zig-zag of a squiggly underline as x, y pairs.
     static std::vector<int> computeSquigglePoints(int left, int top, int right, int bottom);
 
@@ -209,28 +209,23 @@ private:
         COLORREF color = 0;
     };
     void beginDraw(GC* gc, DrawState& st);
-    void prepareSelection(DrawState& st, int selectionStart, int selectionEnd,
-                          Color* selectionForeground, Color* selectionBackground);
+    void prepareSelection(DrawState& st, int selectionStart, int selectionEnd, Color* selectionForeground,
+                          Color* selectionBackground);
     void drawLineEndSelection(DrawState& st, int line, const DrawLine& frame);
     void drawLineBackgrounds(DrawState& st, const DrawLine& frame);
     void drawLineRuns(DrawState& st, int x, const DrawLine& frame);
-    void drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
-                        const RunPaint& paint);
-    void drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
-                       const RunPaint& paint);
+    void drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX, const RunPaint& paint);
+    void drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX, const RunPaint& paint);
     int runLastOffset(const StyleItem& run) const;
-    RECT selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run,
-                       int drawX) const;
+    RECT selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run, int drawX) const;
     // In GDI+ mode a decoration without a colour of its own is painted with
     // `brush` (the brush of the run's glyphs, a pattern included) when given.
-    void drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos,
-                                int lineBottom, const std::vector<Ref<StyleItem>>& line,
-                                size_t index, COLORREF color, const RECT* clip,
+    void drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos, int lineBottom,
+                                const std::vector<Ref<StyleItem>>& line, size_t index, COLORREF color, const RECT* clip,
                                 internal::gdip::GpBrush* brush = nullptr);
-    void drawBorder(DrawState& st, int x, int lineTop, int lineHeight, COLORREF color,
-                    COLORREF selectionColor, bool fullSelected, RECT& carried, bool& carrying,
-                    const RECT* selectionRect, const std::vector<Ref<StyleItem>>& line,
-                    size_t index, int selectionStart, int selectionEnd);
+    void drawBorder(DrawState& st, int x, int lineTop, int lineHeight, COLORREF color, COLORREF selectionColor,
+                    bool fullSelected, RECT& carried, bool& carrying, const RECT* selectionRect,
+                    const std::vector<Ref<StyleItem>>& line, size_t index, int selectionStart, int selectionEnd);
 
     Ref<Font> font;
     std::string text;
@@ -259,7 +254,6 @@ private:
     std::vector<int> lineWidth;
     IMLangFontLink2* mLangFontLink2 = nullptr;
     bool oleInitialized = false;
-
 };
 
 }  // namespace kit::graphics

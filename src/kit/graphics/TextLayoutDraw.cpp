@@ -39,8 +39,8 @@ constexpr int GDIP_SMOOTHING_NONE = 3, GDIP_SMOOTHING_ANTIALIAS = 4;
 constexpr int FULL_SELECTION_WIDTH = 0x6FFFFFF;
 
 internal::gdip::ARGB argb(int alpha, COLORREF c) {
-    return (static_cast<internal::gdip::ARGB>(alpha & 0xFF) << 24) | (GetRValue(c) << 16) |
-           (GetGValue(c) << 8) | GetBValue(c);
+    return (static_cast<internal::gdip::ARGB>(alpha & 0xFF) << 24) | (GetRValue(c) << 16) | (GetGValue(c) << 8) |
+           GetBValue(c);
 }
 
 // A clip rectangle for GDI+: the graphics' clip intersected with it, the
@@ -150,19 +150,16 @@ std::vector<int> TextLayout::computeSquigglePoints(int left, int top, int right,
     return points;
 }
 
-void TextLayout::draw(GC* gc, int x, int y) {
-    drawWithFlags(gc, x, y, -1, -1, nullptr, nullptr, 0);
-}
+void TextLayout::draw(GC* gc, int x, int y) { drawWithFlags(gc, x, y, -1, -1, nullptr, nullptr, 0); }
 
 void TextLayout::drawWithSelection(GC* gc, int x, int y, int selectionStart, int selectionEnd,
                                    Color* selectionForeground, Color* selectionBackground) {
-    drawWithFlags(gc, x, y, selectionStart, selectionEnd, selectionForeground,
-                  selectionBackground, 0);
+    drawWithFlags(gc, x, y, selectionStart, selectionEnd, selectionForeground, selectionBackground, 0);
 }
 
-void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos,
-                                        int lineBottom, const std::vector<Ref<StyleItem>>& line,
-                                        size_t index, COLORREF color, const RECT* clip, GpBrush* brush) {
+void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos, int lineBottom,
+                                        const std::vector<Ref<StyleItem>>& line, size_t index, COLORREF color,
+                                        const RECT* clip, GpBrush* brush) {
     const StyleItem& run = *line[index];
     if (!run.style || (!run.style->underline && !run.style->strikeout)) return;
     const TextStyle& style = *run.style;
@@ -197,9 +194,7 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
         const bool own = style.underlineColor != nullptr;
         const COLORREF c = own ? static_cast<COLORREF>(style.underlineColor->handle) : color;
         switch (style.underlineStyle) {
-        case KIT::UNDERLINE_SINGLE:
-            fill(own, c, left, top, left + w, top + t);
-            break;
+        case KIT::UNDERLINE_SINGLE: fill(own, c, left, top, left + w, top + t); break;
         case KIT::UNDERLINE_DOUBLE:
             fill(own, c, left, top, left + w, top + t);
             fill(own, c, left, top + 2 * t, left + w, top + 3 * t);
@@ -209,8 +204,7 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             const int squiggleTop = std::min(lineBottom - 3, top - 1);
             // Adjacent runs with the same underline continue one zig-zag.
             size_t first = index;
-            while (first > 0 && line[first - 1]->style &&
-                   line[first - 1]->style->hasSameUnderline(run.style.get()))
+            while (first > 0 && line[first - 1]->style && line[first - 1]->style->hasSameUnderline(run.style.get()))
                 --first;
             const int start = x + line[first]->x;
             std::vector<int> p = computeSquigglePoints(start, squiggleTop, left + w, squiggleTop + 2);
@@ -261,11 +255,12 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             break;
         }
         case KIT::UNDERLINE_IME_THICK:
-            if (st.gdip) fill(own, c, left - t, top, left - t + w, top + 2 * t);
-            else fill(own, c, left, top - t, left + w, top + t);
+            if (st.gdip)
+                fill(own, c, left - t, top, left - t + w, top + 2 * t);
+            else
+                fill(own, c, left, top - t, left + w, top + t);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (style.strikeout) {
@@ -276,11 +271,10 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
     if (st.gdip) Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_HALF);
 }
 
-void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, COLORREF color,
-                            COLORREF selectionColor, bool fullSelected, RECT& carried,
-                            bool& carrying, const RECT* selectionRect,
-                            const std::vector<Ref<StyleItem>>& line, size_t index,
-                            int selectionStart, int selectionEnd) {
+void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, COLORREF color, COLORREF selectionColor,
+                            bool fullSelected, RECT& carried, bool& carrying, const RECT* selectionRect,
+                            const std::vector<Ref<StyleItem>>& line, size_t index, int selectionStart,
+                            int selectionEnd) {
     const StyleItem& run = *line[index];
     if (!run.style || run.style->borderStyle == 0) return;
     const bool rtl = orientation == KIT::RIGHT_TO_LEFT;
@@ -296,29 +290,31 @@ void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, C
         if (run.start <= selectionEnd && selectionEnd < end)
             (flip ? carried.left : carried.right) = selectionRect->right;
     }
-    if (index + 1 < line.size() && line[index + 1]->style &&
-        line[index + 1]->style->hasSameBorder(run.style.get()))
+    if (index + 1 < line.size() && line[index + 1]->style && line[index + 1]->style->hasSameBorder(run.style.get()))
         return;  // one border per group of runs that share it
     size_t first = index;
-    while (first > 0 && line[first - 1]->style &&
-           line[first - 1]->style->hasSameBorder(run.style.get()))
-        --first;
+    while (first > 0 && line[first - 1]->style && line[first - 1]->style->hasSameBorder(run.style.get())) --first;
     const int start = line[first]->x;
     const TextStyle& style = *run.style;
     COLORREF c = color;
-    if (style.borderColor) c = static_cast<COLORREF>(style.borderColor->handle);
-    else if (style.foreground) c = static_cast<COLORREF>(style.foreground->handle);
-    else if (fullSelected && !carrying) c = selectionColor;
-    const int penStyle = style.borderStyle == KIT::BORDER_DASH ? PS_DASH
-                         : style.borderStyle == KIT::BORDER_DOT ? PS_DOT : PS_SOLID;
+    if (style.borderColor)
+        c = static_cast<COLORREF>(style.borderColor->handle);
+    else if (style.foreground)
+        c = static_cast<COLORREF>(style.foreground->handle);
+    else if (fullSelected && !carrying)
+        c = selectionColor;
+    const int penStyle = style.borderStyle == KIT::BORDER_DASH  ? PS_DASH
+                         : style.borderStyle == KIT::BORDER_DOT ? PS_DOT
+                                                                : PS_SOLID;
     auto drawOnce = [&](COLORREF col) {
         if (st.gdip) {
             SolidGdipPen pen(argb(st.alpha, col));
-            Gdip::SetPenDashStyle(pen.pen.get(), penStyle == PS_DASH ? GDIP_DASH_DASH
-                                       : penStyle == PS_DOT ? GDIP_DASH_DOT : GDIP_DASH_SOLID);
+            Gdip::SetPenDashStyle(pen.pen.get(), penStyle == PS_DASH  ? GDIP_DASH_DASH
+                                                 : penStyle == PS_DOT ? GDIP_DASH_DOT
+                                                                      : GDIP_DASH_SOLID);
             Gdip::TranslateWorldTransform(st.graphics, 0.5f, 0.5f, GDIP_MATRIX_PREPEND);
-            Gdip::DrawRectangleI(st.graphics, pen.pen.get(), x + start, lineTop,
-                                 run.x + run.width - 1 - start, lineHeight - 1);
+            Gdip::DrawRectangleI(st.graphics, pen.pen.get(), x + start, lineTop, run.x + run.width - 1 - start,
+                                 lineHeight - 1);
             Gdip::TranslateWorldTransform(st.graphics, -0.5f, -0.5f, GDIP_MATRIX_PREPEND);
             return;
         }
@@ -348,8 +344,8 @@ void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, C
     carrying = false;
 }
 
-void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int selectionEnd,
-                               Color* selectionForeground, Color* selectionBackground, int flags) {
+void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int selectionEnd, Color* selectionForeground,
+                               Color* selectionBackground, int flags) {
     checkLayout();
     if (!gc) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (gc->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -442,18 +438,19 @@ void TextLayout::beginDraw(GC* gc, DrawState& st) {
 // The selection's colours (the system's list selection colours unless
 // given) and brushes, its ends clamped to the text and moved into the text
 // with segments.
-void TextLayout::prepareSelection(DrawState& st, int selectionStart, int selectionEnd,
-                                  Color* selectionForeground, Color* selectionBackground) {
+void TextLayout::prepareSelection(DrawState& st, int selectionStart, int selectionEnd, Color* selectionForeground,
+                                  Color* selectionBackground) {
     st.hasSelection = selectionStart <= selectionEnd && selectionStart != -1 && selectionEnd != -1;
     st.selectionStart = selectionStart;
     st.selectionEnd = selectionEnd;
     if (!st.hasSelection && !(st.flags & KIT::LAST_LINE_SELECTION)) return;
     const int last = std::max(0, static_cast<int>(text.size()) - 1);
     Ref<Device> dev = device();
-    st.selectionForeground = static_cast<COLORREF>(selectionForeground ? selectionForeground->handle
-                  : dev->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT)->handle);
-    const COLORREF background = static_cast<COLORREF>(selectionBackground ? selectionBackground->handle
-                  : dev->getSystemColor(KIT::COLOR_LIST_SELECTION)->handle);
+    st.selectionForeground =
+        static_cast<COLORREF>(selectionForeground ? selectionForeground->handle
+                                                  : dev->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT)->handle);
+    const COLORREF background = static_cast<COLORREF>(
+        selectionBackground ? selectionBackground->handle : dev->getSystemColor(KIT::COLOR_LIST_SELECTION)->handle);
     st.selectionStart = translateOffset(std::clamp(selectionStart, 0, last));
     st.selectionEnd = translateOffset(std::clamp(selectionEnd, 0, last));
     if (st.gdip) {
@@ -479,8 +476,7 @@ void TextLayout::drawLineEndSelection(DrawState& st, int line, const DrawLine& f
             extent = st.selectionStart <= end.start && end.start <= st.selectionEnd;
         } else {
             const int endOffset = stepCodePoint(segmentsText, end.start + end.length, -1);
-            extent = st.selectionStart <= endOffset && endOffset < st.selectionEnd &&
-                     (st.flags & KIT::FULL_SELECTION);
+            extent = st.selectionStart <= endOffset && endOffset < st.selectionEnd && (st.flags & KIT::FULL_SELECTION);
         }
     }
     if (!extent) return;
@@ -493,8 +489,7 @@ int TextLayout::runLastOffset(const StyleItem& run) const {
 }
 
 // The part of `run` (drawn at `drawX`) inside the selection.
-RECT TextLayout::selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run,
-                               int drawX) const {
+RECT TextLayout::selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run, int drawX) const {
     const int a = std::max(st.selectionStart, run.start);
     const int b = std::min(st.selectionEnd, runLastOffset(run));
     const int pa = narrowToWide[static_cast<size_t>(a)] - narrowToWide[static_cast<size_t>(run.start)];
@@ -551,55 +546,56 @@ void TextLayout::drawLineRuns(DrawState& st, int x, const DrawLine& frame) {
             const int end = runLastOffset(run);
             RunPaint paint;
             paint.fullSelected = st.hasSelection && run.start >= st.selectionStart && st.selectionEnd >= end;
-            paint.partialSelected = st.hasSelection && !paint.fullSelected &&
-                                    st.selectionStart <= end && run.start <= st.selectionEnd;
+            paint.partialSelected =
+                st.hasSelection && !paint.fullSelected && st.selectionStart <= end && run.start <= st.selectionEnd;
             if (paint.partialSelected) paint.selection = selectionSpan(st, frame, run, drawX);
-            paint.color = paint.fullSelected ? st.selectionForeground
-                          : (run.style && run.style->foreground)
-                              ? static_cast<COLORREF>(run.style->foreground->handle)
-                              : st.foreground;
+            paint.color = paint.fullSelected                     ? st.selectionForeground
+                          : (run.style && run.style->foreground) ? static_cast<COLORREF>(run.style->foreground->handle)
+                                                                 : st.foreground;
             if (!run.tab && !(run.style && run.style->metrics) && run.glyphCount > 0) {
                 internal::win32::Selection font(st.hdc, getItemFont(run));
-                if (st.gdip) drawRunAsPath(st, x, frame, index, drawX, paint);
-                else drawRunWithGdi(st, x, frame, index, drawX, paint);
+                if (st.gdip)
+                    drawRunAsPath(st, x, frame, index, drawX, paint);
+                else
+                    drawRunWithGdi(st, x, frame, index, drawX, paint);
             } else {
                 // Without glyphs the decorations still take the brush the glyphs would have.
                 GpBrush* brush = nullptr;
-                if (st.gdip && paint.fullSelected) brush = st.selectionForegroundBrushGdip.get();
-                else if (st.gdip && !(run.style && run.style->foreground)) brush = st.foregroundBrush;
-                drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos,
-                                       frame.y + frame.height, frame.runs, index, paint.color, nullptr, brush);
+                if (st.gdip && paint.fullSelected)
+                    brush = st.selectionForegroundBrushGdip.get();
+                else if (st.gdip && !(run.style && run.style->foreground))
+                    brush = st.foregroundBrush;
+                drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos, frame.y + frame.height,
+                                       frame.runs, index, paint.color, nullptr, brush);
             }
-            drawBorder(st, x, frame.y, frame.height, paint.color, st.selectionForeground,
-                       paint.fullSelected, carried, carrying,
-                       paint.partialSelected ? &paint.selection : nullptr, frame.runs, index,
+            drawBorder(st, x, frame.y, frame.height, paint.color, st.selectionForeground, paint.fullSelected, carried,
+                       carrying, paint.partialSelected ? &paint.selection : nullptr, frame.runs, index,
                        st.selectionStart, st.selectionEnd);
         }
         drawX += run.width;
     }
 }
 
-void TextLayout::drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index,
-                                int drawX, const RunPaint& paint) {
+void TextLayout::drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
+                                const RunPaint& paint) {
     const StyleItem& run = *frame.runs[index];
     const int rtlShift = orientation == KIT::RIGHT_TO_LEFT ? -1 : 0;
     const int runY = frame.y + frame.baseline - run.ascent;
     const int* justified = run.justify.empty() ? nullptr : run.justify.data();
     auto textOut = [&](UINT options, const RECT* r) {
-        ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX + rtlShift, runY, options, r,
-                      &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
-                      run.advances.data(), justified, run.goffsets.data());
+        ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX + rtlShift, runY, options, r, &run.analysis,
+                      nullptr, 0, run.glyphs.data(), run.glyphCount, run.advances.data(), justified,
+                      run.goffsets.data());
     };
     SetTextColor(st.hdc, paint.color);
     textOut(0, nullptr);
-    drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos, frame.y + frame.height,
-                           frame.runs, index, paint.color, nullptr);
+    drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos, frame.y + frame.height, frame.runs,
+                           index, paint.color, nullptr);
     if (paint.partialSelected && st.selectionForeground != paint.color) {
         SetTextColor(st.hdc, st.selectionForeground);
         textOut(ETO_CLIPPED, &paint.selection);
-        drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos,
-                               frame.y + frame.height, frame.runs, index, st.selectionForeground,
-                               &paint.selection);
+        drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos, frame.y + frame.height, frame.runs,
+                               index, st.selectionForeground, &paint.selection);
     }
 }
 
@@ -623,15 +619,14 @@ BYTE gdipPathPointType(BYTE gdiType) {
 
 // GDI+ has no glyph drawing that takes shaped glyphs: the run's outlines
 // are recorded as a GDI path and filled as a GDI+ path.
-void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index,
-                               int drawX, const RunPaint& paint) {
+void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
+                               const RunPaint& paint) {
     const StyleItem& run = *frame.runs[index];
     const int runY = frame.y + frame.baseline - run.ascent;
     const int* justified = run.justify.empty() ? nullptr : run.justify.data();
     BeginPath(st.hdc);
-    ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX, runY, 0, nullptr,
-                  &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
-                  run.advances.data(), justified, run.goffsets.data());
+    ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX, runY, 0, nullptr, &run.analysis, nullptr, 0,
+                  run.glyphs.data(), run.glyphCount, run.advances.data(), justified, run.goffsets.data());
     EndPath(st.hdc);
     const int count = GetPath(st.hdc, nullptr, nullptr, 0);
     std::vector<POINT> points(static_cast<size_t>(std::max(0, count)));
@@ -647,8 +642,7 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
     UniqueGdipBrush runBrush;
     GpBrush* brush = paint.fullSelected ? st.selectionForegroundBrushGdip.get() : nullptr;
     if (!brush && run.style && run.style->foreground) {
-        runBrush.reset(Gdip::CreateSolidFill(
-            argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle))));
+        runBrush.reset(Gdip::CreateSolidFill(argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle))));
         brush = runBrush.get();
     }
     if (!brush) brush = st.foregroundBrush;
@@ -674,8 +668,8 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
     const int bottom = frame.y + frame.height;
     if (!paint.partialSelected) {
         fillGlyphs(brush);
-        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                               paint.color, nullptr, brush);
+        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index, paint.color, nullptr,
+                               brush);
         return;
     }
     // Glyphs and decorations in the run's colour outside the selection, in
@@ -683,13 +677,13 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
     {
         GdipClip outside(st.graphics, paint.selection, GDIP_COMBINE_EXCLUDE);
         fillGlyphs(brush);
-        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                               paint.color, nullptr, brush);
+        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index, paint.color, nullptr,
+                               brush);
     }
     GdipClip inside(st.graphics, paint.selection, GDIP_COMBINE_INTERSECT);
     fillGlyphs(st.selectionForegroundBrushGdip.get());
-    drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                           st.selectionForeground, &paint.selection, st.selectionForegroundBrushGdip.get());
+    drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index, st.selectionForeground,
+                           &paint.selection, st.selectionForegroundBrushGdip.get());
 }
 
 }  // namespace kit::graphics

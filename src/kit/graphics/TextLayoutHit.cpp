@@ -10,14 +10,13 @@ namespace kit::graphics {
 
 using internal::Compatibility;
 
-
 int TextLayout::cpToX(const StyleItem& run, int position, bool trailing) const {
     const int wlen = runWideLength(run);
     if (wlen == 0 || run.glyphCount == 0) return 0;
     int x = 0;
     const int* advances = run.justify.empty() ? run.advances.data() : run.justify.data();
-    ScriptCPtoX(std::clamp(position, 0, wlen - 1), trailing ? TRUE : FALSE, wlen, run.glyphCount,
-                run.clusters.data(), run.visAttrs.data(), advances, &run.analysis, &x);
+    ScriptCPtoX(std::clamp(position, 0, wlen - 1), trailing ? TRUE : FALSE, wlen, run.glyphCount, run.clusters.data(),
+                run.visAttrs.data(), advances, &run.analysis, &x);
     return orientation == KIT::RIGHT_TO_LEFT ? run.width - x : x;
 }
 
@@ -28,8 +27,7 @@ Point TextLayout::getLocation(int offset, bool trailing) {
     offset = translateOffset(offset);
     const int line = lineOf(offset);
     const size_t l = static_cast<size_t>(line);
-    if (offset == static_cast<int>(segmentsText.size()))
-        return Point(getLineIndent(line) + lineWidth[l], lineY[l]);
+    if (offset == static_cast<int>(segmentsText.size())) return Point(getLineIndent(line) + lineWidth[l], lineY[l]);
     int low = -1, high = static_cast<int>(allRuns.size());
     while (high - low > 1) {
         const int index = (high + low) / 2;
@@ -41,14 +39,14 @@ Point TextLayout::getLocation(int offset, bool trailing) {
         } else {
             int width;
             if (run.style && run.style->metrics) {
-                const int position = narrowToWide[static_cast<size_t>(offset)] -
-                                     narrowToWide[static_cast<size_t>(run.start)];
+                const int position =
+                    narrowToWide[static_cast<size_t>(offset)] - narrowToWide[static_cast<size_t>(run.start)];
                 width = (position + (trailing ? 1 : 0)) * run.style->metrics->width;
             } else if (run.tab) {
                 width = trailing ? run.width : 0;
             } else {
-                const int position = narrowToWide[static_cast<size_t>(offset)] -
-                                     narrowToWide[static_cast<size_t>(run.start)];
+                const int position =
+                    narrowToWide[static_cast<size_t>(offset)] - narrowToWide[static_cast<size_t>(run.start)];
                 width = cpToX(run, position, trailing);
             }
             return Point(run.x + width, lineY[l]);
@@ -96,8 +94,8 @@ int TextLayout::getOffset(int x, int y, std::vector<int>* trailing) {
             int cp = 0, trail = 0;
             const int wlen = runWideLength(run);
             const int* advances = run.justify.empty() ? run.advances.data() : run.justify.data();
-            ScriptXtoCP(xRun, wlen, run.glyphCount, run.clusters.data(), run.visAttrs.data(),
-                        advances, &run.analysis, &cp, &trail);
+            ScriptXtoCP(xRun, wlen, run.glyphCount, run.clusters.data(), run.visAttrs.data(), advances, &run.analysis,
+                        &cp, &trail);
             cp = std::clamp(cp, 0, std::max(0, wlen - 1));
             if (trailing) (*trailing)[0] = trail;
             const int wide = narrowToWide[static_cast<size_t>(run.start)] + cp;
@@ -135,17 +133,29 @@ Rectangle TextLayout::getBoundsOfRange(int start, int end) {
         };
         if (run.start <= start && start < runEnd) {
             int cx;
-            if (run.style && run.style->metrics) cx = run.style->metrics->width * position(start);
-            else if (run.tab) cx = 0;
-            else cx = cpToX(run, position(start), false);
-            if (sameDirection) runLead = run.x + cx; else runTrail = run.x + cx;
+            if (run.style && run.style->metrics)
+                cx = run.style->metrics->width * position(start);
+            else if (run.tab)
+                cx = 0;
+            else
+                cx = cpToX(run, position(start), false);
+            if (sameDirection)
+                runLead = run.x + cx;
+            else
+                runTrail = run.x + cx;
         }
         if (run.start <= end && end < runEnd) {
             int cx;
-            if (run.style && run.style->metrics) cx = run.style->metrics->width * (position(end) + 1);
-            else if (run.tab) cx = run.width;
-            else cx = cpToX(run, position(end), true);
-            if (sameDirection) runTrail = run.x + cx; else runLead = run.x + cx;
+            if (run.style && run.style->metrics)
+                cx = run.style->metrics->width * (position(end) + 1);
+            else if (run.tab)
+                cx = run.width;
+            else
+                cx = cpToX(run, position(end), true);
+            if (sameDirection)
+                runTrail = run.x + cx;
+            else
+                runLead = run.x + cx;
         }
         const size_t line = static_cast<size_t>(lineOf(run.start));
         left = std::min({left, runLead, runTrail});
@@ -177,9 +187,7 @@ int TextLayout::getPreviousOffset(int offset, int movement) {
     return moveOffset(offset, movement, false);
 }
 
-int TextLayout::stepOffset(int step, int offset) const {
-    return stepCodePoint(segmentsText, offset, step);
-}
+int TextLayout::stepOffset(int step, int offset) const { return stepCodePoint(segmentsText, offset, step); }
 
 int TextLayout::moveOffset(int offset, int movement, bool forward) {
     computeRuns(nullptr);
@@ -188,8 +196,7 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
     if (forward && offset == length) return length;
     if (!forward && offset == 0) return 0;
     const int step = forward ? 1 : -1;
-    if (movement & KIT::MOVEMENT_CHAR)
-        return stepCodePoint(text, offset, step);
+    if (movement & KIT::MOVEMENT_CHAR) return stepCodePoint(text, offset, step);
     offset = translateOffset(offset);
     const int segmentsLength = static_cast<int>(segmentsText.size());
     const int realRuns = static_cast<int>(allRuns.size()) - 1;
@@ -205,11 +212,9 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
             const bool wordBreaking = sp && sp->fNeedsWordBreaking;
             if (caretInfo || wordBreaking) breakRun(run);
             while (run.start <= offset && offset < runEnd) {
-                const size_t position = static_cast<size_t>(
-                    narrowToWide[static_cast<size_t>(offset)] -
-                    narrowToWide[static_cast<size_t>(run.start)]);
-                const SCRIPT_LOGATTR* attr =
-                    position < run.psla.size() ? &run.psla[position] : nullptr;
+                const size_t position = static_cast<size_t>(narrowToWide[static_cast<size_t>(offset)] -
+                                                            narrowToWide[static_cast<size_t>(run.start)]);
+                const SCRIPT_LOGATTR* attr = position < run.psla.size() ? &run.psla[position] : nullptr;
                 bool stop = false;
                 if (movement & KIT::MOVEMENT_CLUSTER) {
                     stop = caretInfo ? (attr && attr->fCharStop && !attr->fInvalid) : true;
@@ -227,8 +232,7 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
                     if (offset > 0) {
                         const char32_t here = codePointAt(segmentsText, offset);
                         const char32_t before = codePointAt(segmentsText, stepCodePoint(segmentsText, offset, -1));
-                        stop = !Compatibility::isLetterOrDigit(here) &&
-                               Compatibility::isLetterOrDigit(before);
+                        stop = !Compatibility::isLetterOrDigit(here) && Compatibility::isLetterOrDigit(before);
                     }
                 }
                 if (stop) return untranslateOffset(offset);

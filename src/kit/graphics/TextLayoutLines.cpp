@@ -59,14 +59,12 @@ void TextLayout::computeRuns(GC* gc) {
             if (c == '\t') {
                 run->tab = true;
                 if (!tabs.empty()) {
-                    auto stop = std::find_if(tabs.begin(), tabs.end(),
-                                             [&](int t) { return t > lineWidth; });
+                    auto stop = std::find_if(tabs.begin(), tabs.end(), [&](int t) { return t > lineWidth; });
                     if (stop != tabs.end()) {
                         run->width = *stop - lineWidth;
                     } else {
                         int tabX = tabs.back();
-                        const int step =
-                            tabs.size() > 1 ? tabs.back() - tabs[tabs.size() - 2] : tabs.back();
+                        const int step = tabs.size() > 1 ? tabs.back() - tabs[tabs.size() - 2] : tabs.back();
                         if (step > 0) {
                             while (tabX <= lineWidth) tabX += step;
                             run->width = tabX - lineWidth;
@@ -109,8 +107,8 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     if (run->style && run->style->metrics) {
         piDx[0] = run->width;
     } else if (wlen > 0 && run->glyphCount > 0) {
-        ScriptGetLogicalWidths(&run->analysis, wlen, run->glyphCount, run->advances.data(),
-                               run->clusters.data(), run->visAttrs.data(), piDx.data());
+        ScriptGetLogicalWidths(&run->analysis, wlen, run->glyphCount, run->advances.data(), run->clusters.data(),
+                               run->visAttrs.data(), piDx.data());
     }
     const int maxWidth = wrapWidth - lineWidth;
     int start = 0, width = 0;
@@ -139,9 +137,7 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
                 if (lang == prevLang || lang == 0 || prevLang == 0) {
                     breakRun(previous);
                     const int prevLength = runWideLength(previous);
-                    if (prevLength == 0 ||
-                        !previous.psla[static_cast<size_t>(prevLength - 1)].fWhiteSpace)
-                        start = -1;
+                    if (prevLength == 0 || !previous.psla[static_cast<size_t>(prevLength - 1)].fWhiteSpace) start = -1;
                 }
             }
         }
@@ -194,13 +190,11 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     index = static_cast<size_t>(i);
 }
 
-std::vector<Ref<TextLayout::StyleItem>> TextLayout::reorder(
-    const std::vector<Ref<StyleItem>>& line, bool lastLine) {
+std::vector<Ref<TextLayout::StyleItem>> TextLayout::reorder(const std::vector<Ref<StyleItem>>& line, bool lastLine) {
     const int count = static_cast<int>(line.size());
     if (count < 2) return line;
     std::vector<BYTE> levels(line.size());
-    for (size_t i = 0; i < line.size(); ++i)
-        levels[i] = static_cast<BYTE>(line[i]->analysis.s.uBidiLevel);
+    for (size_t i = 0; i < line.size(); ++i) levels[i] = static_cast<BYTE>(line[i]->analysis.s.uBidiLevel);
     const StyleItem& last = *line.back();
     if (last.lineBreak && !last.softBreak) levels.back() = 0;
     std::vector<int> logicalToVisual(line.size());
@@ -260,8 +254,8 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
                 const int newWidth = static_cast<int>(static_cast<long long>(oldWidth) * fill / width);
                 if (newWidth != oldWidth && r->glyphCount > 0) {
                     r->justify.assign(static_cast<size_t>(r->glyphCount), 0);
-                    ScriptJustify(r->visAttrs.data(), r->advances.data(), r->glyphCount,
-                                  newWidth - oldWidth, 2, r->justify.data());
+                    ScriptJustify(r->visAttrs.data(), r->advances.data(), r->glyphCount, newWidth - oldWidth, 2,
+                                  r->justify.data());
                     r->width = newWidth;
                 }
                 newLineWidth += r->width;
@@ -282,8 +276,7 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
             r->x = x;
             x += r->width;
         }
-        lineY[static_cast<size_t>(line) + 1] =
-            lineY[static_cast<size_t>(line)] + ascentMax + descentMax + lineSpacing;
+        lineY[static_cast<size_t>(line) + 1] = lineY[static_cast<size_t>(line)] + ascentMax + descentMax + lineSpacing;
         lineOffset[static_cast<size_t>(line) + 1] = endOffset;
         ++line;
         lineRuns.clear();
@@ -306,8 +299,10 @@ int TextLayout::getLineIndent(int line) {
         const StyleItem& end = *runs[static_cast<size_t>(line)].back();
         if (!(justify && end.softBreak)) {
             const int width = lineWidth[static_cast<size_t>(line)] + lineIndent;
-            if (alignment == KIT::CENTER) lineIndent += (wrapWidth - width) / 2;
-            else if (alignment == KIT::RIGHT) lineIndent += wrapWidth - width;
+            if (alignment == KIT::CENTER)
+                lineIndent += (wrapWidth - width) / 2;
+            else if (alignment == KIT::RIGHT)
+                lineIndent += wrapWidth - width;
         }
     }
     return lineIndent;
@@ -338,8 +333,7 @@ Rectangle TextLayout::getLineBounds(int line) {
     computeRuns(nullptr);
     if (line < 0 || line >= static_cast<int>(runs.size())) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const size_t l = static_cast<size_t>(line);
-    return Rectangle(getLineIndent(line), lineY[l], lineWidth[l],
-                     lineY[l + 1] - lineY[l] - lineSpacing);
+    return Rectangle(getLineIndent(line), lineY[l], lineWidth[l], lineY[l + 1] - lineY[l] - lineSpacing);
 }
 
 int TextLayout::getLineCount() {

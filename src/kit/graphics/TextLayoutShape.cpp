@@ -44,8 +44,7 @@ const wchar_t* TextLayout::runChars(const StyleItem& run) const {
 }
 
 int TextLayout::runWideLength(const StyleItem& run) const {
-    return narrowToWide[static_cast<size_t>(run.start + run.length)] -
-           narrowToWide[static_cast<size_t>(run.start)];
+    return narrowToWide[static_cast<size_t>(run.start + run.length)] - narrowToWide[static_cast<size_t>(run.start)];
 }
 
 HFONT TextLayout::getItemFont(const StyleItem& run) const {
@@ -70,13 +69,12 @@ std::vector<Ref<TextLayout::StyleItem>> TextLayout::itemize() {
     // narrowLength + 1 items always suffice: never more items than UTF-16 units.
     std::vector<SCRIPT_ITEM> items(static_cast<size_t>(narrowLength) + 1);
     int itemCount = 0;
-    ScriptItemize(wideSegmentsText.c_str(), static_cast<int>(wideSegmentsText.size()),
-                  narrowLength + 1, &control, &state, items.data(), &itemCount);
+    ScriptItemize(wideSegmentsText.c_str(), static_cast<int>(wideSegmentsText.size()), narrowLength + 1, &control,
+                  &state, items.data(), &itemCount);
     return merge(items, itemCount);
 }
 
-std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRIPT_ITEM>& items,
-                                                           int itemCount) {
+std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRIPT_ITEM>& items, int itemCount) {
     const int end = static_cast<int>(segmentsText.size());
     std::vector<Ref<StyleItem>> out;
     int start = 0;
@@ -98,8 +96,7 @@ std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRI
             start = styleLimit;
             if (start < itemLimit && start > 0 && start < end) {
                 // A style change inside a word keeps the script's joining on both sides.
-                const char32_t prev =
-                    codePointAt(segmentsText, stepCodePoint(segmentsText, start, -1));
+                const char32_t prev = codePointAt(segmentsText, stepCodePoint(segmentsText, start, -1));
                 const char32_t next = codePointAt(segmentsText, start);
                 if (Compatibility::isLetter(prev) && Compatibility::isLetter(next)) {
                     run->analysis.fLinkAfter = 1;
@@ -122,8 +119,8 @@ std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRI
     return out;
 }
 
-bool TextLayout::shapeWithFont(HDC hdc, StyleItem& run, const wchar_t* chars, int wlen,
-                               int maxGlyphs, const SCRIPT_PROPERTIES* sp, bool& tooSmall) {
+bool TextLayout::shapeWithFont(HDC hdc, StyleItem& run, const wchar_t* chars, int wlen, int maxGlyphs,
+                               const SCRIPT_PROPERTIES* sp, bool& tooSmall) {
     tooSmall = false;
     const bool complex = sp && sp->fComplex;
     const bool cmapOnly = !complex && !run.analysis.fNoGlyphIndex;
@@ -134,9 +131,8 @@ bool TextLayout::shapeWithFont(HDC hdc, StyleItem& run, const wchar_t* chars, in
     }
     if (ok) {
         int count = 0;
-        HRESULT hr = ScriptShape(hdc, &run.psc, chars, wlen, maxGlyphs, &run.analysis,
-                                 run.glyphs.data(), run.clusters.data(), run.visAttrs.data(),
-                                 &count);
+        HRESULT hr = ScriptShape(hdc, &run.psc, chars, wlen, maxGlyphs, &run.analysis, run.glyphs.data(),
+                                 run.clusters.data(), run.visAttrs.data(), &count);
         run.glyphCount = count;
         tooSmall = hr == E_OUTOFMEMORY;
         if (!tooSmall && (cmapOnly || run.analysis.fNoGlyphIndex)) return true;
@@ -192,10 +188,8 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
             if (metaDc) {
                 HGDIOBJ oldMetaFont = SelectObject(metaDc, hFont);
                 SCRIPT_STRING_ANALYSIS ssa = nullptr;
-                if (ScriptStringAnalyse(metaDc, chars, wlen, 0, -1,
-                                        SSA_METAFILE | SSA_FALLBACK | SSA_GLYPHS | SSA_LINK, 0,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        &ssa) == S_OK) {
+                if (ScriptStringAnalyse(metaDc, chars, wlen, 0, -1, SSA_METAFILE | SSA_FALLBACK | SSA_GLYPHS | SSA_LINK,
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, &ssa) == S_OK) {
                     ScriptStringOut(ssa, 0, 0, 0, nullptr, 0, 0, FALSE);
                     ScriptStringFree(&ssa);
                 }
@@ -241,9 +235,8 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
     if (!shaped) {
         int count = 0;
         for (;;) {
-            const HRESULT hr = ScriptShape(hdc, &run.psc, chars, wlen, maxGlyphs, &run.analysis,
-                                           run.glyphs.data(), run.clusters.data(),
-                                           run.visAttrs.data(), &count);
+            const HRESULT hr = ScriptShape(hdc, &run.psc, chars, wlen, maxGlyphs, &run.analysis, run.glyphs.data(),
+                                           run.clusters.data(), run.visAttrs.data(), &count);
             if (hr != E_OUTOFMEMORY || maxGlyphs > 16 * wlen + 64) break;
             maxGlyphs *= 2;
             allocate();
@@ -254,8 +247,8 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
     run.goffsets.assign(static_cast<size_t>(std::max(1, run.glyphCount)), GOFFSET{});
     ABC abc{};
     if (run.glyphCount > 0)
-        ScriptPlace(hdc, &run.psc, run.glyphs.data(), run.glyphCount, run.visAttrs.data(),
-                    &run.analysis, run.advances.data(), run.goffsets.data(), &abc);
+        ScriptPlace(hdc, &run.psc, run.glyphs.data(), run.glyphCount, run.visAttrs.data(), &run.analysis,
+                    run.advances.data(), run.goffsets.data(), &abc);
     run.width = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
 
     if (run.style) {
@@ -263,8 +256,7 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
         OUTLINETEXTMETRICW otm{};
         otm.otmSize = sizeof otm;
         bool outline = false;
-        if (style.underline || style.strikeout)
-            outline = GetOutlineTextMetricsW(hdc, sizeof otm, &otm) != 0;
+        if (style.underline || style.strikeout) outline = GetOutlineTextMetricsW(hdc, sizeof otm, &otm) != 0;
         if (style.metrics) {
             run.width = style.metrics->width * std::max(1, run.glyphCount);
             run.ascent = style.metrics->ascent;
@@ -272,7 +264,10 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
             run.leading = 0;
         } else {
             TEXTMETRICW tm{};
-            if (outline) tm = otm.otmTextMetrics; else GetTextMetricsW(hdc, &tm);
+            if (outline)
+                tm = otm.otmTextMetrics;
+            else
+                GetTextMetricsW(hdc, &tm);
             run.ascent = tm.tmAscent;
             run.descent = tm.tmDescent;
             run.leading = tm.tmInternalLeading;

@@ -55,16 +55,16 @@ bool TextStyle::opEquals(const Object* other) const {
         font.get() != s->font.get())
         return false;
     if (metrics || s->metrics) return false;
-    if (underline != s->underline || underlineStyle != s->underlineStyle ||
-        borderStyle != s->borderStyle || strikeout != s->strikeout || rise != s->rise)
+    if (underline != s->underline || underlineStyle != s->underlineStyle || borderStyle != s->borderStyle ||
+        strikeout != s->strikeout || rise != s->rise)
         return false;
-    return sameColor(underlineColor, s->underlineColor) &&
-           sameColor(strikeoutColor, s->strikeoutColor) && sameColor(borderColor, s->borderColor);
+    return sameColor(underlineColor, s->underlineColor) && sameColor(strikeoutColor, s->strikeoutColor) &&
+           sameColor(borderColor, s->borderColor);
 }
 
 uint32_t TextStyle::toHash() const {
-    uint32_t h = objectHash(foreground.get()) ^ objectHash(background.get()) ^
-                 objectHash(font.get()) ^ objectHash(metrics.get());
+    uint32_t h = objectHash(foreground.get()) ^ objectHash(background.get()) ^ objectHash(font.get()) ^
+                 objectHash(metrics.get());
     h ^= static_cast<uint32_t>(rise);
     if (underlineColor) h ^= static_cast<uint32_t>(underlineColor->hashCode());
     if (strikeoutColor) h ^= static_cast<uint32_t>(strikeoutColor->hashCode());

@@ -10,8 +10,7 @@ namespace kit::graphics {
 
 using internal::gdip::Gdip;
 
-Ref<Transform> Transform::create(Device* device, float m11, float m12, float m21, float m22,
-                                 float dx, float dy) {
+Ref<Transform> Transform::create(Device* device, float m11, float m12, float m21, float m22, float dx, float dy) {
     Ref<Transform> t(new Transform(device));
     t->device()->checkGdip();
     t->handle = Gdip::CreateMatrix2(m11, m12, m21, m22, dx, dy);

@@ -17,8 +17,8 @@ public:
     // A matrix of `device` (null: the current device) with the given
     // elements; starts the device's GDI+ (error 16 without it); error 2 when
     // GDI+ gives no matrix.
-    static Ref<Transform> create(Device* device, float m11 = 1, float m12 = 0, float m21 = 0,
-                                 float m22 = 1, float dx = 0, float dy = 0);
+    static Ref<Transform> create(Device* device, float m11 = 1, float m12 = 0, float m21 = 0, float m22 = 1,
+                                 float dx = 0, float dy = 0);
 
     // Writes the six elements into `elements` (error 4 for null, 5 for fewer
     // than six).

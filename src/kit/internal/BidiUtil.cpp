@@ -67,9 +67,7 @@ bool BidiUtil::isBidiLayout(HKL layout) {
     return lang == LANG_ARABIC || lang == LANG_HEBREW;
 }
 
-int BidiUtil::getKeyboardLanguage() {
-    return isBidiLayout(GetKeyboardLayout(0)) ? KEYBOARD_BIDI : KEYBOARD_NON_BIDI;
-}
+int BidiUtil::getKeyboardLanguage() { return isBidiLayout(GetKeyboardLayout(0)) ? KEYBOARD_BIDI : KEYBOARD_NON_BIDI; }
 
 std::vector<HKL> BidiUtil::getKeyboardLayoutList() {
     // Ask for the count first rather than assume a limit: a right-to-left

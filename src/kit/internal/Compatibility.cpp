@@ -31,13 +31,9 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 }  // namespace
 
-int Compatibility::cos(int angle, int length) {
-    return static_cast<int>(std::cos(angle * kRadiansPerDegree) * length);
-}
+int Compatibility::cos(int angle, int length) { return static_cast<int>(std::cos(angle * kRadiansPerDegree) * length); }
 
-int Compatibility::sin(int angle, int length) {
-    return static_cast<int>(std::sin(angle * kRadiansPerDegree) * length);
-}
+int Compatibility::sin(int angle, int length) { return static_cast<int>(std::sin(angle * kRadiansPerDegree) * length); }
 
 int Compatibility::ceil(int p, int q) {
     // Dividing by zero would give an infinity that no int can hold.

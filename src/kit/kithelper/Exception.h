@@ -33,8 +33,7 @@ class Exception : public Object, public std::exception {
 public:
     explicit Exception(std::string msg = {}, Ref<Exception> next = nullptr,
                        std::source_location loc = std::source_location::current())
-        : msg(std::move(msg)), file(loc.file_name()), line(static_cast<int>(loc.line())),
-          next(std::move(next)) {}
+        : msg(std::move(msg)), file(loc.file_name()), line(static_cast<int>(loc.line())), next(std::move(next)) {}
     Exception(std::string msg, std::string file, int line, Ref<Exception> next = nullptr)
         : msg(std::move(msg)), file(std::move(file)), line(line), next(std::move(next)) {}
 
@@ -48,17 +47,17 @@ public:
     std::string file;
     int line = 0;
     std::vector<std::string> trace;  // optional trace lines, printed as "trc ..."
-    Ref<Exception> next;             // the chained (cause) exception
+    Ref<Exception> next;  // the chained (cause) exception
 };
 
-#define QL_EXCEPTION(Name, Base)                                                     \
-public:                                                                             \
-    using Base::Base;                                                               \
-    ::kit::kithelper::Ref<::kit::kithelper::Exception> clone() const override {    \
-        return ::kit::kithelper::make<Name>(*this);                                 \
-    }                                                                               \
-    [[noreturn]] void rethrow() const override { throw *this; }                     \
-                                                                                    \
+#define QL_EXCEPTION(Name, Base)                                                \
+public:                                                                         \
+    using Base::Base;                                                           \
+    ::kit::kithelper::Ref<::kit::kithelper::Exception> clone() const override { \
+        return ::kit::kithelper::make<Name>(*this);                             \
+    }                                                                           \
+    [[noreturn]] void rethrow() const override { throw *this; }                 \
+                                                                                \
 private:
 
 // Copies whatever is in flight into an Exception (foreign exceptions become a
@@ -68,4 +67,6 @@ Ref<Exception> captureException(std::exception_ptr e);
 
 }  // namespace kit::kithelper
 
-namespace kit { using kithelper::Exception; }
+namespace kit {
+using kithelper::Exception;
+}

@@ -87,8 +87,7 @@ std::string Object::className() const { return dottedTypeName(typeid(*this).name
 
 std::string dottedTypeName(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                              std::free);
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     std::string name = (status == 0 && d) ? d.get() : mangled;
     std::string out;
     out.reserve(name.size());

@@ -64,10 +64,10 @@ public:
     virtual ~Object();
 
     // The four operations every class may override.
-    virtual std::string toString() const;             // text form: the class name
-    virtual uint32_t toHash() const;                  // identity hash
-    virtual int opCmp(const Object* other) const;     // identity order
-    virtual bool opEquals(const Object* other) const; // identity
+    virtual std::string toString() const;  // text form: the class name
+    virtual uint32_t toHash() const;  // identity hash
+    virtual int opCmp(const Object* other) const;  // identity order
+    virtual bool opEquals(const Object* other) const;  // identity
 
     // Dotted, fully qualified name of the dynamic class, e.g.
     // "kit.kithelper.Integer".
@@ -116,16 +116,27 @@ public:
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
     // Adopts a raw pointer (new or already owned elsewhere): takes a reference.
-    explicit Ref(T* p) noexcept : p_(p) { if (p_) p_->retain(); }
-    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->retain(); }
+    explicit Ref(T* p) noexcept : p_(p) {
+        if (p_) p_->retain();
+    }
+    Ref(const Ref& o) noexcept : p_(o.p_) {
+        if (p_) p_->retain();
+    }
     Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->retain(); }
+    Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+        if (p_) p_->retain();
+    }
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(Ref<U>&& o) noexcept : p_(o.leak()) {}
-    ~Ref() { if (p_) p_->release(); }
+    ~Ref() {
+        if (p_) p_->release();
+    }
 
-    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+    Ref& operator=(Ref o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
 
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }
@@ -133,7 +144,11 @@ public:
     explicit operator bool() const noexcept { return p_ != nullptr; }
 
     // Wraps a pointer whose reference the caller already holds.
-    static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
+    static Ref adopt(T* p) noexcept {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
 
     // Gives up ownership without releasing: the caller now holds the
     // reference and must release it (or adopt it into another Ref).
@@ -173,10 +188,17 @@ public:
     WeakRef(std::nullptr_t) noexcept {}
     WeakRef(const T* p) { reset(p); }
     WeakRef(const Ref<T>& r) { reset(r.get()); }
-    WeakRef(const WeakRef& o) noexcept : b_(o.b_) { if (b_) b_->retain(); }
+    WeakRef(const WeakRef& o) noexcept : b_(o.b_) {
+        if (b_) b_->retain();
+    }
     WeakRef(WeakRef&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-    ~WeakRef() { if (b_) b_->release(); }
-    WeakRef& operator=(WeakRef o) noexcept { std::swap(b_, o.b_); return *this; }
+    ~WeakRef() {
+        if (b_) b_->release();
+    }
+    WeakRef& operator=(WeakRef o) noexcept {
+        std::swap(b_, o.b_);
+        return *this;
+    }
 
     // A strong reference, or null once the object is gone.
     Ref<T> lock() const {
@@ -192,7 +214,10 @@ private:
     void reset(const T* p) {
         if (b_) b_->release();
         b_ = nullptr;
-        if (p) { b_ = p->weakBlock(); b_->retain(); }
+        if (p) {
+            b_ = p->weakBlock();
+            b_->retain();
+        }
     }
     detail::WeakBlock* b_ = nullptr;
 };
@@ -201,11 +226,15 @@ private:
 // keyed by the objects' own toHash/opEquals.
 struct ObjectHash {
     template <typename T>
-    size_t operator()(const Ref<T>& r) const { return r ? r->toHash() : 0; }
+    size_t operator()(const Ref<T>& r) const {
+        return r ? r->toHash() : 0;
+    }
 };
 struct ObjectEqual {
     template <typename T>
-    bool operator()(const Ref<T>& a, const Ref<T>& b) const { return objectsEqual(a.get(), b.get()); }
+    bool operator()(const Ref<T>& a, const Ref<T>& b) const {
+        return objectsEqual(a.get(), b.get());
+    }
 };
 struct ObjectLess {
     template <typename T>
@@ -218,4 +247,9 @@ struct ObjectLess {
 }  // namespace kit::kithelper
 
 // The object model is used everywhere; its names are available to every module.
-namespace kit { using kithelper::Object; using kithelper::Ref; using kithelper::WeakRef; using kithelper::make; }
+namespace kit {
+using kithelper::make;
+using kithelper::Object;
+using kithelper::Ref;
+using kithelper::WeakRef;
+}  // namespace kit

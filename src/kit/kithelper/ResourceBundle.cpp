@@ -96,7 +96,8 @@ bool ResourceBundle::hasKey(std::string_view key) const { return map_.count(std:
 std::string ResourceBundle::getString(std::string_view key) const {
     auto it = map_.find(std::string(key));
     if (it == map_.end())
-        throw MissingResourceException("key not found", "kit.kithelper.ResourceBundle.ResourceBundle", std::string(key));
+        throw MissingResourceException("key not found", "kit.kithelper.ResourceBundle.ResourceBundle",
+                                       std::string(key));
     return it->second;
 }
 

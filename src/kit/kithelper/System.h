@@ -55,22 +55,53 @@ public:
     }
 
     // The element types the system copies, by name.
-    static void copyIntArray(std::span<const int32_t> s, int sp, std::span<int32_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyByteArray(std::span<const uint8_t> s, int sp, std::span<uint8_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyByteArray(std::span<const int8_t> s, int sp, std::span<int8_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyFloatArray(std::span<const float> s, int sp, std::span<float> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyShortArray(std::span<const int16_t> s, int sp, std::span<int16_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyCharArray(std::span<const char> s, int sp, std::span<char> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyWcharArray(std::span<const char16_t> s, int sp, std::span<char16_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyWcharArray(std::span<const wchar_t> s, int sp, std::span<wchar_t> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyObjectArray(std::span<const Ref<Object>> s, int sp, std::span<Ref<Object>> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyHandleArray(std::span<void* const> s, int sp, std::span<void*> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyStringArray(std::span<const std::string> s, int sp, std::span<std::string> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyIntArrayArray(std::span<const std::vector<int32_t>> s, int sp, std::span<std::vector<int32_t>> d, int dp, int n) { copy(s, sp, d, dp, n); }
-    static void copyByteArrayArray(std::span<const std::vector<uint8_t>> s, int sp, std::span<std::vector<uint8_t>> d, int dp, int n) { copy(s, sp, d, dp, n); }
+    static void copyIntArray(std::span<const int32_t> s, int sp, std::span<int32_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyByteArray(std::span<const uint8_t> s, int sp, std::span<uint8_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyByteArray(std::span<const int8_t> s, int sp, std::span<int8_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyFloatArray(std::span<const float> s, int sp, std::span<float> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyShortArray(std::span<const int16_t> s, int sp, std::span<int16_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyCharArray(std::span<const char> s, int sp, std::span<char> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyWcharArray(std::span<const char16_t> s, int sp, std::span<char16_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyWcharArray(std::span<const wchar_t> s, int sp, std::span<wchar_t> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyObjectArray(std::span<const Ref<Object>> s, int sp, std::span<Ref<Object>> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyHandleArray(std::span<void* const> s, int sp, std::span<void*> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyStringArray(std::span<const std::string> s, int sp, std::span<std::string> d, int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyIntArrayArray(std::span<const std::vector<int32_t>> s, int sp, std::span<std::vector<int32_t>> d,
+                                  int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
+    static void copyByteArrayArray(std::span<const std::vector<uint8_t>> s, int sp, std::span<std::vector<uint8_t>> d,
+                                   int dp, int n) {
+        copy(s, sp, d, dp, n);
+    }
     // Rows of control references (any element type of reference).
     template <typename T>
-    static void copyControlArrayArray(const std::vector<std::vector<T>>& s, int sp, std::vector<std::vector<T>>& d, int dp, int n) { copyArray(s, sp, d, dp, n); }
+    static void copyControlArrayArray(const std::vector<std::vector<T>>& s, int sp, std::vector<std::vector<T>>& d,
+                                      int dp, int n) {
+        copyArray(s, sp, d, dp, n);
+    }
 
     // The facade's output class. Nothing in the system makes one; its one
     // operation is not implemented and ends the process.

@@ -19,7 +19,9 @@
 
 // The toolkit's error codes (kit/KIT.h); declared here without the table so
 // the argument exception can carry one without the helpers using the toolkit.
-namespace kit { enum class ErrorCode : int; }
+namespace kit {
+enum class ErrorCode : int;
+}
 
 namespace kit::kithelper {
 
@@ -101,8 +103,7 @@ class ParseException : public Exception {
 class InvocationTargetException : public Exception {
     QL_EXCEPTION(InvocationTargetException, Exception)
 public:
-    InvocationTargetException(Ref<Exception> target, std::string msg,
-                              SourceLocation loc = SourceLocation::current())
+    InvocationTargetException(Ref<Exception> target, std::string msg, SourceLocation loc = SourceLocation::current())
         : Exception(std::move(msg), nullptr, loc), target(std::move(target)) {}
 
     virtual Ref<Exception> getTargetException() const { return target; }

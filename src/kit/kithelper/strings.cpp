@@ -23,7 +23,8 @@ struct CaseMulti {
 #include "kit/kithelper/UnicodeCase.inc"
 
 const CaseMulti* findCase(std::span<const CaseMulti> table, uint32_t cp) {
-    auto it = std::lower_bound(table.begin(), table.end(), cp, [](const CaseMulti& e, uint32_t c) { return e.from < c; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), cp, [](const CaseMulti& e, uint32_t c) { return e.from < c; });
     return (it != table.end() && it->from == cp) ? &*it : nullptr;
 }
 
@@ -69,12 +70,12 @@ inline int leadLength(unsigned b) {
 uint32_t decodeLenient(std::string_view s, size_t i, int n) {
     unsigned b0 = byteAt(s, i);
     switch (n) {
-        case 1: return b0;
-        case 2: return ((b0 & 0x1F) << 6) | (byteAt(s, i + 1) & 0x3F);
-        case 3: return ((b0 & 0x0F) << 12) | ((byteAt(s, i + 1) & 0x3F) << 6) | (byteAt(s, i + 2) & 0x3F);
-        default:
-            return ((b0 & 0x07) << 18) | ((byteAt(s, i + 1) & 0x3F) << 12) | ((byteAt(s, i + 2) & 0x3F) << 6) |
-                   (byteAt(s, i + 3) & 0x3F);
+    case 1: return b0;
+    case 2: return ((b0 & 0x1F) << 6) | (byteAt(s, i + 1) & 0x3F);
+    case 3: return ((b0 & 0x0F) << 12) | ((byteAt(s, i + 1) & 0x3F) << 6) | (byteAt(s, i + 2) & 0x3F);
+    default:
+        return ((b0 & 0x07) << 18) | ((byteAt(s, i + 1) & 0x3F) << 12) | ((byteAt(s, i + 2) & 0x3F) << 6) |
+               (byteAt(s, i + 3) & 0x3F);
     }
 }
 
@@ -312,7 +313,8 @@ void copyChars(std::string_view source, int begin, int end, std::span<char> dest
     checkIndex(destStart >= 0 && static_cast<size_t>(destStart) <= destination.size() &&
                    static_cast<size_t>(end - begin) <= destination.size() - static_cast<size_t>(destStart),
                "utils.copyChars: destination");
-    if (end > begin) std::memmove(destination.data() + destStart, source.data() + begin, static_cast<size_t>(end - begin));
+    if (end > begin)
+        std::memmove(destination.data() + destStart, source.data() + begin, static_cast<size_t>(end - begin));
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }

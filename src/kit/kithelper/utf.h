@@ -53,15 +53,22 @@ constexpr Step decodeUtf8(std::string_view s, size_t i) {
     char32_t cp;
     uint8_t lo = 0x80, hi = 0xBF;  // valid range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        extra = 1; cp = b0 & 0x1F;
+        extra = 1;
+        cp = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2; cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;        // overlong
-        else if (b0 == 0xED) hi = 0x9F;   // surrogates
+        extra = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0)
+            lo = 0xA0;  // overlong
+        else if (b0 == 0xED)
+            hi = 0x9F;  // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3; cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;        // overlong
-        else if (b0 == 0xF4) hi = 0x8F;   // above U+10FFFF
+        extra = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0)
+            lo = 0x90;  // overlong
+        else if (b0 == 0xF4)
+            hi = 0x8F;  // above U+10FFFF
     } else {
         return {kReplacement, 1, false};  // continuation byte, C0, C1 or F5..FF as a lead
     }
@@ -70,7 +77,8 @@ constexpr Step decodeUtf8(std::string_view s, size_t i) {
         if (i + length >= s.size()) return {kReplacement, length, false};
         const uint8_t b = byte(i + length);
         if (b < lo || b > hi) return {kReplacement, length, false};  // b starts the next step
-        lo = 0x80; hi = 0xBF;
+        lo = 0x80;
+        hi = 0xBF;
         cp = (cp << 6) | (b & 0x3F);
     }
     return {cp, length, true};

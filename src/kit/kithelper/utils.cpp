@@ -24,9 +24,7 @@ EventObject::EventObject(Ref<Object> src) : source(std::move(src)) {
     if (!source) throw IllegalArgumentException("null arg");
 }
 
-std::string EventObject::toString() const {
-    return className() + "[source=" + source->toString() + "]";
-}
+std::string EventObject::toString() const { return className() + "[source=" + source->toString() + "]"; }
 
 // ---- StringCharSequence -------------------------------------------------------
 
@@ -103,9 +101,7 @@ void exitNotImplemented(std::string_view file, int line) {
     std::_Exit(1);
 }
 
-void exitNotImplemented(std::source_location loc) {
-    exitNotImplemented(loc.file_name(), static_cast<int>(loc.line()));
-}
+void exitNotImplemented(std::source_location loc) { exitNotImplemented(loc.file_name(), static_cast<int>(loc.line())); }
 
 void printStackTraceTo(const Exception* e, Printer& printer) {
     // A chain is a list; a cycle would be a fault elsewhere, but the printer

@@ -27,9 +27,12 @@ ParsedInteger readInteger(std::string_view s, int radix) {
     bool negative = false;
     for (; i < s.size(); ++i) {
         char c = s[i];
-        if (c == '-') negative = true;
-        else if (c == '+') negative = false;
-        else if (c != ' ' && c != '\t') break;
+        if (c == '-')
+            negative = true;
+        else if (c == '+')
+            negative = false;
+        else if (c != ' ' && c != '\t')
+            break;
     }
     if (i + 1 < s.size() && s[i] == '0') {
         char p = static_cast<char>(s[i + 1] | 0x20);
@@ -45,10 +48,10 @@ ParsedInteger readInteger(std::string_view s, int radix) {
     bool beyond = false;
     for (; i < s.size(); ++i) {
         char c = s[i];
-        int d = (c >= '0' && c <= '9') ? c - '0'
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                       : 99;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : 99;
         if (d >= radix) break;
         auto r = static_cast<uint64_t>(radix);
         if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / r) beyond = true;
@@ -137,8 +140,10 @@ F parseReal(std::string_view text) {
         // Beyond the range: the C library rounds to infinity or to zero (the
         // text is known to be a plain decimal number by now).
         std::string copy(s);
-        if constexpr (std::is_same_v<F, float>) v = std::strtof(copy.c_str(), nullptr);
-        else v = std::strtod(copy.c_str(), nullptr);
+        if constexpr (std::is_same_v<F, float>)
+            v = std::strtof(copy.c_str(), nullptr);
+        else
+            v = std::strtod(copy.c_str(), nullptr);
     }
     return v;
 }

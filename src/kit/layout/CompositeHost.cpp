@@ -59,8 +59,6 @@ std::unique_ptr<LayoutHost> hostFor(widgets::Composite* composite) {
     return std::make_unique<CompositeHost>(composite);
 }
 
-Ref<Object> layoutDataOf(widgets::Control* control) {
-    return control ? control->getLayoutData() : nullptr;
-}
+Ref<Object> layoutDataOf(widgets::Control* control) { return control ? control->getLayoutData() : nullptr; }
 
 }  // namespace kit::layout

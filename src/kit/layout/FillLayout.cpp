@@ -78,8 +78,10 @@ void FillLayout::layout(LayoutHost& host, bool) {
     int x = area.x + marginWidth, y = area.y + marginHeight;
     for (int i = 0; i < count; ++i) {
         int size = cell;
-        if (i == 0) size += extra / 2;
-        else if (i == count - 1) size += (extra + 1) / 2;
+        if (i == 0)
+            size += extra / 2;
+        else if (i == count - 1)
+            size += (extra + 1) / 2;
         if (horizontal) {
             children[i]->setBounds(x, y, size, height);
             x += size + spacing;

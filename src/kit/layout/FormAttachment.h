@@ -37,7 +37,7 @@ public:
     int denominator = 100;
     int offset = 0;
     Ref<Object> control;  // the sibling followed, or null
-    int alignment = 0;    // KIT::TOP, BOTTOM, LEFT, RIGHT, CENTER; others: the opposite edge
+    int alignment = 0;  // KIT::TOP, BOTTOM, LEFT, RIGHT, CENTER; others: the opposite edge
 };
 
 }  // namespace kit::layout

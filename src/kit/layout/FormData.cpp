@@ -124,16 +124,14 @@ Ref<FormAttachment> FormData::farEdge(const Direction& d, LayoutHost& host, Layo
 namespace {
 
 const FormData::Direction& horizontal() {
-    static const FormData::Direction d{&FormData::left,       &FormData::right, &FormData::cacheLeft,
-                                       &FormData::cacheRight, KIT::LEFT,        KIT::RIGHT,
-                                       &FormData::getWidth};
+    static const FormData::Direction d{&FormData::left, &FormData::right, &FormData::cacheLeft, &FormData::cacheRight,
+                                       KIT::LEFT,       KIT::RIGHT,       &FormData::getWidth};
     return d;
 }
 
 const FormData::Direction& vertical() {
-    static const FormData::Direction d{&FormData::top,         &FormData::bottom, &FormData::cacheTop,
-                                       &FormData::cacheBottom, KIT::TOP,          KIT::BOTTOM,
-                                       &FormData::getHeight};
+    static const FormData::Direction d{&FormData::top, &FormData::bottom, &FormData::cacheTop, &FormData::cacheBottom,
+                                       KIT::TOP,       KIT::BOTTOM,       &FormData::getHeight};
     return d;
 }
 
@@ -151,8 +149,7 @@ Ref<FormAttachment> FormData::getTopAttachment(LayoutHost& host, LayoutChild& ch
     return nearEdge(vertical(), host, child, spacing, flushCache);
 }
 
-Ref<FormAttachment> FormData::getBottomAttachment(LayoutHost& host, LayoutChild& child, int spacing,
-                                                  bool flushCache) {
+Ref<FormAttachment> FormData::getBottomAttachment(LayoutHost& host, LayoutChild& child, int spacing, bool flushCache) {
     return farEdge(vertical(), host, child, spacing, flushCache);
 }
 

@@ -29,8 +29,7 @@ public:
     virtual Ref<FormAttachment> getLeftAttachment(LayoutHost& host, LayoutChild& child, int spacing, bool flushCache);
     virtual Ref<FormAttachment> getRightAttachment(LayoutHost& host, LayoutChild& child, int spacing, bool flushCache);
     virtual Ref<FormAttachment> getTopAttachment(LayoutHost& host, LayoutChild& child, int spacing, bool flushCache);
-    virtual Ref<FormAttachment> getBottomAttachment(LayoutHost& host, LayoutChild& child, int spacing,
-                                                    bool flushCache);
+    virtual Ref<FormAttachment> getBottomAttachment(LayoutHost& host, LayoutChild& child, int spacing, bool flushCache);
     virtual std::string getName() const { return "FormData"; }
     // Forgets the edges of the pass.
     void clearResolved() { cacheLeft = cacheRight = cacheTop = cacheBottom = nullptr; }
@@ -40,7 +39,7 @@ public:
     Ref<FormAttachment> left, right, top, bottom;
     Ref<FormAttachment> cacheLeft, cacheRight, cacheTop, cacheBottom;
     bool isVisited = false;  // one of the child's edges is being resolved
-    bool needed = false;     // the child's own width was asked for
+    bool needed = false;  // the child's own width was asked for
 
     // Internal: the fields and edges of one direction.
     struct Direction;

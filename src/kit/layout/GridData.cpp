@@ -20,8 +20,7 @@ GridData::GridData(int style) {
     grabExcessVerticalSpace = (style & GRAB_VERTICAL) != 0;
 }
 
-GridData::GridData(int hAlign, int vAlign, Grab grabH, Grab grabV)
-    : GridData(hAlign, vAlign, grabH, grabV, 1, 1) {}
+GridData::GridData(int hAlign, int vAlign, Grab grabH, Grab grabV) : GridData(hAlign, vAlign, grabH, grabV, 1, 1) {}
 
 GridData::GridData(int hAlign, int vAlign, Grab grabH, Grab grabV, int hSpan, int vSpan)
     : verticalAlignment(vAlign),
@@ -41,17 +40,17 @@ namespace {
 
 std::string alignmentName(int alignment) {
     switch (alignment) {
-        case GridData::BEGINNING: return "KIT.BEGINNING";
-        case GridData::CENTER: return "GridData.CENTER";
-        case GridData::END: return "GridData.END";
-        case GridData::FILL: return "KIT.FILL";
-        case KIT::LEFT: return "KIT.LEFT";
-        case KIT::RIGHT: return "KIT.RIGHT";
-        case KIT::TOP: return "KIT.TOP";
-        case KIT::BOTTOM: return "KIT.BOTTOM";
-        case KIT::CENTER: return "KIT.CENTER";
-        case KIT::END: return "KIT.END";
-        default: return "Undefined " + std::to_string(alignment);
+    case GridData::BEGINNING: return "KIT.BEGINNING";
+    case GridData::CENTER: return "GridData.CENTER";
+    case GridData::END: return "GridData.END";
+    case GridData::FILL: return "KIT.FILL";
+    case KIT::LEFT: return "KIT.LEFT";
+    case KIT::RIGHT: return "KIT.RIGHT";
+    case KIT::TOP: return "KIT.TOP";
+    case KIT::BOTTOM: return "KIT.BOTTOM";
+    case KIT::CENTER: return "KIT.CENTER";
+    case KIT::END: return "KIT.END";
+    default: return "Undefined " + std::to_string(alignment);
     }
 }
 

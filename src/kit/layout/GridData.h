@@ -65,7 +65,7 @@ public:
     int verticalSpan = 1;
     bool grabExcessHorizontalSpace = false;
     bool grabExcessVerticalSpace = false;
-    int minimumWidth = 0;   // 0: none; -1: the measured width
+    int minimumWidth = 0;  // 0: none; -1: the measured width
     int minimumHeight = 0;
     bool exclude = false;
 };

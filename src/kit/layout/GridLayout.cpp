@@ -280,7 +280,9 @@ Cells fillCells(const std::vector<Ref<GridData>>& datas, int columnCount) {
 // to `width` when the grid has one.
 Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int marginsX) {
     const int columnCount = cells.columnCount;
-    Axis columns{columnCount, cells.rowCount, layout.horizontalSpacing,
+    Axis columns{columnCount,
+                 cells.rowCount,
+                 layout.horizontalSpacing,
                  [&](int slot, int other, bool first) { return cells.at(other, slot, first); },
                  [&](const GridData& d) { return cells.hSpanOf(d); },
                  [](const GridData& d) { return d.cacheWidth; },
@@ -336,7 +338,9 @@ std::vector<GridData*> remeasureAtWidths(const GridLayout& layout, const Members
 // the grid has one.
 Sizes rowHeights(const GridLayout& layout, const Cells& cells, int height, int marginsY) {
     const int rowCount = cells.rowCount;
-    Axis rows{rowCount, cells.columnCount, layout.verticalSpacing,
+    Axis rows{rowCount,
+              cells.columnCount,
+              layout.verticalSpacing,
               [&](int slot, int other, bool first) { return cells.at(slot, other, first); },
               [&](const GridData& d) { return std::max(1, std::min(d.verticalSpan, rowCount)); },
               [](const GridData& d) { return d.cacheHeight; },

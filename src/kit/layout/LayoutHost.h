@@ -12,7 +12,10 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Object.h"
 
-namespace kit::widgets { class Composite; class Control; }
+namespace kit::widgets {
+class Composite;
+class Control;
+}  // namespace kit::widgets
 
 namespace kit::layout {
 

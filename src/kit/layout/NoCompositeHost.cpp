@@ -4,12 +4,8 @@
 
 namespace kit::layout {
 
-std::unique_ptr<LayoutHost> hostFor(widgets::Composite*) {
-    KIT::error(KIT::ERROR_NOT_IMPLEMENTED);
-}
+std::unique_ptr<LayoutHost> hostFor(widgets::Composite*) { KIT::error(KIT::ERROR_NOT_IMPLEMENTED); }
 
-Ref<Object> layoutDataOf(widgets::Control*) {
-    KIT::error(KIT::ERROR_NOT_IMPLEMENTED);
-}
+Ref<Object> layoutDataOf(widgets::Control*) { KIT::error(KIT::ERROR_NOT_IMPLEMENTED); }
 
 }  // namespace kit::layout

@@ -54,8 +54,7 @@ void checkSettings(const std::vector<uint8_t>& settings) {
     WORD size = 0, extra = 0;
     std::memcpy(&size, settings.data() + offsetof(DEVMODEW, dmSize), sizeof size);
     std::memcpy(&extra, settings.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-    if (size < header || static_cast<size_t>(size) + extra > settings.size())
-        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (size < header || static_cast<size_t>(size) + extra > settings.size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 }  // namespace
@@ -67,8 +66,7 @@ Ref<PrinterData> Printer::getDefaultPrinterData() {
     if (device.find(',') != std::string::npos) name = beforeComma(device);
     std::string driver;
     std::string port;
-    if (name && OS::getProfileString("PrinterPorts", *name, "", port, PROFILE_BUFFER) > 0)
-        driver = beforeComma(port);
+    if (name && OS::getProfileString("PrinterPorts", *name, "", port, PROFILE_BUFFER) > 0) driver = beforeComma(port);
     return make<PrinterData>(driver, name);
 }
 

@@ -29,13 +29,13 @@ public:
     static constexpr int SELECTION = 2;
 
     std::optional<std::string> driver;  // the driver as the profile names it
-    std::optional<std::string> name;    // the printer (device) name
+    std::optional<std::string> name;  // the printer (device) name
     bool toFile = false;
     std::optional<std::string> outputFileName;
     std::vector<uint8_t> driverSettings;
     int scope = ALL_PAGES;
     int startPage = 0;  // first page of a PAGE_RANGE, from 1
-    int endPage = 0;    // last page of a PAGE_RANGE
+    int endPage = 0;  // last page of a PAGE_RANGE
 };
 
 }  // namespace kit::printing

@@ -206,9 +206,7 @@ void Button::setAlignment(int alignment) {
 // The default-button operations and click are the shell's and the
 // mnemonics' helpers: they take no widget check, and a released button (no
 // window any more) simply is not the default and does nothing.
-bool Button::isDefaultButton() {
-    return handle && (style & KIT::PUSH) && (windowStyle(handle) & BS_DEFPUSHBUTTON);
-}
+bool Button::isDefaultButton() { return handle && (style & KIT::PUSH) && (windowStyle(handle) & BS_DEFPUSHBUTTON); }
 
 void Button::setDefault(bool value) {
     if (!handle || !(style & KIT::PUSH)) return;
@@ -513,8 +511,10 @@ Result Button::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     if (isKind(KIT::CHECK | KIT::TOGGLE)) {
         setSelection(!getSelection());
     } else if (style & KIT::RADIO) {
-        if (parent->getStyle() & KIT::NO_RADIO_GROUP) setSelection(!getSelection());
-        else selectRadio();
+        if (parent->getStyle() & KIT::NO_RADIO_GROUP)
+            setSelection(!getSelection());
+        else
+            selectRadio();
     }
     if (!isDisposed()) postEvent(KIT::Selection);
     return Control::wmCommandChild(wParam, lParam);
@@ -692,7 +692,8 @@ Result Button::onSysColorChange(WPARAM wParam, LPARAM lParam) {
 Result Button::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onUpdateUIState(wParam, lParam);
     if (r) return r;
-    if (OS::WIN32_VERSION < OS::makeVersion(6, 0) || !isKind(KIT::CHECK | KIT::RADIO | KIT::TOGGLE)) return std::nullopt;
+    if (OS::WIN32_VERSION < OS::makeVersion(6, 0) || !isKind(KIT::CHECK | KIT::RADIO | KIT::TOGGLE))
+        return std::nullopt;
     // The one kind of background the button shows decides: an image, else a
     // themed parent's background, else a colour.
     bool redraw;
@@ -724,19 +725,24 @@ Result Button::wmDrawChild(WPARAM wParam, LPARAM lParam) {
     const bool enabled = getEnabled();
     if (isThemed() && OS::DrawThemeBackground) {
         int part = ABS_LEFTNORMAL;
-        if (style & KIT::UP) part = ABS_UPNORMAL;
-        else if (style & KIT::DOWN) part = ABS_DOWNNORMAL;
-        else if (style & KIT::RIGHT) part = ABS_RIGHTNORMAL;
+        if (style & KIT::UP)
+            part = ABS_UPNORMAL;
+        else if (style & KIT::DOWN)
+            part = ABS_DOWNNORMAL;
+        else if (style & KIT::RIGHT)
+            part = ABS_RIGHTNORMAL;
         if (!enabled) part += 3;  // the disabled state of each direction
-        if (pressed) part += 2;   // the pressed state
-        OS::DrawThemeBackground(display->getScrollBarTheme(), item->hDC, SBP_ARROWBTN, part, &item->rcItem,
-                                nullptr);
+        if (pressed) part += 2;  // the pressed state
+        OS::DrawThemeBackground(display->getScrollBarTheme(), item->hDC, SBP_ARROWBTN, part, &item->rcItem, nullptr);
         return std::nullopt;
     }
     UINT kind = DFCS_SCROLLLEFT;
-    if (style & KIT::UP) kind = DFCS_SCROLLUP;
-    else if (style & KIT::DOWN) kind = DFCS_SCROLLDOWN;
-    else if (style & KIT::RIGHT) kind = DFCS_SCROLLRIGHT;
+    if (style & KIT::UP)
+        kind = DFCS_SCROLLUP;
+    else if (style & KIT::DOWN)
+        kind = DFCS_SCROLLDOWN;
+    else if (style & KIT::RIGHT)
+        kind = DFCS_SCROLLRIGHT;
     if (!enabled) kind |= DFCS_INACTIVE;
     if (style & KIT::FLAT) kind |= DFCS_FLAT;
     if (pressed) kind |= DFCS_PUSHED;

@@ -12,7 +12,9 @@
 
 #include "kit/widgets/Control.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 

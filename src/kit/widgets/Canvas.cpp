@@ -82,7 +82,8 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
     RECT source{x, y, x + width, y + height};
     RECT client{}, overlap{};
     GetClientRect(handle, &client);
-    if (IntersectRect(&overlap, &client, &source)) RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (IntersectRect(&overlap, &client, &source))
+        RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const int dx = destX - x, dy = destY - y;
     if (findImageControl()) {
         // A background image must stay in place: repaint both areas instead.
@@ -121,12 +122,12 @@ LRESULT Canvas::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Ref<IME> keep = ime;
         Result r;
         switch (msg) {
-            case WM_IME_COMPOSITION: r = keep->wmImeComposition(wParam, lParam); break;
-            case WM_IME_STARTCOMPOSITION: r = keep->wmImeStartComposition(wParam, lParam); break;
-            case WM_IME_ENDCOMPOSITION: r = keep->wmImeEndComposition(wParam, lParam); break;
-            case WM_KILLFOCUS: r = keep->wmKillFocus(wParam, lParam); break;
-            case WM_LBUTTONDOWN: r = keep->wmLButtonDown(wParam, lParam); break;
-            default: break;
+        case WM_IME_COMPOSITION: r = keep->wmImeComposition(wParam, lParam); break;
+        case WM_IME_STARTCOMPOSITION: r = keep->wmImeStartComposition(wParam, lParam); break;
+        case WM_IME_ENDCOMPOSITION: r = keep->wmImeEndComposition(wParam, lParam); break;
+        case WM_KILLFOCUS: r = keep->wmKillFocus(wParam, lParam); break;
+        case WM_LBUTTONDOWN: r = keep->wmLButtonDown(wParam, lParam); break;
+        default: break;
         }
         if (r) return *r;
         if (isDisposed()) return 0;

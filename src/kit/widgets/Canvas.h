@@ -9,7 +9,9 @@
 
 #include "kit/widgets/Composite.h"
 
-namespace kit::graphics { class GC; }
+namespace kit::graphics {
+class GC;
+}
 
 namespace kit::widgets {
 

@@ -94,8 +94,7 @@ graphics::Image* CellAttributes::slotImage(int column) const {
     return columnImages[static_cast<size_t>(column)].get();
 }
 
-std::optional<Ref<graphics::Image>> CellAttributes::setImageAt(int column, int slots,
-                                                               const Ref<graphics::Image>& image,
+std::optional<Ref<graphics::Image>> CellAttributes::setImageAt(int column, int slots, const Ref<graphics::Image>& image,
                                                                Ref<graphics::Image>& first) {
     if (column < 0 || column >= slots) return std::nullopt;
     Ref<graphics::Image> old = imageAt(column, first);
@@ -146,8 +145,6 @@ void CellAttributes::removeColumn(int index, int columnsAfter, Ref<graphics::Ima
     removeSlot(columnForegrounds, index);
 }
 
-void CellAttributes::clear() {
-    *this = CellAttributes();
-}
+void CellAttributes::clear() { *this = CellAttributes(); }
 
 }  // namespace kit::widgets

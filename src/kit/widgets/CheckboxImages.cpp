@@ -24,12 +24,12 @@ namespace {
 UINT colourFlags(HDC hdc) {
     const int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
     switch (depth) {
-        case 4: return ILC_COLOR4;
-        case 8: return ILC_COLOR8;
-        case 16: return ILC_COLOR16;
-        case 24: return ILC_COLOR24;
-        case 32: return ILC_COLOR32;
-        default: return ILC_COLOR;
+    case 4: return ILC_COLOR4;
+    case 8: return ILC_COLOR8;
+    case 16: return ILC_COLOR16;
+    case 24: return ILC_COLOR24;
+    case 32: return ILC_COLOR32;
+    default: return ILC_COLOR;
     }
 }
 }  // namespace

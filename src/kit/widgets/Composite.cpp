@@ -187,8 +187,8 @@ bool Composite::redrawChildren() {
     return true;
 }
 
-void Composite::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
-                            Decorations* oldDecorations, const std::vector<Menu*>& menus) {
+void Composite::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations, Decorations* oldDecorations,
+                            const std::vector<Menu*>& menus) {
     Control::fixChildren(newShell, oldShell, newDecorations, oldDecorations, menus);
     for (const Ref<Control>& child : heldChildren())
         child->fixChildren(newShell, oldShell, newDecorations, oldDecorations, menus);
@@ -242,8 +242,7 @@ void Composite::setLayoutDeferred(bool defer) {
         ++layoutCount;
         return;
     }
-    if (--layoutCount == 0 && (state & (LAYOUT_REQUESTED | CHILD_LAYOUT_REQUESTED)))
-        updateLayout(true, true);
+    if (--layoutCount == 0 && (state & (LAYOUT_REQUESTED | CHILD_LAYOUT_REQUESTED))) updateLayout(true, true);
 }
 
 void Composite::layoutChanged(bool changed) {
@@ -476,8 +475,7 @@ Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
         setResizeChildren(true);
     }
     if (isDisposed()) return r;
-    if (IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) && !(style & KIT::NO_REDRAW_RESIZE) &&
-        hooks(KIT::Paint))
+    if (IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) && !(style & KIT::NO_REDRAW_RESIZE) && hooks(KIT::Paint))
         InvalidateRect(handle, nullptr, TRUE);
     // A themed background shifts with the window: children show it again.
     if (IsWindowVisible(handle) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed() &&

@@ -18,7 +18,9 @@
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Scrollable.h"
 
-namespace kit::graphics { class GCData; }
+namespace kit::graphics {
+class GCData;
+}
 
 namespace kit::widgets {
 

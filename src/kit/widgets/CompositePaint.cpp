@@ -163,8 +163,7 @@ void Composite::paintWithContext() {
     UniqueRegion sysRgn(CreateRectRgn(0, 0, 0, 0));
     if (style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT | KIT::NO_MERGE_PAINTS)) {
         if (GetRandomRgn(paintDc, sysRgn.get(), SYSRGN) == 1) {
-            if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(paintDc) & LAYOUT_RTL))
-                mirrorRegion(sysRgn);
+            if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(paintDc) & LAYOUT_RTL)) mirrorRegion(sysRgn);
             if (OS::IsWinNT) {
                 POINT origin{0, 0};
                 MapWindowPoints(nullptr, handle, &origin, 1);
@@ -306,8 +305,7 @@ Result Composite::onGetFont(WPARAM wParam, LPARAM lParam) {
 Result Composite::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onLButtonDown(wParam, lParam);
     if (r == OS::ZERO || isDisposed()) return r;
-    if ((state & TOOLKIT_DRAWN) && !(style & KIT::NO_FOCUS) && hooksKeys() && !GetWindow(handle, GW_CHILD))
-        setFocus();
+    if ((state & TOOLKIT_DRAWN) && !(style & KIT::NO_FOCUS) && hooksKeys() && !GetWindow(handle, GW_CHILD)) setFocus();
     return r;
 }
 
@@ -327,7 +325,8 @@ Result Composite::onNcHitTest(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Composite::onParentNotify(WPARAM wParam, LPARAM lParam) {
-    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED) && OS::getLowWord(static_cast<LPARAM>(wParam)) == WM_CREATE) {
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED) &&
+        OS::getLowWord(static_cast<LPARAM>(wParam)) == WM_CREATE) {
         RECT rect{};
         GetClientRect(handle, &rect);
         resizeEmbeddedHandle(reinterpret_cast<HWND>(lParam), rect.right - rect.left, rect.bottom - rect.top);
@@ -390,7 +389,8 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     OffsetRect(&rect, -rect.left, -rect.top);
     const int edge = GetSystemMetrics(SM_CXEDGE);
     ExcludeClipRect(dc, edge, edge, rect.right - edge, rect.bottom - edge);
-    if (HTHEME theme = display->getEditTheme()) OS::DrawThemeBackground(theme, dc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
+    if (HTHEME theme = display->getEditTheme())
+        OS::DrawThemeBackground(theme, dc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
     return resultOf(code);
 }
 
@@ -399,70 +399,69 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     switch (hdr->code) {
-        case TTN_SHOW:
-        case TTN_POP: {
-            // A tip of a window that is not topmost must still show above it.
-            HWND hwnd = hdr->hwndFrom;
-            bool topmost = false;
-            while ((hwnd = GetParent(hwnd)) != nullptr) {
-                if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) {
-                    topmost = true;
-                    break;
-                }
+    case TTN_SHOW:
+    case TTN_POP: {
+        // A tip of a window that is not topmost must still show above it.
+        HWND hwnd = hdr->hwndFrom;
+        bool topmost = false;
+        while ((hwnd = GetParent(hwnd)) != nullptr) {
+            if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+                topmost = true;
+                break;
             }
-            if (!topmost) {
-                HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
-                display->lockActiveWindow = true;
-                struct Unlock {
-                    Display* display;
-                    ~Unlock() { display->lockActiveWindow = false; }
-                } unlock{display};
-                setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
-            }
-            break;
         }
-        case TTN_GETDISPINFOA:
-        case TTN_GETDISPINFOW: {
-            // Both records start alike up to the flags and the text pointer.
-            const bool wide = hdr->code == TTN_GETDISPINFOW;
-            auto* infoW = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-            auto* infoA = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-            UINT& flags = wide ? infoW->uFlags : infoA->uFlags;
-            std::string text;
-            if (!toolTipText(flags, hdr->hwndFrom, hdr->idFrom, &text)) break;
-            // The control or ToolTip the tip is for reads right to left or not.
-            Shell* shell = getShell();
-            Widget* owner = nullptr;
-            if (flags & TTF_IDISHWND)
-                owner = display->getControl(reinterpret_cast<HWND>(hdr->idFrom));
-            else if (shell->isTipWindow(hdr->hwndFrom))
-                owner = shell->findToolTip(static_cast<int>(hdr->idFrom));
-            if (owner) {
-                if (owner->getStyle() & KIT::RIGHT_TO_LEFT)
-                    flags |= TTF_RTLREADING;
-                else
-                    flags &= ~TTF_RTLREADING;
-            }
-            // A request while the pointer is outside the shell's client area
-            // (over its title bar, say) gets no text.
-            if (!shell->isPointerInside()) text.clear();
-            // The tip reads the text after we return: it lives in the shell.
-            text = fixMnemonic(Display::withCrLf(text));
-            if (wide) {
-                shell->toolTipWide_ = OS::toWidez(text);
-                infoW->lpszText = shell->toolTipWide_.data();
-                infoW->szText[0] = 0;
-                infoW->hinst = nullptr;
-            } else {
-                shell->toolTipAnsi_ = OS::toMultiByte(text, static_cast<UINT>(getCodePage()));
-                infoA->lpszText = shell->toolTipAnsi_.data();
-                infoA->szText[0] = 0;
-                infoA->hinst = nullptr;
-            }
-            return OS::ZERO;
+        if (!topmost) {
+            HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
+            display->lockActiveWindow = true;
+            struct Unlock {
+                Display* display;
+                ~Unlock() { display->lockActiveWindow = false; }
+            } unlock{display};
+            setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
         }
-        default:
-            break;
+        break;
+    }
+    case TTN_GETDISPINFOA:
+    case TTN_GETDISPINFOW: {
+        // Both records start alike up to the flags and the text pointer.
+        const bool wide = hdr->code == TTN_GETDISPINFOW;
+        auto* infoW = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+        auto* infoA = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+        UINT& flags = wide ? infoW->uFlags : infoA->uFlags;
+        std::string text;
+        if (!toolTipText(flags, hdr->hwndFrom, hdr->idFrom, &text)) break;
+        // The control or ToolTip the tip is for reads right to left or not.
+        Shell* shell = getShell();
+        Widget* owner = nullptr;
+        if (flags & TTF_IDISHWND)
+            owner = display->getControl(reinterpret_cast<HWND>(hdr->idFrom));
+        else if (shell->isTipWindow(hdr->hwndFrom))
+            owner = shell->findToolTip(static_cast<int>(hdr->idFrom));
+        if (owner) {
+            if (owner->getStyle() & KIT::RIGHT_TO_LEFT)
+                flags |= TTF_RTLREADING;
+            else
+                flags &= ~TTF_RTLREADING;
+        }
+        // A request while the pointer is outside the shell's client area
+        // (over its title bar, say) gets no text.
+        if (!shell->isPointerInside()) text.clear();
+        // The tip reads the text after we return: it lives in the shell.
+        text = fixMnemonic(Display::withCrLf(text));
+        if (wide) {
+            shell->toolTipWide_ = OS::toWidez(text);
+            infoW->lpszText = shell->toolTipWide_.data();
+            infoW->szText[0] = 0;
+            infoW->hinst = nullptr;
+        } else {
+            shell->toolTipAnsi_ = OS::toMultiByte(text, static_cast<UINT>(getCodePage()));
+            infoA->lpszText = shell->toolTipAnsi_.data();
+            infoA->szText[0] = 0;
+            infoA->hinst = nullptr;
+        }
+        return OS::ZERO;
+    }
+    default: break;
     }
     return Scrollable::wmNotify(wParam, lParam);
 }

@@ -74,8 +74,8 @@ void Control::createHandle() {
     HWND hwndParent = widgetParent();
     std::wstring cls = windowClass();
     handle = CreateWindowExW(static_cast<DWORD>(widgetExtStyle()), cls.c_str(), nullptr,
-                             static_cast<DWORD>(widgetStyle()), CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
-                             hwndParent, nullptr, GetModuleHandleW(nullptr), createParam());
+                             static_cast<DWORD>(widgetStyle()), CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, hwndParent, nullptr,
+                             GetModuleHandleW(nullptr), createParam());
     if (!handle) error(KIT::ERROR_NO_MORE_HANDLES);
     if (windowStyle(handle) & WS_CHILD) {
         // A child's id is its own handle, so notifications name the control.
@@ -206,8 +206,10 @@ Ref<graphics::GC> Control::createGC(Ref<graphics::GCData> data) {
 void Control::internalDisposeGC(HDC hdc, graphics::GCData* data) {
     checkWidget();
     HWND hwnd = data && data->windowHandle ? data->windowHandle : handle;
-    if (data && data->paintStruct) EndPaint(hwnd, data->paintStruct);
-    else ReleaseDC(hwnd, hdc);
+    if (data && data->paintStruct)
+        EndPaint(hwnd, data->paintStruct);
+    else
+        ReleaseDC(hwnd, hdc);
 }
 
 // ---- Bounds ----------------------------------------------------------------------------------
@@ -237,8 +239,7 @@ Point Control::getSize() {
 
 void Control::setBounds(int x, int y, int width, int height) {
     checkWidget();
-    setBoundsFlags(x, y, std::max(0, width), std::max(0, height),
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    setBoundsFlags(x, y, std::max(0, width), std::max(0, height), SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void Control::setBoundsRect(const Rectangle* rect) {
@@ -273,8 +274,8 @@ void Control::setSizePoint(const Point* size) {
 void Control::setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) {
     if (findImageControl()) {
         if (!backgroundImage) flags |= SWP_NOCOPYBITS;
-    } else if (!GetWindow(handle, GW_CHILD) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed &&
-               OS::IsAppThemed() && findThemeControl()) {
+    } else if (!GetWindow(handle, GW_CHILD) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed() &&
+               findThemeControl()) {
         flags |= SWP_NOCOPYBITS;
     }
     if (defer && parent) {
@@ -542,8 +543,8 @@ bool Control::isReparentable() {
     return true;
 }
 
-void Control::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
-                          Decorations* oldDecorations, const std::vector<Menu*>& menus) {
+void Control::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations, Decorations* oldDecorations,
+                          const std::vector<Menu*>& menus) {
     oldShell->fixShell(newShell, this);
     oldDecorations->fixDecorations(newDecorations, this, menus);
 }
@@ -819,98 +820,98 @@ void Control::destroyWidget() {
 LRESULT Control::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Result r;
     switch (msg) {
-        case WM_ACTIVATE: r = onActivate(wParam, lParam); break;
-        case WM_CAPTURECHANGED: r = onCaptureChanged(wParam, lParam); break;
-        case WM_CHANGEUISTATE: r = onChangeUIState(wParam, lParam); break;
-        case WM_CHAR: r = onChar(wParam, lParam); break;
-        case WM_CLEAR: r = onClear(wParam, lParam); break;
-        case WM_CLOSE: r = onClose(wParam, lParam); break;
-        case WM_COMMAND: r = onCommand(wParam, lParam); break;
-        case WM_CONTEXTMENU: r = onContextMenu(wParam, lParam); break;
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC: r = onCtlColor(wParam, lParam); break;
-        case WM_CUT: r = onCut(wParam, lParam); break;
-        case WM_DESTROY: r = onDestroy(wParam, lParam); break;
-        case WM_DRAWITEM: r = onDrawItem(wParam, lParam); break;
-        case WM_ENDSESSION: r = onEndSession(wParam, lParam); break;
-        case WM_ENTERIDLE: r = onEnterIdle(wParam, lParam); break;
-        case WM_ERASEBKGND: r = onEraseBkgnd(wParam, lParam); break;
-        case WM_GETDLGCODE: r = onGetDlgCode(wParam, lParam); break;
-        case WM_GETFONT: r = onGetFont(wParam, lParam); break;
-        case WM_GETOBJECT: r = onGetObject(wParam, lParam); break;
-        case WM_GETMINMAXINFO: r = onGetMinMaxInfo(wParam, lParam); break;
-        case WM_HOTKEY: r = onHotKey(wParam, lParam); break;
-        case WM_HELP: r = onHelp(wParam, lParam); break;
-        case WM_HSCROLL: r = onHScroll(wParam, lParam); break;
-        case WM_IME_CHAR: r = onImeChar(wParam, lParam); break;
-        case WM_IME_COMPOSITION: r = onImeComposition(wParam, lParam); break;
-        case WM_IME_STARTCOMPOSITION: r = onImeStartComposition(wParam, lParam); break;
-        case WM_IME_ENDCOMPOSITION: r = onImeEndComposition(wParam, lParam); break;
-        case WM_INITMENUPOPUP: r = onInitMenuPopup(wParam, lParam); break;
-        case WM_INPUTLANGCHANGE: r = onInputLangChange(wParam, lParam); break;
-        case WM_KEYDOWN: r = onKeyDown(wParam, lParam); break;
-        case WM_KEYUP: r = onKeyUp(wParam, lParam); break;
-        case WM_KILLFOCUS: r = onKillFocus(wParam, lParam); break;
-        case WM_LBUTTONDBLCLK: r = onLButtonDblClk(wParam, lParam); break;
-        case WM_LBUTTONDOWN: r = onLButtonDown(wParam, lParam); break;
-        case WM_LBUTTONUP: r = onLButtonUp(wParam, lParam); break;
-        case WM_MBUTTONDBLCLK: r = onMButtonDblClk(wParam, lParam); break;
-        case WM_MBUTTONDOWN: r = onMButtonDown(wParam, lParam); break;
-        case WM_MBUTTONUP: r = onMButtonUp(wParam, lParam); break;
-        case WM_MEASUREITEM: r = onMeasureItem(wParam, lParam); break;
-        case WM_MENUCHAR: r = onMenuChar(wParam, lParam); break;
-        case WM_MENUSELECT: r = onMenuSelect(wParam, lParam); break;
-        case WM_MOUSEACTIVATE: r = onMouseActivate(wParam, lParam); break;
-        case WM_MOUSEHOVER: r = onMouseHover(wParam, lParam); break;
-        case WM_MOUSELEAVE: r = onMouseLeave(wParam, lParam); break;
-        case WM_MOUSEMOVE: r = onMouseMove(wParam, lParam); break;
-        case WM_MOUSEWHEEL: r = onMouseWheel(wParam, lParam); break;
-        case WM_MOVE: r = onMove(wParam, lParam); break;
-        case WM_NCACTIVATE: r = onNcActivate(wParam, lParam); break;
-        case WM_NCCALCSIZE: r = onNcCalcSize(wParam, lParam); break;
-        case WM_NCHITTEST: r = onNcHitTest(wParam, lParam); break;
-        case WM_NCLBUTTONDOWN: r = onNcLButtonDown(wParam, lParam); break;
-        case WM_NCPAINT: r = onNcPaint(wParam, lParam); break;
-        case WM_NOTIFY: r = onNotify(wParam, lParam); break;
-        case WM_PAINT: r = onPaint(wParam, lParam); break;
-        case WM_PALETTECHANGED: r = onPaletteChanged(wParam, lParam); break;
-        case WM_PARENTNOTIFY: r = onParentNotify(wParam, lParam); break;
-        case WM_PASTE: r = onPaste(wParam, lParam); break;
-        case WM_PRINT: r = onPrint(wParam, lParam); break;
-        case WM_PRINTCLIENT: r = onPrintClient(wParam, lParam); break;
-        case WM_QUERYENDSESSION: r = onQueryEndSession(wParam, lParam); break;
-        case WM_QUERYNEWPALETTE: r = onQueryNewPalette(wParam, lParam); break;
-        case WM_QUERYOPEN: r = onQueryOpen(wParam, lParam); break;
-        case WM_RBUTTONDBLCLK: r = onRButtonDblClk(wParam, lParam); break;
-        case WM_RBUTTONDOWN: r = onRButtonDown(wParam, lParam); break;
-        case WM_RBUTTONUP: r = onRButtonUp(wParam, lParam); break;
-        case WM_SETCURSOR: r = onSetCursor(wParam, lParam); break;
-        case WM_SETFOCUS: r = onSetFocus(wParam, lParam); break;
-        case WM_SETTINGCHANGE: r = onSettingChange(wParam, lParam); break;
-        case WM_SETFONT: r = onSetFont(wParam, lParam); break;
-        case WM_SETREDRAW: r = onSetRedraw(wParam, lParam); break;
-        case WM_SHOWWINDOW: r = onShowWindow(wParam, lParam); break;
-        case WM_SIZE: r = onSize(wParam, lParam); break;
-        case WM_SYSCHAR: r = onSysChar(wParam, lParam); break;
-        case WM_SYSCOLORCHANGE: r = onSysColorChange(wParam, lParam); break;
-        case WM_SYSCOMMAND: r = onSysCommand(wParam, lParam); break;
-        case WM_SYSKEYDOWN: r = onSysKeyDown(wParam, lParam); break;
-        case WM_SYSKEYUP: r = onSysKeyUp(wParam, lParam); break;
-        case WM_TIMER: r = onTimer(wParam, lParam); break;
-        case WM_UNDO: r = onUndo(wParam, lParam); break;
-        case WM_UPDATEUISTATE: r = onUpdateUIState(wParam, lParam); break;
-        case WM_VSCROLL: r = onVScroll(wParam, lParam); break;
-        case WM_WINDOWPOSCHANGED: r = onWindowPosChanged(wParam, lParam); break;
-        case WM_WINDOWPOSCHANGING: r = onWindowPosChanging(wParam, lParam); break;
-        case WM_XBUTTONDBLCLK: r = onXButtonDblClk(wParam, lParam); break;
-        case WM_XBUTTONDOWN: r = onXButtonDown(wParam, lParam); break;
-        case WM_XBUTTONUP: r = onXButtonUp(wParam, lParam); break;
-        default: break;
+    case WM_ACTIVATE: r = onActivate(wParam, lParam); break;
+    case WM_CAPTURECHANGED: r = onCaptureChanged(wParam, lParam); break;
+    case WM_CHANGEUISTATE: r = onChangeUIState(wParam, lParam); break;
+    case WM_CHAR: r = onChar(wParam, lParam); break;
+    case WM_CLEAR: r = onClear(wParam, lParam); break;
+    case WM_CLOSE: r = onClose(wParam, lParam); break;
+    case WM_COMMAND: r = onCommand(wParam, lParam); break;
+    case WM_CONTEXTMENU: r = onContextMenu(wParam, lParam); break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: r = onCtlColor(wParam, lParam); break;
+    case WM_CUT: r = onCut(wParam, lParam); break;
+    case WM_DESTROY: r = onDestroy(wParam, lParam); break;
+    case WM_DRAWITEM: r = onDrawItem(wParam, lParam); break;
+    case WM_ENDSESSION: r = onEndSession(wParam, lParam); break;
+    case WM_ENTERIDLE: r = onEnterIdle(wParam, lParam); break;
+    case WM_ERASEBKGND: r = onEraseBkgnd(wParam, lParam); break;
+    case WM_GETDLGCODE: r = onGetDlgCode(wParam, lParam); break;
+    case WM_GETFONT: r = onGetFont(wParam, lParam); break;
+    case WM_GETOBJECT: r = onGetObject(wParam, lParam); break;
+    case WM_GETMINMAXINFO: r = onGetMinMaxInfo(wParam, lParam); break;
+    case WM_HOTKEY: r = onHotKey(wParam, lParam); break;
+    case WM_HELP: r = onHelp(wParam, lParam); break;
+    case WM_HSCROLL: r = onHScroll(wParam, lParam); break;
+    case WM_IME_CHAR: r = onImeChar(wParam, lParam); break;
+    case WM_IME_COMPOSITION: r = onImeComposition(wParam, lParam); break;
+    case WM_IME_STARTCOMPOSITION: r = onImeStartComposition(wParam, lParam); break;
+    case WM_IME_ENDCOMPOSITION: r = onImeEndComposition(wParam, lParam); break;
+    case WM_INITMENUPOPUP: r = onInitMenuPopup(wParam, lParam); break;
+    case WM_INPUTLANGCHANGE: r = onInputLangChange(wParam, lParam); break;
+    case WM_KEYDOWN: r = onKeyDown(wParam, lParam); break;
+    case WM_KEYUP: r = onKeyUp(wParam, lParam); break;
+    case WM_KILLFOCUS: r = onKillFocus(wParam, lParam); break;
+    case WM_LBUTTONDBLCLK: r = onLButtonDblClk(wParam, lParam); break;
+    case WM_LBUTTONDOWN: r = onLButtonDown(wParam, lParam); break;
+    case WM_LBUTTONUP: r = onLButtonUp(wParam, lParam); break;
+    case WM_MBUTTONDBLCLK: r = onMButtonDblClk(wParam, lParam); break;
+    case WM_MBUTTONDOWN: r = onMButtonDown(wParam, lParam); break;
+    case WM_MBUTTONUP: r = onMButtonUp(wParam, lParam); break;
+    case WM_MEASUREITEM: r = onMeasureItem(wParam, lParam); break;
+    case WM_MENUCHAR: r = onMenuChar(wParam, lParam); break;
+    case WM_MENUSELECT: r = onMenuSelect(wParam, lParam); break;
+    case WM_MOUSEACTIVATE: r = onMouseActivate(wParam, lParam); break;
+    case WM_MOUSEHOVER: r = onMouseHover(wParam, lParam); break;
+    case WM_MOUSELEAVE: r = onMouseLeave(wParam, lParam); break;
+    case WM_MOUSEMOVE: r = onMouseMove(wParam, lParam); break;
+    case WM_MOUSEWHEEL: r = onMouseWheel(wParam, lParam); break;
+    case WM_MOVE: r = onMove(wParam, lParam); break;
+    case WM_NCACTIVATE: r = onNcActivate(wParam, lParam); break;
+    case WM_NCCALCSIZE: r = onNcCalcSize(wParam, lParam); break;
+    case WM_NCHITTEST: r = onNcHitTest(wParam, lParam); break;
+    case WM_NCLBUTTONDOWN: r = onNcLButtonDown(wParam, lParam); break;
+    case WM_NCPAINT: r = onNcPaint(wParam, lParam); break;
+    case WM_NOTIFY: r = onNotify(wParam, lParam); break;
+    case WM_PAINT: r = onPaint(wParam, lParam); break;
+    case WM_PALETTECHANGED: r = onPaletteChanged(wParam, lParam); break;
+    case WM_PARENTNOTIFY: r = onParentNotify(wParam, lParam); break;
+    case WM_PASTE: r = onPaste(wParam, lParam); break;
+    case WM_PRINT: r = onPrint(wParam, lParam); break;
+    case WM_PRINTCLIENT: r = onPrintClient(wParam, lParam); break;
+    case WM_QUERYENDSESSION: r = onQueryEndSession(wParam, lParam); break;
+    case WM_QUERYNEWPALETTE: r = onQueryNewPalette(wParam, lParam); break;
+    case WM_QUERYOPEN: r = onQueryOpen(wParam, lParam); break;
+    case WM_RBUTTONDBLCLK: r = onRButtonDblClk(wParam, lParam); break;
+    case WM_RBUTTONDOWN: r = onRButtonDown(wParam, lParam); break;
+    case WM_RBUTTONUP: r = onRButtonUp(wParam, lParam); break;
+    case WM_SETCURSOR: r = onSetCursor(wParam, lParam); break;
+    case WM_SETFOCUS: r = onSetFocus(wParam, lParam); break;
+    case WM_SETTINGCHANGE: r = onSettingChange(wParam, lParam); break;
+    case WM_SETFONT: r = onSetFont(wParam, lParam); break;
+    case WM_SETREDRAW: r = onSetRedraw(wParam, lParam); break;
+    case WM_SHOWWINDOW: r = onShowWindow(wParam, lParam); break;
+    case WM_SIZE: r = onSize(wParam, lParam); break;
+    case WM_SYSCHAR: r = onSysChar(wParam, lParam); break;
+    case WM_SYSCOLORCHANGE: r = onSysColorChange(wParam, lParam); break;
+    case WM_SYSCOMMAND: r = onSysCommand(wParam, lParam); break;
+    case WM_SYSKEYDOWN: r = onSysKeyDown(wParam, lParam); break;
+    case WM_SYSKEYUP: r = onSysKeyUp(wParam, lParam); break;
+    case WM_TIMER: r = onTimer(wParam, lParam); break;
+    case WM_UNDO: r = onUndo(wParam, lParam); break;
+    case WM_UPDATEUISTATE: r = onUpdateUIState(wParam, lParam); break;
+    case WM_VSCROLL: r = onVScroll(wParam, lParam); break;
+    case WM_WINDOWPOSCHANGED: r = onWindowPosChanged(wParam, lParam); break;
+    case WM_WINDOWPOSCHANGING: r = onWindowPosChanging(wParam, lParam); break;
+    case WM_XBUTTONDBLCLK: r = onXButtonDblClk(wParam, lParam); break;
+    case WM_XBUTTONDOWN: r = onXButtonDown(wParam, lParam); break;
+    case WM_XBUTTONUP: r = onXButtonUp(wParam, lParam); break;
+    default: break;
     }
     if (r) return *r;
     return callWindowProc(hwnd, msg, wParam, lParam);
@@ -1000,9 +1001,7 @@ QL_SHARED_HANDLER(onXButtonDown, wmXButtonDown)
 QL_SHARED_HANDLER(onXButtonUp, wmXButtonUp)
 #undef QL_SHARED_HANDLER
 
-Result Control::onChangeUIState(WPARAM, LPARAM) {
-    return (state & SWALLOW_UI_STATE) ? OS::ZERO : std::nullopt;
-}
+Result Control::onChangeUIState(WPARAM, LPARAM) { return (state & SWALLOW_UI_STATE) ? OS::ZERO : std::nullopt; }
 
 Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) {
@@ -1148,8 +1147,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
         info.fMask = MIIM_SUBMENU;
         if (GetMenuItemInfoW(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), TRUE, &info)) {
-            if (Menu* subMenu = menuShell()->findMenu(info.hSubMenu))
-                item = Ref<MenuItem>(subMenu->getParentItem());
+            if (Menu* subMenu = menuShell()->findMenu(info.hSubMenu)) item = Ref<MenuItem>(subMenu->getParentItem());
         }
     } else {
         Ref<Menu> newHeld(menuShell()->findMenu(reinterpret_cast<HMENU>(lParam)));
@@ -1218,8 +1216,8 @@ namespace {
 // Whether an item of the menu bar has a text without a mnemonic that starts
 // with the key. Texts are compared byte by byte, so only keys below 0x80 match.
 bool menuBarTakesFirstLetter(Menu* bar, int key) {
-    const int ch = static_cast<int>(reinterpret_cast<uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(
-                       static_cast<uintptr_t>(Display::mbcsToWcsChar(key) & 0xFFFF))))) &
+    const int ch = static_cast<int>(reinterpret_cast<uintptr_t>(CharLowerW(
+                       reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(Display::mbcsToWcsChar(key) & 0xFFFF))))) &
                    0xFFFF;
     if (ch >= 0x80) return false;
     for (const Ref<MenuItem>& item : bar->getItems()) {
@@ -1247,39 +1245,36 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         return OS::ZERO;
     }
     switch (messages::sysCommand(wParam)) {
-        case SC_CLOSE:
-            if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
-            return std::nullopt;
-        case SC_KEYMENU:
-            if (lParam == 0) {
-                // F10: with a menu bar it opens the bar as usual.
-                Control* focus = shell->getMenuBar() ? nullptr : display->getFocusControlInternal();
-                if (focus && (focus->hooks(KIT::KeyDown) || focus->hooks(KIT::KeyUp))) {
-                    display->menuMnemonicHit = false;
-                    return OS::ZERO;
-                }
-            } else if ((hooks(KIT::KeyDown) || hooks(KIT::KeyUp)) && lParam != ' ') {
-                Menu* bar = shell->getMenuBar();
-                if (!bar) {
-                    // Without a menu bar Windows has nothing to open by the key.
-                    display->menuMnemonicHit = false;
-                } else if (menuBarTakesFirstLetter(bar, static_cast<int>(lParam))) {
-                    // Windows would open a bar item without a mnemonic by its
-                    // first letter: the key goes to the application instead.
-                    display->menuMnemonicHit = false;
-                    return OS::ZERO;
-                }
+    case SC_CLOSE:
+        if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
+        return std::nullopt;
+    case SC_KEYMENU:
+        if (lParam == 0) {
+            // F10: with a menu bar it opens the bar as usual.
+            Control* focus = shell->getMenuBar() ? nullptr : display->getFocusControlInternal();
+            if (focus && (focus->hooks(KIT::KeyDown) || focus->hooks(KIT::KeyUp))) {
+                display->menuMnemonicHit = false;
+                return OS::ZERO;
             }
-            [[fallthrough]];
-        case SC_HSCROLL:
-        case SC_VSCROLL:
-            if (!shell->isEnabled() || !shell->isActive()) return OS::ZERO;
-            return std::nullopt;
-        case SC_MINIMIZE:
-            shell->saveFocus();
-            return std::nullopt;
-        default:
-            return std::nullopt;
+        } else if ((hooks(KIT::KeyDown) || hooks(KIT::KeyUp)) && lParam != ' ') {
+            Menu* bar = shell->getMenuBar();
+            if (!bar) {
+                // Without a menu bar Windows has nothing to open by the key.
+                display->menuMnemonicHit = false;
+            } else if (menuBarTakesFirstLetter(bar, static_cast<int>(lParam))) {
+                // Windows would open a bar item without a mnemonic by its
+                // first letter: the key goes to the application instead.
+                display->menuMnemonicHit = false;
+                return OS::ZERO;
+            }
+        }
+        [[fallthrough]];
+    case SC_HSCROLL:
+    case SC_VSCROLL:
+        if (!shell->isEnabled() || !shell->isActive()) return OS::ZERO;
+        return std::nullopt;
+    case SC_MINIMIZE: shell->saveFocus(); return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -32,15 +32,15 @@
 namespace kit::widgets {
 
 using graphics::Point;
-using kit::internal::win32::OS;
 using kit::internal::win32::GlobalLockGuard;
 using kit::internal::win32::OpenClipboardGuard;
+using kit::internal::win32::OS;
 
 // ---- Typed listeners -------------------------------------------------------------------------
 //
 // Each interface's add and remove hook or unhook one registration per type.
 
-#define QL_TYPED_LISTENER(Name, ...)                                                               \
+#define QL_TYPED_LISTENER(Name, ...)                                                                \
     void Control::add##Name(events::Name* listener) { addTypedListeners(listener, {__VA_ARGS__}); } \
     void Control::remove##Name(events::Name* listener) { removeTypedListeners(listener, {__VA_ARGS__}); }
 

@@ -92,17 +92,17 @@ bool Control::traverseEvent(Event* event) {
     if (isDisposed()) return true;
     if (!event->doit) return false;
     switch (event->detail) {
-        case KIT::TRAVERSE_NONE: return true;
-        case KIT::TRAVERSE_ESCAPE: return traverseEscape();
-        case KIT::TRAVERSE_RETURN: return traverseReturn();
-        case KIT::TRAVERSE_TAB_NEXT: return traverseGroup(true);
-        case KIT::TRAVERSE_TAB_PREVIOUS: return traverseGroup(false);
-        case KIT::TRAVERSE_ARROW_NEXT: return traverseItem(true);
-        case KIT::TRAVERSE_ARROW_PREVIOUS: return traverseItem(false);
-        case KIT::TRAVERSE_MNEMONIC: return traverseMnemonic(event->character);
-        case KIT::TRAVERSE_PAGE_NEXT: return traversePage(true);
-        case KIT::TRAVERSE_PAGE_PREVIOUS: return traversePage(false);
-        default: return false;
+    case KIT::TRAVERSE_NONE: return true;
+    case KIT::TRAVERSE_ESCAPE: return traverseEscape();
+    case KIT::TRAVERSE_RETURN: return traverseReturn();
+    case KIT::TRAVERSE_TAB_NEXT: return traverseGroup(true);
+    case KIT::TRAVERSE_TAB_PREVIOUS: return traverseGroup(false);
+    case KIT::TRAVERSE_ARROW_NEXT: return traverseItem(true);
+    case KIT::TRAVERSE_ARROW_PREVIOUS: return traverseItem(false);
+    case KIT::TRAVERSE_MNEMONIC: return traverseMnemonic(event->character);
+    case KIT::TRAVERSE_PAGE_NEXT: return traversePage(true);
+    case KIT::TRAVERSE_PAGE_PREVIOUS: return traversePage(false);
+    default: return false;
     }
 }
 
@@ -112,8 +112,7 @@ bool Control::traverseGroup(bool next) {
     auto list = held(root->computeTabList());
     auto it = std::find(list.begin(), list.end(), group);
     if (it == list.end()) return false;
-    if (stepFrom(list, static_cast<size_t>(it - list.begin()), next,
-                 [](Control* c) { return c->setTabGroupFocus(); }))
+    if (stepFrom(list, static_cast<size_t>(it - list.begin()), next, [](Control* c) { return c->setTabGroupFocus(); }))
         return true;
     if (group->isDisposed()) return false;
     return group->setTabGroupFocus();
@@ -146,55 +145,55 @@ bool Control::translateTraversal(MSG* msg) {
     bool doit = true, all = false, virtualKey = false;
     int ascii = 0;
     switch (key) {
-        case VK_ESCAPE: {
-            all = true;
-            ascii = 27;
-            LRESULT code = dialogCode(hwnd);
-            if ((code & DLGC_WANTALLKEYS) && !(code & DLGC_HASSETSEL)) doit = false;
-            detail = KIT::TRAVERSE_ESCAPE;
-            break;
+    case VK_ESCAPE: {
+        all = true;
+        ascii = 27;
+        LRESULT code = dialogCode(hwnd);
+        if ((code & DLGC_WANTALLKEYS) && !(code & DLGC_HASSETSEL)) doit = false;
+        detail = KIT::TRAVERSE_ESCAPE;
+        break;
+    }
+    case VK_RETURN: {
+        all = true;
+        ascii = 13;
+        if (dialogCode(hwnd) & DLGC_WANTALLKEYS) doit = false;
+        detail = KIT::TRAVERSE_RETURN;
+        break;
+    }
+    case VK_TAB: {
+        ascii = 9;
+        const bool next = GetKeyState(VK_SHIFT) >= 0;
+        LRESULT code = dialogCode(hwnd);
+        if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
+            // A text field keeps plain Tab and lets Shift+Tab or
+            // Ctrl+Tab leave it.
+            if (!(code & DLGC_HASSETSEL) || (next && GetKeyState(VK_CONTROL) >= 0)) doit = false;
         }
-        case VK_RETURN: {
-            all = true;
-            ascii = 13;
-            if (dialogCode(hwnd) & DLGC_WANTALLKEYS) doit = false;
-            detail = KIT::TRAVERSE_RETURN;
-            break;
-        }
-        case VK_TAB: {
-            ascii = 9;
-            const bool next = GetKeyState(VK_SHIFT) >= 0;
-            LRESULT code = dialogCode(hwnd);
-            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
-                // A text field keeps plain Tab and lets Shift+Tab or
-                // Ctrl+Tab leave it.
-                if (!(code & DLGC_HASSETSEL) || (next && GetKeyState(VK_CONTROL) >= 0)) doit = false;
-            }
-            detail = next ? KIT::TRAVERSE_TAB_NEXT : KIT::TRAVERSE_TAB_PREVIOUS;
-            break;
-        }
-        case VK_UP:
-        case VK_LEFT:
-        case VK_DOWN:
-        case VK_RIGHT: {
-            virtualKey = true;
-            if (dialogCode(hwnd) & DLGC_WANTARROWS) doit = false;
-            bool next = key == VK_DOWN || key == VK_RIGHT;
-            if (parent && (parent->style & KIT::MIRRORED) && (key == VK_LEFT || key == VK_RIGHT)) next = !next;
-            detail = next ? KIT::TRAVERSE_ARROW_NEXT : KIT::TRAVERSE_ARROW_PREVIOUS;
-            break;
-        }
-        case VK_PRIOR:
-        case VK_NEXT: {
-            all = true;
-            virtualKey = true;
-            if (GetKeyState(VK_CONTROL) >= 0) return false;
-            LRESULT code = dialogCode(hwnd);
-            if ((code & DLGC_WANTALLKEYS) && !(code & DLGC_HASSETSEL)) doit = false;
-            detail = key == VK_PRIOR ? KIT::TRAVERSE_PAGE_PREVIOUS : KIT::TRAVERSE_PAGE_NEXT;
-            break;
-        }
-        default: return false;
+        detail = next ? KIT::TRAVERSE_TAB_NEXT : KIT::TRAVERSE_TAB_PREVIOUS;
+        break;
+    }
+    case VK_UP:
+    case VK_LEFT:
+    case VK_DOWN:
+    case VK_RIGHT: {
+        virtualKey = true;
+        if (dialogCode(hwnd) & DLGC_WANTARROWS) doit = false;
+        bool next = key == VK_DOWN || key == VK_RIGHT;
+        if (parent && (parent->style & KIT::MIRRORED) && (key == VK_LEFT || key == VK_RIGHT)) next = !next;
+        detail = next ? KIT::TRAVERSE_ARROW_NEXT : KIT::TRAVERSE_ARROW_PREVIOUS;
+        break;
+    }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        all = true;
+        virtualKey = true;
+        if (GetKeyState(VK_CONTROL) >= 0) return false;
+        LRESULT code = dialogCode(hwnd);
+        if ((code & DLGC_WANTALLKEYS) && !(code & DLGC_HASSETSEL)) doit = false;
+        detail = key == VK_PRIOR ? KIT::TRAVERSE_PAGE_PREVIOUS : KIT::TRAVERSE_PAGE_NEXT;
+        break;
+    }
+    default: return false;
     }
     auto event = make<Event>();
     event->doit = doit;
@@ -275,13 +274,18 @@ bool Composite::translateTraversal(MSG* msg) {
         // An embedded foreign window handles its own keys.
         if (style & KIT::EMBEDDED) return false;
         switch (msg->wParam) {
-            case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
-                LRESULT uiState = SendMessageW(msg->hwnd, WM_QUERYUISTATE, 0, 0);
-                if (uiState & UISF_HIDEFOCUS)
-                    SendMessageW(msg->hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-                break;
-            }
-            default: break;
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            LRESULT uiState = SendMessageW(msg->hwnd, WM_QUERYUISTATE, 0, 0);
+            if (uiState & UISF_HIDEFOCUS)
+                SendMessageW(msg->hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+            break;
+        }
+        default: break;
         }
     }
     return Control::translateTraversal(msg);

@@ -99,8 +99,10 @@ int CoolBar::getMargin(int index) {
     RECT borders{};
     send(RB_GETBANDBORDERS, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&borders));
     const bool vertical = (style & KIT::VERTICAL) != 0;
-    if (style & KIT::FLAT) margin += (vertical ? borders.top : borders.left) + FLAT_BORDER;
-    else margin += vertical ? borders.top + borders.bottom : borders.left + borders.right;
+    if (style & KIT::FLAT)
+        margin += (vertical ? borders.top : borders.left) + FLAT_BORDER;
+    else
+        margin += vertical ? borders.top + borders.bottom : borders.left + borders.right;
     if (!(style & KIT::FLAT) && !isLastItemOfRow(index)) margin += SEPARATOR;
     return margin;
 }
@@ -176,7 +178,8 @@ void CoolBar::createItem(CoolItem* item, int index) {
     if (fillsRow) resizeToPreferredWidth(lastIndex);
     itemsById[id] = Ref<CoolItem>(item);
     item->bandId = static_cast<int>(id);
-    creationOrder.insert(creationOrder.begin() + std::min<size_t>(static_cast<size_t>(index), creationOrder.size()), item);
+    creationOrder.insert(creationOrder.begin() + std::min<size_t>(static_cast<size_t>(index), creationOrder.size()),
+                         item);
 }
 
 void CoolBar::destroyItem(CoolItem* item) {
@@ -298,7 +301,8 @@ void CoolBar::setItemSizes(const std::vector<Point>& sizes) {
     checkWidget();
     const int count = getItemCount();
     if (static_cast<int>(sizes.size()) != count) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    for (int i = 0; i < count; ++i) getItem(i)->setSize(sizes[static_cast<size_t>(i)].x, sizes[static_cast<size_t>(i)].y);
+    for (int i = 0; i < count; ++i)
+        getItem(i)->setSize(sizes[static_cast<size_t>(i)].x, sizes[static_cast<size_t>(i)].y);
 }
 
 std::vector<int> CoolBar::getWrapIndices() {
@@ -375,8 +379,10 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
         const bool bypass = OS::COMCTL32_MAJOR >= 6;
         if (redraw) {
             UpdateWindow(handle);
-            if (bypass) DefWindowProcW(handle, WM_SETREDRAW, FALSE, 0);
-            else send(WM_SETREDRAW, FALSE);
+            if (bypass)
+                DefWindowProcW(handle, WM_SETREDRAW, FALSE, 0);
+            else
+                send(WM_SETREDRAW, FALSE);
         }
         RECT old{};
         GetWindowRect(handle, &old);
@@ -398,8 +404,10 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
         }
         width = std::max(width, row);
         if (redraw) {
-            if (bypass) DefWindowProcW(handle, WM_SETREDRAW, TRUE, 0);
-            else send(WM_SETREDRAW, TRUE);
+            if (bypass)
+                DefWindowProcW(handle, WM_SETREDRAW, TRUE, 0);
+            else
+                send(WM_SETREDRAW, TRUE);
         }
         sizingSelf = false;
     }
@@ -424,7 +432,8 @@ void CoolBar::applyBackgroundPixel(graphics::OptionalPixel colour) {
     const int pixel = colour.has() ? colour.value() : defaultBackground();
     send(RB_SETBKCOLOR, 0, pixel);
     setItemColors(static_cast<COLORREF>(send(RB_GETTEXTCOLOR)), static_cast<COLORREF>(pixel));
-    if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (IsWindowVisible(handle))
+        RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void CoolBar::applyForegroundPixel(graphics::OptionalPixel colour) {
@@ -508,56 +517,58 @@ Result CoolBar::onSize(WPARAM wParam, LPARAM lParam) {
 
 Result CoolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
-        case RBN_BEGINDRAG: {
-            POINT point{};
-            const DWORD pos = GetMessagePos();
-            point.x = OS::getSignedLowWord(static_cast<intptr_t>(pos));
-            point.y = OS::getSignedHighWord(static_cast<intptr_t>(pos));
-            ScreenToClient(handle, &point);
-            // The button that pressed last; the left one before any press.
-            const int button = display->getLastButton() != 0 ? display->getLastButton() : mouse::LEFT;
-            if (!sendDragEvent(button, point.x, point.y)) return OS::ONE;
-            break;
+    case RBN_BEGINDRAG: {
+        POINT point{};
+        const DWORD pos = GetMessagePos();
+        point.x = OS::getSignedLowWord(static_cast<intptr_t>(pos));
+        point.y = OS::getSignedHighWord(static_cast<intptr_t>(pos));
+        ScreenToClient(handle, &point);
+        // The button that pressed last; the left one before any press.
+        const int button = display->getLastButton() != 0 ? display->getLastButton() : mouse::LEFT;
+        if (!sendDragEvent(button, point.x, point.y)) return OS::ONE;
+        break;
+    }
+    case RBN_CHILDSIZE: {
+        auto* info = reinterpret_cast<NMREBARCHILDSIZE*>(hdr);
+        if (info->uBand == static_cast<UINT>(-1)) break;
+        CoolItem* item = itemOfId(static_cast<int>(info->wID));
+        Ref<Control> hosted = item ? item->control.lock() : nullptr;
+        if (!hosted || hosted->isDisposed()) break;
+        const RECT& rect = info->rcChild;
+        hosted->setBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        break;
+    }
+    case RBN_HEIGHTCHANGE: {
+        if (sizingSelf) break;
+        const int barHeight = static_cast<int>(send(RB_GETBARHEIGHT));
+        const int border = getBorderWidth();
+        Point size = getSize();
+        if (style & KIT::VERTICAL)
+            setSize(barHeight + 2 * border, size.y);
+        else
+            setSize(size.x, barHeight + 2 * border);
+        break;
+    }
+    case RBN_CHEVRONPUSHED: {
+        auto* info = reinterpret_cast<NMREBARCHEVRON*>(hdr);
+        if (CoolItem* item = itemOfId(static_cast<int>(info->wID))) {
+            auto event = make<Event>();
+            event->detail = KIT::ARROW;
+            const bool vertical = (style & KIT::VERTICAL) != 0;
+            event->x = vertical ? info->rc.right : info->rc.left;
+            event->y = vertical ? info->rc.top : info->rc.bottom;
+            item->postEventRecord(KIT::Selection, event);
         }
-        case RBN_CHILDSIZE: {
-            auto* info = reinterpret_cast<NMREBARCHILDSIZE*>(hdr);
-            if (info->uBand == static_cast<UINT>(-1)) break;
-            CoolItem* item = itemOfId(static_cast<int>(info->wID));
-            Ref<Control> hosted = item ? item->control.lock() : nullptr;
-            if (!hosted || hosted->isDisposed()) break;
-            const RECT& rect = info->rcChild;
-            hosted->setBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-            break;
-        }
-        case RBN_HEIGHTCHANGE: {
-            if (sizingSelf) break;
-            const int barHeight = static_cast<int>(send(RB_GETBARHEIGHT));
-            const int border = getBorderWidth();
-            Point size = getSize();
-            if (style & KIT::VERTICAL) setSize(barHeight + 2 * border, size.y);
-            else setSize(size.x, barHeight + 2 * border);
-            break;
-        }
-        case RBN_CHEVRONPUSHED: {
-            auto* info = reinterpret_cast<NMREBARCHEVRON*>(hdr);
-            if (CoolItem* item = itemOfId(static_cast<int>(info->wID))) {
-                auto event = make<Event>();
-                event->detail = KIT::ARROW;
-                const bool vertical = (style & KIT::VERTICAL) != 0;
-                event->x = vertical ? info->rc.right : info->rc.left;
-                event->y = vertical ? info->rc.top : info->rc.bottom;
-                item->postEventRecord(KIT::Selection, event);
-            }
-            break;
-        }
-        case NM_CUSTOMDRAW: {
-            if (OS::COMCTL32_MAJOR < 6 || (!findBackgroundControl() && !(style & KIT::FLAT))) break;
-            auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(hdr);
-            if (draw->dwDrawStage == CDDS_PREERASE) return resultOf(CDRF_SKIPDEFAULT | CDRF_NOTIFYPOSTERASE);
-            if (draw->dwDrawStage == CDDS_POSTERASE) drawBackground(draw->hdc);
-            break;
-        }
-        default: break;
+        break;
+    }
+    case NM_CUSTOMDRAW: {
+        if (OS::COMCTL32_MAJOR < 6 || (!findBackgroundControl() && !(style & KIT::FLAT))) break;
+        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(hdr);
+        if (draw->dwDrawStage == CDDS_PREERASE) return resultOf(CDRF_SKIPDEFAULT | CDRF_NOTIFYPOSTERASE);
+        if (draw->dwDrawStage == CDDS_POSTERASE) drawBackground(draw->hdc);
+        break;
+    }
+    default: break;
     }
     return Composite::wmNotifyChild(hdr, wParam, lParam);
 }

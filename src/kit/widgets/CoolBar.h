@@ -78,7 +78,9 @@ private:
     void resizeToPreferredWidth(int index);
     void resizeToMaximumWidth(int index);
     void setItemColors(COLORREF foreground, COLORREF background);
-    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageW(handle, msg, wParam, lParam); }
+    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return SendMessageW(handle, msg, wParam, lParam);
+    }
     bool bandInfo(int index, UINT mask, REBARBANDINFOW& info) const;
     bool setBandInfo(int index, REBARBANDINFOW& info) const;
 

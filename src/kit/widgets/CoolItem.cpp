@@ -78,8 +78,7 @@ void CoolItem::setControl(Control* value) {
     // The native band shows and hides its children itself: keep the caller's choice.
     if (hideNew) value->setVisible(false);
     if (showOld && !old->isDisposed()) old->setVisible(true);
-    if (above && above != newChild)
-        SetWindowPos(newChild, above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (above && above != newChild) SetWindowPos(newChild, above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     rethrowPending();  // band changes resize the hosted controls
 }
 
@@ -91,8 +90,10 @@ Point CoolItem::computeSize(int wHint, int hHint) {
     if (index == -1) return Point(0, 0);
     int width = wHint == KIT::DEFAULT ? DEFAULT_EXTENT : wHint;
     int height = hHint == KIT::DEFAULT ? DEFAULT_EXTENT : hHint;
-    if (vertical()) height += parent->getMargin(index);
-    else width += parent->getMargin(index);
+    if (vertical())
+        height += parent->getMargin(index);
+    else
+        width += parent->getMargin(index);
     return Point(width, height);
 }
 

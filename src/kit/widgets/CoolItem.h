@@ -9,7 +9,9 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/Item.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 

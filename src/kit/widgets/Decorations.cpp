@@ -177,12 +177,11 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
     HICON hLarge = iconOf(largeImage, largeIcon);
     SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hSmall));
     SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hLarge));
-    if (!hSmall && !hLarge && (style & KIT::BORDER))
-        RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if (!hSmall && !hLarge && (style & KIT::BORDER)) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
-int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
-                               int, int depth) {
+int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width, int,
+                               int depth) {
     int value1 = std::abs(data1->width - width), value2 = std::abs(data2->width - width);
     if (value1 != value2) return value1 < value2 ? -1 : 1;
     int transparent1 = data1->getTransparencyType(), transparent2 = data2->getTransparencyType();
@@ -201,8 +200,8 @@ int Decorations::compareImages(const graphics::ImageData* data1, const graphics:
     return 0;
 }
 
-void Decorations::sortImages(std::vector<Ref<graphics::Image>>& images,
-                             std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth) {
+void Decorations::sortImages(std::vector<Ref<graphics::Image>>& images, std::vector<Ref<graphics::ImageData>>& datas,
+                             int width, int height, int depth) {
     int length = static_cast<int>(datas.size());
     // A shell sort over both arrays in step, without an early exit.
     for (int gap = length / 2; gap > 0; gap /= 2) {
@@ -351,8 +350,8 @@ Rectangle Decorations::getClientArea() {
         if (horizontalBar) height -= GetSystemMetrics(SM_CYHSCROLL);
         if (verticalBar) width -= GetSystemMetrics(SM_CXVSCROLL);
         RECT frame{};
-        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)),
-                           GetMenu(handle) != nullptr, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)), GetMenu(handle) != nullptr,
+                           static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
         width = std::max(0, width - static_cast<int>(frame.right - frame.left));
         height = std::max(0, height - static_cast<int>(frame.bottom - frame.top));
         return Rectangle(0, 0, width, height);
@@ -416,8 +415,10 @@ void Decorations::setBoundsDefer(int x, int y, int width, int height, UINT flags
 void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) {
     WINDOWPLACEMENT placement = placementOf(handle);
     placement.showCmd = SW_SHOWNA;
-    if (IsIconic(handle)) placement.showCmd = SW_SHOWMINNOACTIVE;
-    else if (IsZoomed(handle)) placement.showCmd = SW_SHOWMAXIMIZED;
+    if (IsIconic(handle))
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+    else if (IsZoomed(handle))
+        placement.showCmd = SW_SHOWMAXIMIZED;
     RECT& r = placement.rcNormalPosition;
     bool sameOrigin = true;
     if (!(flags & SWP_NOMOVE)) {
@@ -528,11 +529,16 @@ void Decorations::setVisible(bool visible) {
             rethrowPending();
         }
     } else {
-        if (IsIconic(handle)) showCommand = SW_SHOWMINNOACTIVE;
-        else if (IsZoomed(handle)) showCommand = SW_SHOWMAXIMIZED;
-        else showCommand = SW_SHOWNOACTIVATE;
-        if (drawCount != 0) state |= HIDDEN;
-        else ShowWindow(handle, SW_HIDE);
+        if (IsIconic(handle))
+            showCommand = SW_SHOWMINNOACTIVE;
+        else if (IsZoomed(handle))
+            showCommand = SW_SHOWMAXIMIZED;
+        else
+            showCommand = SW_SHOWNOACTIVATE;
+        if (drawCount != 0)
+            state |= HIDDEN;
+        else
+            ShowWindow(handle, SW_HIDE);
         rethrowPending();
         if (isDisposed()) return;
         sendEventType(KIT::Hide);
@@ -650,18 +656,18 @@ Result Decorations::onSize(WPARAM wParam, LPARAM lParam) {
     if (resized) {
         int width = 0, height = 0;
         switch (wParam) {
-            case SIZE_RESTORED:
-            case SIZE_MAXIMIZED:
-                width = OS::getLowWord(lParam);
-                height = OS::getHighWord(lParam);
-                break;
-            case SIZE_MINIMIZED: {
-                Rectangle client = getClientArea();
-                width = client.width;
-                height = client.height;
-                break;
-            }
-            default: break;
+        case SIZE_RESTORED:
+        case SIZE_MAXIMIZED:
+            width = OS::getLowWord(lParam);
+            height = OS::getHighWord(lParam);
+            break;
+        case SIZE_MINIMIZED: {
+            Rectangle client = getClientArea();
+            width = client.width;
+            height = client.height;
+            break;
+        }
+        default: break;
         }
         changed = width != oldWidth || height != oldHeight;
         if (changed) {

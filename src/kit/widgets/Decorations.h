@@ -72,7 +72,10 @@ public:
     graphics::Rectangle computeTrim(int x, int y, int width, int height) override;
     void setVisible(bool visible) override;
     Decorations* menuShell() override { return this; }
-    bool isReparentable() override { checkWidget(); return false; }
+    bool isReparentable() override {
+        checkWidget();
+        return false;
+    }
     bool isTabGroup() override { return true; }
     bool isTabItem() override { return false; }
     Control* computeTabGroup() override { return this; }
@@ -138,18 +141,17 @@ public:
     // Negative when data1 suits an icon of `width` and `depth` better: the
     // width closest to the wanted one, then alpha over mask over a
     // transparent pixel, then the deeper image not deeper than wanted.
-    static int compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
-                             int height, int depth);
+    static int compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width, int height,
+                             int depth);
     // Orders images and their data together, best first.
-    static void sortImages(std::vector<Ref<graphics::Image>>& images,
-                           std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth);
+    static void sortImages(std::vector<Ref<graphics::Image>>& images, std::vector<Ref<graphics::ImageData>>& datas,
+                           int width, int height, int depth);
 
 protected:
-
     Ref<Menu> menuBar;
     // Weak: a disposed button simply stops being the default.
     WeakRef<Button> defaultButton;  // shows the default look now
-    WeakRef<Button> saveDefault;    // chosen by the application
+    WeakRef<Button> saveDefault;  // chosen by the application
     std::vector<Ref<Menu>> menus;  // every live menu of the window, null slots reused
     // Stale until rebuilt on first use.
     static inline HACCEL const STALE_ACCELERATORS = reinterpret_cast<HACCEL>(static_cast<intptr_t>(-1));

@@ -269,8 +269,7 @@ void Display::init() {
 
     hwndMessage = CreateWindowExW(0, windowClass.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
-    if (hwndMessage)
-        SetWindowLongPtrW(hwndMessage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&messageProcCallback));
+    if (hwndMessage) SetWindowLongPtrW(hwndMessage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&messageProcCallback));
 
     filterHook_.reset(SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId));
     idleHook_.reset(SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId));
@@ -303,8 +302,7 @@ Ref<Thread> Display::getThread() const {
 
 void Display::checkDevice(std::source_location where) const {
     if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED, where);
-    if (GetCurrentThreadId() != threadId)
-        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
+    if (GetCurrentThreadId() != threadId) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
     if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
@@ -704,7 +702,6 @@ void Display::removePopup(Menu* menu) {
     if (it != popups_.end()) popups_.erase(it);
 }
 
-
 // runPopups, drawMenuBars and translateAccelerator live with the menus
 // (DisplayMenus.cpp).
 
@@ -716,7 +713,6 @@ void Display::removeBar(Menu* menu) {
     auto it = std::find(bars_.begin(), bars_.end(), menu);
     if (it != bars_.end()) bars_.erase(it);
 }
-
 
 bool Display::filterMessage(MSG* msg) {
     if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
@@ -730,7 +726,6 @@ bool Display::filterMessage(MSG* msg) {
     return false;
 }
 
-
 bool Display::translateMnemonic(MSG* msg, Control* control) {
     if (msg->message != WM_CHAR && msg->message != WM_SYSCHAR) return false;
     return control->translateMnemonic(msg);
@@ -739,10 +734,16 @@ bool Display::translateMnemonic(MSG* msg, Control* control) {
 bool Display::translateTraversal(MSG* msg, Control* control) {
     if (msg->message == WM_KEYDOWN) {
         switch (msg->wParam) {
-            case VK_RETURN: case VK_ESCAPE: case VK_TAB: case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
-            case VK_PRIOR: case VK_NEXT:
-                return control->translateTraversal(msg);
-            default: return false;
+        case VK_RETURN:
+        case VK_ESCAPE:
+        case VK_TAB:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT: return control->translateTraversal(msg);
+        default: return false;
         }
     }
     if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) return control->translateTraversal(msg);
@@ -869,53 +870,47 @@ LRESULT CALLBACK Display::messageProcCallback(HWND hwnd, UINT msg, WPARAM wParam
 
 LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case MSG_RUNASYNC:
-            if (runMessagesInIdle) runAsyncMessages(false);
-            break;
-        case MSG_KEY:
-            embeddedKey(wParam, lParam);
+    case MSG_RUNASYNC:
+        if (runMessagesInIdle) runAsyncMessages(false);
+        break;
+    case MSG_KEY: embeddedKey(wParam, lParam); return 0;
+    case MSG_TRAYICON: return trayMessage(hwnd, msg, wParam, lParam);
+    case WM_ACTIVATEAPP:
+        if (wParam != 0) activateModal();
+        break;
+    case WM_ENDSESSION:
+        if (wParam != 0) {
+            dispose();
+            // The hidden window is gone with the display.
             return 0;
-        case MSG_TRAYICON:
-            return trayMessage(hwnd, msg, wParam, lParam);
-        case WM_ACTIVATEAPP:
-            if (wParam != 0) activateModal();
-            break;
-        case WM_ENDSESSION:
-            if (wParam != 0) {
-                dispose();
-                // The hidden window is gone with the display.
-                return 0;
-            }
-            break;
-        case WM_QUERYENDSESSION: {
-            auto event = make<Event>();
-            sendEvent(KIT::Close, event);
-            if (!event->doit) return 0;
-            break;
         }
-        case WM_DWMCOLORIZATIONCOLORCHANGED:
+        break;
+    case WM_QUERYENDSESSION: {
+        auto event = make<Event>();
+        sendEvent(KIT::Close, event);
+        if (!event->doit) return 0;
+        break;
+    }
+    case WM_DWMCOLORIZATIONCOLORCHANGED: SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr); break;
+    case WM_THEMECHANGED:
+        // Only the themed common controls (version 6) report theme changes.
+        if (OS::COMCTL32_MAJOR >= 6) closeThemes();
+        break;
+    case WM_SETTINGCHANGE:
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 || wParam == SPI_SETHIGHCONTRAST)
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
-            break;
-        case WM_THEMECHANGED:
-            // Only the themed common controls (version 6) report theme changes.
-            if (OS::COMCTL32_MAJOR >= 6) closeThemes();
-            break;
-        case WM_SETTINGCHANGE:
-            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 ||
-                wParam == SPI_SETHIGHCONTRAST)
-                SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
-            break;
-        case WM_TIMER:
-            if (wParam == SETTINGS_ID) {
-                KillTimer(hwndMessage, SETTINGS_ID);
-                runSettings();
-            } else {
-                runTimer(wParam);
-            }
-            break;
-        default:
-            if (msg == TaskbarCreatedMessage) recreateTrayItems();
-            break;
+        break;
+    case WM_TIMER:
+        if (wParam == SETTINGS_ID) {
+            KillTimer(hwndMessage, SETTINGS_ID);
+            runSettings();
+        } else {
+            runTimer(wParam);
+        }
+        break;
+    default:
+        if (msg == TaskbarCreatedMessage) recreateTrayItems();
+        break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -1005,31 +1000,36 @@ LRESULT CALLBACK Display::foregroundIdleCallback(int code, WPARAM wParam, LPARAM
 
 LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
     switch (code) {
-        case MSGF_COMMCTRL_BEGINDRAG: {
-            if (!runDragDrop && !dragCancelled) {
-                hookMsg_ = *reinterpret_cast<MSG*>(lParam);
-                if (hookMsg_.message == WM_MOUSEMOVE) {
-                    dragCancelled = true;
-                    SendMessageW(hookMsg_.hwnd, WM_CANCELMODE, 0, 0);
-                }
-            }
-            break;
-        }
-        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case messages::MSGF_MOVE_LOOP:
-        case messages::MSGF_SIZE_LOOP: case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case messages::MSGF_MAIN_LOOP: {
-            if (!runMessages) break;
+    case MSGF_COMMCTRL_BEGINDRAG: {
+        if (!runDragDrop && !dragCancelled) {
             hookMsg_ = *reinterpret_cast<MSG*>(lParam);
-            if (hookMsg_.message == WM_NULL) {
-                MSG probe;
-                // Input and posted messages first: the modal loop keeps priority.
-                if (!PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
-                    if (runAsyncMessages(false)) wakeThread();
-                }
+            if (hookMsg_.message == WM_MOUSEMOVE) {
+                dragCancelled = true;
+                SendMessageW(hookMsg_.hwnd, WM_CANCELMODE, 0, 0);
             }
-            break;
         }
-        default:
-            break;
+        break;
+    }
+    case MSGF_DIALOGBOX:
+    case MSGF_MESSAGEBOX:
+    case MSGF_MENU:
+    case messages::MSGF_MOVE_LOOP:
+    case messages::MSGF_SIZE_LOOP:
+    case MSGF_SCROLLBAR:
+    case MSGF_NEXTWINDOW:
+    case messages::MSGF_MAIN_LOOP: {
+        if (!runMessages) break;
+        hookMsg_ = *reinterpret_cast<MSG*>(lParam);
+        if (hookMsg_.message == WM_NULL) {
+            MSG probe;
+            // Input and posted messages first: the modal loop keeps priority.
+            if (!PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
+                if (runAsyncMessages(false)) wakeThread();
+            }
+        }
+        break;
+    }
+    default: break;
     }
     return CallNextHookEx(filterHook_.get(), code, wParam, lParam);
 }
@@ -1065,23 +1065,24 @@ LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
     if (!embeddedHwnd) {
         embeddedHwnd = CreateWindowExW(0, windowClass.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
                                        GetModuleHandleW(nullptr), nullptr);
-        if (embeddedHwnd)
-            SetWindowLongPtrW(embeddedHwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&embeddedProc));
+        if (embeddedHwnd) SetWindowLongPtrW(embeddedHwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&embeddedProc));
     }
     if (code >= 0 && (wParam & PM_REMOVE)) {
         auto* msg = reinterpret_cast<MSG*>(lParam);
         switch (msg->message) {
-            case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
-                // This runs on the foreign window's thread: read the table
-                // under its lock, never through the display thread's caches.
-                if (hasControlForeign(msg->hwnd)) {
-                    OwnedMsg copy(new (std::nothrow) MSG(*msg));
-                    if (copy && postOwned(hwndMessage, MSG_KEY, wParam, copy) && !isModifierOrLock(msg->wParam))
-                        msg->message = WM_NULL;
-                }
-                break;
-            default:
-                break;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            // This runs on the foreign window's thread: read the table
+            // under its lock, never through the display thread's caches.
+            if (hasControlForeign(msg->hwnd)) {
+                OwnedMsg copy(new (std::nothrow) MSG(*msg));
+                if (copy && postOwned(hwndMessage, MSG_KEY, wParam, copy) && !isModifierOrLock(msg->wParam))
+                    msg->message = WM_NULL;
+            }
+            break;
+        default: break;
         }
     }
     return CallNextHookEx(msgHook.get(), code, wParam, lParam);

@@ -49,8 +49,13 @@
 #include "kit/widgets/Monitor.h"
 #include "kit/widgets/Synchronizer.h"
 
-
-namespace kit::graphics { class Color; class Cursor; class Image; class ImageData; class Resource; }
+namespace kit::graphics {
+class Color;
+class Cursor;
+class Image;
+class ImageData;
+class Resource;
+}  // namespace kit::graphics
 
 namespace kit::widgets {
 
@@ -82,7 +87,7 @@ public:
     static constexpr UINT MSG_NULL = internal::win32::messages::DISPLAY_NULL;
     static constexpr UINT MSG_RUNASYNC = internal::win32::messages::DISPLAY_RUNASYNC;
 
-    static constexpr int GROW_SIZE = 1024;       // control table step
+    static constexpr int GROW_SIZE = 1024;  // control table step
     static constexpr UINT_PTR SETTINGS_ID = 100;
     static constexpr UINT SETTINGS_DELAY = 2000;
     static constexpr int FIRST_TIMER_ID = 101;
@@ -228,13 +233,13 @@ public:
     void internalDisposeGC(HDC hdc, graphics::GCData* data) override;
 
     // ---- State shared with the widgets -------------------------------------------------
-    std::wstring windowClass;        // "KIT_Window<n>"
+    std::wstring windowClass;  // "KIT_Window<n>"
     std::wstring windowShadowClass;  // "KIT_WindowShadow<n>"
     DWORD threadId = 0;
-    HWND hwndMessage = nullptr;      // the hidden window
+    HWND hwndMessage = nullptr;  // the hidden window
     EventType focusEvent = EventType::None;  // focus change being delivered
-    Control* focusControl = nullptr; // the control the toolkit last focused (non-owning)
-    std::vector<Shell*> modalShells; // open modal shells, oldest first (non-owning)
+    Control* focusControl = nullptr;  // the control the toolkit last focused (non-owning)
+    std::vector<Shell*> modalShells;  // open modal shells, oldest first (non-owning)
     bool runMessages = true;
     bool runMessagesInIdle = false;
     bool runMessagesInMessageProc = true;
@@ -421,7 +426,7 @@ private:
     std::vector<std::string> keys_;
     std::vector<Ref<Object>> values_;
     bool oleInitialized_ = false;
-    LOGFONTW lfSystemFont_{};     // what the system font was made from
+    LOGFONTW lfSystemFont_{};  // what the system font was made from
     bool hasLfSystemFont_ = false;
 
 public:
@@ -446,8 +451,7 @@ public:
     static Ref<graphics::Image> createIcon(graphics::Image* image);
     // A 1-bit mask of the alpha data (transparent where alpha is 127 or
     // less), stretched to the given size.
-    static internal::win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int destWidth,
-                                                             int destHeight);
+    static internal::win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight);
 
 private:
     std::vector<Ref<Object>> items_;  // MenuItem or null, by id - ID_START
@@ -502,10 +506,10 @@ public:
     static BOOL CALLBACK monitorEnumCallback(HMONITOR hMonitor, HDC hdc, RECT* rect, LPARAM data);
 
     // Translation state of the key and mouse messages in progress.
-    int lastMousePos = 0;          // packed screen point of the last reported move
-    bool captureChanged = false;   // the capture moved while a message was handled
-    int nextToolTipId = 0;         // the last id given to a tool of a control's own tip window
-    bool extraButtonsSeen = false; // an XBUTTON was pressed once in this process
+    int lastMousePos = 0;  // packed screen point of the last reported move
+    bool captureChanged = false;  // the capture moved while a message was handled
+    int nextToolTipId = 0;  // the last id given to a tool of a control's own tip window
+    bool extraButtonsSeen = false;  // an XBUTTON was pressed once in this process
 
 private:
     BYTE keyboard_[256] = {};

@@ -33,10 +33,24 @@ namespace {
 
 // GetSysColor index of the scheme colours 17 .. 35.
 constexpr int kSchemeIndex[] = {
-    COLOR_3DDKSHADOW,   COLOR_BTNSHADOW,     COLOR_3DLIGHT,       COLOR_BTNHIGHLIGHT, COLOR_WINDOWTEXT,
-    COLOR_BTNFACE,      COLOR_WINDOWFRAME,   COLOR_WINDOWTEXT,    COLOR_WINDOW,       COLOR_HIGHLIGHT,
-    COLOR_HIGHLIGHTTEXT, COLOR_INFOTEXT,     COLOR_INFOBK,        COLOR_CAPTIONTEXT,  COLOR_ACTIVECAPTION,
-    COLOR_GRADIENTACTIVECAPTION, COLOR_INACTIVECAPTIONTEXT, COLOR_INACTIVECAPTION,
+    COLOR_3DDKSHADOW,
+    COLOR_BTNSHADOW,
+    COLOR_3DLIGHT,
+    COLOR_BTNHIGHLIGHT,
+    COLOR_WINDOWTEXT,
+    COLOR_BTNFACE,
+    COLOR_WINDOWFRAME,
+    COLOR_WINDOWTEXT,
+    COLOR_WINDOW,
+    COLOR_HIGHLIGHT,
+    COLOR_HIGHLIGHTTEXT,
+    COLOR_INFOTEXT,
+    COLOR_INFOBK,
+    COLOR_CAPTIONTEXT,
+    COLOR_ACTIVECAPTION,
+    COLOR_GRADIENTACTIVECAPTION,
+    COLOR_INACTIVECAPTIONTEXT,
+    COLOR_INACTIVECAPTION,
     COLOR_GRADIENTINACTIVECAPTION,
 };
 
@@ -81,8 +95,7 @@ Ref<Color> Display::getSystemColor(int id) {
     DWORD pixel = GetSysColor(kSchemeIndex[id - KIT::COLOR_WIDGET_DARK_SHADOW]);
     // Schemes without caption gradients answer black: use the plain caption.
     if (pixel == 0 && id == KIT::COLOR_TITLE_BACKGROUND_GRADIENT) pixel = GetSysColor(COLOR_ACTIVECAPTION);
-    if (pixel == 0 && id == KIT::COLOR_TITLE_INACTIVE_BACKGROUND_GRADIENT)
-        pixel = GetSysColor(COLOR_INACTIVECAPTION);
+    if (pixel == 0 && id == KIT::COLOR_TITLE_INACTIVE_BACKGROUND_GRADIENT) pixel = GetSysColor(COLOR_INACTIVECAPTION);
     return Color::createFromHandle(this, static_cast<int>(pixel));
 }
 
@@ -107,8 +120,7 @@ int Display::readRegistryNumber(HKEY key, const wchar_t* name, int fallback) {
     if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) return fallback;
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, 0);
     DWORD read = size;
-    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &read) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &read) != ERROR_SUCCESS)
         return fallback;
     // A stored text need not end in a zero: bound it by the bytes read.
     const size_t count = std::min<size_t>(read / sizeof(wchar_t), buffer.size());
@@ -155,12 +167,24 @@ Ref<Image> Display::getSystemImage(int id) {
     Ref<Image>* field = nullptr;
     const wchar_t* resource = nullptr;
     switch (id) {
-        case KIT::ICON_ERROR: field = &errorImage_; resource = IDI_HAND; break;
-        case KIT::ICON_INFORMATION:
-        case KIT::ICON_WORKING: field = &infoImage_; resource = IDI_ASTERISK; break;
-        case KIT::ICON_QUESTION: field = &questionImage_; resource = IDI_QUESTION; break;
-        case KIT::ICON_WARNING: field = &warningIcon_; resource = IDI_EXCLAMATION; break;
-        default: return nullptr;
+    case KIT::ICON_ERROR:
+        field = &errorImage_;
+        resource = IDI_HAND;
+        break;
+    case KIT::ICON_INFORMATION:
+    case KIT::ICON_WORKING:
+        field = &infoImage_;
+        resource = IDI_ASTERISK;
+        break;
+    case KIT::ICON_QUESTION:
+        field = &questionImage_;
+        resource = IDI_QUESTION;
+        break;
+    case KIT::ICON_WARNING:
+        field = &warningIcon_;
+        resource = IDI_EXCLAMATION;
+        break;
+    default: return nullptr;
     }
     if (!*field) {
         HANDLE icon = LoadImageW(nullptr, resource, IMAGE_ICON, 0, 0, LR_SHARED);
@@ -185,8 +209,8 @@ Ref<Image> Display::getSortImage(int direction) {
     Ref<Color> shadow = getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
     Ref<Color> highlight = getSystemColor(KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW);
     Ref<Color> face = getSystemColor(KIT::COLOR_WIDGET_BACKGROUND);
-    auto palette = make<graphics::PaletteData>(
-        std::vector<graphics::RGB>{shadow->getRGB(), highlight->getRGB(), face->getRGB()});
+    auto palette =
+        make<graphics::PaletteData>(std::vector<graphics::RGB>{shadow->getRGB(), highlight->getRGB(), face->getRGB()});
     // Pixel values: 0 shadow, 1 highlight, 2 face; the face shows through.
     constexpr int kShadow = 0, kHighlight = 1, kFace = 2;
     auto data = make<graphics::ImageData>(8, 8, 4, palette);
@@ -264,9 +288,7 @@ Ref<ImageList> Display::getToolBarDisabledImageList(int style, int width, int he
 void Display::releaseImageList(ImageList* list) { releaseCachedImageList(imageList_, list); }
 void Display::releaseToolBarImageList(ImageList* list) { releaseCachedImageList(toolImageList_, list); }
 void Display::releaseToolBarHotImageList(ImageList* list) { releaseCachedImageList(toolHotImageList_, list); }
-void Display::releaseToolBarDisabledImageList(ImageList* list) {
-    releaseCachedImageList(toolDisabledImageList_, list);
-}
+void Display::releaseToolBarDisabledImageList(ImageList* list) { releaseCachedImageList(toolDisabledImageList_, list); }
 
 // ---- Settings changes --------------------------------------------------------------------------
 

@@ -101,8 +101,7 @@ private:
 
 // Alpha data is one byte per pixel; shorter data would be read past its end.
 void checkAlphaData(const std::vector<uint8_t>& alphaData, int width, int height) {
-    if (!alphaData.empty() &&
-        alphaData.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    if (!alphaData.empty() && alphaData.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
 }
@@ -183,8 +182,7 @@ UniqueBitmap Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const 
     initStatics();
     initBinding();
     DibWork work(bitmap);
-    if (!alphaData.empty() &&
-        alphaData.size() < static_cast<size_t>(work.width) * static_cast<size_t>(work.height)) {
+    if (!alphaData.empty() && alphaData.size() < static_cast<size_t>(work.width) * static_cast<size_t>(work.height)) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     uint8_t blue = 0, green = 0, red = 0;

@@ -25,23 +25,61 @@ namespace {
 // Searched from the first row: a virtual key in several rows translates by
 // its first row, and a toolkit code untranslates by its first row.
 constexpr int kKeyTable[][2] = {
-    {VK_MENU, KIT::ALT}, {VK_SHIFT, KIT::SHIFT}, {VK_CONTROL, KIT::CTRL},
-    {VK_UP, KIT::ARROW_UP}, {VK_DOWN, KIT::ARROW_DOWN}, {VK_LEFT, KIT::ARROW_LEFT},
-    {VK_RIGHT, KIT::ARROW_RIGHT}, {VK_PRIOR, KIT::PAGE_UP}, {VK_NEXT, KIT::PAGE_DOWN},
-    {VK_HOME, KIT::HOME}, {VK_END, KIT::END}, {VK_INSERT, KIT::INSERT},
-    {VK_BACK, KIT::BS}, {VK_RETURN, KIT::CR}, {VK_DELETE, KIT::DEL}, {VK_ESCAPE, KIT::ESC},
-    {VK_RETURN, KIT::LF}, {VK_TAB, KIT::TAB},
-    {VK_F1, KIT::F1}, {VK_F2, KIT::F2}, {VK_F3, KIT::F3}, {VK_F4, KIT::F4}, {VK_F5, KIT::F5},
-    {VK_F6, KIT::F6}, {VK_F7, KIT::F7}, {VK_F8, KIT::F8}, {VK_F9, KIT::F9}, {VK_F10, KIT::F10},
-    {VK_F11, KIT::F11}, {VK_F12, KIT::F12}, {VK_F13, KIT::F13}, {VK_F14, KIT::F14}, {VK_F15, KIT::F15},
-    {VK_MULTIPLY, KIT::KEYPAD_MULTIPLY}, {VK_ADD, KIT::KEYPAD_ADD}, {VK_RETURN, KIT::KEYPAD_CR},
-    {VK_SUBTRACT, KIT::KEYPAD_SUBTRACT}, {VK_DECIMAL, KIT::KEYPAD_DECIMAL}, {VK_DIVIDE, KIT::KEYPAD_DIVIDE},
-    {VK_NUMPAD0, KIT::KEYPAD_0}, {VK_NUMPAD1, KIT::KEYPAD_1}, {VK_NUMPAD2, KIT::KEYPAD_2},
-    {VK_NUMPAD3, KIT::KEYPAD_3}, {VK_NUMPAD4, KIT::KEYPAD_4}, {VK_NUMPAD5, KIT::KEYPAD_5},
-    {VK_NUMPAD6, KIT::KEYPAD_6}, {VK_NUMPAD7, KIT::KEYPAD_7}, {VK_NUMPAD8, KIT::KEYPAD_8},
+    {VK_MENU, KIT::ALT},
+    {VK_SHIFT, KIT::SHIFT},
+    {VK_CONTROL, KIT::CTRL},
+    {VK_UP, KIT::ARROW_UP},
+    {VK_DOWN, KIT::ARROW_DOWN},
+    {VK_LEFT, KIT::ARROW_LEFT},
+    {VK_RIGHT, KIT::ARROW_RIGHT},
+    {VK_PRIOR, KIT::PAGE_UP},
+    {VK_NEXT, KIT::PAGE_DOWN},
+    {VK_HOME, KIT::HOME},
+    {VK_END, KIT::END},
+    {VK_INSERT, KIT::INSERT},
+    {VK_BACK, KIT::BS},
+    {VK_RETURN, KIT::CR},
+    {VK_DELETE, KIT::DEL},
+    {VK_ESCAPE, KIT::ESC},
+    {VK_RETURN, KIT::LF},
+    {VK_TAB, KIT::TAB},
+    {VK_F1, KIT::F1},
+    {VK_F2, KIT::F2},
+    {VK_F3, KIT::F3},
+    {VK_F4, KIT::F4},
+    {VK_F5, KIT::F5},
+    {VK_F6, KIT::F6},
+    {VK_F7, KIT::F7},
+    {VK_F8, KIT::F8},
+    {VK_F9, KIT::F9},
+    {VK_F10, KIT::F10},
+    {VK_F11, KIT::F11},
+    {VK_F12, KIT::F12},
+    {VK_F13, KIT::F13},
+    {VK_F14, KIT::F14},
+    {VK_F15, KIT::F15},
+    {VK_MULTIPLY, KIT::KEYPAD_MULTIPLY},
+    {VK_ADD, KIT::KEYPAD_ADD},
+    {VK_RETURN, KIT::KEYPAD_CR},
+    {VK_SUBTRACT, KIT::KEYPAD_SUBTRACT},
+    {VK_DECIMAL, KIT::KEYPAD_DECIMAL},
+    {VK_DIVIDE, KIT::KEYPAD_DIVIDE},
+    {VK_NUMPAD0, KIT::KEYPAD_0},
+    {VK_NUMPAD1, KIT::KEYPAD_1},
+    {VK_NUMPAD2, KIT::KEYPAD_2},
+    {VK_NUMPAD3, KIT::KEYPAD_3},
+    {VK_NUMPAD4, KIT::KEYPAD_4},
+    {VK_NUMPAD5, KIT::KEYPAD_5},
+    {VK_NUMPAD6, KIT::KEYPAD_6},
+    {VK_NUMPAD7, KIT::KEYPAD_7},
+    {VK_NUMPAD8, KIT::KEYPAD_8},
     {VK_NUMPAD9, KIT::KEYPAD_9},
-    {VK_CAPITAL, KIT::CAPS_LOCK}, {VK_NUMLOCK, KIT::NUM_LOCK}, {VK_SCROLL, KIT::SCROLL_LOCK},
-    {VK_PAUSE, KIT::PAUSE}, {VK_CANCEL, KIT::BREAK}, {VK_SNAPSHOT, KIT::PRINT_SCREEN},
+    {VK_CAPITAL, KIT::CAPS_LOCK},
+    {VK_NUMLOCK, KIT::NUM_LOCK},
+    {VK_SCROLL, KIT::SCROLL_LOCK},
+    {VK_PAUSE, KIT::PAUSE},
+    {VK_CANCEL, KIT::BREAK},
+    {VK_SNAPSHOT, KIT::PRINT_SCREEN},
 };
 static_assert(std::size(kKeyTable) == 55);
 
@@ -92,12 +130,12 @@ int Display::controlKey(int key) {
 int Display::numpadKey(int key) {
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return '0' + (key - VK_NUMPAD0);
     switch (key) {
-        case VK_MULTIPLY: return '*';
-        case VK_ADD: return '+';
-        case VK_SUBTRACT: return '-';
-        case VK_DECIMAL: return '.';
-        case VK_DIVIDE: return '/';
-        default: return 0;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DECIMAL: return '.';
+    case VK_DIVIDE: return '/';
+    default: return 0;
     }
 }
 
@@ -118,32 +156,32 @@ std::string Display::withCrLf(std::string_view text) {
 
 int Display::getClickCount(EventType type, int button, HWND hwnd, LPARAM lParam) {
     switch (type) {
-        case KIT::MouseDown: {
-            int now = static_cast<int>(GetMessageTime());
-            // Message times are unsigned milliseconds that wrap; the distance
-            // is taken in the same arithmetic.
-            int deltaTime = std::abs(static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now)));
-            POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
-            if (lastClickHwnd_ == hwnd && lastButton_ == button &&
-                deltaTime <= static_cast<int>(GetDoubleClickTime()) && PtInRect(&clickRect_, pt)) {
-                ++clickCount_;
-            } else {
-                clickCount_ = 1;
-            }
+    case KIT::MouseDown: {
+        int now = static_cast<int>(GetMessageTime());
+        // Message times are unsigned milliseconds that wrap; the distance
+        // is taken in the same arithmetic.
+        int deltaTime = std::abs(static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now)));
+        POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
+        if (lastClickHwnd_ == hwnd && lastButton_ == button && deltaTime <= static_cast<int>(GetDoubleClickTime()) &&
+            PtInRect(&clickRect_, pt)) {
+            ++clickCount_;
+        } else {
+            clickCount_ = 1;
         }
-            [[fallthrough]];
-        case KIT::MouseDoubleClick: {
-            lastButton_ = button;
-            lastClickHwnd_ = hwnd;
-            lastTime_ = static_cast<int>(GetMessageTime());
-            int xInset = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
-            int yInset = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-            int x = OS::getSignedLowWord(lParam), y = OS::getSignedHighWord(lParam);
-            SetRect(&clickRect_, x - xInset, y - yInset, x + xInset, y + yInset);
-        }
-            [[fallthrough]];
-        case KIT::MouseUp: return clickCount_;
-        default: return 0;
+    }
+        [[fallthrough]];
+    case KIT::MouseDoubleClick: {
+        lastButton_ = button;
+        lastClickHwnd_ = hwnd;
+        lastTime_ = static_cast<int>(GetMessageTime());
+        int xInset = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+        int yInset = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        int x = OS::getSignedLowWord(lParam), y = OS::getSignedHighWord(lParam);
+        SetRect(&clickRect_, x - xInset, y - yInset, x + xInset, y + yInset);
+    }
+        [[fallthrough]];
+    case KIT::MouseUp: return clickCount_;
+    default: return 0;
     }
 }
 
@@ -155,85 +193,85 @@ bool Display::postInputEvent(Event* event) {
     if (!event) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     INPUT input{};
     switch (event->type) {
-        case KIT::KeyDown:
-        case KIT::KeyUp: {
-            input.type = INPUT_KEYBOARD;
-            int vk = untranslateKey(event->keyCode);
-            if (vk == 0) {
-                switch (event->character) {
-                    case KIT::BS: vk = VK_BACK; break;
-                    case KIT::CR: vk = VK_RETURN; break;
-                    case KIT::DEL: vk = VK_DELETE; break;
-                    case KIT::ESC: vk = VK_ESCAPE; break;
-                    case KIT::TAB: vk = VK_TAB; break;
-                    case KIT::LF: return false;
-                    default: {
-                        SHORT v = VkKeyScanW(static_cast<wchar_t>(event->character));
-                        if (static_cast<uint16_t>(v) == 0xFFFF) return false;
-                        vk = v & 0xFF;
-                    }
-                }
+    case KIT::KeyDown:
+    case KIT::KeyUp: {
+        input.type = INPUT_KEYBOARD;
+        int vk = untranslateKey(event->keyCode);
+        if (vk == 0) {
+            switch (event->character) {
+            case KIT::BS: vk = VK_BACK; break;
+            case KIT::CR: vk = VK_RETURN; break;
+            case KIT::DEL: vk = VK_DELETE; break;
+            case KIT::ESC: vk = VK_ESCAPE; break;
+            case KIT::TAB: vk = VK_TAB; break;
+            case KIT::LF: return false;
+            default: {
+                SHORT v = VkKeyScanW(static_cast<wchar_t>(event->character));
+                if (static_cast<uint16_t>(v) == 0xFFFF) return false;
+                vk = v & 0xFF;
             }
-            input.ki.wVk = static_cast<WORD>(vk);
-            input.ki.dwFlags = event->type == KIT::KeyUp ? KEYEVENTF_KEYUP : 0;
-            break;
-        }
-        case KIT::MouseMove: {
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-            int x = 0, y = 0, width, height;
-            if (OS::WIN32_VERSION >= OS::makeVersion(5, 0)) {
-                input.mi.dwFlags |= MOUSEEVENTF_VIRTUALDESK;
-                x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-                y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-                width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-                height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-            } else {
-                width = GetSystemMetrics(SM_CXSCREEN);
-                height = GetSystemMetrics(SM_CYSCREEN);
             }
-            // A one-pixel-wide screen has a single position: 0.
-            input.mi.dx = width > 1 ? ((event->x - x) * 65535 + width - 2) / (width - 1) : 0;
-            input.mi.dy = height > 1 ? ((event->y - y) * 65535 + height - 2) / (height - 1) : 0;
-            break;
         }
-        case KIT::MouseWheel: {
+        input.ki.wVk = static_cast<WORD>(vk);
+        input.ki.dwFlags = event->type == KIT::KeyUp ? KEYEVENTF_KEYUP : 0;
+        break;
+    }
+    case KIT::MouseMove: {
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        int x = 0, y = 0, width, height;
+        if (OS::WIN32_VERSION >= OS::makeVersion(5, 0)) {
+            input.mi.dwFlags |= MOUSEEVENTF_VIRTUALDESK;
+            x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+            y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+            width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+            height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        } else {
+            width = GetSystemMetrics(SM_CXSCREEN);
+            height = GetSystemMetrics(SM_CYSCREEN);
+        }
+        // A one-pixel-wide screen has a single position: 0.
+        input.mi.dx = width > 1 ? ((event->x - x) * 65535 + width - 2) / (width - 1) : 0;
+        input.mi.dy = height > 1 ? ((event->y - y) * 65535 + height - 2) / (height - 1) : 0;
+        break;
+    }
+    case KIT::MouseWheel: {
+        if (OS::WIN32_VERSION < OS::makeVersion(5, 0)) return false;
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        if (event->detail == KIT::SCROLL_PAGE) {
+            input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA);
+        } else if (event->detail == KIT::SCROLL_LINE) {
+            UINT lines = 0;
+            SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+            // Without scroll lines there is no number of notches that
+            // scrolls by lines: nothing is posted.
+            if (lines == 0 || lines == WHEEL_PAGESCROLL) return false;
+            input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA / static_cast<int>(lines));
+        } else {
+            return false;
+        }
+        break;
+    }
+    case KIT::MouseDown:
+    case KIT::MouseUp: {
+        input.type = INPUT_MOUSE;
+        const bool down = event->type == KIT::MouseDown;
+        switch (event->button) {
+        case mouse::LEFT: input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
+        case mouse::MIDDLE: input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
+        case mouse::RIGHT: input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
+        case mouse::BACK:
+        case mouse::FORWARD:
             if (OS::WIN32_VERSION < OS::makeVersion(5, 0)) return false;
-            input.type = INPUT_MOUSE;
-            input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-            if (event->detail == KIT::SCROLL_PAGE) {
-                input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA);
-            } else if (event->detail == KIT::SCROLL_LINE) {
-                UINT lines = 0;
-                SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-                // Without scroll lines there is no number of notches that
-                // scrolls by lines: nothing is posted.
-                if (lines == 0 || lines == WHEEL_PAGESCROLL) return false;
-                input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA / static_cast<int>(lines));
-            } else {
-                return false;
-            }
+            input.mi.dwFlags = down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
+            input.mi.mouseData = event->button == mouse::BACK ? XBUTTON1 : XBUTTON2;
             break;
-        }
-        case KIT::MouseDown:
-        case KIT::MouseUp: {
-            input.type = INPUT_MOUSE;
-            const bool down = event->type == KIT::MouseDown;
-            switch (event->button) {
-                case mouse::LEFT: input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
-                case mouse::MIDDLE: input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
-                case mouse::RIGHT: input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
-                case mouse::BACK:
-                case mouse::FORWARD:
-                    if (OS::WIN32_VERSION < OS::makeVersion(5, 0)) return false;
-                    input.mi.dwFlags = down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
-                    input.mi.mouseData = event->button == mouse::BACK ? XBUTTON1 : XBUTTON2;
-                    break;
-                default: return false;
-            }
-            break;
-        }
         default: return false;
+        }
+        break;
+    }
+    default: return false;
     }
     return SendInput(1, &input, sizeof(INPUT)) != 0;
 }
@@ -317,8 +355,8 @@ Rectangle Display::mapBounds(Control* from, Control* to, int x, int y, int width
     if (to && to->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (from == to) return Rectangle(x, y, width, height);
     RECT rect{x, y, x + width, y + height};
-    MapWindowPoints(from ? from->getHandle() : nullptr, to ? to->getHandle() : nullptr,
-                    reinterpret_cast<POINT*>(&rect), 2);
+    MapWindowPoints(from ? from->getHandle() : nullptr, to ? to->getHandle() : nullptr, reinterpret_cast<POINT*>(&rect),
+                    2);
     return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 

@@ -14,7 +14,9 @@
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::internal { class KITEventListener; }
+namespace kit::internal {
+class KITEventListener;
+}
 
 namespace kit::widgets {
 

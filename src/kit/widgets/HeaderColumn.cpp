@@ -78,26 +78,25 @@ void HeaderColumn::applySortFormat(HWND header, int index, int direction, int im
     item.mask = HDI_FORMAT | HDI_IMAGE;
     SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     switch (direction) {
-        case KIT::UP:
-            item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
-            if (!image) item.mask &= ~HDI_IMAGE;
-            break;
-        case KIT::DOWN:
-            item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
-            if (!image) item.mask &= ~HDI_IMAGE;
-            break;
-        case 0:
-            item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-            if (image) {
-                item.fmt |= HDF_IMAGE;
-                item.iImage = imageIndex;
-            } else {
-                item.fmt &= ~HDF_IMAGE;
-                item.mask &= ~HDI_IMAGE;
-            }
-            break;
-        default:
-            break;
+    case KIT::UP:
+        item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
+        if (!image) item.mask &= ~HDI_IMAGE;
+        break;
+    case KIT::DOWN:
+        item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
+        if (!image) item.mask &= ~HDI_IMAGE;
+        break;
+    case 0:
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (image) {
+            item.fmt |= HDF_IMAGE;
+            item.iImage = imageIndex;
+        } else {
+            item.fmt &= ~HDF_IMAGE;
+            item.mask &= ~HDI_IMAGE;
+        }
+        break;
+    default: break;
     }
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
@@ -123,8 +122,8 @@ void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam) {
     }
 }
 
-void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap,
-                                        bool onRight, int imageIndex) {
+void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap, bool onRight,
+                                        int imageIndex) {
     HDITEMW item{};
     item.mask = HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
     SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
@@ -149,13 +148,11 @@ void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image*
 
 bool isHeaderTipNotify(LPARAM lParam) {
     switch (reinterpret_cast<NMHDR*>(lParam)->code) {
-        case TTN_SHOW:
-        case TTN_POP:
-        case TTN_GETDISPINFOA:
-        case TTN_GETDISPINFOW:
-            return true;
-        default:
-            return false;
+    case TTN_SHOW:
+    case TTN_POP:
+    case TTN_GETDISPINFOA:
+    case TTN_GETDISPINFOW: return true;
+    default: return false;
     }
 }
 

@@ -13,9 +13,14 @@
 
 #include "kit/widgets/Item.h"
 
-namespace kit::events { class ControlListener; class SelectionListener; }
+namespace kit::events {
+class ControlListener;
+class SelectionListener;
+}  // namespace kit::events
 
-namespace kit::graphics { class Image; }
+namespace kit::graphics {
+class Image;
+}
 
 namespace kit::widgets {
 
@@ -66,7 +71,7 @@ protected:
     bool resizable = true;
     bool moveable = false;
     std::string toolTipText;
-    int toolTipId = 0;        // the tool of this column in the owner's header tip window
+    int toolTipId = 0;  // the tool of this column in the owner's header tip window
     bool hasToolTip = false;  // that tool exists
 
 private:

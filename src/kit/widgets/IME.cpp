@@ -28,8 +28,7 @@ constexpr GUID IID_DisplayAttributeProvider = {
     0xfee47777, 0x163c, 0x4769, {0x99, 0x6a, 0x6e, 0x9c, 0x50, 0xad, 0x8f, 0x54}};
 constexpr GUID CLSID_InputProcessorProfiles = {
     0x33C53A50, 0xF456, 0x4884, {0xB0, 0x49, 0x85, 0xFD, 0x64, 0x3E, 0xCF, 0xED}};
-constexpr GUID CATEGORY_TIP_KEYBOARD = {
-    0x34745C63, 0xB2F0, 0x4784, {0x8B, 0x67, 0x5E, 0x12, 0xC8, 0x70, 0x1A, 0x31}};
+constexpr GUID CATEGORY_TIP_KEYBOARD = {0x34745C63, 0xB2F0, 0x4784, {0x8B, 0x67, 0x5E, 0x12, 0xC8, 0x70, 0x1A, 0x31}};
 
 // A text service's display-attribute provider; mingw-w64's headers lack it.
 // A COM interface is released, never deleted: no virtual destructor.
@@ -61,9 +60,7 @@ int narrowOffset(const std::wstring& wide, int units) {
 
 class ContextHold {
 public:
-    explicit ContextHold(HWND hwnd) : hwnd_(hwnd) {
-        context_ = OS::ImmGetContext ? OS::ImmGetContext(hwnd) : nullptr;
-    }
+    explicit ContextHold(HWND hwnd) : hwnd_(hwnd) { context_ = OS::ImmGetContext ? OS::ImmGetContext(hwnd) : nullptr; }
     ~ContextHold() {
         if (context_ && OS::ImmReleaseContext) OS::ImmReleaseContext(hwnd_, context_);
     }
@@ -93,10 +90,22 @@ Ref<IME> IME::create(Canvas* parent, int style) {
     return ime;
 }
 
-std::string IME::getText() { checkWidget(); return text; }
-int IME::getCompositionOffset() { checkWidget(); return startOffset; }
-int IME::getCaretOffset() { checkWidget(); return startOffset + caretOffset; }
-int IME::getCommitCount() { checkWidget(); return commitCount; }
+std::string IME::getText() {
+    checkWidget();
+    return text;
+}
+int IME::getCompositionOffset() {
+    checkWidget();
+    return startOffset;
+}
+int IME::getCaretOffset() {
+    checkWidget();
+    return startOffset + caretOffset;
+}
+int IME::getCommitCount() {
+    checkWidget();
+    return commitCount;
+}
 
 void IME::setCompositionOffset(int offset) {
     checkWidget();
@@ -155,7 +164,8 @@ void IME::readClauses(HIMC context, LPARAM flags, const std::wstring& wide) {
     const LONG clauseBytes = OS::ImmGetCompositionStringW(context, GCS_COMPCLAUSE, nullptr, 0);
     if (clauseBytes <= 0) return;
     std::vector<DWORD> clauses(static_cast<size_t>(clauseBytes) / sizeof(DWORD));
-    OS::ImmGetCompositionStringW(context, GCS_COMPCLAUSE, clauses.data(), static_cast<DWORD>(clauses.size() * sizeof(DWORD)));
+    OS::ImmGetCompositionStringW(context, GCS_COMPCLAUSE, clauses.data(),
+                                 static_cast<DWORD>(clauses.size() * sizeof(DWORD)));
     if (!(flags & GCS_COMPATTR) || clauses.size() < 2 || !OS::ImmGetCompositionStringA) return;
     const LONG attrBytes = OS::ImmGetCompositionStringA(context, GCS_COMPATTR, nullptr, 0);
     std::vector<BYTE> attrs(static_cast<size_t>(std::max<LONG>(0, attrBytes)));
@@ -190,13 +200,13 @@ Ref<TextStyle> IME::styleFor(const TF_DISPLAYATTRIBUTE& attribute) {
     style->underlineColor = color(attribute.crLine);
     style->underline = attribute.lsStyle != TF_LS_NONE;
     switch (attribute.lsStyle) {
-        case TF_LS_SOLID:
-            style->underlineStyle = attribute.fBoldLine ? KIT::UNDERLINE_IME_THICK : KIT::UNDERLINE_SINGLE;
-            break;
-        case TF_LS_DOT: style->underlineStyle = KIT::UNDERLINE_IME_DOT; break;
-        case TF_LS_DASH: style->underlineStyle = KIT::UNDERLINE_IME_DASH; break;
-        case TF_LS_SQUIGGLE: style->underlineStyle = KIT::UNDERLINE_SQUIGGLE; break;
-        default: break;
+    case TF_LS_SOLID:
+        style->underlineStyle = attribute.fBoldLine ? KIT::UNDERLINE_IME_THICK : KIT::UNDERLINE_SINGLE;
+        break;
+    case TF_LS_DOT: style->underlineStyle = KIT::UNDERLINE_IME_DOT; break;
+    case TF_LS_DASH: style->underlineStyle = KIT::UNDERLINE_IME_DASH; break;
+    case TF_LS_SQUIGGLE: style->underlineStyle = KIT::UNDERLINE_SQUIGGLE; break;
+    default: break;
     }
     return style;
 }
@@ -206,14 +216,16 @@ void IME::getDisplayAttribute(LANGID langid, int attribute, TF_DISPLAYATTRIBUTE&
     [&] {
         ComRef<ITfInputProcessorProfiles> profiles;
         if (FAILED(CoCreateInstance(CLSID_InputProcessorProfiles, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_InputProcessorProfiles, profiles.putVoid())) || !profiles)
+                                    IID_InputProcessorProfiles, profiles.putVoid())) ||
+            !profiles)
             return;
         CLSID service{};
         GUID profile{};
         if (FAILED(profiles->GetDefaultLanguageProfile(langid, CATEGORY_TIP_KEYBOARD, &service, &profile))) return;
         ComRef<DisplayAttributeProvider> provider;
         if (FAILED(CoCreateInstance(service, nullptr, CLSCTX_INPROC_SERVER, IID_DisplayAttributeProvider,
-                                    provider.putVoid())) || !provider)
+                                    provider.putVoid())) ||
+            !provider)
             return;
         ComRef<IEnumTfDisplayAttributeInfo> infos;
         if (FAILED(provider->EnumDisplayAttributeInfo(infos.put())) || !infos) return;
@@ -342,9 +354,10 @@ Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
     if (startOffset != -1 && startOffset <= index && index < startOffset + static_cast<int>(text.size())) {
         HWND imeWindow = OS::ImmGetDefaultIMEWnd ? OS::ImmGetDefaultIMEWnd(parent->getHandle()) : nullptr;
         const int trailing = event->count > 0 ? 1 : 2;
-        const WPARAM wParam = static_cast<WPARAM>(MOUSE_LEFT_DOWN | (trailing << 8) |
-                                                  ((index + event->count - startOffset) << 16));
-        if (imeWindow) SendMessageW(imeWindow, mouseOperationMessage(), wParam, reinterpret_cast<LPARAM>(context.get()));
+        const WPARAM wParam =
+            static_cast<WPARAM>(MOUSE_LEFT_DOWN | (trailing << 8) | ((index + event->count - startOffset) << 16));
+        if (imeWindow)
+            SendMessageW(imeWindow, mouseOperationMessage(), wParam, reinterpret_cast<LPARAM>(context.get()));
     } else if (OS::ImmNotifyIME) {
         OS::ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     }

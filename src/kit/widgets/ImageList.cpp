@@ -42,12 +42,12 @@ ImageList::ImageList(int style) : style(style) {
         ScreenDC screen;
         const int depth = GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
         switch (depth) {
-            case 4: flags = ILC_COLOR4 | ILC_MASK; break;
-            case 8: flags = ILC_COLOR8 | ILC_MASK; break;
-            case 16: flags = ILC_COLOR16 | ILC_MASK; break;
-            case 24: flags = ILC_COLOR24 | ILC_MASK; break;
-            case 32: flags = ILC_COLOR32 | ILC_MASK; break;
-            default: flags = ILC_MASK; break;
+        case 4: flags = ILC_COLOR4 | ILC_MASK; break;
+        case 8: flags = ILC_COLOR8 | ILC_MASK; break;
+        case 16: flags = ILC_COLOR16 | ILC_MASK; break;
+        case 24: flags = ILC_COLOR24 | ILC_MASK; break;
+        case 32: flags = ILC_COLOR32 | ILC_MASK; break;
+        default: flags = ILC_MASK; break;
         }
     }
     if (style & KIT::RIGHT_TO_LEFT) flags |= ILC_MIRROR;
@@ -146,28 +146,28 @@ void ImageList::set(int index, graphics::Image* image, int count) {
         Ref<graphics::ImageData> data = image->getImageData();
         UniqueBitmap bitmap, mask;  // the list keeps copies of both
         switch (data->getTransparencyType()) {
-            case KIT::TRANSPARENCY_ALPHA:
-                if (OS::COMCTL32_MAJOR >= 6) {
-                    bitmap = copyWithAlpha(source, std::nullopt, &data->alphaData, cx, cy);
-                } else {
-                    bitmap = copyBitmap(source, cx, cy);
-                    mask = createMaskFromAlpha(data.get(), cx, cy);
-                }
-                break;
-            case KIT::TRANSPARENCY_PIXEL: {
-                graphics::OptionalPixel background;
-                if (Ref<graphics::Color> color = image->getBackground()) {
-                    background = graphics::OptionalPixel(color->handle);
-                }
+        case KIT::TRANSPARENCY_ALPHA:
+            if (OS::COMCTL32_MAJOR >= 6) {
+                bitmap = copyWithAlpha(source, std::nullopt, &data->alphaData, cx, cy);
+            } else {
                 bitmap = copyBitmap(source, cx, cy);
-                mask = createMask(source, cx, cy, background, data->transparentPixel);
-                break;
+                mask = createMaskFromAlpha(data.get(), cx, cy);
             }
-            default:
-                bitmap = copyBitmap(source, cx, cy);
-                // A replaced entry keeps a mask: make it fully opaque.
-                if (index != count) mask = createMask(source, cx, cy, std::nullopt, -1);
-                break;
+            break;
+        case KIT::TRANSPARENCY_PIXEL: {
+            graphics::OptionalPixel background;
+            if (Ref<graphics::Color> color = image->getBackground()) {
+                background = graphics::OptionalPixel(color->handle);
+            }
+            bitmap = copyBitmap(source, cx, cy);
+            mask = createMask(source, cx, cy, background, data->transparentPixel);
+            break;
+        }
+        default:
+            bitmap = copyBitmap(source, cx, cy);
+            // A replaced entry keeps a mask: make it fully opaque.
+            if (index != count) mask = createMask(source, cx, cy, std::nullopt, -1);
+            break;
         }
         if (index == count) {
             ImageList_Add(handle, bitmap.get(), mask.get());
@@ -267,13 +267,12 @@ UniqueBitmap ImageList::createMaskFromAlpha(graphics::ImageData* data, int width
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     std::vector<graphics::RGB> colors{graphics::RGB(0, 0, 0), graphics::RGB(255, 255, 255)};
-    auto mask = graphics::ImageData::createFull(
-        {.width = w,
-         .height = h,
-         .depth = 1,
-         .palette = make<graphics::PaletteData>(colors),
-         .scanlinePad = 2,
-         .maskPad = 1});
+    auto mask = graphics::ImageData::createFull({.width = w,
+                                                 .height = h,
+                                                 .depth = 1,
+                                                 .palette = make<graphics::PaletteData>(colors),
+                                                 .scanlinePad = 2,
+                                                 .maskPad = 1});
     for (int y = 0, i = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x, ++i) mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] > 127 ? 0 : 1);
     }
@@ -316,7 +315,8 @@ UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, graphi
         saved.resize(entries);
         GetDIBColorTable(source.get(), 0, entries, saved.data());
         std::vector<RGBQUAD> table(entries, RGBQUAD{0, 0, 0, 0});
-        if (static_cast<UINT>(transparentPixel) < entries) table[static_cast<size_t>(transparentPixel)] = RGBQUAD{255, 255, 255, 0};
+        if (static_cast<UINT>(transparentPixel) < entries)
+            table[static_cast<size_t>(transparentPixel)] = RGBQUAD{255, 255, 255, 0};
         SetDIBColorTable(source.get(), 0, entries, table.data());
         SetBkColor(source.get(), 0xFFFFFF);
     } else {

@@ -63,14 +63,14 @@ public:
     // (matching pixels transparent; without alpha bytes there must be one).
     // Error 2 when no DIB can be made.
     static internal::win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, graphics::OptionalPixel background,
-                                             const std::vector<uint8_t>* alpha, int width, int height);
+                                                       const std::vector<uint8_t>* alpha, int width, int height);
     // A 1-bit mask, opaque (0) where alpha is above 127.
     static internal::win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int width, int height);
     // A 1-bit mask, transparent (1) where the pixel is the background colour
     // or, for palette DIBs, exactly the transparent pixel's index; all opaque
     // without a background.
-    static internal::win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, graphics::OptionalPixel background,
-                                          int transparentPixel);
+    static internal::win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height,
+                                                    graphics::OptionalPixel background, int transparentPixel);
 
 protected:
     virtual void set(int index, graphics::Image* image, int count);

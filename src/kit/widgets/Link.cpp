@@ -45,7 +45,9 @@ public:
     void getName(accessibility::AccessibleEvent* e) override {
         if (link_.lock()) e->result = *text_;
     }
-    void getChildAtPoint(accessibility::AccessibleControlEvent* e) override { e->childID = accessibility::ACC::ChildIdSelf; }
+    void getChildAtPoint(accessibility::AccessibleControlEvent* e) override {
+        e->childID = accessibility::ACC::ChildIdSelf;
+    }
     void getLocation(accessibility::AccessibleControlEvent* e) override {
         Ref<Link> link = link_.lock();
         if (!link) return;
@@ -417,18 +419,18 @@ Result Link::onChar(WPARAM wParam, LPARAM lParam) {
     }
     if (focusedLink == -1) return std::nullopt;
     switch (wParam) {
-        case ' ':
-        case '\r': sendSelection(focusedLink); break;
-        case '\t': {
-            const int last = static_cast<int>(parsed.ranges.size()) - 1;
-            const int next = std::clamp(focusedLink + (shiftDown() ? -1 : 1), 0, last);
-            if (next != focusedLink) {
-                focusedLink = next;
-                redraw();
-            }
-            break;
+    case ' ':
+    case '\r': sendSelection(focusedLink); break;
+    case '\t': {
+        const int last = static_cast<int>(parsed.ranges.size()) - 1;
+        const int next = std::clamp(focusedLink + (shiftDown() ? -1 : 1), 0, last);
+        if (next != focusedLink) {
+            focusedLink = next;
+            redraw();
         }
-        default: break;
+        break;
+    }
+    default: break;
     }
     return std::nullopt;
 }

@@ -19,7 +19,9 @@
 #include "kit/widgets/Control.h"
 #include "kit/widgets/LinkMarkup.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 

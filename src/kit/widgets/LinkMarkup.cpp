@@ -8,22 +8,22 @@ namespace kit::widgets {
 namespace {
 // States of the tag reader.
 enum class State {
-    Text,          // plain text
-    TagOpen,       // after '<', waiting for the 'a'
-    InTag,         // inside <a ...>, between attributes
-    LinkText,      // the link's text
-    CloseLess,     // '<' inside the link's text
-    CloseSlash,    // "</"
-    CloseA,        // "</a"
-    HrefH,         // the 'h' of href
+    Text,  // plain text
+    TagOpen,  // after '<', waiting for the 'a'
+    InTag,  // inside <a ...>, between attributes
+    LinkText,  // the link's text
+    CloseLess,  // '<' inside the link's text
+    CloseSlash,  // "</"
+    CloseA,  // "</a"
+    HrefH,  // the 'h' of href
     HrefR,
     HrefE,
-    HrefF,         // "href", waiting for '='
-    HrefQuote,     // "href=", waiting for the quote
-    HrefValue,     // inside the quoted value
-    OtherName,     // another attribute's name
-    OtherEquals,   // its '=', waiting for the quote
-    OtherValue,    // inside its quoted value
+    HrefF,  // "href", waiting for '='
+    HrefQuote,  // "href=", waiting for the quote
+    HrefValue,  // inside the quoted value
+    OtherName,  // another attribute's name
+    OtherEquals,  // its '=', waiting for the quote
+    OtherValue,  // inside its quoted value
 };
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -54,78 +54,82 @@ LinkMarkup LinkMarkup::parse(std::string_view markup) {
     for (size_t index = 0; index < length; ++index) {
         const char c = lower(markup[index]);
         switch (state) {
-            case State::Text:
-                if (c == '<') {
-                    tagStart = index;
-                    state = State::TagOpen;
-                    // An href of a tag abandoned earlier names no later link.
-                    pendingId.reset();
-                }
-                break;
-            case State::TagOpen:
-                if (c == 'a') state = State::InTag;
-                break;
-            case State::InTag:
-                if (c == 'h') {
-                    state = State::HrefH;
-                } else if (c == '>') {
-                    linkStart = index + 1;
-                    state = State::LinkText;
-                } else if (c != ' ') {
-                    state = State::OtherName;
-                }
-                break;
-            case State::LinkText:
-                if (c == '<') {
-                    endTagStart = index;
-                    state = State::CloseLess;
-                }
-                break;
-            case State::CloseLess: state = c == '/' ? State::CloseSlash : State::LinkText; break;
-            case State::CloseSlash: state = c == 'a' ? State::CloseA : State::LinkText; break;
-            case State::CloseA:
-                if (c != '>') {
-                    state = State::LinkText;
-                    break;
-                }
-                result.mnemonics.push_back(parseMnemonics(markup, start, tagStart, result.text));
-                {
-                    const int offset = static_cast<int>(result.text.size());
-                    parseMnemonics(markup, linkStart, endTagStart, result.text);
-                    result.ranges.emplace_back(offset, static_cast<int>(result.text.size()) - 1);
-                }
-                if (pendingId && !pendingId->empty()) result.ids.push_back(*pendingId);
-                else result.ids.emplace_back(markup.substr(linkStart, endTagStart - linkStart));
+        case State::Text:
+            if (c == '<') {
+                tagStart = index;
+                state = State::TagOpen;
+                // An href of a tag abandoned earlier names no later link.
                 pendingId.reset();
-                start = tagStart = linkStart = endTagStart = refStart = index + 1;
+            }
+            break;
+        case State::TagOpen:
+            if (c == 'a') state = State::InTag;
+            break;
+        case State::InTag:
+            if (c == 'h') {
+                state = State::HrefH;
+            } else if (c == '>') {
+                linkStart = index + 1;
+                state = State::LinkText;
+            } else if (c != ' ') {
+                state = State::OtherName;
+            }
+            break;
+        case State::LinkText:
+            if (c == '<') {
+                endTagStart = index;
+                state = State::CloseLess;
+            }
+            break;
+        case State::CloseLess: state = c == '/' ? State::CloseSlash : State::LinkText; break;
+        case State::CloseSlash: state = c == 'a' ? State::CloseA : State::LinkText; break;
+        case State::CloseA:
+            if (c != '>') {
+                state = State::LinkText;
+                break;
+            }
+            result.mnemonics.push_back(parseMnemonics(markup, start, tagStart, result.text));
+            {
+                const int offset = static_cast<int>(result.text.size());
+                parseMnemonics(markup, linkStart, endTagStart, result.text);
+                result.ranges.emplace_back(offset, static_cast<int>(result.text.size()) - 1);
+            }
+            if (pendingId && !pendingId->empty())
+                result.ids.push_back(*pendingId);
+            else
+                result.ids.emplace_back(markup.substr(linkStart, endTagStart - linkStart));
+            pendingId.reset();
+            start = tagStart = linkStart = endTagStart = refStart = index + 1;
+            state = State::Text;
+            break;
+        case State::HrefH: state = c == 'r' ? State::HrefR : State::Text; break;
+        case State::HrefR: state = c == 'e' ? State::HrefE : State::Text; break;
+        case State::HrefE: state = c == 'f' ? State::HrefF : State::Text; break;
+        case State::HrefF: state = c == '=' ? State::HrefQuote : State::Text; break;
+        case State::HrefQuote:
+            if (c == '"') {
+                refStart = index + 1;
+                state = State::HrefValue;
+            } else {
                 state = State::Text;
-                break;
-            case State::HrefH: state = c == 'r' ? State::HrefR : State::Text; break;
-            case State::HrefR: state = c == 'e' ? State::HrefE : State::Text; break;
-            case State::HrefE: state = c == 'f' ? State::HrefF : State::Text; break;
-            case State::HrefF: state = c == '=' ? State::HrefQuote : State::Text; break;
-            case State::HrefQuote:
-                if (c == '"') {
-                    refStart = index + 1;
-                    state = State::HrefValue;
-                } else {
-                    state = State::Text;
-                }
-                break;
-            case State::HrefValue:
-                if (c == '"') {
-                    pendingId = std::string(markup.substr(refStart, index - refStart));
-                    state = State::InTag;
-                }
-                break;
-            case State::OtherName:
-                if (c == ' ') state = State::Text;
-                else if (c == '=') state = State::OtherEquals;
-                break;
-            case State::OtherEquals: state = c == '"' ? State::OtherValue : State::Text; break;
-            case State::OtherValue:
-                if (c == '"') state = State::InTag;
-                break;
+            }
+            break;
+        case State::HrefValue:
+            if (c == '"') {
+                pendingId = std::string(markup.substr(refStart, index - refStart));
+                state = State::InTag;
+            }
+            break;
+        case State::OtherName:
+            if (c == ' ')
+                state = State::Text;
+            else if (c == '=')
+                state = State::OtherEquals;
+            break;
+        case State::OtherEquals: state = c == '"' ? State::OtherValue : State::Text; break;
+        case State::OtherValue:
+            if (c == '"') state = State::InTag;
+            break;
         }
     }
     if (start < length) {

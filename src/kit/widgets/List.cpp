@@ -174,7 +174,8 @@ int List::indexOfFrom(std::string_view text, int start) {
     // The list box compares without case and wraps around: check each find.
     int from = start - 1;
     for (;;) {
-        const LRESULT found = send(LB_FINDSTRINGEXACT, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(units.c_str()));
+        const LRESULT found =
+            send(LB_FINDSTRINGEXACT, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(units.c_str()));
         if (found == LB_ERR || found <= from) return -1;
         if (getItem(static_cast<int>(found)) == text) return static_cast<int>(found);
         from = static_cast<int>(found);
@@ -312,8 +313,10 @@ void List::setTopIndex(int index) {
 void List::selectIndex(int index, bool scroll) {
     if (index < 0 || index >= count()) return;
     if (scroll) {
-        if (multi()) send(LB_SETSEL, TRUE, index);
-        else send(LB_SETCURSEL, static_cast<WPARAM>(index));
+        if (multi())
+            send(LB_SETSEL, TRUE, index);
+        else
+            send(LB_SETCURSEL, static_cast<WPARAM>(index));
         return;
     }
     // The view must not move and the focus must stay: repaint only the two items.
@@ -390,8 +393,10 @@ void List::selectAll() {
 void List::deselect(int index) {
     checkWidget();
     if (index == -1) return;
-    if (multi()) send(LB_SETSEL, FALSE, index);
-    else if (send(LB_GETCURSEL) == index) send(LB_SETCURSEL, static_cast<WPARAM>(-1));
+    if (multi())
+        send(LB_SETSEL, FALSE, index);
+    else if (send(LB_GETCURSEL) == index)
+        send(LB_SETCURSEL, static_cast<WPARAM>(-1));
 }
 
 void List::deselectIndices(const std::vector<int>& indices) {
@@ -403,7 +408,8 @@ void List::deselectIndices(const std::vector<int>& indices) {
         return;
     }
     const int current = static_cast<int>(send(LB_GETCURSEL));
-    if (std::find(indices.begin(), indices.end(), current) != indices.end()) send(LB_SETCURSEL, static_cast<WPARAM>(-1));
+    if (std::find(indices.begin(), indices.end(), current) != indices.end())
+        send(LB_SETCURSEL, static_cast<WPARAM>(-1));
 }
 
 void List::deselectRange(int start, int end) {
@@ -423,8 +429,10 @@ void List::deselectRange(int start, int end) {
 
 void List::deselectAll() {
     checkWidget();
-    if (multi()) send(LB_SETSEL, FALSE, -1);
-    else send(LB_SETCURSEL, static_cast<WPARAM>(-1));
+    if (multi())
+        send(LB_SETSEL, FALSE, -1);
+    else
+        send(LB_SETCURSEL, static_cast<WPARAM>(-1));
 }
 
 void List::setSelectionIndex(int index) {
@@ -623,17 +631,17 @@ Result List::onKeyDown(WPARAM wParam, LPARAM lParam) {
         };
         int next = -1;
         switch (wParam) {
-            case VK_PRIOR: next = focus != top ? top : std::max(0, top - (page() - 1)); break;
-            case VK_NEXT: {
-                const int lastVisible = top + page() - 1;
-                next = std::min(n - 1, focus != lastVisible ? lastVisible : lastVisible + page() - 1);
-                break;
-            }
-            case VK_END: next = n - 1; break;
-            case VK_HOME: next = 0; break;
-            case VK_UP: next = std::max(0, focus - 1); break;
-            case VK_DOWN: next = std::min(n - 1, focus + 1); break;
-            default: break;
+        case VK_PRIOR: next = focus != top ? top : std::max(0, top - (page() - 1)); break;
+        case VK_NEXT: {
+            const int lastVisible = top + page() - 1;
+            next = std::min(n - 1, focus != lastVisible ? lastVisible : lastVisible + page() - 1);
+            break;
+        }
+        case VK_END: next = n - 1; break;
+        case VK_HOME: next = 0; break;
+        case VK_UP: next = std::max(0, focus - 1); break;
+        case VK_DOWN: next = std::min(n - 1, focus + 1); break;
+        default: break;
         }
         if (next >= 0) {
             send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0));
@@ -669,9 +677,9 @@ Result List::onSize(WPARAM wParam, LPARAM lParam) {
 
 Result List::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     switch (HIWORD(wParam)) {
-        case LBN_SELCHANGE: postEvent(KIT::Selection); break;
-        case LBN_DBLCLK: postEvent(KIT::DefaultSelection); break;
-        default: break;
+    case LBN_SELCHANGE: postEvent(KIT::Selection); break;
+    case LBN_DBLCLK: postEvent(KIT::DefaultSelection); break;
+    default: break;
     }
     return Scrollable::wmCommandChild(wParam, lParam);
 }

@@ -13,7 +13,9 @@
 #include "kit/KIT.h"
 #include "kit/widgets/Scrollable.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 
@@ -94,7 +96,9 @@ private:
     // Ctrl without Shift in an extended-selection list moves only the focus.
     bool focusOnlyKeys() const;
     bool hasExtent() const { return (style & KIT::H_SCROLL) != 0; }
-    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageW(handle, msg, wParam, lParam); }
+    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return SendMessageW(handle, msg, wParam, lParam);
+    }
     int count() const { return static_cast<int>(send(LB_GETCOUNT)); }
     // The item's text, or false when the list box cannot answer.
     bool readItem(int index, std::wstring& text) const;

@@ -11,7 +11,9 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::events { class Event; }
+namespace kit::events {
+class Event;
+}
 
 namespace kit::widgets {
 

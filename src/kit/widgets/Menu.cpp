@@ -455,7 +455,9 @@ void Menu::removeHelpListener(events::HelpListener* listener) { removeTypedListe
 
 void Menu::addMenuListener(events::MenuListener* listener) { addTypedListeners(listener, {KIT::Hide, KIT::Show}); }
 
-void Menu::removeMenuListener(events::MenuListener* listener) { removeTypedListeners(listener, {KIT::Hide, KIT::Show}); }
+void Menu::removeMenuListener(events::MenuListener* listener) {
+    removeTypedListeners(listener, {KIT::Hide, KIT::Show});
+}
 
 // ---- Accelerators and moving between windows ----------------------------------------------------
 

@@ -25,7 +25,10 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Widget.h"
 
-namespace kit::events { class HelpListener; class MenuListener; }
+namespace kit::events {
+class HelpListener;
+class MenuListener;
+}  // namespace kit::events
 
 namespace kit::widgets {
 
@@ -121,8 +124,8 @@ protected:
     graphics::OptionalPixel background;
     Ref<graphics::Image> backgroundImage;
     bool hasLocation = false;
-    MenuItem* cascade = nullptr;     // non-owning: the item holds this menu
-    Decorations* parent = nullptr;   // non-owning: the window holds this menu
+    MenuItem* cascade = nullptr;  // non-owning: the item holds this menu
+    Decorations* parent = nullptr;  // non-owning: the window holds this menu
 };
 
 }  // namespace kit::widgets

@@ -101,9 +101,13 @@ void MenuItem::addHelpListener(events::HelpListener* listener) { addTypedListene
 
 void MenuItem::removeHelpListener(events::HelpListener* listener) { removeTypedListeners(listener, {KIT::Help}); }
 
-void MenuItem::addSelectionListener(events::SelectionListener* listener) { addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
+void MenuItem::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
 
-void MenuItem::removeSelectionListener(events::SelectionListener* listener) { removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
+void MenuItem::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
 
 // ---- Fields ----------------------------------------------------------------------------------------
 
@@ -214,9 +218,11 @@ void MenuItem::selectRadio() {
     int index = 0;
     while (index < static_cast<int>(items.size()) && items[static_cast<size_t>(index)].get() != this) ++index;
     // The group is the run of radio items around this one.
-    for (int i = index - 1; i >= 0 && items[static_cast<size_t>(i)]->setRadioSelection(false); --i) {}
+    for (int i = index - 1; i >= 0 && items[static_cast<size_t>(i)]->setRadioSelection(false); --i) {
+    }
     for (int i = index + 1;
-         i < static_cast<int>(items.size()) && items[static_cast<size_t>(i)]->setRadioSelection(false); ++i) {}
+         i < static_cast<int>(items.size()) && items[static_cast<size_t>(i)]->setRadioSelection(false); ++i) {
+    }
     setSelection(true);
 }
 

@@ -21,7 +21,11 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Item.h"
 
-namespace kit::events { class ArmListener; class HelpListener; class SelectionListener; }
+namespace kit::events {
+class ArmListener;
+class HelpListener;
+class SelectionListener;
+}  // namespace kit::events
 
 namespace kit::widgets {
 
@@ -89,8 +93,8 @@ protected:
     void releaseParent() override;
     void releaseWidget() override;
 
-    Menu* parent = nullptr;   // non-owning: the menu's window holds the menu
-    Ref<Menu> menu;           // drop-down menu of a cascade
+    Menu* parent = nullptr;  // non-owning: the menu's window holds the menu
+    Ref<Menu> menu;  // drop-down menu of a cascade
     internal::win32::UniqueBitmap bitmap;  // 32-bit premultiplied copy of the image
     int id = -1;
     int accelerator = 0;

@@ -64,20 +64,22 @@ void ProgressBar::releaseWidget() {
     stopMarquee();
 }
 
-bool ProgressBar::nativeMarquee() const {
-    return OS::COMCTL32_MAJOR >= 6 && (windowStyle(handle) & PBS_MARQUEE);
-}
+bool ProgressBar::nativeMarquee() const { return OS::COMCTL32_MAJOR >= 6 && (windowStyle(handle) & PBS_MARQUEE); }
 
 void ProgressBar::startMarquee() {
     if (!(style & KIT::INDETERMINATE) || !handle) return;
-    if (nativeMarquee()) SendMessageW(handle, PBM_SETMARQUEE, 1, MARQUEE_PERIOD_MS);
-    else SetTimer(handle, MARQUEE_TIMER, MARQUEE_PERIOD_MS, nullptr);
+    if (nativeMarquee())
+        SendMessageW(handle, PBM_SETMARQUEE, 1, MARQUEE_PERIOD_MS);
+    else
+        SetTimer(handle, MARQUEE_TIMER, MARQUEE_PERIOD_MS, nullptr);
 }
 
 void ProgressBar::stopMarquee() {
     if (!(style & KIT::INDETERMINATE) || !handle) return;
-    if (nativeMarquee()) SendMessageW(handle, PBM_SETMARQUEE, 0, 0);
-    else KillTimer(handle, MARQUEE_TIMER);
+    if (nativeMarquee())
+        SendMessageW(handle, PBM_SETMARQUEE, 0, 0);
+    else
+        KillTimer(handle, MARQUEE_TIMER);
 }
 
 // ---- Range, position and state ------------------------------------------------------------------------
@@ -125,9 +127,9 @@ int ProgressBar::getState() {
     checkWidget();
     if (!hasStates()) return KIT::PROGRESS_NORMAL;
     switch (SendMessageW(handle, PBM_GETSTATE, 0, 0)) {
-        case PBST_ERROR: return KIT::PROGRESS_ERROR;
-        case PBST_PAUSED: return KIT::PROGRESS_PAUSED;
-        default: return KIT::PROGRESS_NORMAL;
+    case PBST_ERROR: return KIT::PROGRESS_ERROR;
+    case PBST_PAUSED: return KIT::PROGRESS_PAUSED;
+    default: return KIT::PROGRESS_NORMAL;
     }
 }
 
@@ -135,10 +137,10 @@ void ProgressBar::setState(int value) {
     checkWidget();
     if (!hasStates()) return;
     switch (value) {
-        case KIT::PROGRESS_NORMAL: SendMessageW(handle, PBM_SETSTATE, PBST_NORMAL, 0); break;
-        case KIT::PROGRESS_ERROR: SendMessageW(handle, PBM_SETSTATE, PBST_ERROR, 0); break;
-        case KIT::PROGRESS_PAUSED: SendMessageW(handle, PBM_SETSTATE, PBST_PAUSED, 0); break;
-        default: break;
+    case KIT::PROGRESS_NORMAL: SendMessageW(handle, PBM_SETSTATE, PBST_NORMAL, 0); break;
+    case KIT::PROGRESS_ERROR: SendMessageW(handle, PBM_SETSTATE, PBST_ERROR, 0); break;
+    case KIT::PROGRESS_PAUSED: SendMessageW(handle, PBM_SETSTATE, PBST_PAUSED, 0); break;
+    default: break;
     }
 }
 
@@ -184,7 +186,8 @@ Result ProgressBar::onSize(WPARAM wParam, LPARAM lParam) {
     RECT client{};
     GetClientRect(handle, &client);
     LONG_PTR bits = windowStyle(handle);
-    LONG_PTR wanted = client.right >= MARQUEE_MIN_WIDTH ? bits | PBS_MARQUEE : bits & ~static_cast<LONG_PTR>(PBS_MARQUEE);
+    LONG_PTR wanted =
+        client.right >= MARQUEE_MIN_WIDTH ? bits | PBS_MARQUEE : bits & ~static_cast<LONG_PTR>(PBS_MARQUEE);
     if (wanted != bits) {
         stopMarquee();
         SetWindowLongPtrW(handle, GWL_STYLE, wanted);

@@ -30,7 +30,7 @@ public:
     void waitDone(std::unique_lock<std::mutex>& held) { condition_.wait(held); }
 
     Ref<kithelper::Runnable> runnable;
-    Ref<kithelper::Thread> thread;        // the waiting thread of a syncExec; null for a post
+    Ref<kithelper::Thread> thread;  // the waiting thread of a syncExec; null for a post
     Ref<kithelper::Exception> throwable;  // what the runnable threw
     // The display went away before the runnable ran: the waiter fails instead
     // of waiting for a thread that will never run it.

@@ -97,8 +97,10 @@ POINT Sash::propose(POINT point, int width, int height) {
     GetClientRect(parent->getHandle(), &client);
     POINT proposed{lastX, lastY};
     // The far edge is applied last, so it wins when the parent is narrower than the sash.
-    if (style & KIT::VERTICAL) proposed.x = std::min(std::max(point.x - startX, 0L), client.right - width);
-    else proposed.y = std::min(std::max(point.y - startY, 0L), client.bottom - height);
+    if (style & KIT::VERTICAL)
+        proposed.x = std::min(std::max(point.x - startX, 0L), client.right - width);
+    else
+        proposed.y = std::min(std::max(point.y - startY, 0L), client.bottom - height);
     return proposed;
 }
 
@@ -201,11 +203,11 @@ Result Sash::onKeyDown(WPARAM wParam, LPARAM lParam) {
     int dx = 0, dy = 0;
     const int step = isDown(VK_CONTROL) ? 1 : KEY_STEP;
     switch (wParam) {
-        case VK_LEFT: dx = vertical ? -step : 0; break;
-        case VK_RIGHT: dx = vertical ? step : 0; break;
-        case VK_UP: dy = vertical ? 0 : -step; break;
-        case VK_DOWN: dy = vertical ? 0 : step; break;
-        default: return r;
+    case VK_LEFT: dx = vertical ? -step : 0; break;
+    case VK_RIGHT: dx = vertical ? step : 0; break;
+    case VK_UP: dy = vertical ? 0 : -step; break;
+    case VK_DOWN: dy = vertical ? 0 : step; break;
+    default: return r;
     }
     if (isDown(VK_LBUTTON) || (dx == 0 && dy == 0)) return r;
     POINT point{dx, dy};
@@ -216,8 +218,10 @@ Result Sash::onKeyDown(WPARAM wParam, LPARAM lParam) {
     if (proposed.x == lastX && proposed.y == lastY) return r;
     POINT pointer = point;
     ClientToScreen(parent->getHandle(), &pointer);
-    if (vertical) pointer.y += height / 2;
-    else pointer.x += width / 2;
+    if (vertical)
+        pointer.y += height / 2;
+    else
+        pointer.x += width / 2;
     SetCursorPos(pointer.x, pointer.y);
     auto event = make<Event>();
     event->x = proposed.x;

@@ -6,7 +6,9 @@
 
 #include "kit/widgets/Control.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 
@@ -48,7 +50,7 @@ private:
 
     bool dragging = false;
     int startX = 0, startY = 0;  // press offset inside the sash
-    int lastX = 0, lastY = 0;    // last accepted position in the parent
+    int lastX = 0, lastY = 0;  // last accepted position in the parent
 };
 
 }  // namespace kit::widgets

@@ -44,9 +44,13 @@ SCROLLINFO ScrollBar::readScrollInfo(UINT mask) const {
 
 HWND ScrollBar::hwndScrollBar() const { return parent ? parent->scrolledHandle() : nullptr; }
 
-void ScrollBar::addSelectionListener(events::SelectionListener* listener) { addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
+void ScrollBar::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
 
-void ScrollBar::removeSelectionListener(events::SelectionListener* listener) { removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
+void ScrollBar::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
 
 graphics::Rectangle ScrollBar::getBounds() {
     checkWidget();
@@ -234,14 +238,14 @@ Result ScrollBar::wmScrollChild(WPARAM wParam, LPARAM) {
     if (code == SB_ENDSCROLL) return std::nullopt;
     auto event = make<Event>();
     switch (code) {
-        case SB_LINEUP: event->detail = KIT::ARROW_UP; break;
-        case SB_LINEDOWN: event->detail = KIT::ARROW_DOWN; break;
-        case SB_PAGEUP: event->detail = KIT::PAGE_UP; break;
-        case SB_PAGEDOWN: event->detail = KIT::PAGE_DOWN; break;
-        case SB_THUMBTRACK: event->detail = KIT::DRAG; break;
-        case SB_TOP: event->detail = KIT::HOME; break;
-        case SB_BOTTOM: event->detail = KIT::END; break;
-        default: event->detail = KIT::NONE; break;
+    case SB_LINEUP: event->detail = KIT::ARROW_UP; break;
+    case SB_LINEDOWN: event->detail = KIT::ARROW_DOWN; break;
+    case SB_PAGEUP: event->detail = KIT::PAGE_UP; break;
+    case SB_PAGEDOWN: event->detail = KIT::PAGE_DOWN; break;
+    case SB_THUMBTRACK: event->detail = KIT::DRAG; break;
+    case SB_TOP: event->detail = KIT::HOME; break;
+    case SB_BOTTOM: event->detail = KIT::END; break;
+    default: event->detail = KIT::NONE; break;
     }
     sendEventRecord(KIT::Selection, event);
     return std::nullopt;

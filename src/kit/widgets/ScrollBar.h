@@ -10,7 +10,9 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/Widget.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 
@@ -44,8 +46,7 @@ public:
     virtual void setMinimum(int value);
     virtual void setSelection(int value);
     virtual void setThumb(int value);
-    virtual void setValues(int selection, int minimum, int maximum, int thumb, int increment,
-                           int pageIncrement);
+    virtual void setValues(int selection, int minimum, int maximum, int thumb, int increment, int pageIncrement);
 
     // The scroll message of the parent's window, as a Selection event.
     virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam);

@@ -138,16 +138,16 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
         info.fMask = SIF_POS;
         int code = OS::getLowWord(static_cast<intptr_t>(wParam));
         switch (code) {
-            case SB_ENDSCROLL: return std::nullopt;
-            case SB_THUMBPOSITION:
-            case SB_THUMBTRACK: info.nPos = info.nTrackPos; break;
-            case SB_TOP: info.nPos = info.nMin; break;
-            case SB_BOTTOM: info.nPos = info.nMax; break;
-            case SB_LINEDOWN: info.nPos += bar->getIncrement(); break;
-            case SB_LINEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getIncrement()); break;
-            case SB_PAGEDOWN: info.nPos += bar->getPageIncrement(); break;
-            case SB_PAGEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getPageIncrement()); break;
-            default: break;
+        case SB_ENDSCROLL: return std::nullopt;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: info.nPos = info.nTrackPos; break;
+        case SB_TOP: info.nPos = info.nMin; break;
+        case SB_BOTTOM: info.nPos = info.nMax; break;
+        case SB_LINEDOWN: info.nPos += bar->getIncrement(); break;
+        case SB_LINEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getIncrement()); break;
+        case SB_PAGEDOWN: info.nPos += bar->getPageIncrement(); break;
+        case SB_PAGEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getPageIncrement()); break;
+        default: break;
         }
         SetScrollInfo(hwnd, type, &info, TRUE);
     } else {
@@ -223,8 +223,7 @@ Result Scrollable::onSize(WPARAM wParam, LPARAM lParam) {
 // corner is the resizable window's own.
 Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (Result r = Control::wmNCPaint(hwnd, wParam, lParam)) return r;
-    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() ||
-        OS::WIN32_VERSION >= OS::makeVersion(6, 0))
+    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || OS::WIN32_VERSION >= OS::makeVersion(6, 0))
         return std::nullopt;
     const LONG_PTR bits = GetWindowLongPtrW(hwnd, GWL_STYLE);
     if (!(bits & (WS_HSCROLL | WS_VSCROLL))) return std::nullopt;

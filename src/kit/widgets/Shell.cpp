@@ -26,12 +26,13 @@ using kit::internal::win32::WindowDC;
 namespace messages = kit::internal::win32::messages;
 
 namespace {
-constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;          // 0x4E0
-constexpr int FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;                  // 0xCF0
+constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;  // 0x4E0
+constexpr int FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;  // 0xCF0
 constexpr int MODALITY = KIT::PRIMARY_MODAL | KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
-constexpr int SYSTEM_COLORS[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_BTNTEXT,
+constexpr int SYSTEM_COLORS[] = {COLOR_BTNFACE,    COLOR_WINDOW,    COLOR_BTNTEXT,
                                  COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_SCROLLBAR};
-const std::initializer_list<EventType> SHELL_EVENTS = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate, KIT::Deactivate};
+const std::initializer_list<EventType> SHELL_EVENTS = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate,
+                                                       KIT::Deactivate};
 
 std::vector<Control*> pathOf(Control* control);
 }  // namespace
@@ -125,8 +126,7 @@ int Shell::widgetStyle() {
 int Shell::widgetExtStyle() {
     int bits = Decorations::widgetExtStyle() & ~WS_EX_MDICHILD;
     if (style & KIT::TOOL) bits |= WS_EX_TOOLWINDOW;
-    if (!parent && (style & KIT::ON_TOP) && ((style & KIT::NO_TRIM) || !(style & TRIM)))
-        bits |= WS_EX_TOOLWINDOW;
+    if (!parent && (style & KIT::ON_TOP) && ((style & KIT::NO_TRIM) || !(style & TRIM))) bits |= WS_EX_TOOLWINDOW;
     if (parent && (OS::IsWin95 || OS::WIN32_VERSION < OS::makeVersion(4, 10))) return bits;
     if (style & KIT::ON_TOP) bits |= WS_EX_TOPMOST;
     return bits;
@@ -218,8 +218,8 @@ HWND Shell::hwndMDIClient() {
     if (!mdiClientWindow) {
         CLIENTCREATESTRUCT create{};
         mdiClientWindow = CreateWindowExW(0, L"MDICLIENT", nullptr,
-                                          WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES, 0, 0,
-                                          0, 0, handle, nullptr, GetModuleHandleW(nullptr), &create);
+                                          WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES, 0, 0, 0,
+                                          0, handle, nullptr, GetModuleHandleW(nullptr), &create);
     }
     return mdiClientWindow;
 }
@@ -397,8 +397,10 @@ void Shell::setFullScreen(bool on) {
     int command = on ? SW_SHOWMAXIMIZED : SW_RESTORE;
     LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
     if (style & TRIM) {
-        if (on) bits &= ~static_cast<LONG_PTR>(WS_CAPTION);
-        else bits |= WS_CAPTION;
+        if (on)
+            bits &= ~static_cast<LONG_PTR>(WS_CAPTION);
+        else
+            bits |= WS_CAPTION;
     }
     if (on) wasMaximized = getMaximized();
     bool visible = isVisible();
@@ -485,9 +487,12 @@ int Shell::getImeInputMode() {
         OS::ImmGetConversionStatus(context, &conversion, &sentence);
         if (conversion & IME_CMODE_ROMAN) mode |= KIT::ROMAN;
         if (conversion & IME_CMODE_FULLSHAPE) mode |= KIT::DBCS;
-        if (conversion & IME_CMODE_KATAKANA) mode |= KIT::PHONETIC;
-        else if (conversion & IME_CMODE_NATIVE) mode |= KIT::NATIVE;
-        else mode |= KIT::ALPHA;
+        if (conversion & IME_CMODE_KATAKANA)
+            mode |= KIT::PHONETIC;
+        else if (conversion & IME_CMODE_NATIVE)
+            mode |= KIT::NATIVE;
+        else
+            mode |= KIT::ALPHA;
     }
     OS::ImmReleaseContext(handle, context);
     return mode;
@@ -508,10 +513,14 @@ void Shell::setImeInputMode(int mode) {
         } else {
             conversion &= ~static_cast<DWORD>(IME_CMODE_KATAKANA | IME_CMODE_NATIVE);
         }
-        if (mode & (KIT::DBCS | KIT::NATIVE)) conversion |= IME_CMODE_FULLSHAPE;
-        else conversion &= ~static_cast<DWORD>(IME_CMODE_FULLSHAPE);
-        if (mode & KIT::ROMAN) conversion |= IME_CMODE_ROMAN;
-        else conversion &= ~static_cast<DWORD>(IME_CMODE_ROMAN);
+        if (mode & (KIT::DBCS | KIT::NATIVE))
+            conversion |= IME_CMODE_FULLSHAPE;
+        else
+            conversion &= ~static_cast<DWORD>(IME_CMODE_FULLSHAPE);
+        if (mode & KIT::ROMAN)
+            conversion |= IME_CMODE_ROMAN;
+        else
+            conversion &= ~static_cast<DWORD>(IME_CMODE_ROMAN);
         OS::ImmSetConversionStatus(context, conversion, sentence);
     }
     OS::ImmReleaseContext(handle, context);
@@ -528,8 +537,7 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
         HBRUSH brush = owned.get();
         LOGBRUSH logBrush{};
         GetObjectW(brush, sizeof(logBrush), &logBrush);
-        if (lbStyle == BS_SOLID && logBrush.lbStyle == BS_SOLID &&
-            logBrush.lbColor == static_cast<COLORREF>(value))
+        if (lbStyle == BS_SOLID && logBrush.lbStyle == BS_SOLID && logBrush.lbColor == static_cast<COLORREF>(value))
             return brush;
         if (lbStyle == BS_PATTERN && logBrush.lbStyle == BS_PATTERN &&
             logBrush.lbHatch == static_cast<ULONG_PTR>(value))
@@ -542,9 +550,7 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
     return brush;
 }
 
-void Shell::releaseBrushes() {
-    brushes.clear();
-}
+void Shell::releaseBrushes() { brushes.clear(); }
 
 Result Shell::selectPalette(HPALETTE palette) {
     WindowDC window(handle);
@@ -602,8 +608,7 @@ void Shell::destroyWidget() {
 
 Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
     if (OS::WIN32_VERSION >= OS::makeVersion(5, 1) && OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 &&
-        OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmNotifyIME &&
-        OS::ImmGetOpenStatus(imeContext))
+        OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmNotifyIME && OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     Result r = Decorations::onActivate(wParam, lParam);
     // A shown tip goes when the shell is deactivated, unless by its own tip.
@@ -673,10 +678,11 @@ Result Shell::onSetCursor(WPARAM wParam, LPARAM lParam) {
             if (PtInRect(&client, pt)) {
                 SetCursor(cursor->handle);
                 switch (msg) {
-                    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
-                        MessageBeep(0);
-                        break;
-                    default: break;
+                case WM_LBUTTONDOWN:
+                case WM_RBUTTONDOWN:
+                case WM_MBUTTONDOWN:
+                case WM_XBUTTONDOWN: MessageBeep(0); break;
+                default: break;
                 }
                 return OS::ONE;
             }

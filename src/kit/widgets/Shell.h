@@ -19,7 +19,9 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Decorations.h"
 
-namespace kit::events { class ShellListener; }
+namespace kit::events {
+class ShellListener;
+}
 
 namespace kit::widgets {
 
@@ -73,7 +75,10 @@ public:
     HBRUSH findBrush(intptr_t value, int lbStyle) override;
     virtual void releaseBrushes();
 
-    Shell* getShell() override { checkWidget(); return this; }
+    Shell* getShell() override {
+        checkWidget();
+        return this;
+    }
     Composite* findDeferredControl() override { return layoutCount > 0 ? this : nullptr; }
     bool getEnabled() override;
     bool isEnabled() override { return getEnabled(); }

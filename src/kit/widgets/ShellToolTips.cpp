@@ -29,11 +29,10 @@ TOOLINFOW toolInfo(HWND shell, UINT_PTR id, UINT flags = 0) {
 
 HWND Shell::createTipWindow(bool balloon) {
     const DWORD tipStyle = TTS_ALWAYSTIP | TTS_NOPREFIX | (balloon ? TTS_BALLOON : 0);
-    HWND hwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, tipStyle, CW_USEDEFAULT, 0,
-                                CW_USEDEFAULT, 0, handle, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND hwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, tipStyle, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, handle,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) error(KIT::ERROR_NO_MORE_HANDLES);
-    if (!toolTipProc)
-        toolTipProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
+    if (!toolTipProc) toolTipProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
     // Multi-line tips.
     SendMessageW(hwnd, TTM_SETMAXTIPWIDTH, 0, 0x7FFF);
     display->addControl(hwnd, this);
@@ -120,8 +119,10 @@ ToolTip* Shell::findToolTip(int id) {
 }
 
 void Shell::setTrackedToolTip(HWND hwnd, int id) {
-    if (hwnd && hwnd == toolTipWindow) toolTrackId = id;
-    else if (hwnd && hwnd == balloonTipWindow) balloonTrackId = id;
+    if (hwnd && hwnd == toolTipWindow)
+        toolTrackId = id;
+    else if (hwnd && hwnd == balloonTipWindow)
+        balloonTrackId = id;
 }
 
 ToolTip* Shell::getCurrentToolTipOf(HWND hwnd) {
@@ -155,21 +156,20 @@ LRESULT Shell::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (!isTipWindow(hwnd)) return Decorations::windowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
-        case WM_TIMER:
-            if (wParam == AUTO_HIDE_TIMER) {
-                ToolTip* tip = getCurrentToolTipOf(hwnd);
-                if (tip && tip->getAutoHide()) tip->setVisible(false);
-            }
-            break;
-        case WM_LBUTTONDOWN:
-            if (ToolTip* tip = getCurrentToolTipOf(hwnd)) {
-                const auto alive = keepAlive(tip);  // hiding sends messages whose handlers may dispose the tip
-                tip->setVisible(false);
-                if (!tip->isDisposed()) tip->postEvent(KIT::Selection);
-            }
-            break;
-        default:
-            break;
+    case WM_TIMER:
+        if (wParam == AUTO_HIDE_TIMER) {
+            ToolTip* tip = getCurrentToolTipOf(hwnd);
+            if (tip && tip->getAutoHide()) tip->setVisible(false);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        if (ToolTip* tip = getCurrentToolTipOf(hwnd)) {
+            const auto alive = keepAlive(tip);  // hiding sends messages whose handlers may dispose the tip
+            tip->setVisible(false);
+            if (!tip->isDisposed()) tip->postEvent(KIT::Selection);
+        }
+        break;
+    default: break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
 }

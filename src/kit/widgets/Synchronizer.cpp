@@ -79,7 +79,8 @@ Ref<RunnableLock> Synchronizer::removeFirst() {
     if (messageCount_ == 0) return nullptr;
     Ref<RunnableLock> lock = std::move(messages_[0]);
     messageCount_--;
-    for (int i = 0; i < messageCount_; i++) messages_[static_cast<size_t>(i)] = std::move(messages_[static_cast<size_t>(i) + 1]);
+    for (int i = 0; i < messageCount_; i++)
+        messages_[static_cast<size_t>(i)] = std::move(messages_[static_cast<size_t>(i) + 1]);
     messages_[static_cast<size_t>(messageCount_)] = nullptr;
     if (messageCount_ == 0 && static_cast<int>(messages_.size()) > MESSAGE_LIMIT) messages_.clear();
     return lock;

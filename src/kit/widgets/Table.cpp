@@ -173,9 +173,7 @@ int Table::nativeRowHeight() const {
 
 bool Table::hooksMeasureItem() const { return hooks(KIT::MeasureItem); }
 
-bool Table::hooksOwnerDraw() const {
-    return hooks(KIT::MeasureItem) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem);
-}
+bool Table::hooksOwnerDraw() const { return hooks(KIT::MeasureItem) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem); }
 
 void Table::setItemState(int row, UINT itemState, UINT mask) {
     LVITEMW lvItem{};
@@ -201,8 +199,8 @@ bool Table::subItemRect(int row, int column, int code, RECT* rect) {
 }
 
 bool Table::headerRect(int index, RECT* rect) const {
-    if (!headerHandle || !SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                                       reinterpret_cast<LPARAM>(rect))) {
+    if (!headerHandle ||
+        !SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))) {
         return false;
     }
     MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(rect), 2);
@@ -323,8 +321,8 @@ void Table::createItem(TableItem* item, int index) {
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (static_cast<size_t>(count) >= items.size()) {
         const size_t length = items.size();
-        const size_t grown = drawCount == 0 && windowVisible() ? length + VISIBLE_GROWTH
-                                                                : std::max(length * 3 / 2, MIN_SLOTS);
+        const size_t grown =
+            drawCount == 0 && windowVisible() ? length + VISIBLE_GROWTH : std::max(length * 3 / 2, MIN_SLOTS);
         items.resize(std::max(grown, roundedSlots(static_cast<size_t>(count) + 1)));
     }
     LVITEMW lvItem{};

@@ -27,7 +27,9 @@
 #include "kit/widgets/WidgetScopes.h"
 #include <commctrl.h>
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 
@@ -389,7 +391,7 @@ private:
     Ref<ImageList> itemImageList;
     Ref<ImageList> headerImageList;
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
-    TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
+    TableColumn* sortColumn = nullptr;  // non-owning: the column in `columns`
     std::optional<CellPaintState> cellPaint;  // made at a cell's pre-paint, used up at its row's post-paint
     HWND headerHandle = nullptr;
     HWND headerToolTipHandle = nullptr;

@@ -33,11 +33,13 @@ TableColumn::TableColumn(Table* table, int bits) : HeaderColumn(table, bits), pa
 TableColumn::~TableColumn() = default;
 
 Ref<TableColumn> TableColumn::create(Table* parent, int style) {
-    return createIn(parent, std::nullopt, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
+    return createIn(
+        parent, std::nullopt, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
 }
 
 Ref<TableColumn> TableColumn::create(Table* parent, int style, int index) {
-    return createIn(parent, index, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
+    return createIn(
+        parent, index, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
 }
 
 int TableColumn::index() const { return parent ? parent->indexOfColumn(const_cast<TableColumn*>(this)) : -1; }

@@ -50,7 +50,7 @@ void Table::createColumn(TableColumn* column, int index) {
         if (index > 0) {
             LVCOLUMNW lvColumn{};
             lvColumn.mask = LVCF_FMT | LVCF_WIDTH;
-            lvColumn.fmt = (column->style & KIT::RIGHT) ? LVCFMT_RIGHT
+            lvColumn.fmt = (column->style & KIT::RIGHT)    ? LVCFMT_RIGHT
                            : (column->style & KIT::CENTER) ? LVCFMT_CENTER
                                                            : LVCFMT_LEFT;
             send(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lvColumn));
@@ -408,8 +408,9 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
         if (measured->text.empty()) return;
         HFONT itemFont = measured->fontHandleAt(0);
         if (!itemFont) {
-            width = std::max(width, static_cast<int>(send(LVM_GETSTRINGWIDTHW, 0,
-                                                          reinterpret_cast<LPARAM>(OS::toWidez(measured->text).c_str()))));
+            width =
+                std::max(width, static_cast<int>(send(LVM_GETSTRINGWIDTHW, 0,
+                                                      reinterpret_cast<LPARAM>(OS::toWidez(measured->text).c_str()))));
             return;
         }
         internal::win32::WindowDC dc(handle);
@@ -461,87 +462,85 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
         return index >= 0 && index < columnCount ? columns[static_cast<size_t>(index)].get() : nullptr;
     };
     switch (hdr->code) {
-        case HDN_BEGINTRACKW:
-        case HDN_BEGINTRACKA:
-        case HDN_DIVIDERDBLCLICKW:
-        case HDN_DIVIDERDBLCLICKA: {
-            // A table without columns cannot be resized by the user.
-            if (columnCount == 0) return OS::ONE;
-            TableColumn* column = columnAt(info->iItem);
-            if (column && !column->resizable) return OS::ONE;
-            ignoreColumnMove = true;
-            if (hdr->code == HDN_DIVIDERDBLCLICKW || hdr->code == HDN_DIVIDERDBLCLICKA) {
-                if (column && ((info->iItem == 0 && !firstColumnImage) || hooksMeasureItem())) {
-                    column->pack();
-                    return OS::ONE;
-                }
-            }
-            return std::nullopt;
-        }
-        case HDN_ITEMCHANGEDW:
-        case HDN_ITEMCHANGEDA: {
-            const int width0 = static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
-            if (lastWidth == 0 && width0 > 0 && (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES)) {
-                RECT rect{};
-                GetClientRect(handle, &rect);
-                rect.right = rect.left + width0;
-                InvalidateRect(handle, &rect, TRUE);
-            }
-            lastWidth = width0;
-            if (ignoreColumnResize) return std::nullopt;
-            TableColumn* column = columnAt(info->iItem);
-            if (!info->pitem || !(info->pitem->mask & HDI_WIDTH) || !column) return std::nullopt;
-            const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the table
-            column->updateToolTip(info->iItem);
-            column->sendEventType(KIT::Resize);
-            if (isDisposed()) return OS::ZERO;
-            std::vector<int> order = getColumnOrder();
-            const auto at = std::find(order.begin(), order.end(), info->iItem);
-            if (at != order.end()) moveColumnsAfter(order, static_cast<size_t>(at - order.begin()) + 1);
-            return std::nullopt;
-        }
-        case HDN_ITEMDBLCLICKW:
-        case HDN_ITEMDBLCLICKA:
-            if (TableColumn* column = columnAt(info->iItem)) column->postEvent(KIT::DefaultSelection);
-            return std::nullopt;
-        case HDN_BEGINDRAG: {
-            if (ignoreColumnMove) return OS::ONE;
-            if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP)) return std::nullopt;
-            if (columnCount == 0) return OS::ONE;
-            TableColumn* column = columnAt(info->iItem);
-            if (info->iItem != -1 && column && !column->moveable) {
-                ignoreColumnMove = true;
+    case HDN_BEGINTRACKW:
+    case HDN_BEGINTRACKA:
+    case HDN_DIVIDERDBLCLICKW:
+    case HDN_DIVIDERDBLCLICKA: {
+        // A table without columns cannot be resized by the user.
+        if (columnCount == 0) return OS::ONE;
+        TableColumn* column = columnAt(info->iItem);
+        if (column && !column->resizable) return OS::ONE;
+        ignoreColumnMove = true;
+        if (hdr->code == HDN_DIVIDERDBLCLICKW || hdr->code == HDN_DIVIDERDBLCLICKA) {
+            if (column && ((info->iItem == 0 && !firstColumnImage) || hooksMeasureItem())) {
+                column->pack();
                 return OS::ONE;
             }
+        }
+        return std::nullopt;
+    }
+    case HDN_ITEMCHANGEDW:
+    case HDN_ITEMCHANGEDA: {
+        const int width0 = static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
+        if (lastWidth == 0 && width0 > 0 && (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES)) {
+            RECT rect{};
+            GetClientRect(handle, &rect);
+            rect.right = rect.left + width0;
+            InvalidateRect(handle, &rect, TRUE);
+        }
+        lastWidth = width0;
+        if (ignoreColumnResize) return std::nullopt;
+        TableColumn* column = columnAt(info->iItem);
+        if (!info->pitem || !(info->pitem->mask & HDI_WIDTH) || !column) return std::nullopt;
+        const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the table
+        column->updateToolTip(info->iItem);
+        column->sendEventType(KIT::Resize);
+        if (isDisposed()) return OS::ZERO;
+        std::vector<int> order = getColumnOrder();
+        const auto at = std::find(order.begin(), order.end(), info->iItem);
+        if (at != order.end()) moveColumnsAfter(order, static_cast<size_t>(at - order.begin()) + 1);
+        return std::nullopt;
+    }
+    case HDN_ITEMDBLCLICKW:
+    case HDN_ITEMDBLCLICKA:
+        if (TableColumn* column = columnAt(info->iItem)) column->postEvent(KIT::DefaultSelection);
+        return std::nullopt;
+    case HDN_BEGINDRAG: {
+        if (ignoreColumnMove) return OS::ONE;
+        if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP)) return std::nullopt;
+        if (columnCount == 0) return OS::ONE;
+        TableColumn* column = columnAt(info->iItem);
+        if (info->iItem != -1 && column && !column->moveable) {
+            ignoreColumnMove = true;
+            return OS::ONE;
+        }
+        return std::nullopt;
+    }
+    case HDN_ENDDRAG: {
+        if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP) || info->iItem == -1 || !info->pitem ||
+            !(info->pitem->mask & HDI_ORDER) || info->pitem->iOrder == -1 || columnCount == 0) {
             return std::nullopt;
         }
-        case HDN_ENDDRAG: {
-            if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP) || info->iItem == -1 || !info->pitem ||
-                !(info->pitem->mask & HDI_ORDER) || info->pitem->iOrder == -1 || columnCount == 0) {
-                return std::nullopt;
-            }
-            std::vector<int> order = getColumnOrder();
-            const auto found = std::find(order.begin(), order.end(), info->iItem);
-            const int from = found == order.end() ? 0 : static_cast<int>(found - order.begin());
-            const int to = info->pitem->iOrder;
-            if (from == to) return std::nullopt;
-            ignoreColumnMove = false;
-            for (int position = std::min(from, to); position <= std::max(from, to) &&
-                                                    position < static_cast<int>(order.size());
-                 ++position) {
-                TableColumn* column = columnAt(order[static_cast<size_t>(position)]);
-                if (column && !column->isDisposed()) column->postEvent(KIT::Move);
-            }
-            return std::nullopt;
+        std::vector<int> order = getColumnOrder();
+        const auto found = std::find(order.begin(), order.end(), info->iItem);
+        const int from = found == order.end() ? 0 : static_cast<int>(found - order.begin());
+        const int to = info->pitem->iOrder;
+        if (from == to) return std::nullopt;
+        ignoreColumnMove = false;
+        for (int position = std::min(from, to);
+             position <= std::max(from, to) && position < static_cast<int>(order.size()); ++position) {
+            TableColumn* column = columnAt(order[static_cast<size_t>(position)]);
+            if (column && !column->isDisposed()) column->postEvent(KIT::Move);
         }
-        case NM_RELEASEDCAPTURE:
-            if (!ignoreColumnMove) {
-                for (int i = 0; i < columnCount; ++i) columns[static_cast<size_t>(i)]->updateToolTip(i);
-            }
-            ignoreColumnMove = false;
-            return std::nullopt;
-        default:
-            return std::nullopt;
+        return std::nullopt;
+    }
+    case NM_RELEASEDCAPTURE:
+        if (!ignoreColumnMove) {
+            for (int i = 0; i < columnCount; ++i) columns[static_cast<size_t>(i)]->updateToolTip(i);
+        }
+        ignoreColumnMove = false;
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -604,61 +603,60 @@ bool Table::cellAtMessagePos(int* row, int* column) {
 
 Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
-        case NM_CUSTOMDRAW:
-            if (!Control::toolTipText.empty() || !hooksMeasureItem()) return std::nullopt;
-            return toolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
-        case TTN_GETDISPINFOA:
-        case TTN_GETDISPINFOW:
-        case TTN_SHOW: {
-            if (Result r = Composite::wmNotify(wParam, lParam)) return r;
-            const bool dispInfo = hdr->code != TTN_SHOW;
-            LRESULT code;
-            {
-                FlagScope tip(tipRequested, dispInfo ? true : tipRequested);
-                code = callWindowProc(handle, WM_NOTIFY, wParam, lParam);
-            }
-            if (!Control::toolTipText.empty() || !hooksMeasureItem() || isDisposed()) return controls::resultOf(code);
-            int row = 0, column = 0;
-            if (!cellAtMessagePos(&row, &column)) return controls::resultOf(code);
-            TableItem* item = getItemForIndex(row);
-            if (!item) return controls::resultOf(code);
-            const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
-            const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the table
-            internal::win32::WindowDC dc(handle);
-            HFONT listFont = reinterpret_cast<HFONT>(send(WM_GETFONT));
-            internal::win32::Selection baseFont(dc.get(), listFont);
-            internal::win32::Selection itemFont(dc.get(), cellFont(item, column));
-            Ref<Event> event = sendMeasureItemEvent(item, row, column, dc.get());
-            if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
-            RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
-            if (!dispInfo) {
-                RECT shown = toolTipRect(hdr->hwndFrom, measured);
-                MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);
-                setWindowPos(hdr->hwndFrom, nullptr, shown.left, shown.top, shown.right - shown.left,
-                             shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
-                return controls::resultOf(code);
-            }
-            // The list's own tip text is dropped: the record points at its own
-            // (emptied) buffer, never a 0 written through the caller's pointer.
-            RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
-                                            TableItem::Extent::Full, dc.get());
-            // A cell measured wider than it shows gets a tip (painted by custom draw).
-            const bool tip = measured.right > cell.right;
-            if (hdr->code == TTN_GETDISPINFOW) {
-                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-                info->szText[0] = tip ? L' ' : 0;
-                info->szText[1] = 0;
-                info->lpszText = info->szText;
-            } else {
-                auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-                info->szText[0] = tip ? ' ' : 0;
-                info->szText[1] = 0;
-                info->lpszText = info->szText;
-            }
+    case NM_CUSTOMDRAW:
+        if (!Control::toolTipText.empty() || !hooksMeasureItem()) return std::nullopt;
+        return toolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
+    case TTN_GETDISPINFOA:
+    case TTN_GETDISPINFOW:
+    case TTN_SHOW: {
+        if (Result r = Composite::wmNotify(wParam, lParam)) return r;
+        const bool dispInfo = hdr->code != TTN_SHOW;
+        LRESULT code;
+        {
+            FlagScope tip(tipRequested, dispInfo ? true : tipRequested);
+            code = callWindowProc(handle, WM_NOTIFY, wParam, lParam);
+        }
+        if (!Control::toolTipText.empty() || !hooksMeasureItem() || isDisposed()) return controls::resultOf(code);
+        int row = 0, column = 0;
+        if (!cellAtMessagePos(&row, &column)) return controls::resultOf(code);
+        TableItem* item = getItemForIndex(row);
+        if (!item) return controls::resultOf(code);
+        const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
+        const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the table
+        internal::win32::WindowDC dc(handle);
+        HFONT listFont = reinterpret_cast<HFONT>(send(WM_GETFONT));
+        internal::win32::Selection baseFont(dc.get(), listFont);
+        internal::win32::Selection itemFont(dc.get(), cellFont(item, column));
+        Ref<Event> event = sendMeasureItemEvent(item, row, column, dc.get());
+        if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
+        RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
+        if (!dispInfo) {
+            RECT shown = toolTipRect(hdr->hwndFrom, measured);
+            MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+            setWindowPos(hdr->hwndFrom, nullptr, shown.left, shown.top, shown.right - shown.left,
+                         shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
             return controls::resultOf(code);
         }
-        default:
-            return std::nullopt;
+        // The list's own tip text is dropped: the record points at its own
+        // (emptied) buffer, never a 0 written through the caller's pointer.
+        RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                        TableItem::Extent::Full, dc.get());
+        // A cell measured wider than it shows gets a tip (painted by custom draw).
+        const bool tip = measured.right > cell.right;
+        if (hdr->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            info->szText[0] = tip ? L' ' : 0;
+            info->szText[1] = 0;
+            info->lpszText = info->szText;
+        } else {
+            auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            info->szText[0] = tip ? ' ' : 0;
+            info->szText[1] = 0;
+            info->lpszText = info->szText;
+        }
+        return controls::resultOf(code);
+    }
+    default: return std::nullopt;
     }
 }
 
@@ -680,12 +678,9 @@ RECT Table::toolTipRect(HWND tips, const RECT& cell) const {
 
 Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
-        case CDDS_PREPAINT:
-            return controls::resultOf(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
-        case CDDS_POSTPAINT:
-            break;
-        default:
-            return std::nullopt;
+    case CDDS_PREPAINT: return controls::resultOf(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
+    case CDDS_POSTPAINT: break;
+    default: return std::nullopt;
     }
     int row = 0, column = 0;
     if (!cellAtMessagePos(&row, &column)) return std::nullopt;
@@ -718,11 +713,11 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         int x = cell.left - (column != 0 ? grid : 0);
         Ref<graphics::Image> cellImage = item->getImageAt(column);
         if (cellImage) {
-            const RECT imageRect = item->computeBounds(row, column, TableItem::Part::Image,
-                                                       TableItem::Extent::Content, TableItem::Extent::Content,
-                                                       listDC.get());
+            const RECT imageRect = item->computeBounds(row, column, TableItem::Part::Image, TableItem::Extent::Content,
+                                                       TableItem::Extent::Content, listDC.get());
             graphics::Rectangle bounds = cellImage->getBounds();
-            graphics::Point size = itemImageList ? itemImageList->getImageSize() : graphics::Point(bounds.width, bounds.height);
+            graphics::Point size =
+                itemImageList ? itemImageList->getImageSize() : graphics::Point(bounds.width, bounds.height);
             int top = imageRect.top;
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
                 top += std::max<int>(0, (imageRect.bottom - imageRect.top - size.y) / 2);

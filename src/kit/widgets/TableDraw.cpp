@@ -55,69 +55,64 @@ bool Table::transparent() const {
 
 Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
-        case CDDS_PREPAINT: {
-            if (suppressCustomDraw) return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
-            // Over a transparent background the table draws the full-row
-            // selection itself: the list's own is off while it paints.
-            if (paintNesting++ == 0 && transparent() && fullRowSelect()) setFullRowSelectSilently(false);
-            if (windowVisible()) {
-                HDC hdc = nmcd->nmcd.hdc;
-                const RECT& rc = nmcd->nmcd.rc;
-                Control* control = findBackgroundControl();
-                if (explorerTheme && columnCount == 0) {
-                    if (IsWindowEnabled(handle) || findImageControl()) {
-                        drawBackgroundRect(hdc, rc);
-                    } else {
-                        fillBackground(hdc, static_cast<int>(GetSysColor(COLOR_BTNFACE)), rc);
-                    }
-                } else if (control && control->getBackgroundImage()) {
-                    fillImageBackground(hdc, control, rc);
-                } else if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE) && IsWindowEnabled(handle)) {
-                    fillBackground(hdc, (control ? control : this)->getBackgroundPixel(), rc);
-                    shadeSortColumn(hdc, rc);
+    case CDDS_PREPAINT: {
+        if (suppressCustomDraw) return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+        // Over a transparent background the table draws the full-row
+        // selection itself: the list's own is off while it paints.
+        if (paintNesting++ == 0 && transparent() && fullRowSelect()) setFullRowSelectSilently(false);
+        if (windowVisible()) {
+            HDC hdc = nmcd->nmcd.hdc;
+            const RECT& rc = nmcd->nmcd.rc;
+            Control* control = findBackgroundControl();
+            if (explorerTheme && columnCount == 0) {
+                if (IsWindowEnabled(handle) || findImageControl()) {
+                    drawBackgroundRect(hdc, rc);
+                } else {
+                    fillBackground(hdc, static_cast<int>(GetSysColor(COLOR_BTNFACE)), rc);
                 }
+            } else if (control && control->getBackgroundImage()) {
+                fillImageBackground(hdc, control, rc);
+            } else if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE) && IsWindowEnabled(handle)) {
+                fillBackground(hdc, (control ? control : this)->getBackgroundPixel(), rc);
+                shadeSortColumn(hdc, rc);
             }
-            return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         }
-        case CDDS_ITEMPREPAINT:
-            if (!suppressCustomDraw && IsWindowEnabled(handle) && transparent() && !fullRowSelect() &&
-                (nmcd->nmcd.uItemState & CDIS_FOCUS)) {
-                // The table draws this focus, across the row, after the row.
-                nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+        return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+    }
+    case CDDS_ITEMPREPAINT:
+        if (!suppressCustomDraw && IsWindowEnabled(handle) && transparent() && !fullRowSelect() &&
+            (nmcd->nmcd.uItemState & CDIS_FOCUS)) {
+            // The table draws this focus, across the row, after the row.
+            nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+        }
+        if (!suppressCustomDraw && explorerTheme) {
+            hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
+            if (hooks(KIT::EraseItem) && !isEmpty(nmcd->nmcd.rc)) {
+                // The explorer look's row selection stays off the row: EraseItem decides per cell.
+                SaveDC(nmcd->nmcd.hdc);
+                kit::internal::win32::UniqueRegion nothing(CreateRectRgn(0, 0, 0, 0));
+                SelectClipRgn(nmcd->nmcd.hdc, nothing.get());
+                rowClipSaved = true;
             }
-            if (!suppressCustomDraw && explorerTheme) {
-                hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
-                if (hooks(KIT::EraseItem) && !isEmpty(nmcd->nmcd.rc)) {
-                    // The explorer look's row selection stays off the row: EraseItem decides per cell.
-                    SaveDC(nmcd->nmcd.hdc);
-                    kit::internal::win32::UniqueRegion nothing(CreateRectRgn(0, 0, 0, 0));
-                    SelectClipRgn(nmcd->nmcd.hdc, nothing.get());
-                    rowClipSaved = true;
-                }
-            }
-            return controls::resultOf(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
-        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-            return subItemPrePaint(nmcd);
-        case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
-            return subItemPostPaint(nmcd);
-        case CDDS_ITEMPOSTPAINT:
-            restoreRowClip(nmcd->nmcd.hdc);
-            if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
-            if (!suppressCustomDraw) drawTransparentFocus(nmcd);
-            cellPaint.reset();  // the row's cells are done
-            return std::nullopt;
-        case CDDS_POSTPAINT:
-            if (suppressCustomDraw || paintNesting == 0) return std::nullopt;
-            if (--paintNesting == 0 && transparent() && !fullRowSelect()) setFullRowSelectSilently(true);
-            return std::nullopt;
-        default:
-            return std::nullopt;
+        }
+        return controls::resultOf(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: return subItemPrePaint(nmcd);
+    case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM: return subItemPostPaint(nmcd);
+    case CDDS_ITEMPOSTPAINT:
+        restoreRowClip(nmcd->nmcd.hdc);
+        if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
+        if (!suppressCustomDraw) drawTransparentFocus(nmcd);
+        cellPaint.reset();  // the row's cells are done
+        return std::nullopt;
+    case CDDS_POSTPAINT:
+        if (suppressCustomDraw || paintNesting == 0) return std::nullopt;
+        if (--paintNesting == 0 && transparent() && !fullRowSelect()) setFullRowSelectSilently(true);
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
-bool Table::fullRowSelect() const {
-    return (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT) != 0;
-}
+bool Table::fullRowSelect() const { return (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT) != 0; }
 
 void Table::setFullRowSelectSilently(bool on) {
     // The style change must not repaint: what was to be painted stays so.
@@ -249,7 +244,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);
     if (ownFont) SelectObject(hdc, ownFont);
-    if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc)) return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
+    if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc))
+        return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
     LRESULT code = 0;
     // The cell's record. The table holds it fresh from here, which is what
     // the row's post-paint finds after a listener that ends the cell early;
@@ -272,8 +268,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     }
     cellPaint = paint;
     if (paint.selectionForegroundPixel.has()) cell.foreground = paint.selectionForegroundPixel;
-    if (cell.enabled && windowVisible() && !paint.erased.selection && (style & KIT::FULL_SELECTION) &&
-        transparent() && !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
+    if (cell.enabled && windowVisible() && !paint.erased.selection && (style & KIT::FULL_SELECTION) && transparent() &&
+        !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
         fillSelectionBand(nmcd, &cell);
     }
     if (!paint.erased.foreground && handOverCellColours(nmcd, cell, ownFont)) code |= CDRF_NEWFONT;
@@ -292,7 +288,11 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
-    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column),
+    return PaintedCell{item,
+                       row,
+                       column,
+                       IsWindowEnabled(handle) != 0,
+                       item->cells.cellForeground(column),
                        item->cells.cellBackground(column)};
 }
 
@@ -322,8 +322,8 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
         // A disabled selection still shows, in the face colour.
         if (selected) selectionBk = graphics::OptionalPixel(fillPixel);
     }
-    RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
-                                    TableItem::Extent::Full, hdc);
+    RECT cell =
+        item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full, TableItem::Extent::Full, hdc);
     CellPaint colours{detail, graphics::OptionalPixel(textPixel), graphics::OptionalPixel(fillPixel), cell,
                       graphics::OptionalPixel(textPixel)};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &colours);
@@ -340,8 +340,9 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
         nmcd->nmcd.uItemState |= CDIS_SELECTED;
     }
     if (erased.foreground && erased.hot && !erased.background && clrTextBk.has()) {
-        fillBackground(hdc, clrTextBk.value(), item->computeBounds(row, column, TableItem::Part::Text,
-                                                           TableItem::Extent::Full, TableItem::Extent::Content, hdc));
+        fillBackground(hdc, clrTextBk.value(),
+                       item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                           TableItem::Extent::Content, hdc));
     }
     if (explorerTheme && (!erased.hot || (!erased.selection && selectionBk.has()))) {
         drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
@@ -391,10 +392,9 @@ void Table::fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at) {
         }
         if (selection.has()) {
             if (column != 0) clrTextBk = selection;
-            fillBackground(hdc, selection.value(), item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
-                                                                                       : TableItem::Part::Text,
-                                                               TableItem::Extent::Full, TableItem::Extent::Content,
-                                                               hdc));
+            fillBackground(hdc, selection.value(),
+                           item->computeBounds(row, column, column != 0 ? TableItem::Part::Both : TableItem::Part::Text,
+                                               TableItem::Extent::Full, TableItem::Extent::Content, hdc));
         }
     }
 }
@@ -419,10 +419,10 @@ bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFO
             } else {
                 Control* control = findBackgroundControl();
                 if (!control) control = this;
-                nmcd->clrTextBk = !control->getBackgroundImage() &&
-                                          send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)
-                                      ? static_cast<COLORREF>(control->getBackgroundPixel())
-                                      : CLR_NONE;
+                nmcd->clrTextBk =
+                    !control->getBackgroundImage() && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)
+                        ? static_cast<COLORREF>(control->getBackgroundPixel())
+                        : CLR_NONE;
             }
         }
         return true;
@@ -500,7 +500,8 @@ Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC
     return event;
 }
 
-Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& bounds, CellPaint* paint) {
+Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& bounds,
+                                CellPaint* paint) {
     CellEvent cell;
     cell.type = type;
     cell.item = item;
@@ -578,7 +579,8 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
         takeCapture();
         return OS::ZERO;
     }
-    const bool forceSelect = send(LVM_GETSELECTEDCOUNT) == 1 && info.iItem != -1 && nextRow(-1, LVNI_SELECTED) == info.iItem;
+    const bool forceSelect =
+        send(LVM_GETSELECTEDCOUNT) == 1 && info.iItem != -1 && nextRow(-1, LVNI_SELECTED) == info.iItem;
     const bool onLabel = (info.flags & (LVHT_ONITEMICON | LVHT_ONITEMLABEL)) != 0;
     bool tempFullRow = info.iItem != -1 && !(style & KIT::FULL_SELECTION) && hooksMeasureItem() && !onLabel &&
                        hitTestMeasured(info.iItem, OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam));
@@ -592,8 +594,8 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
     }
     // Without a drag wanted here the list's own drag loop is cancelled at
     // the first move (the display's message filter), so the press ends at once.
-    const bool dragDetect = ((state & DRAG_DETECT_ON) && hooks(KIT::DragDetect)) || info.iItem == -1 || !onLabel ||
-                            tempFullRow;
+    const bool dragDetect =
+        ((state & DRAG_DETECT_ON) && hooks(KIT::DragDetect)) || info.iItem == -1 || !onLabel || tempFullRow;
     dragBegun = false;
     display->dragCancelled = false;
     if (!dragDetect) display->runDragDrop = false;

@@ -434,7 +434,8 @@ RECT TableItem::computeBounds(int index, int column, Part part, Extent textExten
                 const std::wstring wide = OS::toWide(text);
                 int width = 0;
                 if (!fontHandleAt(0) && !hdc) {
-                    width = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+                    width =
+                        static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
                 } else {
                     RECT textRect{};
                     auto measure = [&](HDC dc) {
@@ -488,9 +489,10 @@ RECT TableItem::computeBounds(int index, int column, Part part, Extent textExten
         } else {
             if (!table->subItemRect(index, column, LVIR_ICON, &rect)) return RECT{};
             if (!hasImage) rect.right = rect.left;
-            const std::string& cellText =
-                column == 0 ? text : (static_cast<size_t>(column) < columnTexts.size() ? columnTexts[static_cast<size_t>(column)]
-                                                                                       : text);
+            const std::string& cellText = column == 0 ? text
+                                                      : (static_cast<size_t>(column) < columnTexts.size()
+                                                             ? columnTexts[static_cast<size_t>(column)]
+                                                             : text);
             if (getText && !(column != 0 && static_cast<size_t>(column) >= columnTexts.size()) && !cellText.empty()) {
                 RECT textRect{};
                 std::wstring wide = OS::toWide(cellText);

@@ -18,7 +18,10 @@
 #include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 
-namespace kit::graphics { class Color; class Font; }
+namespace kit::graphics {
+class Color;
+class Font;
+}  // namespace kit::graphics
 
 namespace kit::widgets {
 

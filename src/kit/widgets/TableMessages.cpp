@@ -27,19 +27,17 @@ bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 // Messages after which the list may have changed its selection or scrolled.
 bool isKeyOrScroll(UINT msg) {
     switch (msg) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_SYSCHAR:
-        case WM_IME_CHAR:
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-        case WM_WINDOWPOSCHANGED:
-            return true;
-        default:
-            return false;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_IME_CHAR:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_WINDOWPOSCHANGED: return true;
+    default: return false;
     }
 }
 
@@ -61,26 +59,23 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return Composite::windowProc(hwnd, msg, wParam, lParam);
     }
     switch (msg) {
-        case WM_CAPTURECHANGED:
-            repaintHeaderOnCaptureLoss(hwnd, lParam);
-            break;
-        case WM_MOUSELEAVE:
-            // The tools follow their items (added once, moved here).
-            updateHeaderToolTips();
-            break;
-        case WM_NOTIFY:
-            // The header's tips are answered by the list's notification handling.
-            if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
-            break;
-        case WM_SETCURSOR: {
-            auto columnAt = [this](int index) -> HeaderColumn* {
-                return index >= 0 && index < columnCount ? columns[static_cast<size_t>(index)].get() : nullptr;
-            };
-            if (setHeaderDividerCursor(hwnd, wParam, lParam, columnAt)) return 1;
-            break;
-        }
-        default:
-            break;
+    case WM_CAPTURECHANGED: repaintHeaderOnCaptureLoss(hwnd, lParam); break;
+    case WM_MOUSELEAVE:
+        // The tools follow their items (added once, moved here).
+        updateHeaderToolTips();
+        break;
+    case WM_NOTIFY:
+        // The header's tips are answered by the list's notification handling.
+        if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
+        break;
+    case WM_SETCURSOR: {
+        auto columnAt = [this](int index) -> HeaderColumn* {
+            return index >= 0 && index < columnCount ? columns[static_cast<size_t>(index)].get() : nullptr;
+        };
+        if (setHeaderDividerCursor(hwnd, wParam, lParam, columnAt)) return 1;
+        break;
+    }
+    default: break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -187,65 +182,61 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onKeyDown(wParam, lParam)) return r;
     switch (wParam) {
-        case VK_SPACE:
-            // WM_CHAR passes the space on (see onChar).
+    case VK_SPACE:
+        // WM_CHAR passes the space on (see onChar).
+        return OS::ZERO;
+    case VK_ADD:
+        if (keyDown(VK_CONTROL)) {
+            bool allResizable = true;
+            for (int i = 0; i < columnCount; ++i) allResizable &= columns[static_cast<size_t>(i)]->resizable;
+            if (allResizable && !hooksMeasureItem()) return std::nullopt;
+            for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {
+                if (column && !column->isDisposed() && column->resizable) column->pack();
+            }
             return OS::ZERO;
-        case VK_ADD:
-            if (keyDown(VK_CONTROL)) {
-                bool allResizable = true;
-                for (int i = 0; i < columnCount; ++i) allResizable &= columns[static_cast<size_t>(i)]->resizable;
-                if (allResizable && !hooksMeasureItem()) return std::nullopt;
-                for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {
-                    if (column && !column->isDisposed() && column->resizable) column->pack();
-                }
-                return OS::ZERO;
-            }
-            return std::nullopt;
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END: {
-            LRESULT code;
-            {
-                NativeProcedures native(this);
-                code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
-            }
-            if (isDisposed()) return controls::resultOf(code);
-            // The focus rectangle becomes visible with keyboard navigation.
-            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-            return controls::resultOf(code);
         }
-        case VK_UP:
-        case VK_DOWN:
-            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-            return std::nullopt;
-        default:
-            return std::nullopt;
+        return std::nullopt;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: {
+        LRESULT code;
+        {
+            NativeProcedures native(this);
+            code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+        }
+        if (isDisposed()) return controls::resultOf(code);
+        // The focus rectangle becomes visible with keyboard navigation.
+        send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+        return controls::resultOf(code);
+    }
+    case VK_UP:
+    case VK_DOWN: send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0); return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 Result Table::onChar(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onChar(wParam, lParam)) return r;
     switch (wParam) {
-        case ' ': {
-            if (style & KIT::CHECK) {
-                const int focus = nextRow(-1, LVNI_FOCUSED);
-                if (focus != -1) toggleCheck(focus);
-            }
-            // The list selects on the space's key-down: it gets it here.
-            return controls::resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
-        }
-        case '\r': {
+    case ' ': {
+        if (style & KIT::CHECK) {
             const int focus = nextRow(-1, LVNI_FOCUSED);
-            if (focus != -1) {
-                auto event = make<Event>();
-                event->item = getItemForIndex(focus);
-                postEventRecord(KIT::DefaultSelection, event);
-            }
-            return OS::ZERO;
+            if (focus != -1) toggleCheck(focus);
         }
-        default:
-            return std::nullopt;
+        // The list selects on the space's key-down: it gets it here.
+        return controls::resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
+    }
+    case '\r': {
+        const int focus = nextRow(-1, LVNI_FOCUSED);
+        if (focus != -1) {
+            auto event = make<Event>();
+            event->item = getItemForIndex(focus);
+            postEventRecord(KIT::DefaultSelection, event);
+        }
+        return OS::ZERO;
+    }
+    default: return std::nullopt;
     }
 }
 
@@ -410,24 +401,21 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
         return r;
     }
     switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-        case SB_LINEDOWN: {
-            const int rowHeight = nativeRowHeight();
-            if (headerHandle && getHeaderVisible()) client.top += getHeaderHeight();
-            if (LOWORD(wParam) == SB_LINEDOWN) {
-                client.top = client.bottom - 1 - rowHeight;
-            } else {
-                client.bottom = client.top + rowHeight + 1;
-            }
-            InvalidateRect(handle, &client, TRUE);
-            break;
+    case SB_LINEUP:
+    case SB_LINEDOWN: {
+        const int rowHeight = nativeRowHeight();
+        if (headerHandle && getHeaderVisible()) client.top += getHeaderHeight();
+        if (LOWORD(wParam) == SB_LINEDOWN) {
+            client.top = client.bottom - 1 - rowHeight;
+        } else {
+            client.bottom = client.top + rowHeight + 1;
         }
-        case SB_PAGEUP:
-        case SB_PAGEDOWN:
-            InvalidateRect(handle, nullptr, TRUE);
-            break;
-        default:
-            break;
+        InvalidateRect(handle, &client, TRUE);
+        break;
+    }
+    case SB_PAGEUP:
+    case SB_PAGEDOWN: InvalidateRect(handle, nullptr, TRUE); break;
+    default: break;
     }
     return r;
 }
@@ -512,63 +500,59 @@ Result Table::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
 
 Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
     switch (hdr->code) {
-        case LVN_ODFINDITEMA:
-        case LVN_ODFINDITEMW:
-            // No incremental search over rows the application has not given.
-            if (style & KIT::VIRTUAL) return Result(-1);
-            return std::nullopt;
-        case LVN_GETDISPINFOA:
-        case LVN_GETDISPINFOW:
-            return getDispInfo(reinterpret_cast<NMLVDISPINFOW*>(lParam));
-        case NM_CUSTOMDRAW: {
-            if (!customDraw && !findImageControl() && IsWindowEnabled(handle) && !(explorerTheme && columnCount == 0)) {
-                return std::nullopt;
-            }
-            return customDrawList(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
-        }
-        case LVN_MARQUEEBEGIN:
-            if ((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) return OS::ONE;
-            if ((style & KIT::RIGHT_TO_LEFT) && findImageControl()) return OS::ONE;
-            return std::nullopt;
-        case LVN_BEGINDRAG:
-        case LVN_BEGINRDRAG:
-            if (keyDown(VK_LBUTTON)) {
-                dragBegun = true;
-                if (hdr->code == LVN_BEGINDRAG) {
-                    const DWORD pos = GetMessagePos();
-                    POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
-                    ScreenToClient(handle, &pt);
-                    sendDragEvent(mouse::LEFT, pt.x, pt.y);
-                }
-            }
-            return std::nullopt;
-        case LVN_COLUMNCLICK: {
-            const int index = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
-            if (index >= 0 && index < columnCount) columns[static_cast<size_t>(index)]->postEvent(KIT::Selection);
+    case LVN_ODFINDITEMA:
+    case LVN_ODFINDITEMW:
+        // No incremental search over rows the application has not given.
+        if (style & KIT::VIRTUAL) return Result(-1);
+        return std::nullopt;
+    case LVN_GETDISPINFOA:
+    case LVN_GETDISPINFOW: return getDispInfo(reinterpret_cast<NMLVDISPINFOW*>(lParam));
+    case NM_CUSTOMDRAW: {
+        if (!customDraw && !findImageControl() && IsWindowEnabled(handle) && !(explorerTheme && columnCount == 0)) {
             return std::nullopt;
         }
-        case LVN_ITEMACTIVATE: {
-            const int row = reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem;
-            if (!suppressActivate && row != -1) {
-                auto event = make<Event>();
-                event->item = getItemForIndex(row);
-                postEventRecord(KIT::DefaultSelection, event);
+        return customDrawList(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+    }
+    case LVN_MARQUEEBEGIN:
+        if ((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) return OS::ONE;
+        if ((style & KIT::RIGHT_TO_LEFT) && findImageControl()) return OS::ONE;
+        return std::nullopt;
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG:
+        if (keyDown(VK_LBUTTON)) {
+            dragBegun = true;
+            if (hdr->code == LVN_BEGINDRAG) {
+                const DWORD pos = GetMessagePos();
+                POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+                ScreenToClient(handle, &pt);
+                sendDragEvent(mouse::LEFT, pt.x, pt.y);
             }
-            return std::nullopt;
         }
-        case LVN_ODSTATECHANGED: {
-            auto* info = reinterpret_cast<NMLVODSTATECHANGE*>(lParam);
-            if ((style & KIT::VIRTUAL) && !suppressSelectionEvents &&
-                ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) {
-                wasSelected = true;
-            }
-            return std::nullopt;
+        return std::nullopt;
+    case LVN_COLUMNCLICK: {
+        const int index = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
+        if (index >= 0 && index < columnCount) columns[static_cast<size_t>(index)]->postEvent(KIT::Selection);
+        return std::nullopt;
+    }
+    case LVN_ITEMACTIVATE: {
+        const int row = reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem;
+        if (!suppressActivate && row != -1) {
+            auto event = make<Event>();
+            event->item = getItemForIndex(row);
+            postEventRecord(KIT::DefaultSelection, event);
         }
-        case LVN_ITEMCHANGED:
-            itemChanged(reinterpret_cast<NMLISTVIEW*>(lParam));
-            return std::nullopt;
-        default:
-            return std::nullopt;
+        return std::nullopt;
+    }
+    case LVN_ODSTATECHANGED: {
+        auto* info = reinterpret_cast<NMLVODSTATECHANGE*>(lParam);
+        if ((style & KIT::VIRTUAL) && !suppressSelectionEvents &&
+            ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) {
+            wasSelected = true;
+        }
+        return std::nullopt;
+    }
+    case LVN_ITEMCHANGED: itemChanged(reinterpret_cast<NMLISTVIEW*>(lParam)); return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

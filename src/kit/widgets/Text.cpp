@@ -90,19 +90,19 @@ LRESULT Text::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (!handle) return 0;
     if (!findImageControl()) return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
     switch (msg) {
-        case WM_PAINT: return paintOverImage();
-        case WM_ERASEBKGND: return 0;  // painted with the text, without flicker
-        case WM_HSCROLL:
-        case WM_VSCROLL: {
-            if (drawCount != 0 || !IsWindowVisible(handle)) break;
-            // The image does not scroll with the text: repaint the whole once.
-            DefWindowProcW(hwnd, WM_SETREDRAW, FALSE, 0);
-            const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
-            DefWindowProcW(hwnd, WM_SETREDRAW, TRUE, 0);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return code;
-        }
-        default: break;
+    case WM_PAINT: return paintOverImage();
+    case WM_ERASEBKGND: return 0;  // painted with the text, without flicker
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        if (drawCount != 0 || !IsWindowVisible(handle)) break;
+        // The image does not scroll with the text: repaint the whole once.
+        DefWindowProcW(hwnd, WM_SETREDRAW, FALSE, 0);
+        const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+        DefWindowProcW(hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return code;
+    }
+    default: break;
     }
     return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
 }
@@ -184,9 +184,7 @@ void Text::releaseWidget() {
     cueBanner.clear();
 }
 
-int Text::defaultBackground() {
-    return static_cast<int>(GetSysColor(isReadOnly() ? COLOR_3DFACE : COLOR_WINDOW));
-}
+int Text::defaultBackground() { return static_cast<int>(GetSysColor(isReadOnly() ? COLOR_3DFACE : COLOR_WINDOW)); }
 
 bool Text::isReadOnly() const { return (windowStyle(handle) & ES_READONLY) != 0; }
 bool Text::isMultiLine() const { return (windowStyle(handle) & ES_MULTILINE) != 0; }
@@ -551,8 +549,10 @@ void Text::setOrientation(int orientation) {
     if (orientation == 0 || orientation == both) return;
     style = (style & ~both) | orientation;
     LONG_PTR ex = GetWindowLongPtrW(handle, GWL_EXSTYLE);
-    if (orientation == KIT::RIGHT_TO_LEFT) ex |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
-    else ex &= ~static_cast<LONG_PTR>(WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR);
+    if (orientation == KIT::RIGHT_TO_LEFT)
+        ex |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    else
+        ex &= ~static_cast<LONG_PTR>(WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR);
     SetWindowLongPtrW(handle, GWL_EXSTYLE, ex);
     updateAlignment();
 }
@@ -725,31 +725,31 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
         return false;
     }
     switch (key) {
-        case KIT::BS:
-            if (start == end) {
-                if (start == 0) return true;
-                const LRESULT lineStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
-                // At a line start the CR LF before it goes as a whole.
-                start = std::max(0, start - (lineStart == start ? 2 : 1));
-            }
-            break;
-        case KIT::DEL:
-            if (start == end) {
-                const int length = GetWindowTextLengthW(handle);
-                if (end == length) return true;
-                const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, end, 0);
-                const LRESULT nextLine = SendMessageW(handle, EM_LINEINDEX, line + 1, 0);
-                end = std::min(length, end + (nextLine - 2 == end ? 2 : 1));
-            }
-            break;
-        case KIT::CR:
-            if (!isMultiLine() || (style & KIT::SINGLE)) return true;  // Enter is DefaultSelection
-            proposed = DELIMITER;
-            break;
-        default:
-            if (key != KIT::TAB && key < 0x20) return true;
-            proposed = OS::fromWide(reinterpret_cast<const wchar_t*>(&key), 1);
-            break;
+    case KIT::BS:
+        if (start == end) {
+            if (start == 0) return true;
+            const LRESULT lineStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
+            // At a line start the CR LF before it goes as a whole.
+            start = std::max(0, start - (lineStart == start ? 2 : 1));
+        }
+        break;
+    case KIT::DEL:
+        if (start == end) {
+            const int length = GetWindowTextLengthW(handle);
+            if (end == length) return true;
+            const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, end, 0);
+            const LRESULT nextLine = SendMessageW(handle, EM_LINEINDEX, line + 1, 0);
+            end = std::min(length, end + (nextLine - 2 == end ? 2 : 1));
+        }
+        break;
+    case KIT::CR:
+        if (!isMultiLine() || (style & KIT::SINGLE)) return true;  // Enter is DefaultSelection
+        proposed = DELIMITER;
+        break;
+    default:
+        if (key != KIT::TAB && key < 0x20) return true;
+        proposed = OS::fromWide(reinterpret_cast<const wchar_t*>(&key), 1);
+        break;
     }
     std::string answer = proposed;
     if (!verifyText(answer, start, end, event)) return false;
@@ -782,12 +782,10 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     if (wParam == 0x7F && isDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
     if (style & KIT::SINGLE) {
         switch (wParam) {
-            case KIT::CR:
-                postEvent(KIT::DefaultSelection);
-                return OS::ZERO;
-            case KIT::TAB:
-            case KIT::ESC: return OS::ZERO;
-            default: break;
+        case KIT::CR: postEvent(KIT::DefaultSelection); return OS::ZERO;
+        case KIT::TAB:
+        case KIT::ESC: return OS::ZERO;
+        default: break;
         }
     }
     return std::nullopt;
@@ -864,11 +862,11 @@ Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     return std::nullopt;
 }
 
-#define QL_EDIT_MESSAGE(name, base)                                   \
-    Result Text::name(WPARAM wParam, LPARAM lParam) {                 \
-        Result r = Scrollable::name(wParam, lParam);                  \
-        if (r) return r;                                              \
-        return verifyEditMessage(base, wParam, lParam);               \
+#define QL_EDIT_MESSAGE(name, base)                     \
+    Result Text::name(WPARAM wParam, LPARAM lParam) {   \
+        Result r = Scrollable::name(wParam, lParam);    \
+        if (r) return r;                                \
+        return verifyEditMessage(base, wParam, lParam); \
     }
 QL_EDIT_MESSAGE(onClear, WM_CLEAR)
 QL_EDIT_MESSAGE(onCut, WM_CUT)
@@ -897,30 +895,30 @@ Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     std::string proposed;
     bool offered = false, deletion = false;
     switch (msg) {
-        case WM_CLEAR:
-        case WM_CUT:
-            offered = start != end;
-            deletion = true;
-            break;
-        case WM_PASTE:
-            proposed = getClipboardText();
-            offered = true;
-            break;
-        case WM_UNDO:
-        case EM_UNDO:
-            if (SendMessageW(handle, EM_CANUNDO, 0, 0) == 0) break;
-            {
-                // Undo once to see what it would insert, then again to redo:
-                // the control keeps a single undo level.
-                Raised character(ignoreCharacter), modify(ignoreModify);
-                callWindowProc(handle, msg, wParam, lParam);
-                auto [undoStart, undoEnd] = nativeSelection();
-                proposed = nativeRange(undoStart, undoEnd);
-                callWindowProc(handle, msg, wParam, lParam);
-            }
-            offered = true;
-            break;
-        default: break;
+    case WM_CLEAR:
+    case WM_CUT:
+        offered = start != end;
+        deletion = true;
+        break;
+    case WM_PASTE:
+        proposed = getClipboardText();
+        offered = true;
+        break;
+    case WM_UNDO:
+    case EM_UNDO:
+        if (SendMessageW(handle, EM_CANUNDO, 0, 0) == 0) break;
+        {
+            // Undo once to see what it would insert, then again to redo:
+            // the control keeps a single undo level.
+            Raised character(ignoreCharacter), modify(ignoreModify);
+            callWindowProc(handle, msg, wParam, lParam);
+            auto [undoStart, undoEnd] = nativeSelection();
+            proposed = nativeRange(undoStart, undoEnd);
+            callWindowProc(handle, msg, wParam, lParam);
+        }
+        offered = true;
+        break;
+    default: break;
     }
     auto plainHandling = [&]() -> Result {
         if (msg != WM_UNDO) return std::nullopt;
@@ -939,21 +937,21 @@ Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 Result Text::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     switch (HIWORD(wParam)) {
-        case EN_CHANGE:
-            if (findImageControl()) InvalidateRect(handle, nullptr, TRUE);
-            if (!ignoreModify) {
-                sendEventType(KIT::Modify);
-                if (isDisposed()) return OS::ZERO;
-            }
-            break;
-        case EN_ALIGN_LTR_EC:
-        case EN_ALIGN_RTL_EC: {
-            constexpr int both = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
-            style = (style & ~both) | (HIWORD(wParam) == EN_ALIGN_LTR_EC ? KIT::LEFT_TO_RIGHT : KIT::RIGHT_TO_LEFT);
-            updateAlignment();
-            break;
+    case EN_CHANGE:
+        if (findImageControl()) InvalidateRect(handle, nullptr, TRUE);
+        if (!ignoreModify) {
+            sendEventType(KIT::Modify);
+            if (isDisposed()) return OS::ZERO;
         }
-        default: break;
+        break;
+    case EN_ALIGN_LTR_EC:
+    case EN_ALIGN_RTL_EC: {
+        constexpr int both = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+        style = (style & ~both) | (HIWORD(wParam) == EN_ALIGN_LTR_EC ? KIT::LEFT_TO_RIGHT : KIT::RIGHT_TO_LEFT);
+        updateAlignment();
+        break;
+    }
+    default: break;
     }
     return Scrollable::wmCommandChild(wParam, lParam);
 }

@@ -17,7 +17,11 @@
 
 #include "kit/widgets/Scrollable.h"
 
-namespace kit::events { class ModifyListener; class SelectionListener; class VerifyListener; }
+namespace kit::events {
+class ModifyListener;
+class SelectionListener;
+class VerifyListener;
+}  // namespace kit::events
 
 namespace kit::widgets {
 

@@ -186,8 +186,8 @@ void ToolBar::destroyItem(ToolItem* item) {
     TBBUTTONINFOW info{};
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_IMAGE | TBIF_STYLE;
-    const int index = static_cast<int>(send(TB_GETBUTTONINFOW, static_cast<WPARAM>(item->commandId),
-                                            reinterpret_cast<LPARAM>(&info)));
+    const int index = static_cast<int>(
+        send(TB_GETBUTTONINFOW, static_cast<WPARAM>(item->commandId), reinterpret_cast<LPARAM>(&info)));
     if (!(info.fsStyle & BTNS_SEP) && info.iImage != I_IMAGENONE) {
         for (ImageList* list : {imageList.get(), hotImageList.get(), disabledImageList.get()})
             if (list) list->put(info.iImage, nullptr);
@@ -195,7 +195,8 @@ void ToolBar::destroyItem(ToolItem* item) {
     if (index >= 0) send(TB_DELETEBUTTON, static_cast<WPARAM>(index));
     if (item->commandId == savedHotId) savedHotId = -1;
     const auto alive = keepAlive(item);  // clearing its id slot drops the bar's reference
-    if (ToolItem* known = itemOfId(item->commandId); known == item) itemsById[static_cast<size_t>(item->commandId)] = nullptr;
+    if (ToolItem* known = itemOfId(item->commandId); known == item)
+        itemsById[static_cast<size_t>(item->commandId)] = nullptr;
     item->commandId = -1;
     const int count = static_cast<int>(send(TB_BUTTONCOUNT));
     if (count == 0) {
@@ -312,14 +313,14 @@ Ref<ImageList> ToolBar::getDisabledImageList() {
     return disabledImageList;
 }
 
-#define QL_SET_IMAGE_LIST(name, field, message)                                                        \
-    void ToolBar::name(Ref<ImageList> list) {                                                         \
-        checkWidget();                                                                                \
-        if (field == list) return;                                                                    \
-        field = list;                                                                                 \
-        setDropDownStyles(false);                                                                     \
-        send(message, 0, reinterpret_cast<LPARAM>(list ? list->getHandle() : nullptr));               \
-        setDropDownStyles(true);                                                                      \
+#define QL_SET_IMAGE_LIST(name, field, message)                                         \
+    void ToolBar::name(Ref<ImageList> list) {                                           \
+        checkWidget();                                                                  \
+        if (field == list) return;                                                      \
+        field = list;                                                                   \
+        setDropDownStyles(false);                                                       \
+        send(message, 0, reinterpret_cast<LPARAM>(list ? list->getHandle() : nullptr)); \
+        setDropDownStyles(true);                                                        \
     }
 QL_SET_IMAGE_LIST(setImageList, imageList, TB_SETIMAGELIST)
 QL_SET_IMAGE_LIST(setHotImageList, hotImageList, TB_SETHOTIMAGELIST)
@@ -565,8 +566,10 @@ Result ToolBar::onNotify(WPARAM wParam, LPARAM lParam) {
         UINT& flags = hdr->code == TTN_GETDISPINFOW ? reinterpret_cast<NMTTDISPINFOW*>(lParam)->uFlags
                                                     : reinterpret_cast<NMTTDISPINFOA*>(lParam)->uFlags;
         if (!(flags & TTF_IDISHWND)) {
-            if (style & KIT::RIGHT_TO_LEFT) flags |= TTF_RTLREADING;
-            else flags &= ~static_cast<UINT>(TTF_RTLREADING);
+            if (style & KIT::RIGHT_TO_LEFT)
+                flags |= TTF_RTLREADING;
+            else
+                flags &= ~static_cast<UINT>(TTF_RTLREADING);
         }
     }
     Result r = Composite::onNotify(wParam, lParam);
@@ -685,40 +688,42 @@ Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
 
 Result ToolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
-        case TBN_DROPDOWN: {
-            auto* info = reinterpret_cast<NMTOOLBARW*>(hdr);
-            if (ToolItem* item = itemOfId(info->iItem)) {
-                RECT rect{};
-                const LRESULT index = send(TB_COMMANDTOINDEX, static_cast<WPARAM>(info->iItem));
-                send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
-                auto event = make<Event>();
-                event->detail = KIT::ARROW;
-                event->x = rect.left;
-                event->y = rect.bottom;
-                item->postEventRecord(KIT::Selection, event);
-            }
-            break;
-        }
-        case NM_CUSTOMDRAW: {
-            if (OS::COMCTL32_MAJOR < 6) break;
-            auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(hdr);
-            if (draw->dwDrawStage != CDDS_PREERASE) break;
-            if (windowStyle(handle) & TBSTYLE_FLAT) drawBackgroundRect(draw->hdc, draw->rc);
-            else drawBackground(draw->hdc);
-            return resultOf(CDRF_SKIPDEFAULT);
-        }
-        case TBN_HOTITEMCHANGE: {
-            auto* info = reinterpret_cast<NMTBHOTITEM*>(hdr);
-            if (info->dwFlags != HICF_ARROWKEYS) break;
-            // The arrow keys must not make a clipped button hot.
-            RECT client{}, rect{};
-            GetClientRect(handle, &client);
-            const LRESULT index = send(TB_COMMANDTOINDEX, static_cast<WPARAM>(info->idNew));
+    case TBN_DROPDOWN: {
+        auto* info = reinterpret_cast<NMTOOLBARW*>(hdr);
+        if (ToolItem* item = itemOfId(info->iItem)) {
+            RECT rect{};
+            const LRESULT index = send(TB_COMMANDTOINDEX, static_cast<WPARAM>(info->iItem));
             send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
-            if (rect.right > client.right || rect.bottom > client.bottom) return OS::ONE;
-            break;
+            auto event = make<Event>();
+            event->detail = KIT::ARROW;
+            event->x = rect.left;
+            event->y = rect.bottom;
+            item->postEventRecord(KIT::Selection, event);
         }
-        default: break;
+        break;
+    }
+    case NM_CUSTOMDRAW: {
+        if (OS::COMCTL32_MAJOR < 6) break;
+        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(hdr);
+        if (draw->dwDrawStage != CDDS_PREERASE) break;
+        if (windowStyle(handle) & TBSTYLE_FLAT)
+            drawBackgroundRect(draw->hdc, draw->rc);
+        else
+            drawBackground(draw->hdc);
+        return resultOf(CDRF_SKIPDEFAULT);
+    }
+    case TBN_HOTITEMCHANGE: {
+        auto* info = reinterpret_cast<NMTBHOTITEM*>(hdr);
+        if (info->dwFlags != HICF_ARROWKEYS) break;
+        // The arrow keys must not make a clipped button hot.
+        RECT client{}, rect{};
+        GetClientRect(handle, &client);
+        const LRESULT index = send(TB_COMMANDTOINDEX, static_cast<WPARAM>(info->idNew));
+        send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
+        if (rect.right > client.right || rect.bottom > client.bottom) return OS::ONE;
+        break;
+    }
+    default: break;
     }
     return Composite::wmNotifyChild(hdr, wParam, lParam);
 }

@@ -10,7 +10,6 @@
 
 #include "kit/widgets/Composite.h"
 
-
 namespace kit::widgets {
 
 class ImageList;
@@ -102,7 +101,9 @@ private:
     // Whether some item has a text, and some item an image.
     std::pair<bool, bool> textAndImage();
     void releaseImageLists();
-    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageW(handle, msg, wParam, lParam); }
+    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return SendMessageW(handle, msg, wParam, lParam);
+    }
 
     int savedHotId = -1;
     std::vector<Ref<ToolItem>> itemsById;

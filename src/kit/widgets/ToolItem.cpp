@@ -44,7 +44,9 @@ LRESULT ToolItem::sendBar(UINT msg, WPARAM wParam, LPARAM lParam) const {
     return SendMessageW(parent->getHandle(), msg, wParam, lParam);
 }
 
-int ToolItem::nativeIndex() const { return static_cast<int>(sendBar(TB_COMMANDTOINDEX, static_cast<WPARAM>(commandId))); }
+int ToolItem::nativeIndex() const {
+    return static_cast<int>(sendBar(TB_COMMANDTOINDEX, static_cast<WPARAM>(commandId)));
+}
 
 void ToolItem::addSelectionListener(events::SelectionListener* listener) {
     addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
@@ -102,8 +104,10 @@ void ToolItem::setEnabled(bool enabled) {
     const LRESULT current = sendBar(TB_GETSTATE, static_cast<WPARAM>(commandId));
     if (((current & TBSTATE_ENABLED) != 0) == enabled) return;
     LRESULT next = enabled ? current | TBSTATE_ENABLED : current & ~TBSTATE_ENABLED;
-    if (enabled) state &= ~DISABLED;
-    else state |= DISABLED;
+    if (enabled)
+        state &= ~DISABLED;
+    else
+        state |= DISABLED;
     sendBar(TB_SETSTATE, static_cast<WPARAM>(commandId), MAKELPARAM(next, 0));
     if (!(style & KIT::SEPARATOR) && image) updateImages(enabled && parent->getEnabled());
 }
@@ -326,8 +330,10 @@ void ToolItem::setControl(Control* value) {
         bool changed = false;
         if (!value && !(info.fsStyle & BTNS_SEP)) {
             info.fsStyle |= BTNS_SEP;
-            if (state & DISABLED) info.fsState &= ~TBSTATE_ENABLED;
-            else info.fsState |= TBSTATE_ENABLED;
+            if (state & DISABLED)
+                info.fsState &= ~TBSTATE_ENABLED;
+            else
+                info.fsState |= TBSTATE_ENABLED;
             changed = true;
         } else if (value && (info.fsStyle & BTNS_SEP)) {
             // A wrapping bar measures a separator by its button: make it one.

@@ -50,13 +50,34 @@ void ToolTip::removeSelectionListener(events::SelectionListener* listener) {
     removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
 }
 
-bool ToolTip::getAutoHide() { checkWidget(); return autoHide; }
-void ToolTip::setAutoHide(bool value) { checkWidget(); autoHide = value; }
-std::string ToolTip::getMessage() { checkWidget(); return message; }
-void ToolTip::setMessage(std::string_view value) { checkWidget(); message = std::string(value); }
-std::string ToolTip::getText() { checkWidget(); return text; }
-void ToolTip::setText(std::string_view value) { checkWidget(); text = std::string(value); }
-Shell* ToolTip::getParent() { checkWidget(); return parent; }
+bool ToolTip::getAutoHide() {
+    checkWidget();
+    return autoHide;
+}
+void ToolTip::setAutoHide(bool value) {
+    checkWidget();
+    autoHide = value;
+}
+std::string ToolTip::getMessage() {
+    checkWidget();
+    return message;
+}
+void ToolTip::setMessage(std::string_view value) {
+    checkWidget();
+    message = std::string(value);
+}
+std::string ToolTip::getText() {
+    checkWidget();
+    return text;
+}
+void ToolTip::setText(std::string_view value) {
+    checkWidget();
+    text = std::string(value);
+}
+Shell* ToolTip::getParent() {
+    checkWidget();
+    return parent;
+}
 
 void ToolTip::setLocationXY(int x_, int y_) {
     checkWidget();
@@ -113,8 +134,10 @@ void ToolTip::setVisible(bool show) {
                      : (style & KIT::ICON_INFORMATION) ? TTI_INFO
                                                        : TTI_NONE;
     Shell* shell = parent->getShell();
-    if (!text.empty()) shell->setToolTipTitle(window, &text, icon);
-    else shell->setToolTipTitle(window, nullptr, 0);
+    if (!text.empty())
+        shell->setToolTipTitle(window, &text, icon);
+    else
+        shell->setToolTipTitle(window, nullptr, 0);
     // At most a quarter of the work area wide.
     MONITORINFO info{};
     info.cbSize = sizeof info;

@@ -14,7 +14,9 @@
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Widget.h"
 
-namespace kit::events { class SelectionListener; }
+namespace kit::events {
+class SelectionListener;
+}
 
 namespace kit::widgets {
 
@@ -48,7 +50,7 @@ public:
     // ---- Used by the shell and the tray item ------------------------------------------
     int id = -1;  // tool id in the shell's registry; -1 when not registered
     TrayItem* item = nullptr;  // non-owning: the item forgets it on release
-    bool visible = false;      // shown state of a tray balloon
+    bool visible = false;  // shown state of a tray balloon
 
 protected:
     ToolTip(Shell* parent, int style);

@@ -8,9 +8,7 @@
 
 namespace kit::widgets {
 
-Tray::Tray(Display* display_) {
-    display = display_;
-}
+Tray::Tray(Display* display_) { display = display_; }
 
 Ref<Tray> Tray::create(Display* display, int style) {
     Ref<Display> d(display);

@@ -70,10 +70,22 @@ void TrayItem::removeMenuDetectListener(events::MenuDetectListener* listener) {
     removeTypedListeners(listener, {KIT::MenuDetect});
 }
 
-Tray* TrayItem::getParent() { checkWidget(); return parent; }
-Ref<ToolTip> TrayItem::getToolTip() { checkWidget(); return toolTip; }
-std::string TrayItem::getToolTipText() { checkWidget(); return toolTipText; }
-bool TrayItem::getVisible() { checkWidget(); return visible; }
+Tray* TrayItem::getParent() {
+    checkWidget();
+    return parent;
+}
+Ref<ToolTip> TrayItem::getToolTip() {
+    checkWidget();
+    return toolTip;
+}
+std::string TrayItem::getToolTipText() {
+    checkWidget();
+    return toolTipText;
+}
+bool TrayItem::getVisible() {
+    checkWidget();
+    return visible;
+}
 
 void TrayItem::setToolTip(ToolTip* tip) {
     checkWidget();
@@ -165,59 +177,58 @@ LRESULT TrayItem::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     const auto alive = keepAlive(this);  // Selection and MenuDetect listeners may dispose the item
     auto toFront = [&] { SetForegroundWindow(hwnd); };
     switch (lParam) {
-        case WM_LBUTTONDOWN:
-            if (hooks(KIT::Selection)) {
+    case WM_LBUTTONDOWN:
+        if (hooks(KIT::Selection)) {
+            toFront();
+            postEvent(KIT::Selection);
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        if (hooks(KIT::DefaultSelection)) {
+            toFront();
+            postEvent(KIT::DefaultSelection);
+        }
+        break;
+    case WM_RBUTTONUP:
+        if (hooks(KIT::MenuDetect)) {
+            toFront();
+            sendEventType(KIT::MenuDetect);
+            if (isDisposed()) return 0;
+        }
+        break;
+    case BALLOON_SHOW:
+        if (toolTip && !toolTip->visible) {
+            Ref<ToolTip> tip = toolTip;
+            tip->visible = true;
+            if (tip->hooks(KIT::Show)) {
                 toFront();
-                postEvent(KIT::Selection);
-            }
-            break;
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDBLCLK:
-            if (hooks(KIT::DefaultSelection)) {
-                toFront();
-                postEvent(KIT::DefaultSelection);
-            }
-            break;
-        case WM_RBUTTONUP:
-            if (hooks(KIT::MenuDetect)) {
-                toFront();
-                sendEventType(KIT::MenuDetect);
+                tip->sendEventType(KIT::Show);
                 if (isDisposed()) return 0;
             }
-            break;
-        case BALLOON_SHOW:
-            if (toolTip && !toolTip->visible) {
-                Ref<ToolTip> tip = toolTip;
-                tip->visible = true;
-                if (tip->hooks(KIT::Show)) {
+        }
+        break;
+    case BALLOON_HIDE:
+    case BALLOON_TIMEOUT:
+    case BALLOON_USER_CLICK:
+        if (toolTip) {
+            Ref<ToolTip> tip = toolTip;
+            if (tip->visible) {
+                tip->visible = false;
+                if (tip->hooks(KIT::Hide)) {
                     toFront();
-                    tip->sendEventType(KIT::Show);
+                    tip->sendEventType(KIT::Hide);
                     if (isDisposed()) return 0;
                 }
             }
-            break;
-        case BALLOON_HIDE:
-        case BALLOON_TIMEOUT:
-        case BALLOON_USER_CLICK:
-            if (toolTip) {
-                Ref<ToolTip> tip = toolTip;
-                if (tip->visible) {
-                    tip->visible = false;
-                    if (tip->hooks(KIT::Hide)) {
-                        toFront();
-                        tip->sendEventType(KIT::Hide);
-                        if (isDisposed()) return 0;
-                    }
-                }
-                if (lParam == BALLOON_USER_CLICK && !tip->isDisposed() && tip->hooks(KIT::Selection)) {
-                    toFront();
-                    tip->postEvent(KIT::Selection);
-                    if (isDisposed()) return 0;
-                }
+            if (lParam == BALLOON_USER_CLICK && !tip->isDisposed() && tip->hooks(KIT::Selection)) {
+                toFront();
+                tip->postEvent(KIT::Selection);
+                if (isDisposed()) return 0;
             }
-            break;
-        default:
-            break;
+        }
+        break;
+    default: break;
     }
     display->wakeThread();
     return 0;

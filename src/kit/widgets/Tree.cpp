@@ -192,30 +192,29 @@ void Tree::enableDrag(bool enabled) {
 void Tree::addListenerInternal(EventType type, Listener* listener) {
     Composite::addListenerInternal(type, listener);
     switch (type) {
-        case KIT::DragDetect:
-            if (state & DRAG_DETECT_ON) enableDrag(true);
-            break;
-        case KIT::MeasureItem:
-        case KIT::EraseItem:
-        case KIT::PaintItem: {
-            look.customDrawOn = true;
-            style |= KIT::DOUBLE_BUFFERED;
-            if (type == KIT::MeasureItem) createItemToolTips();
-            send(TVM_SETSCROLLTIME, 0, 0);
-            LONG_PTR oldBits = windowStyle(handle), newBits = oldBits;
-            if (type == KIT::MeasureItem) newBits |= TVS_NOHSCROLL;
-            if ((style & KIT::FULL_SELECTION) && type != KIT::MeasureItem && !look.explorerTheme) {
-                newBits &= ~TVS_FULLROWSELECT;
-            }
-            if (newBits != oldBits) {
-                SetWindowLongPtrW(handle, GWL_STYLE, newBits);
-                InvalidateRect(handle, nullptr, TRUE);
-                if (send(TVM_GETCOUNT) != 0 && (newBits & TVS_NOHSCROLL)) ShowScrollBar(handle, SB_HORZ, FALSE);
-            }
-            break;
+    case KIT::DragDetect:
+        if (state & DRAG_DETECT_ON) enableDrag(true);
+        break;
+    case KIT::MeasureItem:
+    case KIT::EraseItem:
+    case KIT::PaintItem: {
+        look.customDrawOn = true;
+        style |= KIT::DOUBLE_BUFFERED;
+        if (type == KIT::MeasureItem) createItemToolTips();
+        send(TVM_SETSCROLLTIME, 0, 0);
+        LONG_PTR oldBits = windowStyle(handle), newBits = oldBits;
+        if (type == KIT::MeasureItem) newBits |= TVS_NOHSCROLL;
+        if ((style & KIT::FULL_SELECTION) && type != KIT::MeasureItem && !look.explorerTheme) {
+            newBits &= ~TVS_FULLROWSELECT;
         }
-        default:
-            break;
+        if (newBits != oldBits) {
+            SetWindowLongPtrW(handle, GWL_STYLE, newBits);
+            InvalidateRect(handle, nullptr, TRUE);
+            if (send(TVM_GETCOUNT) != 0 && (newBits & TVS_NOHSCROLL)) ShowScrollBar(handle, SB_HORZ, FALSE);
+        }
+        break;
+    }
+    default: break;
     }
 }
 

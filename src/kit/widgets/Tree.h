@@ -29,7 +29,10 @@
 #include "kit/widgets/OwnerDraw.h"
 #include <commctrl.h>
 
-namespace kit::events { class SelectionListener; class TreeListener; }
+namespace kit::events {
+class SelectionListener;
+class TreeListener;
+}  // namespace kit::events
 
 namespace kit::widgets {
 
@@ -275,7 +278,7 @@ private:
     };
     struct PendingRows {
         std::vector<Placeholder> placeholders;  // in order, after the made children
-        int count = 0;                          // the rows of all placeholders
+        int count = 0;  // the rows of all placeholders
     };
     int pendingCount(HTREEITEM hParent) const;
     // Adds `count` rows not made yet after the existing children of hParent.
@@ -419,10 +422,10 @@ private:
     // One item's paint, made at its pre-paint and used up at its post-paint,
     // so nothing of one item reaches the next.
     struct ItemPaint {
-        CellErase cell;                    // the first column's, then each further cell's afresh
+        CellErase cell;  // the first column's, then each further cell's afresh
         bool fullSelectionErased = false;  // an EraseItem listener took the row's selection over
-        bool dcSaved = false;              // pre-paint left a saved DC state for post-paint
-        std::optional<RECT> focusRect;     // drawn after the row, unless a PaintItem listener drew one
+        bool dcSaved = false;  // pre-paint left a saved DC state for post-paint
+        std::optional<RECT> focusRect;  // drawn after the row, unless a PaintItem listener drew one
     };
     Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
                              Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
@@ -484,8 +487,8 @@ private:
     // the control make), seen as TVN_SELCHANGING and TVN_SELCHANGED.
     struct NativeSelection {
         // Set for one native call through a SelectionScope.
-        bool quiet = false;    // no Selection event: the caller reports the change, or none is due
-        bool keep = false;     // the other selected items stay selected, the anchor stays
+        bool quiet = false;  // no Selection event: the caller reports the change, or none is due
+        bool keep = false;  // the other selected items stay selected, the anchor stays
         bool restore = false;  // a multi selection's old and new caret items keep their states
         // Remembered at TVN_SELCHANGING, while restoring, for TVN_SELCHANGED.
         bool oldItemWasSelected = false;
@@ -528,7 +531,7 @@ private:
     Ref<ImageList> itemImageList;
     Ref<ImageList> headerImageList;
     TreeItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
-    TreeColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
+    TreeColumn* sortColumn = nullptr;  // non-owning: the column in `columns`
     HWND frameHandle = nullptr;
     HWND headerHandle = nullptr;
     HTREEITEM anchorHandle = nullptr;
@@ -536,11 +539,11 @@ private:
     HTREEITEM selectingHandle = nullptr;
     int freeSlotHint = 0;
     std::unordered_map<HTREEITEM, std::vector<HTREEITEM>> childLists;  // parents with children only
-    std::unordered_map<HTREEITEM, HTREEITEM> parents;                   // every item; null: a root item
+    std::unordered_map<HTREEITEM, HTREEITEM> parents;  // every item; null: a root item
     std::optional<HTREEITEM> trimmingParent;  // removeChildrenFrom has already cut its list
     std::unordered_map<HTREEITEM, PendingRows> pendingRows;  // parents with rows not made; null: the roots
     bool makingRows = false;
-    int indexHint = 0;                   // where the last childIndex answer was
+    int indexHint = 0;  // where the last childIndex answer was
     int sortDirection = 0;
     bool dragBegun = false;  // TVN_BEGINDRAG came during a native press; the press reads it after the call
     // Where the double click being handled happened, for its NM_DBLCLK.
@@ -556,14 +559,14 @@ private:
     struct Look {
         bool linesVisible = false;
         bool explorerTheme = false;
-        bool customDrawOn = false;    // the tree paints through custom draw
+        bool customDrawOn = false;  // the tree paints through custom draw
         bool printingClient = false;  // set for one WM_PRINTCLIENT through a FlagScope
         bool firstPaintDone = false;  // a WM_PAINT has run: items the control asks for from then on are cached
     };
     Look look;
     bool suppressCustomDraw = false;
-    bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
-    bool measuringAll = false; // painting comes back on: the control measures every row
+    bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)
+    bool measuringAll = false;  // painting comes back on: the control measures every row
     int scrollWidth = 0;
     std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
     HWND headerToolTipHandle = nullptr;

@@ -27,11 +27,13 @@ TreeColumn::TreeColumn(Tree* tree, int bits) : HeaderColumn(tree, bits), parent(
 TreeColumn::~TreeColumn() = default;
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style) {
-    return createIn(parent, std::nullopt, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
+    return createIn(
+        parent, std::nullopt, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
 }
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
-    return createIn(parent, index, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
+    return createIn(
+        parent, index, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
 }
 
 int TreeColumn::headerIndex() {
@@ -167,7 +169,8 @@ void TreeColumn::pack() {
                 HFONT font = item->fontHandleAt(index);
                 internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
                 right = item->computeBounds(index, CellPart::Both, CellExtent::Content, CellExtent::Content,
-                                            CellClip::None, hdc).right;
+                                            CellClip::None, hdc)
+                            .right;
             }
             width = std::max(width, right - static_cast<int>(headerRect.left));
         }

@@ -502,119 +502,118 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     TreeColumn* column = columnAt(info->iItem);
     const auto columnAlive = keepAlive(column);  // the column's Resize, MeasureItem and Move listeners may dispose it
     switch (hdr->code) {
-        case HDN_BEGINTRACKW:
-        case HDN_BEGINTRACKA:
-        case HDN_DIVIDERDBLCLICKW:
-        case HDN_DIVIDERDBLCLICKA:
-            if (column && !column->getResizable()) return OS::ONE;
+    case HDN_BEGINTRACKW:
+    case HDN_BEGINTRACKA:
+    case HDN_DIVIDERDBLCLICKW:
+    case HDN_DIVIDERDBLCLICKA:
+        if (column && !column->getResizable()) return OS::ONE;
+        headerGestureActive = true;
+        if (column && (hdr->code == HDN_DIVIDERDBLCLICKW || hdr->code == HDN_DIVIDERDBLCLICKA)) column->pack();
+        return std::nullopt;
+    case HDN_ITEMCLICKW:
+    case HDN_ITEMCLICKA:
+        if (column) column->postEvent(KIT::Selection);
+        return std::nullopt;
+    case HDN_ITEMDBLCLICKW:
+    case HDN_ITEMDBLCLICKA:
+        if (column) column->postEvent(KIT::DefaultSelection);
+        return std::nullopt;
+    case HDN_ITEMCHANGINGW:
+    case HDN_ITEMCHANGINGA:
+        if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
+            RECT rect = headerItemRect(headerHandle, info->iItem);
+            const int dx = info->pitem->cxy - (rect.right - rect.left);
+            RECT client{};
+            GetClientRect(handle, &client);
+            RECT band{rect.right - (look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
+            band.right = std::max(band.left + std::abs(dx), client.right);
+            // Themed, backdropped and owner-drawn rows cannot be moved as
+            // pixels: the band (and the focus border left of it) is drawn again
+            // where it was and where it goes.
+            if (look.explorerTheme || findImageControl() || hooks(KIT::EraseItem) || hooks(KIT::MeasureItem) ||
+                hooks(KIT::PaintItem)) {
+                band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
+                InvalidateRect(handle, &band, TRUE);
+                OffsetRect(&band, dx, 0);
+                InvalidateRect(handle, &band, TRUE);
+            } else {
+                ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+            }
+            if (SendMessageW(headerHandle, HDM_ORDERTOINDEX, static_cast<WPARAM>(info->iItem), 0) != 0) {
+                RECT cell{rect.left, client.top, rect.right + dx, client.bottom};
+                InvalidateRect(handle, &cell, TRUE);
+            }
+            updateScrollWidth();
+        }
+        return std::nullopt;
+    case HDN_ITEMCHANGEDW:
+    case HDN_ITEMCHANGEDA:
+        if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
+            const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the tree
+            if (headerGestureActive) {
+                if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+                    // The older control paints the dragged rows straight to the screen: buffer them.
+                    const bool buffered = (style & KIT::DOUBLE_BUFFERED) != 0;
+                    style |= KIT::DOUBLE_BUFFERED;
+                    UpdateWindow(handle);
+                    if (!buffered) style &= ~KIT::DOUBLE_BUFFERED;
+                } else {
+                    RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                }
+            }
+            column->updateToolTip(info->iItem);
+            column->sendEventType(KIT::Resize);
+            if (isDisposed()) return OS::ZERO;
+            std::vector<int> order = getColumnOrder();
+            const auto at = std::find(order.begin(), order.end(), info->iItem);
+            for (auto it = at == order.end() ? at : at + 1; it != order.end(); ++it) {
+                Ref<TreeColumn> next(columnAt(*it));
+                if (!next || next->isDisposed()) continue;
+                next->updateToolTip(*it);
+                next->sendEventType(KIT::Move);
+            }
+            updateScrollWidth();
+        }
+        return std::nullopt;
+    case HDN_BEGINDRAG:
+        if (headerGestureActive) return OS::ONE;
+        if (column && !column->getMoveable()) {
             headerGestureActive = true;
-            if (column && (hdr->code == HDN_DIVIDERDBLCLICKW || hdr->code == HDN_DIVIDERDBLCLICKA)) column->pack();
-            return std::nullopt;
-        case HDN_ITEMCLICKW:
-        case HDN_ITEMCLICKA:
-            if (column) column->postEvent(KIT::Selection);
-            return std::nullopt;
-        case HDN_ITEMDBLCLICKW:
-        case HDN_ITEMDBLCLICKA:
-            if (column) column->postEvent(KIT::DefaultSelection);
-            return std::nullopt;
-        case HDN_ITEMCHANGINGW:
-        case HDN_ITEMCHANGINGA:
-            if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
-                RECT rect = headerItemRect(headerHandle, info->iItem);
-                const int dx = info->pitem->cxy - (rect.right - rect.left);
+            return OS::ONE;
+        }
+        return std::nullopt;
+    case HDN_ENDDRAG:
+        if (column && info->pitem && (info->pitem->mask & HDI_ORDER) && info->pitem->iOrder != -1) {
+            std::vector<int> order = getColumnOrder();
+            const int from = static_cast<int>(std::find(order.begin(), order.end(), info->iItem) - order.begin());
+            const int to = info->pitem->iOrder;
+            if (from != to && from < columnCount && to >= 0 && to < columnCount) {
+                // Only the columns between the two places change.
+                const RECT a = headerItemRect(headerHandle, order[static_cast<size_t>(from)]);
+                const RECT b = headerItemRect(headerHandle, order[static_cast<size_t>(to)]);
                 RECT client{};
                 GetClientRect(handle, &client);
-                RECT band{rect.right - (look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
-                band.right = std::max(band.left + std::abs(dx), client.right);
-                // Themed, backdropped and owner-drawn rows cannot be moved as
-                // pixels: the band (and the focus border left of it) is drawn again
-                // where it was and where it goes.
-                if (look.explorerTheme || findImageControl() || hooks(KIT::EraseItem) || hooks(KIT::MeasureItem) ||
-                    hooks(KIT::PaintItem)) {
-                    band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
-                    InvalidateRect(handle, &band, TRUE);
-                    OffsetRect(&band, dx, 0);
-                    InvalidateRect(handle, &band, TRUE);
-                } else {
-                    ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
-                }
-                if (SendMessageW(headerHandle, HDM_ORDERTOINDEX, static_cast<WPARAM>(info->iItem), 0) != 0) {
-                    RECT cell{rect.left, client.top, rect.right + dx, client.bottom};
-                    InvalidateRect(handle, &cell, TRUE);
-                }
-                updateScrollWidth();
-            }
-            return std::nullopt;
-        case HDN_ITEMCHANGEDW:
-        case HDN_ITEMCHANGEDA:
-            if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
-                const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the tree
-                if (headerGestureActive) {
-                    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
-                        // The older control paints the dragged rows straight to the screen: buffer them.
-                        const bool buffered = (style & KIT::DOUBLE_BUFFERED) != 0;
-                        style |= KIT::DOUBLE_BUFFERED;
-                        UpdateWindow(handle);
-                        if (!buffered) style &= ~KIT::DOUBLE_BUFFERED;
-                    } else {
-                        RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-                    }
-                }
-                column->updateToolTip(info->iItem);
-                column->sendEventType(KIT::Resize);
-                if (isDisposed()) return OS::ZERO;
-                std::vector<int> order = getColumnOrder();
-                const auto at = std::find(order.begin(), order.end(), info->iItem);
-                for (auto it = at == order.end() ? at : at + 1; it != order.end(); ++it) {
-                    Ref<TreeColumn> next(columnAt(*it));
-                    if (!next || next->isDisposed()) continue;
-                    next->updateToolTip(*it);
-                    next->sendEventType(KIT::Move);
-                }
-                updateScrollWidth();
-            }
-            return std::nullopt;
-        case HDN_BEGINDRAG:
-            if (headerGestureActive) return OS::ONE;
-            if (column && !column->getMoveable()) {
-                headerGestureActive = true;
-                return OS::ONE;
-            }
-            return std::nullopt;
-        case HDN_ENDDRAG:
-            if (column && info->pitem && (info->pitem->mask & HDI_ORDER) && info->pitem->iOrder != -1) {
-                std::vector<int> order = getColumnOrder();
-                const int from = static_cast<int>(std::find(order.begin(), order.end(), info->iItem) - order.begin());
-                const int to = info->pitem->iOrder;
-                if (from != to && from < columnCount && to >= 0 && to < columnCount) {
-                    // Only the columns between the two places change.
-                    const RECT a = headerItemRect(headerHandle, order[static_cast<size_t>(from)]);
-                    const RECT b = headerItemRect(headerHandle, order[static_cast<size_t>(to)]);
-                    RECT client{};
-                    GetClientRect(handle, &client);
-                    RECT band{std::min(a.left, b.left), client.top, std::max(a.right, b.right), client.bottom};
-                    if (IntersectRect(&band, &band, &client)) InvalidateRect(handle, &band, TRUE);
-                    headerGestureActive = false;
-                    const int low = std::min(from, to), high = std::max(from, to);
-                    for (int i = low; i <= high; ++i) {
-                        Ref<TreeColumn> moved(columnAt(order[static_cast<size_t>(i)]));
-                        if (moved && !moved->isDisposed()) moved->postEvent(KIT::Move);
-                    }
+                RECT band{std::min(a.left, b.left), client.top, std::max(a.right, b.right), client.bottom};
+                if (IntersectRect(&band, &band, &client)) InvalidateRect(handle, &band, TRUE);
+                headerGestureActive = false;
+                const int low = std::min(from, to), high = std::max(from, to);
+                for (int i = low; i <= high; ++i) {
+                    Ref<TreeColumn> moved(columnAt(order[static_cast<size_t>(i)]));
+                    if (moved && !moved->isDisposed()) moved->postEvent(KIT::Move);
                 }
             }
-            return std::nullopt;
-        case NM_RELEASEDCAPTURE:
-            if (!headerGestureActive) {
-                for (int i = 0; i < columnCount; ++i) {
-                    if (columns[static_cast<size_t>(i)]) columns[static_cast<size_t>(i)]->updateToolTip(i);
-                }
-                updateImageList();
+        }
+        return std::nullopt;
+    case NM_RELEASEDCAPTURE:
+        if (!headerGestureActive) {
+            for (int i = 0; i < columnCount; ++i) {
+                if (columns[static_cast<size_t>(i)]) columns[static_cast<size_t>(i)]->updateToolTip(i);
             }
-            headerGestureActive = false;
-            return std::nullopt;
-        default:
-            return std::nullopt;
+            updateImageList();
+        }
+        headerGestureActive = false;
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -65,9 +65,7 @@ bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
 }
 
-bool Tree::showsFocus() {
-    return GetFocus() == handle && !(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS);
-}
+bool Tree::showsFocus() { return GetFocus() == handle && !(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS); }
 
 int Tree::itemThemeState(bool selected, bool hot) {
     if (!selected) return TREIS_HOT;
@@ -84,21 +82,18 @@ RECT Tree::clientInTree() {
 
 Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     switch (nmcd->nmcd.dwDrawStage) {
-        case CDDS_PREPAINT:
-            if (look.explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
-                drawBackgroundRect(nmcd->nmcd.hdc, nmcd->nmcd.rc);
-            }
-            return resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
-        case CDDS_ITEMPREPAINT:
-            return itemPrePaint(nmcd);
-        case CDDS_ITEMPOSTPAINT:
-            return itemPostPaint(nmcd);
-        case CDDS_POSTPAINT:
-            if (suppressCustomDraw) return std::nullopt;
-            postPaint(nmcd);
-            return OS::ZERO;
-        default:
-            return std::nullopt;
+    case CDDS_PREPAINT:
+        if (look.explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
+            drawBackgroundRect(nmcd->nmcd.hdc, nmcd->nmcd.rc);
+        }
+        return resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+    case CDDS_ITEMPREPAINT: return itemPrePaint(nmcd);
+    case CDDS_ITEMPOSTPAINT: return itemPostPaint(nmcd);
+    case CDDS_POSTPAINT:
+        if (suppressCustomDraw) return std::nullopt;
+        postPaint(nmcd);
+        return OS::ZERO;
+    default: return std::nullopt;
     }
 }
 
@@ -260,7 +255,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
     }
     graphics::OptionalPixel foreground(selected && look.explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
-                                                                 : static_cast<int>(GetTextColor(hdc)));
+                                                                      : static_cast<int>(GetTextColor(hdc)));
     graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (!selected) {
         foreground = clrText.orElse(foreground);
@@ -392,7 +387,7 @@ struct Tree::PostPaintCell {
     RECT cell{};
     RECT backgroundRect{};
     HFONT font = nullptr;
-    graphics::OptionalPixel clrText;    // none: the context's
+    graphics::OptionalPixel clrText;  // none: the context's
     graphics::OptionalPixel clrTextBk;  // none: the context's
 };
 
@@ -411,8 +406,16 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     }
     const auto itemAlive = keepAlive(item);  // MeasureItem, EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
-    PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
-                     findImageControl() != nullptr, false, false, RECT{}};
+    PostPaintRow row{nmcd,
+                     hdc,
+                     rc,
+                     item,
+                     IsWindowEnabled(handle) != 0,
+                     (style & KIT::FULL_SELECTION) != 0,
+                     findImageControl() != nullptr,
+                     false,
+                     false,
+                     RECT{}};
     row.paint = paint;
     if (row.fullSelection || row.imageControl || paint.cell.parts.selection || look.explorerTheme) {
         SetBkMode(hdc, OS::TRANSPARENT);
@@ -420,9 +423,8 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     row.selected = isItemSelected(nmcd);
     row.hot = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
     if (row.enabled && look.explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
-        SetTextColor(hdc, row.fullSelection && (row.selected || row.hot)
-                              ? GetSysColor(COLOR_WINDOWTEXT)
-                              : static_cast<COLORREF>(getForegroundPixel()));
+        SetTextColor(hdc, row.fullSelection && (row.selected || row.hot) ? GetSysColor(COLOR_WINDOWTEXT)
+                                                                         : static_cast<COLORREF>(getForegroundPixel()));
     }
     row.client = clientInTree();
     const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
@@ -433,7 +435,8 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     row.themeState = itemThemeState(row.selected, row.hot);
     int x = 0;
     for (size_t p = 0; p < order.size(); ++p) {
-        PostPaintCell cell{p, order[p], columnCount != 0 && headerHandle ? headerItemWidth(order[p]) : rc.right - rc.left};
+        PostPaintCell cell{p, order[p],
+                           columnCount != 0 && headerHandle ? headerItemWidth(order[p]) : rc.right - rc.left};
         if (p == 0 && row.fullSelection) paintSelectionBand(row, cell.column, cell.width);
         if (x + cell.width <= row.client.left) {
             x += cell.width;
@@ -510,8 +513,8 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
         if (look.explorerTheme) {
             if (row.enabled && !hooks(KIT::EraseItem) && !row.paint.cell.parts.foreground) {
                 if (Ref<graphics::Image> image = row.item->getImageAt(c)) {
-                    const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content,
-                                                           CellExtent::Content, CellClip::ToColumn, row.hdc);
+                    const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content, CellExtent::Content,
+                                                           CellClip::ToColumn, row.hdc);
                     if (row.imageSize.x == -1) row.imageSize = getImageSize();
                     drawCellImage(row.hdc, image.get(), r, r.left, r.top, row.imageSize);
                 }
@@ -537,8 +540,8 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
                                             CellClip::ToColumn, row.hdc);
         cell.backgroundRect = row.fullSelection
                                   ? cell.cell
-                                  : row.item->computeBounds(c, CellPart::Text, CellExtent::Content,
-                                                            CellExtent::Content, CellClip::ToColumn, row.hdc);
+                                  : row.item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                            CellClip::ToColumn, row.hdc);
     }
 }
 
@@ -714,10 +717,10 @@ void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
             DrawFocusRect(hdc, &rect);
         } else {
             const int first = firstColumnShown();
-            const RECT clip = row.item->computeBounds(first, CellPart::Text, CellExtent::Content,
-                                                      CellExtent::Content, CellClip::ToColumn, hdc);
-            const RECT rect = row.item->computeBounds(first, CellPart::Text, CellExtent::Content,
-                                                      CellExtent::Content, CellClip::None, hdc);
+            const RECT clip = row.item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                      CellClip::ToColumn, hdc);
+            const RECT rect = row.item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                      CellClip::None, hdc);
             IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
             DrawFocusRect(hdc, &rect);
             SelectClipRgn(hdc, nullptr);
@@ -791,8 +794,8 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics:
         } else {
             RECT clip = *backgroundRect;
             if (column == columnCount - 1) clip.right = row.right;
-            drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !erased.selection, hot),
-                           hdc, row, clip);
+            drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !erased.selection, hot), hdc,
+                           row, clip);
         }
     } else if (selected) {
         paint.cell.selectionForegroundPixel = colours.foreground;
@@ -821,8 +824,8 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
     // The bottom of the last row shown, or none.
     RECT lastRow{};
     bool hasLastRow = false;
-    if (HTREEITEM last = OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? bottomHandle()
-                                                                     : nextItem(nullptr, TVGN_LASTVISIBLE)) {
+    if (HTREEITEM last =
+            OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? bottomHandle() : nextItem(nullptr, TVGN_LASTVISIBLE)) {
         hasLastRow = OS::getTreeItemRect(handle, last, &lastRow, false);
     }
     if (sortShaded() && headerHandle) {
@@ -891,8 +894,8 @@ Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     return event;
 }
 
-Ref<Event> Tree::sendDrawEvent(EventType type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
-                               int detail, DrawColours* colours) {
+Ref<Event> Tree::sendDrawEvent(EventType type, TreeItem* item, int column, HDC hdc, const RECT& bounds,
+                               const RECT* clip, int detail, DrawColours* colours) {
     CellEvent cell;
     cell.type = type;
     cell.item = item;
@@ -929,14 +932,12 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     // tip's fill colour while the tree draws the cell over it.
     const bool hideOwnText = OS::WIN32_VERSION < OS::makeVersion(6, 0);
     switch (nmcd->nmcd.dwDrawStage) {
-        case CDDS_PREPAINT:
-            if (!hooksMeasureItem()) return std::nullopt;
-            if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOBK));
-            return controls::resultOf(CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
-        case CDDS_POSTPAINT:
-            break;
-        default:
-            return std::nullopt;
+    case CDDS_PREPAINT:
+        if (!hooksMeasureItem()) return std::nullopt;
+        if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOBK));
+        return controls::resultOf(CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+    case CDDS_POSTPAINT: break;
+    default: return std::nullopt;
     }
     if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOTEXT));
     // Nothing to draw without a tip showing. Wine names no current tool for a
@@ -968,8 +969,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
             SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
             DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
                                 graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
-            event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND,
-                                  &colours);
+            event =
+                sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
         }
         if (!event || isDisposed() || item->isDisposed()) return std::nullopt;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);

@@ -30,19 +30,17 @@ bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
 bool isKeyScrollOrSize(UINT msg) {
     switch (msg) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_SYSCHAR:
-        case WM_IME_CHAR:
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-        case WM_SIZE:
-            return true;
-        default:
-            return false;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_IME_CHAR:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_SIZE: return true;
+    default: return false;
     }
 }
 }  // namespace
@@ -122,20 +120,15 @@ LRESULT Tree::dragImage(LPARAM lParam) {
 
 LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CAPTURECHANGED:
-            repaintHeaderOnCaptureLoss(hwnd, lParam);
-            break;
-        case WM_MOUSELEAVE:
-            updateHeaderToolTips();
-            break;
-        case WM_NOTIFY:
-            if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
-            break;
-        case WM_SETCURSOR:
-            if (setHeaderDividerCursor(hwnd, wParam, lParam, [this](int index) { return columnAt(index); })) return 1;
-            break;
-        default:
-            break;
+    case WM_CAPTURECHANGED: repaintHeaderOnCaptureLoss(hwnd, lParam); break;
+    case WM_MOUSELEAVE: updateHeaderToolTips(); break;
+    case WM_NOTIFY:
+        if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
+        break;
+    case WM_SETCURSOR:
+        if (setHeaderDividerCursor(hwnd, wParam, lParam, [this](int index) { return columnAt(index); })) return 1;
+        break;
+    default: break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -143,60 +136,56 @@ LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // Move and Resize listeners may dispose the tree
     switch (msg) {
-        case WM_MOVE:
-            sendMoveEvent();
-            return 0;
-        case WM_SIZE: {
-            updateScrollWidth();
-            if (suppressResize) return 0;
-            setResizeChildren(false);
-            const LRESULT code = callWindowProc(hwnd, msg, wParam, lParam);
-            sendResizeEvent();
-            if (isDisposed()) return 0;
-            if (layout_) {
-                markLayout(false, false);
-                updateLayout(false, false);
-            }
-            setResizeChildren(true);
-            updateScrollBar();
-            return code;
+    case WM_MOVE: sendMoveEvent(); return 0;
+    case WM_SIZE: {
+        updateScrollWidth();
+        if (suppressResize) return 0;
+        setResizeChildren(false);
+        const LRESULT code = callWindowProc(hwnd, msg, wParam, lParam);
+        sendResizeEvent();
+        if (isDisposed()) return 0;
+        if (layout_) {
+            markLayout(false, false);
+            updateLayout(false, false);
         }
-        case WM_SYSCOLORCHANGE:
-        case WM_COMMAND:
-            return SendMessageW(handle, msg, wParam, lParam);
-        case WM_NOTIFY: {
-            Result r = onNotify(wParam, lParam);
-            return r ? *r : callWindowProc(hwnd, msg, wParam, lParam);
+        setResizeChildren(true);
+        updateScrollBar();
+        return code;
+    }
+    case WM_SYSCOLORCHANGE:
+    case WM_COMMAND: return SendMessageW(handle, msg, wParam, lParam);
+    case WM_NOTIFY: {
+        Result r = onNotify(wParam, lParam);
+        return r ? *r : callWindowProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_NCPAINT:
+        if (Result r = wmNCPaint(hwnd, wParam, lParam)) return *r;
+        break;
+    case WM_PRINT:
+        if (Result r = wmPrint(hwnd, wParam, lParam)) return *r;
+        break;
+    case WM_HSCROLL: {
+        if (lParam == 0 || reinterpret_cast<HWND>(lParam) == hwnd) {
+            if (horizontalBar) wmScroll(horizontalBar.get(), true, hwnd, msg, wParam, lParam);
         }
-        case WM_NCPAINT:
-            if (Result r = wmNCPaint(hwnd, wParam, lParam)) return *r;
-            break;
-        case WM_PRINT:
-            if (Result r = wmPrint(hwnd, wParam, lParam)) return *r;
-            break;
-        case WM_HSCROLL: {
-            if (lParam == 0 || reinterpret_cast<HWND>(lParam) == hwnd) {
-                if (horizontalBar) wmScroll(horizontalBar.get(), true, hwnd, msg, wParam, lParam);
-            }
-            updateScrollWidth();
-            return 0;
+        updateScrollWidth();
+        return 0;
+    }
+    case WM_VSCROLL: {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_ALL;
+        GetScrollInfo(hwnd, SB_VERT, &info);
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && LOWORD(wParam) == SB_THUMBTRACK) {
+            info.nPos = info.nTrackPos;
         }
-        case WM_VSCROLL: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof(info);
-            info.fMask = SIF_ALL;
-            GetScrollInfo(hwnd, SB_VERT, &info);
-            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && LOWORD(wParam) == SB_THUMBTRACK) {
-                info.nPos = info.nTrackPos;
-            }
-            SetScrollInfo(handle, SB_VERT, &info, TRUE);
-            const LRESULT code = SendMessageW(handle, WM_VSCROLL, wParam, lParam);
-            GetScrollInfo(handle, SB_VERT, &info);
-            SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
-            return code;
-        }
-        default:
-            break;
+        SetScrollInfo(handle, SB_VERT, &info, TRUE);
+        const LRESULT code = SendMessageW(handle, WM_VSCROLL, wParam, lParam);
+        GetScrollInfo(handle, SB_VERT, &info);
+        SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+        return code;
+    }
+    default: break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -231,8 +220,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     // rows) would tear the picture: it paints nothing meanwhile and the whole
     // tree is repainted after. Ctrl and Shift alone move nothing.
     const bool modifierOnly = msg == WM_KEYDOWN && (wParam == VK_CONTROL || wParam == VK_SHIFT);
-    const bool redrawOff =
-        imageBackground && drawCount == 0 && windowVisible() && keyScrollOrSize && !modifierOnly;
+    const bool redrawOff = imageBackground && drawCount == 0 && windowVisible() && keyScrollOrSize && !modifierOnly;
     if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
     if (redrawOff && handle) {
@@ -278,97 +266,87 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onKeyDown(wParam, lParam);
     if (r) return r;
     switch (wParam) {
-        case VK_SPACE:
-            return OS::ZERO;  // WM_CHAR does the work
-        case VK_ADD:
-            if (keyDown(VK_CONTROL) && headerHandle) {
-                for (const Ref<TreeColumn>& column : getColumns()) {
-                    if (!column->isDisposed() && column->getResizable()) column->pack();
-                }
+    case VK_SPACE: return OS::ZERO;  // WM_CHAR does the work
+    case VK_ADD:
+        if (keyDown(VK_CONTROL) && headerHandle) {
+            for (const Ref<TreeColumn>& column : getColumns()) {
+                if (!column->isDisposed() && column->getResizable()) column->pack();
             }
-            return std::nullopt;
-        case VK_UP:
-        case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END: {
-            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-            if (!(style & KIT::MULTI)) return std::nullopt;
-            HTREEITEM oldCaret = caretHandle();
-            if (keyDown(VK_SHIFT) && oldCaret) {
-                if (!anchorHandle) anchorHandle = oldCaret;
-                LRESULT code;
-                {
-                    SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
-                    code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
-                }
-                HTREEITEM newCaret = caretHandle();
-                if (newCaret) {
-                    // Only the old range goes: items selected elsewhere stay.
-                    deselectTowardsAnchor(oldCaret);
-                    selectVisibleRange(anchorHandle, newCaret);
-                    postSelection(newCaret, 0);
-                }
-                return resultOf(code);
+        }
+        return std::nullopt;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: {
+        send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+        if (!(style & KIT::MULTI)) return std::nullopt;
+        HTREEITEM oldCaret = caretHandle();
+        if (keyDown(VK_SHIFT) && oldCaret) {
+            if (!anchorHandle) anchorHandle = oldCaret;
+            LRESULT code;
+            {
+                SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
+                code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
             }
-            if (keyDown(VK_CONTROL) && oldCaret) {
-                HTREEITEM target = nullptr;
-                switch (wParam) {
-                    case VK_UP:
-                        target = nextItem(oldCaret, TVGN_PREVIOUSVISIBLE);
-                        break;
-                    case VK_DOWN:
-                        target = nextItem(oldCaret, TVGN_NEXTVISIBLE);
-                        break;
-                    case VK_HOME:
-                        target = firstRoot();
-                        break;
-                    case VK_END:
-                        target = nextItem(nullptr, TVGN_LASTVISIBLE);
-                        break;
-                    case VK_PRIOR:
-                        target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
-                        if (target == oldCaret) {
-                            // Already at the top of the page: the previous page.
-                            send(WM_VSCROLL, SB_PAGEUP, 0);
-                            target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
-                        }
-                        break;
-                    default:
-                        target = lastFullyVisible();
-                        if (target == oldCaret) {
-                            // Already at the bottom of the page: the next page.
-                            send(WM_VSCROLL, SB_PAGEDOWN, 0);
-                            target = lastFullyVisible();
-                        }
-                        break;
-                }
-                if (target) {
-                    const bool oldSelected = isItemSelectedNative(oldCaret);
-                    const bool targetSelected = isItemSelectedNative(target);
-                    send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
-                    // The native caret move would flash the selection onto the row.
-                    const bool redrawOff = !targetSelected && drawCount == 0 && windowVisible();
-                    if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-                    selectingHandle = target;
-                    {
-                        SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
-                        send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
-                    }
-                    selectingHandle = nullptr;
-                    if (oldSelected) setItemSelectedNative(oldCaret, true);
-                    if (!targetSelected) setItemSelectedNative(target, false);
-                    if (redrawOff) repaintCaretRows(oldCaret, target, true);
-                }
-                return OS::ZERO;
+            HTREEITEM newCaret = caretHandle();
+            if (newCaret) {
+                // Only the old range goes: items selected elsewhere stay.
+                deselectTowardsAnchor(oldCaret);
+                selectVisibleRange(anchorHandle, newCaret);
+                postSelection(newCaret, 0);
             }
-            const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
-            anchorHandle = caretHandle();
             return resultOf(code);
         }
-        default:
-            return std::nullopt;
+        if (keyDown(VK_CONTROL) && oldCaret) {
+            HTREEITEM target = nullptr;
+            switch (wParam) {
+            case VK_UP: target = nextItem(oldCaret, TVGN_PREVIOUSVISIBLE); break;
+            case VK_DOWN: target = nextItem(oldCaret, TVGN_NEXTVISIBLE); break;
+            case VK_HOME: target = firstRoot(); break;
+            case VK_END: target = nextItem(nullptr, TVGN_LASTVISIBLE); break;
+            case VK_PRIOR:
+                target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+                if (target == oldCaret) {
+                    // Already at the top of the page: the previous page.
+                    send(WM_VSCROLL, SB_PAGEUP, 0);
+                    target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+                }
+                break;
+            default:
+                target = lastFullyVisible();
+                if (target == oldCaret) {
+                    // Already at the bottom of the page: the next page.
+                    send(WM_VSCROLL, SB_PAGEDOWN, 0);
+                    target = lastFullyVisible();
+                }
+                break;
+            }
+            if (target) {
+                const bool oldSelected = isItemSelectedNative(oldCaret);
+                const bool targetSelected = isItemSelectedNative(target);
+                send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+                // The native caret move would flash the selection onto the row.
+                const bool redrawOff = !targetSelected && drawCount == 0 && windowVisible();
+                if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+                selectingHandle = target;
+                {
+                    SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
+                    send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+                }
+                selectingHandle = nullptr;
+                if (oldSelected) setItemSelectedNative(oldCaret, true);
+                if (!targetSelected) setItemSelectedNative(target, false);
+                if (redrawOff) repaintCaretRows(oldCaret, target, true);
+            }
+            return OS::ZERO;
+        }
+        const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+        anchorHandle = caretHandle();
+        return resultOf(code);
+    }
+    default: return std::nullopt;
     }
 }
 
@@ -441,25 +419,21 @@ Result Tree::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onChar(wParam, lParam);
     if (r) return r;
     switch (wParam) {
-        case internal::win32::keys::CHAR_SPACE: {
-            HTREEITEM caret = caretHandle();
-            if (!caret) return OS::ZERO;
-            anchorHandle = caret;
-            send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(caret));
-            if (style & KIT::CHECK) toggleCheck(caret);
-            const bool select = !((style & KIT::MULTI) && keyDown(VK_CONTROL) && isItemSelectedNative(caret));
-            setItemSelectedNative(caret, select);
-            postSelection(caret, 0);
-            if (style & KIT::CHECK) postSelection(caret, KIT::CHECK);
-            return OS::ZERO;
-        }
-        case '\r':
-            postSelection(caretHandle(), -1);
-            return OS::ZERO;
-        case internal::win32::keys::CHAR_ESCAPE:
-            return OS::ZERO;
-        default:
-            return std::nullopt;
+    case internal::win32::keys::CHAR_SPACE: {
+        HTREEITEM caret = caretHandle();
+        if (!caret) return OS::ZERO;
+        anchorHandle = caret;
+        send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(caret));
+        if (style & KIT::CHECK) toggleCheck(caret);
+        const bool select = !((style & KIT::MULTI) && keyDown(VK_CONTROL) && isItemSelectedNative(caret));
+        setItemSelectedNative(caret, select);
+        postSelection(caret, 0);
+        if (style & KIT::CHECK) postSelection(caret, KIT::CHECK);
+        return OS::ZERO;
+    }
+    case '\r': postSelection(caretHandle(), -1); return OS::ZERO;
+    case internal::win32::keys::CHAR_ESCAPE: return OS::ZERO;
+    default: return std::nullopt;
     }
 }
 
@@ -812,16 +786,13 @@ Result Tree::onVScroll(WPARAM wParam, LPARAM lParam) {
     bool off =
         (style & KIT::DOUBLE_BUFFERED) && ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
     switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-        case SB_LINEDOWN:
-        case SB_PAGEUP:
-        case SB_PAGEDOWN:
-        case SB_TOP:
-        case SB_BOTTOM:
-            break;
-        default:
-            off = false;
-            break;
+    case SB_LINEUP:
+    case SB_LINEDOWN:
+    case SB_PAGEUP:
+    case SB_PAGEDOWN:
+    case SB_TOP:
+    case SB_BOTTOM: break;
+    default: off = false; break;
     }
     if (off) style &= ~KIT::DOUBLE_BUFFERED;
     Result r = Composite::onVScroll(wParam, lParam);
@@ -863,106 +834,101 @@ Result Tree::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
 
 Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
     switch (hdr->code) {
-        case TVN_GETDISPINFOA:
-        case TVN_GETDISPINFOW:
-            return getDispInfo(reinterpret_cast<NMTVDISPINFOW*>(lParam));
-        case NM_CUSTOMDRAW:
-            if (hooksMeasureItem() && !headerHandle) createParent();
-            if (!look.customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
-                (!sortColumn || sortDirection == 0)) {
-                return std::nullopt;
-            }
-            return customDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam), lParam);
-        case NM_DBLCLK: {
-            if (hooksMeasureItem()) return OS::ONE;
-            if (!hooks(KIT::DefaultSelection)) return std::nullopt;
-            // The double click selects; it does not expand as well.
-            TVHITTESTINFO hit{};
-            if (doubleClickPoint) {
-                // The click's own position: the cursor may be elsewhere by
-                // now, or never have been there (a posted click).
-                hit.pt = *doubleClickPoint;
-            } else {
-                const DWORD pos = GetMessagePos();
-                hit.pt.x = OS::getSignedLowWord(pos);
-                hit.pt.y = OS::getSignedHighWord(pos);
-                ScreenToClient(handle, &hit.pt);
-            }
-            send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-            if (hit.hItem && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
-                return OS::ONE;
-            }
+    case TVN_GETDISPINFOA:
+    case TVN_GETDISPINFOW: return getDispInfo(reinterpret_cast<NMTVDISPINFOW*>(lParam));
+    case NM_CUSTOMDRAW:
+        if (hooksMeasureItem() && !headerHandle) createParent();
+        if (!look.customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
+            (!sortColumn || sortDirection == 0)) {
             return std::nullopt;
         }
-        case TVN_ITEMCHANGINGA:
-        case TVN_ITEMCHANGINGW: {
-            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && (style & KIT::MULTI) && selectingHandle) {
-                auto* change = reinterpret_cast<NMTVITEMCHANGE*>(lParam);
-                if (change->hItem != selectingHandle) return OS::ONE;
-            }
-            return std::nullopt;
+        return customDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam), lParam);
+    case NM_DBLCLK: {
+        if (hooksMeasureItem()) return OS::ONE;
+        if (!hooks(KIT::DefaultSelection)) return std::nullopt;
+        // The double click selects; it does not expand as well.
+        TVHITTESTINFO hit{};
+        if (doubleClickPoint) {
+            // The click's own position: the cursor may be elsewhere by
+            // now, or never have been there (a posted click).
+            hit.pt = *doubleClickPoint;
+        } else {
+            const DWORD pos = GetMessagePos();
+            hit.pt.x = OS::getSignedLowWord(pos);
+            hit.pt.y = OS::getSignedHighWord(pos);
+            ScreenToClient(handle, &hit.pt);
         }
-        case TVN_SELCHANGINGA:
-        case TVN_SELCHANGINGW: {
-            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
-            if ((style & KIT::MULTI) && nativeSelection.restore) {
-                nativeSelection.oldItemWasSelected = info->itemOld.hItem && isItemSelectedNative(info->itemOld.hItem);
-                nativeSelection.newItemWasSelected = info->itemNew.hItem && isItemSelectedNative(info->itemNew.hItem);
-            }
-            if (!nativeSelection.quiet && !nativeSelection.keep) {
-                anchorHandle = nullptr;
-                if (style & KIT::MULTI) deselectAll();
-            }
-            return std::nullopt;
+        send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+            return OS::ONE;
         }
-        case TVN_SELCHANGEDA:
-        case TVN_SELCHANGEDW: {
-            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
-            if ((style & KIT::MULTI) && nativeSelection.restore) {
-                if (nativeSelection.oldItemWasSelected && info->itemOld.hItem) {
-                    setItemSelectedNative(info->itemOld.hItem, true);
-                }
-                if (!nativeSelection.newItemWasSelected && nativeSelection.quiet && info->itemNew.hItem) {
-                    setItemSelectedNative(info->itemNew.hItem, false);
-                }
-            }
-            if (!nativeSelection.quiet) {
-                anchorHandle = info->itemNew.hItem;
-                auto event = make<Event>();
-                if (info->itemNew.hItem) {
-                    event->item = getItemForIndex(info->itemNew.hItem, itemParam(info->itemNew.hItem));
-                }
-                postEventRecord(KIT::Selection, event);
-            }
-            updateScrollBar();
-            return std::nullopt;
+        return std::nullopt;
+    }
+    case TVN_ITEMCHANGINGA:
+    case TVN_ITEMCHANGINGW: {
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && (style & KIT::MULTI) && selectingHandle) {
+            auto* change = reinterpret_cast<NMTVITEMCHANGE*>(lParam);
+            if (change->hItem != selectingHandle) return OS::ONE;
         }
-        case TVN_ITEMEXPANDINGA:
-        case TVN_ITEMEXPANDINGW:
-            return itemExpanding(reinterpret_cast<NMTREEVIEWW*>(lParam));
-        case TVN_ITEMEXPANDEDA:
-        case TVN_ITEMEXPANDEDW:
-            itemExpanded(reinterpret_cast<NMTREEVIEWW*>(lParam));
-            return std::nullopt;
-        case TVN_BEGINDRAGA:
-        case TVN_BEGINDRAGW:
-            if (!keyDown(VK_LBUTTON)) return std::nullopt;
-            [[fallthrough]];
-        case TVN_BEGINRDRAGA:
-        case TVN_BEGINRDRAGW: {
-            dragBegun = true;
-            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
-            HTREEITEM hItem = info->itemNew.hItem;
-            if (hItem && !isItemSelectedNative(hItem)) {
-                selectingHandle = hItem;
-                SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
-                send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
-                selectingHandle = nullptr;
-            }
-            return std::nullopt;
+        return std::nullopt;
+    }
+    case TVN_SELCHANGINGA:
+    case TVN_SELCHANGINGW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+        if ((style & KIT::MULTI) && nativeSelection.restore) {
+            nativeSelection.oldItemWasSelected = info->itemOld.hItem && isItemSelectedNative(info->itemOld.hItem);
+            nativeSelection.newItemWasSelected = info->itemNew.hItem && isItemSelectedNative(info->itemNew.hItem);
         }
-        default:
-            return std::nullopt;
+        if (!nativeSelection.quiet && !nativeSelection.keep) {
+            anchorHandle = nullptr;
+            if (style & KIT::MULTI) deselectAll();
+        }
+        return std::nullopt;
+    }
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW: {
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+        if ((style & KIT::MULTI) && nativeSelection.restore) {
+            if (nativeSelection.oldItemWasSelected && info->itemOld.hItem) {
+                setItemSelectedNative(info->itemOld.hItem, true);
+            }
+            if (!nativeSelection.newItemWasSelected && nativeSelection.quiet && info->itemNew.hItem) {
+                setItemSelectedNative(info->itemNew.hItem, false);
+            }
+        }
+        if (!nativeSelection.quiet) {
+            anchorHandle = info->itemNew.hItem;
+            auto event = make<Event>();
+            if (info->itemNew.hItem) {
+                event->item = getItemForIndex(info->itemNew.hItem, itemParam(info->itemNew.hItem));
+            }
+            postEventRecord(KIT::Selection, event);
+        }
+        updateScrollBar();
+        return std::nullopt;
+    }
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW: return itemExpanding(reinterpret_cast<NMTREEVIEWW*>(lParam));
+    case TVN_ITEMEXPANDEDA:
+    case TVN_ITEMEXPANDEDW: itemExpanded(reinterpret_cast<NMTREEVIEWW*>(lParam)); return std::nullopt;
+    case TVN_BEGINDRAGA:
+    case TVN_BEGINDRAGW:
+        if (!keyDown(VK_LBUTTON)) return std::nullopt;
+        [[fallthrough]];
+    case TVN_BEGINRDRAGA:
+    case TVN_BEGINRDRAGW: {
+        dragBegun = true;
+        auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+        HTREEITEM hItem = info->itemNew.hItem;
+        if (hItem && !isItemSelectedNative(hItem)) {
+            selectingHandle = hItem;
+            SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
+            send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+            selectingHandle = nullptr;
+        }
+        return std::nullopt;
+    }
+    default: return std::nullopt;
     }
 }
 

@@ -193,77 +193,67 @@ void Tree::prepareRows(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (pendingRows.empty() || makingRows || !handle) return;
     const auto page = [this] { return std::max(1, static_cast<int>(send(TVM_GETVISIBLECOUNT))); };
     switch (msg) {
-        case WM_PAINT:
-        case WM_PRINTCLIENT:
-            makeRowsThrough(page() + 1);
-            return;
-        case WM_VSCROLL: {
-            const int rows = page();
-            switch (LOWORD(wParam)) {
-                case SB_LINEDOWN:
-                    makeRowsThrough(rows + 2);
-                    return;
-                case SB_PAGEDOWN:
-                    makeRowsThrough(2 * rows + 2);
-                    return;
-                case SB_BOTTOM:
-                    makeRowsThrough(ALL_ROWS);
-                    return;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: {
-                    // The control counts the position in items from the first
-                    // root: every row down to it is made. The message carries 16
-                    // bits of it; the scroll bar keeps all of it.
-                    SCROLLINFO info{};
-                    info.cbSize = sizeof(info);
-                    info.fMask = SIF_POS | SIF_TRACKPOS;
-                    GetScrollInfo(handle, SB_VERT, &info);
-                    const int target = std::max({static_cast<int>(HIWORD(wParam)), info.nTrackPos, info.nPos});
-                    makeRowsThrough(rowSum(target, 2LL * rows + 2));
-                    return;
-                }
-                default:
-                    makeRowsThrough(rows + 2);
-                    return;
-            }
-        }
-        case WM_MOUSEWHEEL: {
-            // The control turns the wheel into a position counted in items from the first root.
-            UINT lines = 3;
-            SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-            const int rows = page();
-            const long long notches = std::abs(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA + 1;
-            const long long moved = notches * (lines == WHEEL_PAGESCROLL ? rows : std::min(lines, 1000u));
-            makeRowsThrough(rowSum(moved, rows + 2));
+    case WM_PAINT:
+    case WM_PRINTCLIENT: makeRowsThrough(page() + 1); return;
+    case WM_VSCROLL: {
+        const int rows = page();
+        switch (LOWORD(wParam)) {
+        case SB_LINEDOWN: makeRowsThrough(rows + 2); return;
+        case SB_PAGEDOWN: makeRowsThrough(2 * rows + 2); return;
+        case SB_BOTTOM: makeRowsThrough(ALL_ROWS); return;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            // The control counts the position in items from the first
+            // root: every row down to it is made. The message carries 16
+            // bits of it; the scroll bar keeps all of it.
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_POS | SIF_TRACKPOS;
+            GetScrollInfo(handle, SB_VERT, &info);
+            const int target = std::max({static_cast<int>(HIWORD(wParam)), info.nTrackPos, info.nPos});
+            makeRowsThrough(rowSum(target, 2LL * rows + 2));
             return;
         }
-        case WM_KEYDOWN: {
-            if (wParam == VK_END) {
-                makeRowsThrough(ALL_ROWS);
-                return;
-            }
-            const int rows = page();
-            int caretRow = 0;
-            if (HTREEITEM caret = caretHandle()) caretRow = std::max(0, viewRow(caret).value_or(0));
-            makeRowsThrough(rowSum(caretRow, 2LL * rows + 2));
+        default: makeRowsThrough(rows + 2); return;
+        }
+    }
+    case WM_MOUSEWHEEL: {
+        // The control turns the wheel into a position counted in items from the first root.
+        UINT lines = 3;
+        SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        const int rows = page();
+        const long long notches = std::abs(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA + 1;
+        const long long moved = notches * (lines == WHEEL_PAGESCROLL ? rows : std::min(lines, 1000u));
+        makeRowsThrough(rowSum(moved, rows + 2));
+        return;
+    }
+    case WM_KEYDOWN: {
+        if (wParam == VK_END) {
+            makeRowsThrough(ALL_ROWS);
             return;
         }
-        case TVM_ENSUREVISIBLE:
-        case TVM_SELECTITEM: {
-            if (msg == TVM_SELECTITEM && wParam != TVGN_CARET && wParam != TVGN_FIRSTVISIBLE) return;
-            const int row = std::max(0, viewRow(reinterpret_cast<HTREEITEM>(lParam)).value_or(0));
-            makeRowsThrough(rowSum(row, page() + 2));
-            return;
-        }
-        case TVM_HITTEST: {
-            const auto* info = reinterpret_cast<const TVHITTESTINFO*>(lParam);
-            const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
-            if (info && height > 0 && info->pt.y >= 0) makeRowsThrough(info->pt.y / height + 1);
-            return;
-        }
-        default:
-            if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) makeRowsThrough(page() + 1);
-            return;
+        const int rows = page();
+        int caretRow = 0;
+        if (HTREEITEM caret = caretHandle()) caretRow = std::max(0, viewRow(caret).value_or(0));
+        makeRowsThrough(rowSum(caretRow, 2LL * rows + 2));
+        return;
+    }
+    case TVM_ENSUREVISIBLE:
+    case TVM_SELECTITEM: {
+        if (msg == TVM_SELECTITEM && wParam != TVGN_CARET && wParam != TVGN_FIRSTVISIBLE) return;
+        const int row = std::max(0, viewRow(reinterpret_cast<HTREEITEM>(lParam)).value_or(0));
+        makeRowsThrough(rowSum(row, page() + 2));
+        return;
+    }
+    case TVM_HITTEST: {
+        const auto* info = reinterpret_cast<const TVHITTESTINFO*>(lParam);
+        const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
+        if (info && height > 0 && info->pt.y >= 0) makeRowsThrough(info->pt.y / height + 1);
+        return;
+    }
+    default:
+        if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) makeRowsThrough(page() + 1);
+        return;
     }
 }
 

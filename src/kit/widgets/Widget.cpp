@@ -226,8 +226,10 @@ void Widget::setKeyedData(std::string_view key, Ref<Object> value) {
     auto it = keyed_.begin();
     while (it != keyed_.end() && it->first != key) ++it;
     if (value) {
-        if (it != keyed_.end()) it->second = std::move(value);
-        else keyed_.emplace_back(std::string(key), std::move(value));
+        if (it != keyed_.end())
+            it->second = std::move(value);
+        else
+            keyed_.emplace_back(std::string(key), std::move(value));
         state |= HAS_KEYED_DATA;
     } else if (it != keyed_.end()) {
         keyed_.erase(it);
@@ -289,9 +291,12 @@ std::string Widget::getNameText() const { return {}; }
 
 std::string Widget::toString() const {
     std::string detail;
-    if (isDisposed()) detail = "*Disposed*";
-    else if (!display || !display->isValidThread()) detail = "*Wrong Thread*";
-    else detail = getNameText();
+    if (isDisposed())
+        detail = "*Disposed*";
+    else if (!display || !display->isValidThread())
+        detail = "*Wrong Thread*";
+    else
+        detail = getNameText();
     return getName() + " {" + detail + "}";
 }
 
@@ -311,8 +316,7 @@ bool Widget::setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int
     return ok;
 }
 
-HDWP Widget::deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
-                            UINT flags) {
+HDWP Widget::deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     return DeferWindowPos(hdwp, hwnd, insertAfter, x, y, cx, cy, flags);
 }
 

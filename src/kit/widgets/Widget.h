@@ -38,9 +38,16 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 
-namespace kit::graphics { class GC; class GCData; }
-namespace kit::events { class DisposeListener; }
-namespace kit::internal { class KITEventListener; }
+namespace kit::graphics {
+class GC;
+class GCData;
+}  // namespace kit::graphics
+namespace kit::events {
+class DisposeListener;
+}
+namespace kit::internal {
+class KITEventListener;
+}
 
 namespace kit::widgets {
 
@@ -146,8 +153,7 @@ public:
 
     // ---- Platform utilities ------------------------------------------------------
     virtual bool setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-    virtual HDWP deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
-                                UINT flags);
+    virtual HDWP deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
     // Keeps exactly one bit of a group of mutually exclusive bits: the first
     // of b0..b5 present in style, or b0 when none is.
     [[nodiscard]] static int checkBits(int style, int b0, int b1, int b2, int b3, int b4, int b5);
@@ -258,8 +264,10 @@ protected:
     // Sets or clears `bits` in another widget's state word (a control marks
     // its parent while its native window is made).
     static void markState(Widget* widget, int bits, bool on) {
-        if (on) widget->state |= bits;
-        else widget->state &= ~bits;
+        if (on)
+            widget->state |= bits;
+        else
+            widget->state &= ~bits;
     }
 
     int style = 0;

@@ -29,8 +29,8 @@ namespace {
 bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 int lowerChar(int ch) {
-    return static_cast<int>(reinterpret_cast<uintptr_t>(
-               CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(ch & 0xFFFF))))) &
+    return static_cast<int>(
+               reinterpret_cast<uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(ch & 0xFFFF))))) &
            0xFFFF;
 }
 
@@ -44,12 +44,12 @@ void resetKeyRecord(Display* d) {
 
 int buttonMask(int button) {
     switch (button) {
-        case mouse::LEFT: return KIT::BUTTON1;
-        case mouse::MIDDLE: return KIT::BUTTON2;
-        case mouse::RIGHT: return KIT::BUTTON3;
-        case mouse::BACK: return KIT::BUTTON4;
-        case mouse::FORWARD: return KIT::BUTTON5;
-        default: return 0;
+    case mouse::LEFT: return KIT::BUTTON1;
+    case mouse::MIDDLE: return KIT::BUTTON2;
+    case mouse::RIGHT: return KIT::BUTTON3;
+    case mouse::BACK: return KIT::BUTTON4;
+    case mouse::FORWARD: return KIT::BUTTON5;
+    default: return 0;
     }
 }
 
@@ -74,19 +74,19 @@ bool Widget::setInputState(Event* event, EventType type) {
     }
     // The mask tells the state before the event.
     switch (type) {
-        case KIT::MouseDown:
-        case KIT::MouseDoubleClick: event->stateMask &= ~buttonMask(event->button); break;
-        case KIT::MouseUp: event->stateMask |= buttonMask(event->button); break;
-        case KIT::KeyDown:
-        case KIT::Traverse:
-            if (event->keyCode == KIT::ALT || event->keyCode == KIT::SHIFT || event->keyCode == KIT::CTRL)
-                event->stateMask &= ~event->keyCode;
-            break;
-        case KIT::KeyUp:
-            if (event->keyCode == KIT::ALT || event->keyCode == KIT::SHIFT || event->keyCode == KIT::CTRL)
-                event->stateMask |= event->keyCode;
-            break;
-        default: break;
+    case KIT::MouseDown:
+    case KIT::MouseDoubleClick: event->stateMask &= ~buttonMask(event->button); break;
+    case KIT::MouseUp: event->stateMask |= buttonMask(event->button); break;
+    case KIT::KeyDown:
+    case KIT::Traverse:
+        if (event->keyCode == KIT::ALT || event->keyCode == KIT::SHIFT || event->keyCode == KIT::CTRL)
+            event->stateMask &= ~event->keyCode;
+        break;
+    case KIT::KeyUp:
+        if (event->keyCode == KIT::ALT || event->keyCode == KIT::SHIFT || event->keyCode == KIT::CTRL)
+            event->stateMask |= event->keyCode;
+        break;
+    default: break;
     }
     return true;
 }
@@ -160,7 +160,7 @@ Result Widget::wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return std::nullopt;
     resetKeyRecord(d);
     UINT mapKey = (wParam >= '0' && wParam <= '9') ? static_cast<UINT>(wParam)
-                                                    : MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
+                                                   : MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
     if (keys::isDeadKey(mapKey)) return std::nullopt;
     // The letter that follows a dead key reports the composed character.
     MSG peek{};
@@ -259,10 +259,12 @@ Result Widget::wmSysKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         if (key == VK_DELETE) d->lastChar = keys::CHAR_DELETE;
         if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
             switch (key) {
-                case VK_MULTIPLY: case VK_ADD: case VK_SUBTRACT: case VK_DECIMAL: case VK_DIVIDE:
-                    return std::nullopt;  // a WM_SYSCHAR follows
-                default:
-                    d->lastChar = d->numpadKey(d->lastKey);
+            case VK_MULTIPLY:
+            case VK_ADD:
+            case VK_SUBTRACT:
+            case VK_DECIMAL:
+            case VK_DIVIDE: return std::nullopt;  // a WM_SYSCHAR follows
+            default: d->lastChar = d->numpadKey(d->lastKey);
             }
         }
     } else {
@@ -369,7 +371,8 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         mouseDown = keyDown(VK_LBUTTON);
     }
     d->captureChanged = false;
-    bool ok = sendMouseEventDetailed(KIT::MouseDown, mouse::LEFT, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
+    bool ok =
+        sendMouseEventDetailed(KIT::MouseDown, mouse::LEFT, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
     Result result = ok && !consume ? resultOf(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
     if (mouseDown) captureAfterDown(hwnd);
     if (dragging) {
@@ -607,7 +610,8 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!(lParam & PRF_NONCLIENT)) return std::nullopt;
-    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || !OS::DrawThemeBackground) return std::nullopt;
+    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || !OS::DrawThemeBackground)
+        return std::nullopt;
     if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return std::nullopt;
     LRESULT code = callWindowProc(hwnd, WM_PRINT, wParam, lParam);
     // Repaint the border with the theme of a text field.

@@ -25,8 +25,7 @@ void LinkText::setLink(const std::string& address) {
     setToolTipText("Navigate to " + address);
     pack();
     auto* display = getDisplay();
-    setStyleRange(kithelper::make<custom::StyleRange>(0,
-                                                      static_cast<int>(address.size()),
+    setStyleRange(kithelper::make<custom::StyleRange>(0, static_cast<int>(address.size()),
                                                       display->getSystemColor(KIT::COLOR_BLUE),
                                                       display->getSystemColor(KIT::COLOR_WIDGET_BACKGROUND)));
     setCursor(display->getSystemCursor(kHandCursor).get());

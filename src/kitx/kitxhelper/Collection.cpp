@@ -99,8 +99,7 @@ bool containsEvery(const Self& self, const Ref<Collection>& c) {
 // existing value object stays in place when `keep` (stored value) says the
 // new one is equal to it; the two maps ask that equality in opposite ways.
 template <typename Container, typename Keep>
-Ref<Object> putValue(Container& map, uint64_t& changes, const Ref<Object>& key, const Ref<Object>& value,
-                     Keep keep) {
+Ref<Object> putValue(Container& map, uint64_t& changes, const Ref<Object>& key, const Ref<Object>& value, Keep keep) {
     auto [it, inserted] = map.try_emplace(key, value);
     if (inserted) {
         ++changes;
@@ -382,9 +381,7 @@ bool Vector::removeAll(const Ref<Collection>&) { QL_STOP(); }
 bool Vector::retainAll(const Ref<Collection>&) { QL_STOP(); }
 int Vector::size() const { return elementCount; }
 
-ObjectArray Vector::toArray() const {
-    return ObjectArray(elementData.begin(), elementData.begin() + elementCount);
-}
+ObjectArray Vector::toArray() const { return ObjectArray(elementData.begin(), elementData.begin() + elementCount); }
 
 ObjectArray Vector::toArrayInto(ObjectArray&) const { QL_STOP(); }
 void Vector::addAt(int, const Ref<Object>&) { QL_STOP(); }
@@ -793,12 +790,8 @@ Ref<Object> HashMap::put(const Ref<Object>& key, const Ref<Object>& value) {
                     [&](const Ref<Object>& stored) { return objectsEqual(value.get(), stored.get()); });
 }
 
-Ref<Object> HashMap::putStringKey(const std::string& key, const Ref<Object>& value) {
-    return put(boxed(key), value);
-}
-Ref<Object> HashMap::putStringValue(const Ref<Object>& key, const std::string& value) {
-    return put(key, boxed(value));
-}
+Ref<Object> HashMap::putStringKey(const std::string& key, const Ref<Object>& value) { return put(boxed(key), value); }
+Ref<Object> HashMap::putStringValue(const Ref<Object>& key, const std::string& value) { return put(key, boxed(value)); }
 Ref<Object> HashMap::putStrings(const std::string& key, const std::string& value) {
     return put(boxed(key), boxed(value));
 }
@@ -887,12 +880,8 @@ Ref<Object> TreeMap::put(const Ref<Object>& key, const Ref<Object>& value) {
                     [&](const Ref<Object>& stored) { return objectsEqual(stored.get(), value.get()); });
 }
 
-Ref<Object> TreeMap::putStringKey(const std::string& key, const Ref<Object>& value) {
-    return put(boxed(key), value);
-}
-Ref<Object> TreeMap::putStringValue(const Ref<Object>& key, const std::string& value) {
-    return put(key, boxed(value));
-}
+Ref<Object> TreeMap::putStringKey(const std::string& key, const Ref<Object>& value) { return put(boxed(key), value); }
+Ref<Object> TreeMap::putStringValue(const Ref<Object>& key, const std::string& value) { return put(key, boxed(value)); }
 Ref<Object> TreeMap::putStrings(const std::string& key, const std::string& value) {
     return put(boxed(key), boxed(value));
 }

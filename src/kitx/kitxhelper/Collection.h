@@ -203,26 +203,26 @@ public:
 
 class AbstractCollection : public virtual Collection {
 public:
-    std::string toString() const override;                  // stop
-    uint32_t toHash() const override;                        // stop
-    bool opEquals(const Object* other) const override;       // stop
+    std::string toString() const override;  // stop
+    uint32_t toHash() const override;  // stop
+    bool opEquals(const Object* other) const override;  // stop
 
-    bool add(const Ref<Object>& o) override;                 // stop
-    bool addAll(const Ref<Collection>& c) override;          // stop
-    void clear() override;                                   // stop
-    bool contains(const Ref<Object>& o) const override;      // stop
+    bool add(const Ref<Object>& o) override;  // stop
+    bool addAll(const Ref<Collection>& c) override;  // stop
+    void clear() override;  // stop
+    bool contains(const Ref<Object>& o) const override;  // stop
     // True when this collection contains every element of c (true for an
     // empty c). A null c raises NullPointerException.
     bool containsAll(const Ref<Collection>& c) const override;
-    bool isEmpty() const override;                           // stop
-    bool remove(const Ref<Object>& o) override;              // stop
+    bool isEmpty() const override;  // stop
+    bool remove(const Ref<Object>& o) override;  // stop
     bool removeString(const std::string& text) override;
     // Removes every element of c through remove, whatever the earlier calls
     // answered; true when any of them removed something. A null c raises
     // NullPointerException.
     bool removeAll(const Ref<Collection>& c) override;
-    bool retainAll(const Ref<Collection>& c) override;       // stop
-    ObjectArray toArray() const override;                    // stop
+    bool retainAll(const Ref<Collection>& c) override;  // stop
+    ObjectArray toArray() const override;  // stop
     ObjectArray toArrayInto(ObjectArray& a) const override;  // stop
 };
 
@@ -230,7 +230,7 @@ public:
 // the equality (stops) and removeAll.
 class AbstractSet : public AbstractCollection, public virtual Set {
 public:
-    uint32_t toHash() const override;                   // stop
+    uint32_t toHash() const override;  // stop
     bool opEquals(const Object* other) const override;  // stop
 
     bool add(const Ref<Object>& o) override = 0;
@@ -279,23 +279,23 @@ public:
 class AbstractMap : public virtual Map {
 public:
     std::string toString() const override;  // stop
-    uint32_t toHash() const override;        // stop
+    uint32_t toHash() const override;  // stop
     // False unless other is a Map; then whether the two entry sets are equal.
     bool opEquals(const Object* other) const override;
 
-    void clear() override;                                   // stop
-    virtual Ref<Object> clone() const;                       // stop
+    void clear() override;  // stop
+    virtual Ref<Object> clone() const;  // stop
     bool containsKey(const Ref<Object>& key) const override;  // stop
     bool containsValue(const Ref<Object>& value) const override;  // stop
     Ref<Set> entrySet() const override = 0;
     Ref<Object> get(const Ref<Object>& key) const override;  // stop
-    bool isEmpty() const override;                           // stop
-    Ref<Set> keySet() const override;                        // stop
+    bool isEmpty() const override;  // stop
+    Ref<Set> keySet() const override;  // stop
     Ref<Object> put(const Ref<Object>& key, const Ref<Object>& value) override;  // stop
-    void putAll(const Ref<Map>& t) override;                 // stop
-    Ref<Object> remove(const Ref<Object>& key) override;     // stop
-    int size() const override;                               // stop
-    Ref<Collection> values() const override;                 // stop
+    void putAll(const Ref<Map>& t) override;  // stop
+    Ref<Object> remove(const Ref<Object>& key) override;  // stop
+    int size() const override;  // stop
+    Ref<Collection> values() const override;  // stop
 
 protected:
     AbstractMap();  // stop
@@ -350,14 +350,14 @@ public:
     // element equal to o by its own equality; -1 when none.
     int indexOf(const Ref<Object>& o) const override;
     int lastIndexOf(const Ref<Object>& o) const override;
-    Ref<ListIterator> listIterator() override;             // stop
+    Ref<ListIterator> listIterator() override;  // stop
     Ref<ListIterator> listIteratorAt(int index) override;  // stop
     Ref<Object> removeAt(int index) override;
     void removeRange(int fromIndex, int toIndex) override;  // stop
     Ref<Object> set(int index, const Ref<Object>& o) override;
     Ref<List> subList(int fromIndex, int toIndex) override;  // stop
 
-    virtual Ref<Object> clone() const;                 // stop
+    virtual Ref<Object> clone() const;  // stop
     int forEach(const Visitor& visitor) const override;  // stop
 
     class LocalIterator : public Iterator {
@@ -383,8 +383,8 @@ class Vector : public AbstractList {
 public:
     Vector() = default;
 
-    std::string toString() const override;              // stop
-    uint32_t toHash() const override;                   // stop
+    std::string toString() const override;  // stop
+    uint32_t toHash() const override;  // stop
     bool opEquals(const Object* other) const override;  // stop
 
     // Grows the buffer by capacityIncrement slots whenever the element would
@@ -410,34 +410,34 @@ public:
     bool addAllAt(int index, const Ref<Collection>& c) override;  // stop
     // An index outside 0..size-1 raises ArrayBoundsException.
     Ref<Object> get(int index) const override;
-    int indexOf(const Ref<Object>& o) const override;      // stop
+    int indexOf(const Ref<Object>& o) const override;  // stop
     int lastIndexOf(const Ref<Object>& o) const override;  // stop
-    Ref<ListIterator> listIterator() override;             // stop
+    Ref<ListIterator> listIterator() override;  // stop
     Ref<ListIterator> listIteratorAt(int index) override;  // stop
-    Ref<Object> removeAt(int index) override;              // stop
+    Ref<Object> removeAt(int index) override;  // stop
     void removeRange(int fromIndex, int toIndex) override;  // stop
     Ref<Object> set(int index, const Ref<Object>& o) override;  // stop
-    Ref<List> subList(int fromIndex, int toIndex) override;     // stop
+    Ref<List> subList(int fromIndex, int toIndex) override;  // stop
 
     virtual void addElement(const Ref<Object>& o);
     // The buffer's length.
     virtual int capacity() const;
-    virtual Ref<Object> clone() const;                // stop
+    virtual Ref<Object> clone() const;  // stop
     virtual void copyInto(ObjectArray& array) const;  // stop
     virtual Ref<Object> elementAt(int index) const;
-    virtual Ref<Enumeration> elements();               // stop
-    virtual void ensureCapacity(int minCapacity);      // stop
-    virtual Ref<Object> firstElement() const;          // stop
+    virtual Ref<Enumeration> elements();  // stop
+    virtual void ensureCapacity(int minCapacity);  // stop
+    virtual Ref<Object> firstElement() const;  // stop
     virtual int indexOfFrom(const Ref<Object>& o, int index) const;  // stop
-    virtual void insertElementAt(const Ref<Object>& o, int index);   // stop
-    virtual Ref<Object> lastElement() const;           // stop
+    virtual void insertElementAt(const Ref<Object>& o, int index);  // stop
+    virtual Ref<Object> lastElement() const;  // stop
     virtual int lastIndexOfFrom(const Ref<Object>& o, int index) const;  // stop
-    virtual void removeAllElements();                  // stop
+    virtual void removeAllElements();  // stop
     virtual bool removeElement(const Ref<Object>& o);  // stop
-    virtual void removeElementAt(int index);           // stop
+    virtual void removeElementAt(int index);  // stop
     virtual void setElementAt(const Ref<Object>& o, int index);  // stop
-    virtual void setSize(int newSize);                 // stop
-    virtual void trimToSize();                         // stop
+    virtual void setSize(int newSize);  // stop
+    virtual void trimToSize();  // stop
     int forEach(const Visitor& visitor) const override;  // stop
 
 protected:
@@ -514,8 +514,8 @@ public:
     // An empty list, then addAll(c).
     explicit LinkedList(const Ref<Collection>& c);
 
-    std::string toString() const override;              // stop
-    uint32_t toHash() const override;                   // stop
+    std::string toString() const override;  // stop
+    uint32_t toHash() const override;  // stop
     bool opEquals(const Object* other) const override;  // stop
 
     // index 0..size; 0 inserts at the front, size appends.
@@ -539,20 +539,20 @@ public:
     virtual Ref<Object> getLast() const;
     int indexOf(const Ref<Object>& o) const override;  // stop
     bool isEmpty() const override;
-    Ref<Iterator> iterator() override;                     // stop
+    Ref<Iterator> iterator() override;  // stop
     int lastIndexOf(const Ref<Object>& o) const override;  // stop
-    Ref<ListIterator> listIterator() override;             // stop
+    Ref<ListIterator> listIterator() override;  // stop
     Ref<ListIterator> listIteratorAt(int index) override;  // stop
-    Ref<Object> removeAt(int index) override;              // stop
+    Ref<Object> removeAt(int index) override;  // stop
     // Removes the first element for which the argument's equality holds.
     bool remove(const Ref<Object>& o) override;
     bool removeString(const std::string& text) override;
     // For each element of c, removes one equal element of this list.
     bool removeAll(const Ref<Collection>& c) override;
-    bool retainAll(const Ref<Collection>& c) override;          // stop
+    bool retainAll(const Ref<Collection>& c) override;  // stop
     Ref<Object> set(int index, const Ref<Object>& o) override;  // stop
     int size() const override;
-    Ref<List> subList(int fromIndex, int toIndex) override;     // stop
+    Ref<List> subList(int fromIndex, int toIndex) override;  // stop
     ObjectArray toArray() const override;
     // Empty list: an empty array. Otherwise the elements go to the front of
     // a (or of a new array when a is shorter) and the first size entries are
@@ -574,8 +574,8 @@ public:
     HashSet();
     explicit HashSet(const Ref<Collection>& c);  // stop
 
-    std::string toString() const override;              // stop
-    uint32_t toHash() const override;                   // stop
+    std::string toString() const override;  // stop
+    uint32_t toHash() const override;  // stop
     bool opEquals(const Object* other) const override;  // stop
 
     // Stores o unless an element matching it is present; true when stored.
@@ -593,7 +593,7 @@ public:
     bool removeAll(const Ref<Collection>& c) override;  // stop
     bool retainAll(const Ref<Collection>& c) override;  // stop
     int size() const override;
-    ObjectArray toArray() const override;                    // stop
+    ObjectArray toArray() const override;  // stop
     ObjectArray toArrayInto(ObjectArray& a) const override;  // stop
     int forEach(const Visitor& visitor) const override;
 
@@ -617,9 +617,9 @@ public:
     private:
         using Position = std::unordered_set<Ref<Object>, ObjectHash, ObjectEqual>::iterator;
         Position pos;
-        uint64_t expected = 0;   // the set's change count `pos` belongs to
+        uint64_t expected = 0;  // the set's change count `pos` belongs to
         bool started = false;
-        bool advanced = false;   // remove already moved `pos` to the next element
+        bool advanced = false;  // remove already moved `pos` to the next element
         bool removable = false;
     };
 
@@ -642,23 +642,23 @@ public:
     bool contains(const Ref<Object>& o) const override;
     bool containsString(const std::string& text) const override;
     bool containsAll(const Ref<Collection>& c) const override;
-    bool isEmpty() const override;       // stop
-    Ref<Iterator> iterator() override;   // stop
+    bool isEmpty() const override;  // stop
+    Ref<Iterator> iterator() override;  // stop
     // Removes the element comparing equal to o; true when one was removed.
     bool remove(const Ref<Object>& o) override;
     bool removeString(const std::string& text) override;
     bool removeAll(const Ref<Collection>& c) override;  // stop
     bool retainAll(const Ref<Collection>& c) override;  // stop
-    int size() const override;                          // stop
-    ObjectArray toArray() const override;                    // stop
+    int size() const override;  // stop
+    ObjectArray toArray() const override;  // stop
     ObjectArray toArrayInto(ObjectArray& a) const override;  // stop
     // The only way through the elements: in ascending order.
     int forEach(const Visitor& visitor) const override;
 
     Ref<Object> comparator() const override;  // stop
-    Ref<Object> first() const override;       // stop
+    Ref<Object> first() const override;  // stop
     Ref<SortedSet> headSet(const Ref<Object>& toElement) override;  // stop
-    Ref<Object> last() const override;        // stop
+    Ref<Object> last() const override;  // stop
     Ref<SortedSet> subSet(const Ref<Object>& fromElement, const Ref<Object>& toElement) override;  // stop
     Ref<SortedSet> tailSet(const Ref<Object>& fromElement) override;  // stop
 
@@ -822,7 +822,7 @@ class Hashtable : public Dictionary, public virtual Map {
 public:
     Hashtable() = default;
 
-    uint32_t toHash() const override;                   // stop
+    uint32_t toHash() const override;  // stop
     bool opEquals(const Object* other) const override;  // stop
 
     // Enumerations over a copy of the keys / values: later changes to the
@@ -845,11 +845,11 @@ public:
     bool containsKeyString(const std::string& key) const override;
     // Whether some stored value's equality holds for the argument.
     bool containsValue(const Ref<Object>& value) const override;
-    Ref<Set> entrySet() const override;         // stop
-    Ref<Set> keySet() const override;           // stop
-    void putAll(const Ref<Map>& t) override;    // stop
-    Ref<Collection> values() const override;    // stop
-    int forEachValue(const Visitor& visitor) const override;      // stop
+    Ref<Set> entrySet() const override;  // stop
+    Ref<Set> keySet() const override;  // stop
+    void putAll(const Ref<Map>& t) override;  // stop
+    Ref<Collection> values() const override;  // stop
+    int forEachValue(const Visitor& visitor) const override;  // stop
     int forEachEntry(const EntryVisitor& visitor) const override;  // stop
 
     class ObjectEnumeration : public Enumeration {
@@ -883,8 +883,8 @@ public:
     // Shared objects, built on first use. Nothing makes them read-only:
     // callers must not change them.
     static Ref<List> getEmptyList();  // an ArrayList
-    static Ref<Map> getEmptyMap();    // a TreeMap
-    static Ref<Set> getEmptySet();    // a TreeSet
+    static Ref<Map> getEmptyMap();  // a TreeMap
+    static Ref<Set> getEmptySet();  // a TreeSet
     static Ref<Set> makeUnmodifiableSet(const Ref<Set>& set);  // stop
 };
 

@@ -152,8 +152,8 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     auto outer = Composite::create(parent, KIT::BORDER);
     outer->setLayout(make<kit::layout::FillLayout>());
     sashForm = kit::custom::SashForm::create(outer.get(), KIT::HORIZONTAL);
-    treeViewer = kitx::ui::viewers::TreeViewer::create(sashForm.get(),
-                                                       KIT::VIRTUAL | KIT::FULL_SELECTION | KIT::BORDER | KIT::V_SCROLL);
+    treeViewer = kitx::ui::viewers::TreeViewer::create(
+        sashForm.get(), KIT::VIRTUAL | KIT::FULL_SELECTION | KIT::BORDER | KIT::V_SCROLL);
     rightPane = Composite::create(sashForm.get(), KIT::NONE);
     rightPane->setLayout(make<kit::layout::GridLayout>(1, false));
     sashForm->setWeights({2, 5});  // the tree takes two sevenths of the width

@@ -10,8 +10,12 @@
 #include "ql/DB.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 
-namespace kit::custom { class SashForm; }
-namespace kitx::ui::viewers { class TreeViewer; }
+namespace kit::custom {
+class SashForm;
+}
+namespace kitx::ui::viewers {
+class TreeViewer;
+}
 
 namespace ql::Quillory {
 

@@ -25,7 +25,8 @@ int main() {
             } catch (const std::exception& e) {
                 // The program has no console: say why in a box before the
                 // report on standard output ends the process.
-                const std::wstring text = kit::internal::win32::OS::toWidez(std::string("Quillory cannot start:\r\n\r\n") + e.what());
+                const std::wstring text =
+                    kit::internal::win32::OS::toWidez(std::string("Quillory cannot start:\r\n\r\n") + e.what());
                 MessageBoxW(nullptr, text.c_str(), L"Quillory", MB_OK | MB_ICONERROR);
                 throw;
             }

@@ -132,8 +132,8 @@ int64_t Config::daysBetween(int64_t created, int64_t now) {
 int64_t Config::getDays() {
     auto created = fileCreationTime(getConfigPath());
     if (!created) return 0;
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+    auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return daysBetween(*created, static_cast<int64_t>(now));
 }
 

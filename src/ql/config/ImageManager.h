@@ -10,7 +10,9 @@
 #include "kitx/ui/resource/ImageRegistry.h"
 #include "ql/config/StoredImages.h"
 
-namespace kit::graphics { class Image; }
+namespace kit::graphics {
+class Image;
+}
 
 namespace ql::config::ImageManager {
 

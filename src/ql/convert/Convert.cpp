@@ -162,9 +162,9 @@ BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned fla
         std::string html = library(input, f);
         return finish ? finish(std::move(html)) : html;
     };
-    if (text.size() <= kInPlaceBytes &&
-        static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '<'; })) <=
-            kInPlaceOpeners)
+    if (text.size() <= kInPlaceBytes && static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                                            return c == '[' || c == '<';
+                                        })) <= kInPlaceOpeners)
         return {Refusal::None, convert(text, flags)};
     const size_t key = std::hash<std::string>()(text);
     if (tooSlow().count(key)) return {Refusal::TooSlow, {}};
@@ -257,12 +257,12 @@ int Convert::unfinishedConversions() { return unfinished.load(); }
 
 std::string Convert::describe(Refusal refusal) {
     switch (refusal) {
-        case Refusal::None: return "converted";
-        case Refusal::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
-        case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxNesting) + " levels";
-        case Refusal::TooComplex: return "too full of links, tags and code marks for its length";
-        case Refusal::TooSlow: return "too slow to convert within " + std::to_string(kTimeBudget.count()) + " ms";
-        case Refusal::Busy: return "waiting behind descriptions still being converted";
+    case Refusal::None: return "converted";
+    case Refusal::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
+    case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    case Refusal::TooComplex: return "too full of links, tags and code marks for its length";
+    case Refusal::TooSlow: return "too slow to convert within " + std::to_string(kTimeBudget.count()) + " ms";
+    case Refusal::Busy: return "waiting behind descriptions still being converted";
     }
     return "refused";
 }

@@ -128,7 +128,8 @@ public:
     static int unfinishedConversions();
 
     // Raises MarkdownException "ql.convert.Convert.Convert " + message.
-    [[noreturn]] static void fail(const std::string& message, std::source_location where = std::source_location::current());
+    [[noreturn]] static void fail(const std::string& message,
+                                  std::source_location where = std::source_location::current());
 };
 
 }  // namespace ql::convert

@@ -14,8 +14,8 @@ namespace {
 // What becomes of an element's tags and content. An element without a rule
 // loses its tags and keeps its content, sanitized.
 enum class Kind {
-    Kept,         // tags rebuilt with their allowed attributes, content sanitized
-    Empty,        // a kept element that has no content and no closing tag
+    Kept,  // tags rebuilt with their allowed attributes, content sanitized
+    Empty,  // a kept element that has no content and no closing tag
     DroppedWhole  // tags and content dropped (content the browser would run or hide)
 };
 
@@ -175,8 +175,8 @@ std::string decodeReferences(std::string_view value) {
             unsigned long code = 0;
             for (; j < value.size() && (hex ? isHexDigit(value[j]) : isDigit(value[j])); ++j) {
                 const char c = lower(value[j]);
-                const unsigned long digit = isDigit(c) ? static_cast<unsigned long>(c - '0')
-                                                       : static_cast<unsigned long>(c - 'a' + 10);
+                const unsigned long digit =
+                    isDigit(c) ? static_cast<unsigned long>(c - '0') : static_cast<unsigned long>(c - 'a' + 10);
                 // Past Unicode it stays past Unicode without overflowing.
                 code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + digit;
             }
@@ -212,26 +212,26 @@ void appendAttributeValue(std::string& out, std::string_view value, bool keepRef
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         switch (c) {
-            case '&': {
-                size_t j = i + 1;
-                while (j < value.size() && (isLetter(value[j]) || isDigit(value[j]) || value[j] == '#')) ++j;
-                const bool reference = keepReferences && j > i + 1 && j < value.size() && value[j] == ';';
-                out += reference ? "&" : "&amp;";
-                break;
-            }
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '\0': break;
-            default: out.push_back(c);
+        case '&': {
+            size_t j = i + 1;
+            while (j < value.size() && (isLetter(value[j]) || isDigit(value[j]) || value[j] == '#')) ++j;
+            const bool reference = keepReferences && j > i + 1 && j < value.size() && value[j] == ';';
+            out += reference ? "&" : "&amp;";
+            break;
+        }
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\0': break;
+        default: out.push_back(c);
         }
     }
 }
 
 struct Attribute {
     std::string_view name;  // lower case, one of the rule's
-    std::string value;      // as written back
+    std::string value;  // as written back
 };
 
 // A parsed tag: the position after its '>', or npos when the input ends

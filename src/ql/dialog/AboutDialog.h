@@ -7,8 +7,12 @@
 
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 
-namespace kit::graphics { class Image; }
-namespace kitx::ui::window { class Window; }
+namespace kit::graphics {
+class Image;
+}
+namespace kitx::ui::window {
+class Window;
+}
 
 namespace ql::dialog::AboutDialog {
 

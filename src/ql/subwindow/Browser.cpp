@@ -75,8 +75,8 @@ IWebBrowser2* usable(const char* operation) {
 IWebBrowser2* create() {
     auto& s = state();
     if (s.phase != Phase::NotCreated) return s.webBrowser.get();
-    s.webBrowser = ComRef<IWebBrowser2>::adopt(
-        vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    s.webBrowser =
+        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
     if (!s.webBrowser) {
         forget(s);
         utils::error("the browser could not be created; pages cannot be shown");
@@ -142,15 +142,15 @@ bool hookContextMenu(IHTMLDocument2* document, bool result) {
     if (!document) return false;
     ComRef<vexa::sys::win32::com::EventProvider> sink;
     try {
-        sink = ComRef<vexa::sys::win32::com::EventProvider>::adopt(vexa::sys::win32::com::EventProvider::create(document));
+        sink =
+            ComRef<vexa::sys::win32::com::EventProvider>::adopt(vexa::sys::win32::com::EventProvider::create(document));
     } catch (const std::exception& e) {
         utils::info(std::string("the page's context menu is not hooked: ") + e.what());
         return false;
     }
     if (!sink) return false;
     try {
-        sink->bindHandler("oncontextmenu",
-                          [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); });
+        sink->bindHandler("oncontextmenu", [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); });
     } catch (...) {
         sink->disconnect();
         throw;

@@ -58,8 +58,8 @@ std::string fieldPrefix(const Record& record, Column column, size_t maxBytes) {
 // than an address the browser opens.
 std::string withinAddressLimit(std::string_view text, const std::string& what) {
     if (text.size() <= kMaxAddressBytes) return std::string(text);
-    utils::error(what + " is longer than " + std::to_string(kMaxAddressBytes) + " bytes, not used: " +
-                 std::string(prefix(text, 60)) + "...");
+    utils::error(what + " is longer than " + std::to_string(kMaxAddressBytes) +
+                 " bytes, not used: " + std::string(prefix(text, 60)) + "...");
     return {};
 }
 std::string addressField(const Record& record, Column column) {
@@ -123,12 +123,12 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 
 void appendEscaped(std::string& out, char c) {
     switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\'': out += "&#39;"; break;
+    default: out.push_back(c);
     }
 }
 
@@ -178,16 +178,15 @@ std::string regnowOrderUrl(const std::string& productId) {
 }
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
-    return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
-           config::urlEncode(Config::loadedInstance()->getAffiliateId()) + "&action=site&vendor=" +
-           config::urlEncode(vendorId);
+    return std::string(kResellerVisitorSite) +
+           "/softsell/visitor.cgi?affiliate=" + config::urlEncode(Config::loadedInstance()->getAffiliateId()) +
+           "&action=site&vendor=" + config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
     const std::string product = config::urlEncode(productId);
     const std::string affiliate = config::urlEncode(Config::loadedInstance()->getAffiliateId());
-    if (contains(downloadUrl, "/trialware/"))
-        return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
+    if (contains(downloadUrl, "/trialware/")) return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
         return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
     // An address the reseller's forms do not cover: one record of the catalog

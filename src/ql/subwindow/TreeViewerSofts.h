@@ -13,8 +13,12 @@
 #include "kit/widgets/Event.h"
 #include "ql/DB.h"
 
-namespace ql::extends { class GuiNode; }
-namespace kitx::ui::viewers { class TreeViewer; }
+namespace ql::extends {
+class GuiNode;
+}
+namespace kitx::ui::viewers {
+class TreeViewer;
+}
 
 namespace ql::subwindow::TreeViewerSofts {
 

@@ -39,7 +39,7 @@ namespace {
 struct PageBuild {
     bool running = false;
     kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
-    bool selectionChanged = false;                          // away from `item`, while running
+    bool selectionChanged = false;  // away from `item`, while running
     // When the last step began that took up a selection made during an
     // earlier step (a message time), and whether there was one.
     DWORD takenUpAt = 0;
@@ -94,8 +94,8 @@ void retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object> weak,
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());
     }
-    control->getDisplay()->timerExec(kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate(
-                                                          [weak, tree] { retryUnknownRows(weak, tree); }));
+    control->getDisplay()->timerExec(
+        kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate([weak, tree] { retryUnknownRows(weak, tree); }));
 }
 
 }  // namespace
@@ -104,7 +104,8 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
     try {
         auto root = make<extends::GuiNode>("", nullptr);
         auto provider = make<extends::TreeViewerSoftsContentProvider>(viewer);
-        provider->setPlusSignOnly([viewer](const kit::kithelper::Ref<kit::kithelper::Object>& node) { viewer->setHasChildren(node, true); });
+        provider->setPlusSignOnly(
+            [viewer](const kit::kithelper::Ref<kit::kithelper::Object>& node) { viewer->setHasChildren(node, true); });
         viewer->setLabelProvider(make<extends::TreeViewerSoftsLabelProvider>());
         viewer->setContentProvider(provider);
         viewer->setUseHashlookup(true);
@@ -127,12 +128,12 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
 
 void handleTreeEvent(kit::widgets::Event* event) {
     switch (event->type) {
-        case KIT::MouseDoubleClick: toggleExpanded(); break;
-        case KIT::MouseDown:
-        case KIT::Selection:
-            if (!answeredAlready(*event)) showSelection();
-            break;
-        default: break;
+    case KIT::MouseDoubleClick: toggleExpanded(); break;
+    case KIT::MouseDown:
+    case KIT::Selection:
+        if (!answeredAlready(*event)) showSelection();
+        break;
+    default: break;
     }
 }
 
@@ -143,10 +144,9 @@ void toggleExpanded() {
     // event reaches the viewer) it first gets all its rows.
     if (!item->getExpanded()) {
         auto* window = Quillory::MainWindow::instance();
-        auto provider = window && window->treeViewer
-                            ? kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(
-                                  window->treeViewer->getContentProvider())
-                            : nullptr;
+        auto provider = window && window->treeViewer ? kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(
+                                                           window->treeViewer->getContentProvider())
+                                                     : nullptr;
         if (provider && item->getData()) provider->updateChildCount(item->getData(), -1);
         if (item->isDisposed()) return;
     }

@@ -102,13 +102,17 @@ protected:
 private:
     template <typename T>
     void readReal(T& v) {
-        if constexpr (std::is_same_v<T, long double>) readExtended(v);
-        else read(v);
+        if constexpr (std::is_same_v<T, long double>)
+            readExtended(v);
+        else
+            read(v);
     }
     template <typename T>
     void writeReal(T v) {
-        if constexpr (std::is_same_v<T, long double>) writeExtended(v);
-        else write(v);
+        if constexpr (std::is_same_v<T, long double>)
+            writeExtended(v);
+        else
+            write(v);
     }
 };
 

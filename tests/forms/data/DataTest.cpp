@@ -98,9 +98,11 @@ TEST(DataConversion, BytesToTexts) {
 
     // Texts without their terminator, an empty block included.
     for (const auto& [bytes, id] : {std::pair{bytesOf("AB"), 1}, std::pair{Bytes{}, 1}, std::pair{Bytes{'a', 0}, 13},
-                                   std::pair{Bytes{}, 13}, std::pair{bytesOf("AB"), utf8Id()}})
+                                    std::pair{Bytes{}, 13}, std::pair{bytesOf("AB"), utf8Id()}})
         EXPECT_EQ(messageOf<FormsException>([&] { (void)DataConvert::fromBytes(bytes, id); }), "Invalid data") << id;
-    EXPECT_EQ(messageOf<kit::kithelper::Exception>([] { (void)DataConvert::fromBytes({'a', 0, 0}, 13); }),
+    EXPECT_EQ(messageOf<kit::kithelper::Exception>([] {
+                  (void)DataConvert::fromBytes({'a', 0, 0}, 13);
+              }),
               "array cast misalignment");
 }
 
@@ -146,8 +148,7 @@ TEST(DataConversion, ValuesToBytes) {
     EXPECT_EQ(DataConvert::toBytes(2, DataValue::bytes({9, 8})), (Bytes{9, 8}));
     // A text is written as a text whatever the format; other values have no file-list form.
     EXPECT_EQ(DataConvert::toBytes(15, DataValue::utf8Text("x")), (Bytes{'x', 0}));
-    EXPECT_EQ(messageOf<FormsException>([] { (void)DataConvert::toBytes(15, DataValue::bytes({1})); }),
-              "Invalid data");
+    EXPECT_EQ(messageOf<FormsException>([] { (void)DataConvert::toBytes(15, DataValue::bytes({1})); }), "Invalid data");
 }
 
 TEST(DataConversion, BetweenTheTextFormats) {
@@ -161,7 +162,7 @@ TEST(DataConversion, BetweenTheTextFormats) {
     EXPECT_EQ(DataConvert::convertText("Text", utf8).byteArray(), ansi.byteArray());
     EXPECT_EQ(DataConvert::convertText("Text", utf16).byteArray(), ansi.byteArray());
     for (const auto& [name, source] : {std::pair{"UTF-8", utf8}, std::pair{"Text", ansi}, std::pair{"text", utf8},
-                                      std::pair{"UnicodeText", DataValue::bytes({1})}})
+                                       std::pair{"UnicodeText", DataValue::bytes({1})}})
         EXPECT_TRUE(DataConvert::convertText(name, source).isNone()) << name;
 }
 
@@ -308,7 +309,9 @@ TEST(DataObjectCom, FailuresOfTheDataBecomeResults) {
 TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {
     OleSession ole;
     const auto data = kit::make<DataObject>();
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e from forms";
+    const std::string text =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e from forms";
     data->setData("UTF-8", DataValue::utf8Text(text));
     data->setData("FileDrop", DataValue::fileList({"C:\\one.txt", "C:\\two.txt"}));
     ComRef<::IDataObject> com = ComRef<::IDataObject>::adopt(DtoComDataObject::create(data)->comPtr());
@@ -322,7 +325,9 @@ TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {
         EXPECT_NE(std::find(formats.begin(), formats.end(), name), formats.end()) << name;
     EXPECT_TRUE(adapter->getDataPresent("UnicodeText"));
     EXPECT_FALSE(adapter->getDataPresent("Bitmap"));
-    EXPECT_EQ(adapter->getData("UnicodeText").utf16(), u"Gr\u00FC\u00DF" "e from forms");
+    EXPECT_EQ(adapter->getData("UnicodeText").utf16(),
+              u"Gr\u00FC\u00DF"
+              "e from forms");
     EXPECT_EQ(adapter->getData(TypeInfo::of(DataKind::Utf8Text)).utf8(), text);
     EXPECT_EQ(adapter->getData("FileDrop").files(), (std::vector<std::string>{"C:\\one.txt", "C:\\two.txt"}));
     EXPECT_EQ(messageOf<FormsException>([&] { (void)adapter->getData("Bitmap"); }), "Unable to get data");

@@ -61,10 +61,9 @@ TEST(ColourMix, SolidColourOverABackground) {
         Color front, back;
         int grey;
     };
-    for (const Case& c : {Case{Color::fromArgb(128, 255, 255, 255), black, 128},
-                          Case{Color::fromArgb(192, 255, 255, 255), black, 192},
-                          Case{Color::fromArgb(128, 0, 0, 0), white, 127},
-                          Case{Color::fromArgb(1, 0, 0, 0), white, 254}}) {
+    for (const Case& c :
+         {Case{Color::fromArgb(128, 255, 255, 255), black, 128}, Case{Color::fromArgb(192, 255, 255, 255), black, 192},
+          Case{Color::fromArgb(128, 0, 0, 0), white, 127}, Case{Color::fromArgb(1, 0, 0, 0), white, 254}}) {
         EXPECT_EQ(c.front.solidColor(c.back), Color::fromRgb(RGB(c.grey, c.grey, c.grey))) << int{c.front.alpha()};
     }
     // Fully transparent gives the background as it is; opaque, or no background, the colour itself.

@@ -95,7 +95,8 @@ TEST(Font, StyleBitsReadFromTheHandle) {
     for (const Case& c : {Case{FW_NORMAL, 0, 0, 0, FontStyle::Regular}, Case{FW_BOLD, 0, 0, 0, FontStyle::Bold},
                           Case{FW_HEAVY, 1, 0, 0, FontStyle::Bold | FontStyle::Italic},
                           Case{FW_SEMIBOLD, 0, 1, 1, FontStyle::Underline | FontStyle::Strikeout}}) {
-        const auto font = kit::make<Font>(makeFont(-13, c.weight, c.italic, c.underline, c.strikeOut), Ownership::Owned);
+        const auto font =
+            kit::make<Font>(makeFont(-13, c.weight, c.italic, c.underline, c.strikeOut), Ownership::Owned);
         EXPECT_EQ(font->style(), c.style) << c.weight;
         EXPECT_EQ(font->pixelHeight(), -13);
         EXPECT_EQ(font->faceName(), "Tahoma");
@@ -149,9 +150,9 @@ TEST(Font, FailuresAreReportedAndCreateNothing) {
               "Unable to get font information");
     // A region handle is no font: it is not described, and a borrowed one is left alone.
     HRGN notAFont = CreateRectRgn(0, 0, 1, 1);
-    EXPECT_EQ(messageOf<FormsException>(
-                  [&] { kit::make<Font>(reinterpret_cast<HFONT>(notAFont), Ownership::Borrowed); }),
-              "Unable to get font information");
+    EXPECT_EQ(
+        messageOf<FormsException>([&] { kit::make<Font>(reinterpret_cast<HFONT>(notAFont), Ownership::Borrowed); }),
+        "Unable to get font information");
     EXPECT_TRUE(alive(notAFont));
     DeleteObject(notAFont);
 }

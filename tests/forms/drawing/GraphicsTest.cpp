@@ -128,8 +128,8 @@ TEST(GraphicsShapes, SizeGripHasNineDiagonals) {
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     for (int d : {3, 4, 5, 7, 8, 9, 11, 12, 13}) {
         const COLORREF expected = (d == 5 || d == 9 || d == 13) ? highlight : shadow;
-        EXPECT_EQ(pixel(*g, 100 - d, 50), expected) << d;           // start of the diagonal
-        EXPECT_EQ(pixel(*g, 100 - 1, 50 - d + 1), expected) << d;   // its last pixel
+        EXPECT_EQ(pixel(*g, 100 - d, 50), expected) << d;  // start of the diagonal
+        EXPECT_EQ(pixel(*g, 100 - 1, 50 - d + 1), expected) << d;  // its last pixel
     }
     for (int d : {1, 2, 6, 10, 14}) EXPECT_EQ(pixel(*g, 100 - d, 50), RGB(1, 1, 1)) << d;
 }
@@ -291,8 +291,14 @@ std::vector<uint8_t> icoFile(int size, COLORREF fill, COLORREF corner) {
     ih.biPlanes = 1;
     ih.biBitCount = 32;
     IconDir dir{0, 1, 1};
-    IconDirEntry e{static_cast<BYTE>(size), static_cast<BYTE>(size), 0, 0, 1, 32,
-                   static_cast<DWORD>(sizeof ih + px.size() + mask.size()), sizeof(IconDir) + sizeof(IconDirEntry)};
+    IconDirEntry e{static_cast<BYTE>(size),
+                   static_cast<BYTE>(size),
+                   0,
+                   0,
+                   1,
+                   32,
+                   static_cast<DWORD>(sizeof ih + px.size() + mask.size()),
+                   sizeof(IconDir) + sizeof(IconDirEntry)};
     std::vector<uint8_t> out;
     put(out, dir);
     put(out, e);
@@ -390,7 +396,7 @@ TEST(IconImage, MonochromeIconReportsItsMaskAndBorrowedIconsStay) {
     {
         const auto icon = kit::make<Icon>(mono, Ownership::Borrowed);
         EXPECT_EQ(icon->size(), Size(32, 64));  // the mask holds both halves
-        icon->dispose();                        // borrowed: dropped, not destroyed
+        icon->dispose();  // borrowed: dropped, not destroyed
         EXPECT_EQ(icon->handle(), nullptr);
     }
     EXPECT_TRUE(iconAlive(mono));

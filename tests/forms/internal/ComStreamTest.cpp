@@ -100,11 +100,11 @@ TEST(MemoryStreamAdapter, ReadsAndSeeksWithinTheBuffer) {
         HRESULT result;
         uint64_t position;
     };
-    for (const Case& c : {Case{0, STREAM_SEEK_END, S_OK, 10}, Case{-3, STREAM_SEEK_END, S_OK, 7},
-                          Case{1, STREAM_SEEK_END, STG_E_ACCESSDENIED, 7}, Case{-8, STREAM_SEEK_CUR, STG_E_ACCESSDENIED, 7},
-                          Case{-7, STREAM_SEEK_CUR, S_OK, 0}, Case{INT64_MAX, STREAM_SEEK_END, STG_E_ACCESSDENIED, 0},
-                          Case{INT64_MIN, STREAM_SEEK_SET, STG_E_ACCESSDENIED, 0},
-                          Case{1, 3, STG_E_INVALIDFUNCTION, 0}}) {
+    for (const Case& c :
+         {Case{0, STREAM_SEEK_END, S_OK, 10}, Case{-3, STREAM_SEEK_END, S_OK, 7},
+          Case{1, STREAM_SEEK_END, STG_E_ACCESSDENIED, 7}, Case{-8, STREAM_SEEK_CUR, STG_E_ACCESSDENIED, 7},
+          Case{-7, STREAM_SEEK_CUR, S_OK, 0}, Case{INT64_MAX, STREAM_SEEK_END, STG_E_ACCESSDENIED, 0},
+          Case{INT64_MIN, STREAM_SEEK_SET, STG_E_ACCESSDENIED, 0}, Case{1, 3, STG_E_INVALIDFUNCTION, 0}}) {
         EXPECT_EQ(s->Seek(move(c.move), c.origin, &at), c.result) << c.move << " " << c.origin;
         EXPECT_EQ(s->position(), c.position) << c.move << " " << c.origin;
     }

@@ -239,7 +239,7 @@ LRESULT CALLBACK routingProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     forms::base::Message m{w, msg, wp, lp};
     forms::menu::reflectMenuMessage(m);
     if (msg == WM_ENTERIDLE) EndMenu();  // the menu is open: close it again
-    if (msg == WM_TIMER) EndMenu();      // never wait for a menu that does not idle
+    if (msg == WM_TIMER) EndMenu();  // never wait for a menu that does not idle
     return DefWindowProcW(w, msg, wp, lp);
 }
 
@@ -252,8 +252,8 @@ HWND routingWindow() {
         return RegisterClassW(&wc);
     }();
     EXPECT_NE(atom, 0);
-    return CreateWindowExW(0, L"QlMenuRouting", L"menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"QlMenuRouting", L"menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 template <typename Sender>

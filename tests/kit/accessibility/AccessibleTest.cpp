@@ -102,7 +102,8 @@ struct AccessibleTest : WidgetFixture {
 
 TEST_F(AccessibleTest, WithoutListenersTheStandardObjectAnswers) {
     ComRef<IAccessible> standard;
-    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()), S_OK);
+    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()),
+              S_OK);
     Ref<Accessible> accessible = button->getAccessible();
     ComRef<IAccessible> acc = fromWindow(button.get());
     ASSERT_TRUE(acc);
@@ -159,7 +160,8 @@ TEST_F(AccessibleTest, ListenersAnswerInTurnThroughTheWindowsObject) {
     first->name = "";
     // Without an answer the standard name stays.
     ComRef<IAccessible> standard;
-    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()), S_OK);
+    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()),
+              S_OK);
     BSTR theirs = nullptr;
     HRESULT standardCode = standard->get_accName(self(), &theirs);
     EXPECT_EQ(acc->get_accName(self(), &name), standardCode == E_INVALIDARG ? S_FALSE : standardCode);
@@ -193,7 +195,10 @@ TEST_F(AccessibleTest, IdsRolesAndStatesConvertBetweenVocabularies) {
     EXPECT_EQ(accessible->childIdToNative(ACC::ChildIdSelf), 0);
     EXPECT_EQ(accessible->nativeToChildId(3), 2);
     EXPECT_EQ(accessible->childIdToNative(2), 3);
-    struct Case { int in; int role; };
+    struct Case {
+        int in;
+        int role;
+    };
     for (Case c : {Case{47, ACC::RoleClientArea}, Case{44, 44}, Case{100, ACC::RoleClientArea}, Case{1, 10},
                    Case{60, 60}, Case{30, 30}}) {
         EXPECT_EQ(Accessible::roleToNative(c.in), c.role) << c.in;
@@ -307,7 +312,7 @@ TEST_F(AccessibleTest, FocusSelectionAndEnumerationFollowTheListeners) {
     listed = 3;
     ASSERT_EQ(list->Reset(), S_OK);
     ASSERT_EQ(list->Next(1, got, nullptr), S_OK);  // reloads the three
-    EXPECT_EQ(list->Skip(5), S_FALSE);             // stops on the third
+    EXPECT_EQ(list->Skip(5), S_FALSE);  // stops on the third
     ASSERT_EQ(list->Next(1, got, &fetched), S_OK);
     EXPECT_EQ(got[0].lVal, 3);
     EXPECT_EQ(list->Skip(0xFFFFFFFFu), S_FALSE);  // no wrap-around at the top of the range
@@ -318,7 +323,11 @@ TEST_F(AccessibleTest, FocusSelectionAndEnumerationFollowTheListeners) {
 
 TEST_F(AccessibleTest, CheckBoxRowsAreCheckButtonsWithTheirState) {
     auto table = Table::create(shell.get(), KIT::CHECK);
-    struct Row { bool checked; bool grayed; int state; };
+    struct Row {
+        bool checked;
+        bool grayed;
+        int state;
+    };
     const Row rows[] = {{false, false, 0}, {true, false, STATE_SYSTEM_CHECKED}, {true, true, STATE_SYSTEM_MIXED}};
     for (const Row& r : rows) {
         auto item = TableItem::create(table.get(), 0);
@@ -345,7 +354,11 @@ TEST_F(AccessibleTest, CheckBoxRowsAreCheckButtonsWithTheirState) {
 
 TEST_F(AccessibleTest, CheckBoxTreeItemsReportTheirStateImage) {
     auto tree = Tree::create(shell.get(), KIT::CHECK);
-    struct Item { bool checked; bool grayed; int state; };
+    struct Item {
+        bool checked;
+        bool grayed;
+        int state;
+    };
     const Item items[] = {{false, false, 0}, {true, false, STATE_SYSTEM_CHECKED}, {true, true, STATE_SYSTEM_MIXED}};
     std::vector<Ref<TreeItem>> made;
     for (const Item& i : items) {
@@ -410,7 +423,8 @@ TEST_F(AccessibleTest, ChildrenCanAnswerForThemselvesAndHitsFallBackToTheStandar
     EXPECT_EQ(at.lVal, 2);
     children->hit = ACC::ChildIdNone;  // no answer: the standard object's
     ComRef<IAccessible> standard;
-    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()), S_OK);
+    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()),
+              S_OK);
     VARIANT theirs;
     VariantInit(&theirs);
     EXPECT_EQ(acc->accHitTest(r.left + 2, r.top + 2, &at), standard->accHitTest(r.left + 2, r.top + 2, &theirs));
@@ -440,7 +454,8 @@ TEST_F(AccessibleTest, ATreeItemIsDescribedByItsOtherColumns) {
     tree->getColumn(2)->dispose();
     tree->getColumn(1)->dispose();
     ComRef<IAccessible> standard;
-    ASSERT_EQ(CreateStdAccessibleObject(tree->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()), S_OK);
+    ASSERT_EQ(CreateStdAccessibleObject(tree->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()),
+              S_OK);
     BSTR theirs = nullptr;
     HRESULT standardCode = standard->get_accDescription(child(id), &theirs);
     EXPECT_EQ(acc->get_accDescription(child(id), &description), standardCode == E_INVALIDARG ? S_FALSE : standardCode);
@@ -500,9 +515,13 @@ TEST_F(AccessibleTest, NotificationsReachClientsAsWinEvents) {
     const Case cases[] = {
         {"selection", [&] { accessible->selectionChanged(); }, {{EVENT_OBJECT_SELECTIONWITHIN, w, OBJID_CLIENT, 0}}},
         {"focus on child 2", [&] { accessible->setFocus(2); }, {{EVENT_OBJECT_FOCUS, w, OBJID_CLIENT, 3}}},
-        {"focus on itself", [&] { accessible->setFocus(ACC::ChildIdSelf); }, {{EVENT_OBJECT_FOCUS, w, OBJID_CLIENT, 0}}},
+        {"focus on itself",
+         [&] { accessible->setFocus(ACC::ChildIdSelf); },
+         {{EVENT_OBJECT_FOCUS, w, OBJID_CLIENT, 0}}},
         {"caret", [&] { accessible->textCaretMoved(4); }, {{EVENT_OBJECT_LOCATIONCHANGE, w, OBJID_CARET, 0}}},
-        {"text", [&] { accessible->textChanged(ACC::TextInsert, 0, 3); }, {{EVENT_OBJECT_VALUECHANGE, w, OBJID_CLIENT, 0}}},
+        {"text",
+         [&] { accessible->textChanged(ACC::TextInsert, 0, 3); },
+         {{EVENT_OBJECT_VALUECHANGE, w, OBJID_CLIENT, 0}}},
         {"text selection", [&] { accessible->textSelectionChanged(); }, {}},
     };
     (void)events.take(display.get(), w);

@@ -49,9 +49,7 @@ struct CLabelTest : WidgetFixture {
         gc->dispose();
         return target->getImageData();
     }
-    static RGB at(const graphics::ImageData& data, int x, int y) {
-        return data.palette->getRGB(data.getPixel(x, y));
-    }
+    static RGB at(const graphics::ImageData& data, int x, int y) { return data.palette->getRGB(data.getPixel(x, y)); }
     static bool contains(const graphics::ImageData& data, const RGB& rgb) {
         for (int y = 0; y < data.height; ++y)
             for (int x = 0; x < data.width; ++x)
@@ -202,9 +200,9 @@ TEST_F(CLabelTest, AccessibilityClientsSeeAReadOnlyLabelWithItsTextAndMnemonic) 
     l->setText("&Status");
     l->setToolTipText("what happens");
     ComRef<IAccessible> acc;
-    ASSERT_EQ(AccessibleObjectFromWindow(l->getHandle(), OBJID_CLIENT, accessibility::AccessibleInterfaceId,
-                                         acc.putVoid()),
-              S_OK);
+    ASSERT_EQ(
+        AccessibleObjectFromWindow(l->getHandle(), OBJID_CLIENT, accessibility::AccessibleInterfaceId, acc.putVoid()),
+        S_OK);
     const VARIANT self = kit_test::accSelf();
     BSTR b = nullptr;
     ASSERT_EQ(acc->get_accName(self, &b), S_OK);

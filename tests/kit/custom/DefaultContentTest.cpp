@@ -123,10 +123,10 @@ TEST(DefaultContent, NoticesCountWhatTheLineIndexDoes) {
     };
     const Case cases[] = {
         {"ab", 1, 0, "\r\n", 0, 1},
-        {"a\nb", 1, 0, "\r", 1, 1},      // a CR before an LF joins it: the LF's break is replaced
-        {"a\rb", 2, 0, "\n", 0, 0},      // an LF after a CR joins it
-        {"a\rb\nc", 2, 1, "", 1, 0},     // deleting the b brings CR and LF together
-        {"a\rb", 0, 0, "", 0, 0},        // an empty replacement still notifies
+        {"a\nb", 1, 0, "\r", 1, 1},  // a CR before an LF joins it: the LF's break is replaced
+        {"a\rb", 2, 0, "\n", 0, 0},  // an LF after a CR joins it
+        {"a\rb\nc", 2, 1, "", 1, 0},  // deleting the b brings CR and LF together
+        {"a\rb", 0, 0, "", 0, 0},  // an empty replacement still notifies
         {"a\r\nb\rc", 1, 4, "x", 2, 0},  // across lines
     };
     for (const Case& k : cases) {
@@ -175,18 +175,18 @@ TEST(DefaultContent, EditsAtTheEndsAndAcrossBreaksKeepLinesExact) {
         std::string text;
     };
     const Edit edits[] = {
-        {0, 0, "x"},           // the first edit, at the start (both gaps move from the end)
-        {-1, 0, "\r\n"},       // at the end
-        {-1, 0, "tail\r"},     // a lone CR last
-        {-1, 0, "\n"},          // an LF joins it
-        {0, 0, "\n"},           // a break before the first line
-        {0, 0, "\r"},           // a CR joins the LF after it
-        {5, 5, ""},            // across two CR LFs
-        {3, 0, block},         // outgrows both gaps in the middle
-        {3, 2100, "y"},        // and goes again at once
-        {-1, 0, block},        // outgrows them at the end
-        {0, -1, "a\rb"},       // replaces everything
-        {1, 1, "\r\n\n\r"},    // replaces a CR with breaks of every kind
+        {0, 0, "x"},  // the first edit, at the start (both gaps move from the end)
+        {-1, 0, "\r\n"},  // at the end
+        {-1, 0, "tail\r"},  // a lone CR last
+        {-1, 0, "\n"},  // an LF joins it
+        {0, 0, "\n"},  // a break before the first line
+        {0, 0, "\r"},  // a CR joins the LF after it
+        {5, 5, ""},  // across two CR LFs
+        {3, 0, block},  // outgrows both gaps in the middle
+        {3, 2100, "y"},  // and goes again at once
+        {-1, 0, block},  // outgrows them at the end
+        {0, -1, "a\rb"},  // replaces everything
+        {1, 1, "\r\n\n\r"},  // replaces a CR with breaks of every kind
     };
     auto c = make<DefaultContent>();
     std::string ref = "ab\r\na\r\nb\rc\nd";
@@ -200,7 +200,8 @@ TEST(DefaultContent, EditsAtTheEndsAndAcrossBreaksKeepLinesExact) {
         ASSERT_NO_FATAL_FAILURE(expectSameAs(*c, ref)) << "edit at " << start;
         const std::vector<int> starts = referenceStarts(ref);
         for (int offset = 0; offset <= static_cast<int>(ref.size()); ++offset) {
-            const int line = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+            const int line =
+                static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
             ASSERT_EQ(c->getLineAtOffset(offset), line) << "offset " << offset << " after the edit at " << start;
         }
         const int last = c->getLineCount() - 1;
@@ -248,7 +249,8 @@ TEST(DefaultContent, RandomEditsAgreeWithTheReference) {
         ASSERT_EQ(c->getLineCount(), lines - r->lastChanging.first + r->lastChanging.second) << "step " << step;
         const int probe = static_cast<int>(rng() % (ref.size() + 1));
         const std::vector<int> starts = referenceStarts(ref);
-        const int expected = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), probe) - starts.begin()) - 1;
+        const int expected =
+            static_cast<int>(std::upper_bound(starts.begin(), starts.end(), probe) - starts.begin()) - 1;
         ASSERT_EQ(c->getLineAtOffset(probe), expected);
     }
     EXPECT_GT(refused, 0);

@@ -34,7 +34,9 @@ struct StyleStore : ::testing::Test {
         for (size_t i = 0; i < styles.size(); ++i) {
             if (!out.empty()) out += ' ';
             out += std::to_string(r[2 * i]) + "+" + std::to_string(r[2 * i + 1]) + ":" +
-                   (styles[i]->foreground == red ? "r" : styles[i]->foreground == blue ? "b" : "?") +
+                   (styles[i]->foreground == red    ? "r"
+                    : styles[i]->foreground == blue ? "b"
+                                                    : "?") +
                    (styles[i]->fontStyle == KIT::BOLD ? "B" : "");
         }
         return out;
@@ -92,7 +94,8 @@ TEST_F(StyleStore, SimilarNeighboursJoinAndNewSpansCutOldOnes) {
     set({style(20, 0, blue)});  // empty spans are never stored
     EXPECT_EQ(renderer->getStyleCount(), 1);
     // Spans given separately from their styles.
-    renderer->setStyleRanges(std::vector<int>{16, 2, 18, 2}, std::vector<Ref<StyleRange>>{style(0, 0, blue), style(0, 0, red)});
+    renderer->setStyleRanges(std::vector<int>{16, 2, 18, 2},
+                             std::vector<Ref<StyleRange>>{style(0, 0, blue), style(0, 0, red)});
     EXPECT_EQ(spans(), "0+15:rB 16+2:b 18+2:r");
     renderer->setStyleRanges(std::nullopt, std::nullopt);
     EXPECT_EQ(renderer->getStyleCount(), 0);
@@ -123,11 +126,11 @@ TEST_F(StyleStore, SpansFollowTextChanges) {
     };
     const Case cases[] = {
         {5, 0, 3, "0+5:r 8+5:r 20+5:b"},  // inserting inside a span splits it; the new text is unstyled
-        {5, 2, 0, "0+8:r 15+5:b"},        // deleting inside a span shrinks it
-        {8, 10, 0, "0+8:r 8+4:b"},        // partly covered spans keep their uncovered parts
-        {0, 25, 1, ""},                   // covered spans go
-        {10, 0, 4, "0+10:r 21+5:b"},      // at a span's end: unchanged; later spans move
-        {17, 0, 1, "0+10:r 18+5:b"},      // at a span's start: the span moves
+        {5, 2, 0, "0+8:r 15+5:b"},  // deleting inside a span shrinks it
+        {8, 10, 0, "0+8:r 8+4:b"},  // partly covered spans keep their uncovered parts
+        {0, 25, 1, ""},  // covered spans go
+        {10, 0, 4, "0+10:r 21+5:b"},  // at a span's end: unchanged; later spans move
+        {17, 0, 1, "0+10:r 18+5:b"},  // at a span's start: the span moves
     };
     for (const Case& k : cases) {
         renderer->setStyleRanges(std::nullopt, std::nullopt);
@@ -158,7 +161,7 @@ TEST_F(StyleStore, RandomOverlaysAgreeWithAPerCharacterModel) {
         for (size_t p = 0; p < styles.size(); ++p) {
             if (p > 0) {
                 ASSERT_LE(r[2 * p - 2] + r[2 * p - 1], r[2 * p]);  // sorted, no overlap
-                if (r[2 * p - 2] + r[2 * p - 1] == r[2 * p]) {      // touching spans differ
+                if (r[2 * p - 2] + r[2 * p - 1] == r[2 * p]) {  // touching spans differ
                     ASSERT_FALSE(styles[p - 1]->similarTo(styles[p].get()));
                 }
             }

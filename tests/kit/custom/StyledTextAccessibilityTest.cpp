@@ -29,9 +29,12 @@ TEST(StyledTextMnemonics, TheFirstSingleAmpersandMarksTheMnemonic) {
         std::string stripped;
         char32_t mnemonic;
     } const cases[] = {
-        {"&Name:", "Name:", U'n'},     {"Fish && &Chips", "Fish && Chips", U'c'},
-        {"A && B", "A && B", 0},       {"ends&", "ends&", 0},
-        {"", "", 0},                   {"x&\xC3\x89t\xC3\xA9", "x\xC3\x89t\xC3\xA9", U'\u00E9'},
+        {"&Name:", "Name:", U'n'},
+        {"Fish && &Chips", "Fish && Chips", U'c'},
+        {"A && B", "A && B", 0},
+        {"ends&", "ends&", 0},
+        {"", "", 0},
+        {"x&\xC3\x89t\xC3\xA9", "x\xC3\x89t\xC3\xA9", U'\u00E9'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StyledText::stripMnemonic(c.text), c.stripped) << c.text;

@@ -150,7 +150,9 @@ TEST_F(StyledTextKeys, ShiftSelectionReversesAtTheAnchorAndTypingReplacesIt) {
 }
 
 TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
-    text->setText("\xE2\x82\xAC" "b");  // euro sign, then b
+    text->setText(
+        "\xE2\x82\xAC"
+        "b");  // euro sign, then b
     text->setCaretOffset(0);
     key(VK_INSERT);
     type(u"x");
@@ -169,7 +171,8 @@ TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
 // Mouse messages as the system sends them, delivered through the event loop.
 TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     text->setText("alpha beta gamma\r\nsecond line");
-    ASSERT_TRUE(widgets::test::pointerTo(POINT{1000, 700}));  // the real pointer, away from the shell, sends no moves of its own
+    ASSERT_TRUE(widgets::test::pointerTo(
+        POINT{1000, 700}));  // the real pointer, away from the shell, sends no moves of its own
     widgets::test::pump(display.get());
     const auto mouse = [&](UINT msg, int x, int y, WPARAM keys) {
         SendMessageW(hwnd(), msg, keys, MAKELPARAM(x, y));

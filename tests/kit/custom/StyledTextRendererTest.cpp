@@ -22,8 +22,8 @@ TEST(BulletText, NumbersAndLettersCountFromTheFirstMarkedLine) {
         int index;
         std::string text;
     } const cases[] = {
-        {&number, 0, "0"}, {&number, 1, "1"}, {&lower, 0, "a"}, {&lower, 26, "a"},
-        {&upper, 2, "C)"}, {&dot, 5, "\xE2\x80\xA2"},
+        {&number, 0, "0"}, {&number, 1, "1"}, {&lower, 0, "a"},
+        {&lower, 26, "a"}, {&upper, 2, "C)"}, {&dot, 5, "\xE2\x80\xA2"},
     };
     for (const Case& k : cases) EXPECT_EQ(StyledTextRenderer::bulletText(*k.bullet, k.index), k.text);
 }

@@ -67,7 +67,10 @@ TEST_F(StyledTextScroll, TopIndexAndPixelAreClampedToWholePages) {
     EXPECT_EQ(text->getBottomIndex(), 99);
     EXPECT_EQ(text->getTopPixel(), 90 * lineHeight);
     EXPECT_EQ(text->getVerticalBar()->getSelection(), 90 * lineHeight);
-    struct Case { int y; int line; };
+    struct Case {
+        int y;
+        int line;
+    };
     for (const Case c : {Case{0, 90}, Case{lineHeight - 1, 90}, Case{lineHeight, 91}, Case{-1, 89}, Case{100000, 99}})
         EXPECT_EQ(text->getLineIndex(c.y), c.line) << "y " << c.y;
     text->setTopPixel(-5);
@@ -308,9 +311,9 @@ TEST_F(StyledTextScroll, AWidgetWithoutRoomStillAnswersAndMoves) {
         empty->setTopIndex(5);
         empty->setTopPixel(3 * lineHeight);
         empty->setHorizontalPixel(50);
-        for (const int action : {StyledText::Action::PAGE_DOWN, StyledText::Action::LINE_DOWN,
-                                 StyledText::Action::PAGE_UP, StyledText::Action::WINDOW_END,
-                                 StyledText::Action::SELECT_PAGE_DOWN, StyledText::Action::LINE_END})
+        for (const int action :
+             {StyledText::Action::PAGE_DOWN, StyledText::Action::LINE_DOWN, StyledText::Action::PAGE_UP,
+              StyledText::Action::WINDOW_END, StyledText::Action::SELECT_PAGE_DOWN, StyledText::Action::LINE_END})
             empty->invokeAction(action);
         EXPECT_GE(empty->getTopIndex(), 0);
         EXPECT_LT(empty->getTopIndex(), 30);

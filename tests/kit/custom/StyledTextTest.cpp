@@ -89,7 +89,9 @@ TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
     EXPECT_EQ(recorder->types, (std::vector<EventType>{KIT::Verify, KIT::Modify, KIT::Verify, KIT::Modify}));
     EXPECT_EQ(extended->seen, "0+7 'hello'");
     // A vetoed change leaves everything as it was and announces nothing.
-    recorder->action = [](widgets::Event* e) { if (e->type == KIT::Verify) e->doit = false; };
+    recorder->action = [](widgets::Event* e) {
+        if (e->type == KIT::Verify) e->doit = false;
+    };
     t->setText("other");
     t->append("!");
     EXPECT_EQ(t->getText(), "goodbye world");
@@ -192,10 +194,8 @@ TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
         std::vector<int> ranges;
         int styles;
     } const invalid[] = {
-        {"overlapping spans", {0, 5, 4, 2}, 2},
-        {"spans out of order", {6, 2, 0, 2}, 2},
-        {"a span past the text", {10, 7}, 1},
-        {"a negative length", {2, -1}, 1},
+        {"overlapping spans", {0, 5, 4, 2}, 2}, {"spans out of order", {6, 2, 0, 2}, 2},
+        {"a span past the text", {10, 7}, 1},   {"a negative length", {2, -1}, 1},
         {"one pair for two styles", {0, 2}, 2},
     };
     for (const Case& c : invalid) {
@@ -287,9 +287,15 @@ TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditE
     EXPECT_EQ(selection->end, 11);
     EXPECT_EQ(selection->text, "world");
     const int x = t->getLocationAtOffset(1).x + 1;
-    const auto onText = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 2; });
+    const auto onText = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) {
+        e->x = x;
+        e->y = 2;
+    });
     EXPECT_EQ(onText->index, 1);
-    const auto below = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 90; });
+    const auto below = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) {
+        e->x = x;
+        e->y = 90;
+    });
     EXPECT_EQ(below->index, -1);  // outside the text
     // Composed text goes into the content without Verify or Modify, even when read-only.
     auto recorder = make<Recorder>();
@@ -316,7 +322,8 @@ std::vector<std::string> caretRows(graphics::Image* image, int rows) {
     std::vector<std::string> result;
     for (int y = 0; y < rows; ++y) {
         std::string row;
-        for (int x = 0; x < data->width; ++x) row += data->palette->getRGB(data->getPixel(x, y)) == RGB(255, 255, 255) ? 'x' : '.';
+        for (int x = 0; x < data->width; ++x)
+            row += data->palette->getRGB(data->getPixel(x, y)) == RGB(255, 255, 255) ? 'x' : '.';
         result.push_back(row);
     }
     return result;

@@ -59,7 +59,7 @@ TEST_F(RTF, HeaderAndEscapes) {
     EXPECT_EQ(body("a{b}\\c"), "\\fi0 a\\{b\\}\\\\c");
     EXPECT_EQ(body("\xE2\x82\xAC"), "\\fi0 \\u8364 ");
     EXPECT_EQ(body("\xEF\xBC\x81"), "\\fi0 \\u-255 ");
-    EXPECT_EQ(body("\xC3\xA9"), "\\fi0 \\u233 ");               // not the raw UTF-8 bytes
+    EXPECT_EQ(body("\xC3\xA9"), "\\fi0 \\u233 ");  // not the raw UTF-8 bytes
     EXPECT_EQ(body("\xF0\x9F\x98\x80"), "\\fi0 \\u-10179 \\u-8704 ");  // a surrogate pair
 }
 

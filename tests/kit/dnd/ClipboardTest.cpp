@@ -46,7 +46,9 @@ struct ClipboardTest : ::testing::Test {
 };
 
 TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
-    const std::string plain = "Gr\xc3\xbc\xc3\x9f" "e\nline two";
+    const std::string plain =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e\nline two";
     const std::string rich = "{\\rtf1\\ansi Hello}";
     auto clipboard = make<Clipboard>(display);
     clipboard->setContents({make<Text>(plain), make<Text>(rich)}, {text, rtf});
@@ -67,8 +69,11 @@ TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
     const std::string out = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + ".out";
     runOnHost("timeout 10 xclip -o -selection clipboard > " + out, Wait::Finished);
     EXPECT_EQ(readHostFile(out), plain);
-    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > " + out + ".targets; "
-              "timeout 10 xclip -o -selection clipboard -t text/rtf > " + out, Wait::Finished);
+    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > " + out +
+                  ".targets; "
+                  "timeout 10 xclip -o -selection clipboard -t text/rtf > " +
+                  out,
+              Wait::Finished);
     // Wine hands the rich-text block to X whole, its terminator included.
     EXPECT_EQ(readHostFile(out), rich + std::string(1, '\0')) << readHostFile(out + ".targets");
     std::remove(("Z:" + out).c_str());
@@ -145,7 +150,10 @@ TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
     clipboard->setContents({make<Text>("kept")}, {text});
     using Objects = std::vector<Ref<Object>>;
     using Transfers = std::vector<Ref<Transfer>>;
-    struct Case { Objects objects; Transfers transfers; };
+    struct Case {
+        Objects objects;
+        Transfers transfers;
+    };
     const Case cases[] = {
         {{make<Text>("a"), make<Text>("b")}, {text}},
         {{}, {}},

@@ -16,7 +16,12 @@ namespace {
 constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
 
 TEST(DndErrors, OwnCodesRaiseTheirKindAndTextAndOthersGoToTheToolkit) {
-    struct Case { int number; int32_t result; Raised kind; const char* text; };
+    struct Case {
+        int number;
+        int32_t result;
+        Raised kind;
+        const char* text;
+    };
     const Case cases[] = {
         {2000, 0, Raised::Error, "Cannot initialize Drag"},
         {2001, 0, Raised::Error, "Cannot initialize Drop"},
@@ -43,7 +48,12 @@ TEST(DndErrors, OwnCodesRaiseTheirKindAndTextAndOthersGoToTheToolkit) {
 }
 
 TEST(OleErrors, CodesRaiseTheirKindAndTextWithTheResultAppended) {
-    struct Case { int number; int32_t result; Raised kind; const char* text; };
+    struct Case {
+        int number;
+        int32_t result;
+        Raised kind;
+        const char* text;
+    };
     const Case cases[] = {
         {1001, kEFail, Raised::Exception, "Failed to create Ole Client. result = -2147467259"},
         {1001, 0, Raised::Exception, "Failed to create Ole Client."},

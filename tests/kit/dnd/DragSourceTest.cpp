@@ -43,10 +43,10 @@ namespace {
 
 struct Recorder final : Object, DragSourceListener {
     std::vector<EventType> types;
-    std::string answer;           // data given at DragSetData; empty: none
-    bool sawData = false;         // DragSetData arrived with data already answered
+    std::string answer;  // data given at DragSetData; empty: none
+    bool sawData = false;  // DragSetData arrived with data already answered
     bool veto = false;
-    DWORD performed = 0;          // reported by the "drop side" while the drag runs
+    DWORD performed = 0;  // reported by the "drop side" while the drag runs
     int endDetail = -1;
     bool endDoit = true;
     DragSource* source = nullptr;
@@ -122,13 +122,14 @@ TEST_F(DragSourceTest, DataComesFromTheListenersAnswerAndAMissingAnswerIsRefused
 
     // Each object reaches the other; IUnknown is the drop source on both.
     IDropSource* drop = source->dropSource();
-    struct Case { IUnknown* asked; const IID* iid; IUnknown* answer; };
+    struct Case {
+        IUnknown* asked;
+        const IID* iid;
+        IUnknown* answer;
+    };
     const Case cases[] = {
-        {drop, &IID_IDataObject, data},
-        {drop, &IID_IUnknown, drop},
-        {data, &IID_IDropSource, drop},
-        {data, &IID_IUnknown, drop},
-        {data, &IID_IDataObject, data},
+        {drop, &IID_IDataObject, data}, {drop, &IID_IUnknown, drop},    {data, &IID_IDropSource, drop},
+        {data, &IID_IUnknown, drop},    {data, &IID_IDataObject, data},
     };
     for (const Case& c : cases) {
         void* got = nullptr;
@@ -165,7 +166,10 @@ TEST_F(DragSourceTest, TheDropSideReportsThroughSetDataAndForeignMediaAreOnlyRel
 }
 
 TEST_F(DragSourceTest, ADragEndsWithTheOperationTheDropSideReported) {
-    struct Case { DWORD performed; int detail; };
+    struct Case {
+        DWORD performed;
+        int detail;
+    };
     // The drag loop ends at once here (no button is held), answering no effect.
     const Case cases[] = {
         {DROPEFFECT_MOVE, DND::OperationTargetMove},
@@ -277,7 +281,12 @@ struct DragImageTest : WidgetFixture {
 TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTheEnd) {
     auto tree = Tree::create(shell.get(), 0);
     auto table = Table::create(shell.get(), KIT::RIGHT_TO_LEFT);  // mirrored
-    struct Case { Control* control; COLORREF key; int x; bool alpha; };
+    struct Case {
+        Control* control;
+        COLORREF key;
+        int x;
+        bool alpha;
+    };
     const Case cases[] = {
         {tree.get(), CLR_NONE, 10, true},
         {tree.get(), 0x030201, 10, false},
@@ -303,7 +312,8 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
     for (const Case& c : cases) {
         ShellImage answer;
         answer.key = c.key;
-        ASSERT_TRUE(SetWindowSubclass(c.control->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
+        ASSERT_TRUE(
+            SetWindowSubclass(c.control->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
         DragSource* s = c.control == tree.get() ? treeSource.get() : tableSource.get();
         auto record = make<DNDEvent>();
         DragSourceEvent e = startEvent(record.get(), s);

@@ -109,12 +109,9 @@ TEST_F(DropTargetTest, EnterOverAndDropCarryTheOperationsTheKeysAndListenersChos
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
 
     const std::vector<std::pair<EventType, int>> expected = {
-        {DND::DragEnter, DND::OperationCopy},
-        {DND::DragOperationChanged, DND::OperationMove},
-        {DND::DragOver, DND::OperationMove},
-        {DND::DragLeave, DND::OperationNone},
-        {DND::DropAccept, DND::OperationMove},
-        {DND::Drop, DND::OperationMove},
+        {DND::DragEnter, DND::OperationCopy},  {DND::DragOperationChanged, DND::OperationMove},
+        {DND::DragOver, DND::OperationMove},   {DND::DragLeave, DND::OperationNone},
+        {DND::DropAccept, DND::OperationMove}, {DND::Drop, DND::OperationMove},
     };
     ASSERT_EQ(recorder->seen.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -177,7 +174,10 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
 }
 
 TEST(DropTargetEffectTest, FeedbackBitsAreNormalized) {
-    struct Case { int in; int out; };
+    struct Case {
+        int in;
+        int out;
+    };
     const Case cases[] = {
         {DND::FeedbackSelect | DND::FeedbackInsertBefore, DND::FeedbackSelect},
         {DND::FeedbackInsertBefore | DND::FeedbackInsertAfter, DND::FeedbackInsertBefore},
@@ -241,8 +241,7 @@ TEST_F(TreeDropTest, RestingOnACollapsedNodeExpandsItOnceAndTheRowShowsTheHighli
     ASSERT_EQ(dragOver(over(items[0].get())), S_OK);
     EXPECT_EQ(expands, 1);
     EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
-    EXPECT_EQ(TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED,
-              0u);
+    EXPECT_EQ(TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0u);
 }
 
 TEST_F(TreeDropTest, RestingOnTheTopRowScrollsUpOneRow) {

@@ -26,9 +26,9 @@ using namespace kit;
 using namespace kit::dnd;
 using Bytes = kithelper::ArrayWrapperT<int8_t>;
 using Text = kithelper::ArrayWrapperT<char>;
-using kit::internal::win32::Implements;
 using dnd_test::PeerData;
 using dnd_test::ReleaseOwner;
+using kit::internal::win32::Implements;
 
 namespace {
 
@@ -78,12 +78,19 @@ TEST(TextTransferTest, WritesUnicodeAndAnsiBlocksWithTheirTerminators) {
 
 TEST(TextTransferTest, MalformedUtf8TravelsAsReplacementCharacters) {
     Ref<TransferData> td = TransferData::forFormat(CF_UNICODETEXT);
-    TextTransfer::getInstance()->toMedium(make<Text>(std::string("a\xff" "b")).get(), *td);
+    TextTransfer::getInstance()->toMedium(make<Text>(std::string("a\xff"
+                                                                 "b"))
+                                              .get(),
+                                          *td);
     EXPECT_EQ(blockBytes(*td), (std::vector<uint8_t>{0x61, 0, 0xFD, 0xFF, 0x62, 0, 0, 0}));
 }
 
 TEST(TextTransferTest, RefusesEmptyTextsForeignObjectsAndForeignFormatsBeforeAllocating) {
-    struct Case { const Transfer* transfer; Ref<Object> object; int format; };
+    struct Case {
+        const Transfer* transfer;
+        Ref<Object> object;
+        int format;
+    };
     const Case cases[] = {
         {TextTransfer::getInstance().get(), make<Text>(""), CF_UNICODETEXT},
         {TextTransfer::getInstance().get(), make<Bytes>(std::vector<int8_t>{1}), CF_TEXT},
@@ -115,7 +122,9 @@ TEST(TextTransferTest, ReadsBlocksUpToTheirTerminatorOrTheirEnd) {
 }
 
 TEST(TextTransferTest, TextLeavesThroughUnicodeIntactAndThroughTheCodePageWithItsDefaultCharacter) {
-    const std::string text = "a\xe2\x98\x83" "b";  // a snowman between a and b
+    const std::string text =
+        "a\xe2\x98\x83"
+        "b";  // a snowman between a and b
     Ref<TransferData> ansi = TransferData::forFormat(CF_TEXT);
     TextTransfer::getInstance()->toMedium(make<Text>(text).get(), *ansi);
     std::vector<uint8_t> bytes = blockBytes(*ansi);
@@ -137,10 +146,10 @@ TEST(TransferTest, MediaAPeerKeepsAreReleasedThroughItAndNeverFreedByUs) {
     Ref<TransferData> td = TransferData::forFormat(CF_UNICODETEXT);
     td->dataObject = peer;
     EXPECT_EQ(textOf(TextTransfer::getInstance()->fromMedium(*td)), "a");
-    EXPECT_EQ(peer->refsDuringGet, 2);               // held for the call, as the caller's is borrowed
+    EXPECT_EQ(peer->refsDuringGet, 2);  // held for the call, as the caller's is borrowed
     EXPECT_EQ(peer->refCount(), 1);
-    EXPECT_EQ(owner->refCount(), 1);                 // the medium's reference went back
-    EXPECT_EQ(GlobalSize(peer->lastBlock), 4u);      // the block is still the peer's
+    EXPECT_EQ(owner->refCount(), 1);  // the medium's reference went back
+    EXPECT_EQ(GlobalSize(peer->lastBlock), 4u);  // the block is still the peer's
     GlobalFree(peer->lastBlock);
     owner->Release();
     peer->Release();
@@ -157,7 +166,11 @@ TEST(TransferTest, ByteArraysTravelWholeBlocksAndFormatsMatchByBits) {
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->array.size(), 8u);
 
-    struct Case { DWORD aspect; DWORD tymed; bool supported; };
+    struct Case {
+        DWORD aspect;
+        DWORD tymed;
+        bool supported;
+    };
     const Case cases[] = {
         {DVASPECT_CONTENT, TYMED_HGLOBAL | TYMED_ISTREAM, true},
         {DVASPECT_CONTENT, TYMED_ISTREAM, false},

@@ -126,8 +126,12 @@ TEST(Device, MetricsColoursAndFonts) {
     EXPECT_EQ(device->getClientArea(), bounds);
     EXPECT_GE(device->getDepth(), 8);
     Point dpi = device->getDPI();
-    if (dpi.y == 96) { EXPECT_EQ(device->computePixels(10.0f), -13); }
-    if (dpi.y == 120) { EXPECT_EQ(device->computePixels(10.0f), -17); }
+    if (dpi.y == 96) {
+        EXPECT_EQ(device->computePixels(10.0f), -13);
+    }
+    if (dpi.y == 120) {
+        EXPECT_EQ(device->computePixels(10.0f), -17);
+    }
     EXPECT_EQ(device->getSystemColor(0)->getRGB(), RGB(0, 0, 0));
     EXPECT_EQ(device->getSystemColor(17)->getRGB(), RGB(0, 0, 0));
     EXPECT_EQ(device->getSystemColor(15)->getRGB(), RGB(192, 192, 192));
@@ -155,8 +159,8 @@ TEST(Device, LastErrorTextsAndFinder) {
 
     auto device = ScreenDevice::open();
     EXPECT_FALSE(Device::findDevice());
-    Device::setDeviceFinder(kit::kithelper::Runnable::fromDelegate(
-        [d = device.get()] { Device::setCurrentDevice(Ref<Device>(d)); }));
+    Device::setDeviceFinder(
+        kit::kithelper::Runnable::fromDelegate([d = device.get()] { Device::setCurrentDevice(Ref<Device>(d)); }));
     EXPECT_EQ(Device::findDevice().get(), device.get());
     Ref<leak::Image> found(new leak::Image(nullptr));
     EXPECT_EQ(found->getDevice().get(), device.get());
@@ -181,8 +185,7 @@ TEST(Device, FontList) {
     auto all = device->getFontList("", true);
     ASSERT_FALSE(all.empty());
     for (size_t i = 0; i < all.size(); ++i)
-        for (size_t j = i + 1; j < all.size(); ++j)
-            ASSERT_FALSE(all[i]->opEquals(all[j].get())) << all[i]->getName();
+        for (size_t j = i + 1; j < all.size(); ++j) ASSERT_FALSE(all[i]->opEquals(all[j].get())) << all[i]->getName();
     std::string name = all.front()->getName();
     auto one = device->getFontList(name, true);
     ASSERT_FALSE(one.empty());

@@ -43,8 +43,8 @@ TEST(FontData, TextFormRoundTrip) {
 }
 
 TEST(FontData, ParsingFailuresAndFallbacks) {
-    for (const char* bad : {"1|Arial|10", "2|Arial|10|0|", "x|Arial|10|0|", "1|Arial|ten|0|",
-                            "1|Arial|10|bold|", "", "1", "1|Arial|-3|0|"}) {
+    for (const char* bad : {"1|Arial|10", "2|Arial|10|0|", "x|Arial|10|0|", "1|Arial|ten|0|", "1|Arial|10|bold|", "",
+                            "1", "1|Arial|-3|0|"}) {
         SCOPED_TRACE(bad);
         EXPECT_KIT_ERROR(FontData::fromString(bad), KIT::ERROR_ARGUMENT_NOT_VALID);
     }

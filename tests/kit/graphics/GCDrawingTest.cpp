@@ -21,8 +21,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using kit::internal::gdip::Gdip;
 using kit::internal::win32::OS;
 using testing_support::ScreenDevice;
@@ -264,7 +264,6 @@ TEST_F(GCDrawingTest, AdvancedShapesMatchGdi) {
     gc->fillRectangle(0, 0, 10, 5);
     EXPECT_EQ(count(BLACK), 50);
 
-
     // A rounded rectangle with no corner size is a plain one.
     paper();
     gc->setBackground(blue.get());
@@ -323,8 +322,7 @@ TEST_F(GCDrawingTest, TextExtentsArePositiveAndGrow) {
             EXPECT_GT(gc->textExtent("a\nb").y, one.y);
         }
         EXPECT_GT(gc->textExtentWithFlags("&ab", KIT::DRAW_MNEMONIC).x, 0);
-        EXPECT_LT(gc->textExtentWithFlags("&ab", KIT::DRAW_MNEMONIC).x,
-                  gc->textExtentWithFlags("&ab", 0).x);
+        EXPECT_LT(gc->textExtentWithFlags("&ab", KIT::DRAW_MNEMONIC).x, gc->textExtentWithFlags("&ab", 0).x);
     }
     EXPECT_GT(gc->getFontMetrics()->getHeight(), 0);
     EXPECT_GT(gc->getAdvanceWidth(U'W'), 0);
@@ -565,7 +563,7 @@ TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
     auto twin = Image::fromImageData(device.get(), indexed);
     paper();
     gc->drawImage(twin.get(), 8, 8);
-    EXPECT_EQ(pixel(8, 8), WHITE);   // value 0: transparent
+    EXPECT_EQ(pixel(8, 8), WHITE);  // value 0: transparent
     EXPECT_EQ(pixel(10, 8), BLACK);  // value 1: its black twin, drawn
     EXPECT_EQ(pixel(11, 11), BLUE);
     EXPECT_FALSE(twin->transparentColor.has());
@@ -599,7 +597,7 @@ TEST_F(GCDrawingTest, GradientEndsHoldTheirColours) {
         gc->setForeground(red.get());
         gc->setBackground(blue.get());
         gc->fillGradientRectangle(0, 0, 32, 4, false);
-        EXPECT_NEAR(channel(pixel(0, 1), 0), 255, 12);    // red on the left
+        EXPECT_NEAR(channel(pixel(0, 1), 0), 255, 12);  // red on the left
         EXPECT_NEAR(channel(pixel(31, 1), 16), 255, 12);  // blue on the right
         // A negative width runs the other way.
         gc->fillGradientRectangle(32, 10, -32, 4, false);
@@ -621,8 +619,7 @@ TEST_F(GCDrawingTest, GradientBandsTile) {
     for (int bits : {8, 5, 0}) {
         SCOPED_TRACE(bits);
         paper();
-        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, 0, 20, 32, true, from, to,
-                                         bits, bits, bits);
+        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, 0, 20, 32, true, from, to, bits, bits, bits);
         EXPECT_EQ(pixel(19, 0), RED);
         EXPECT_EQ(pixel(19, 31), BLUE);
         EXPECT_EQ(pixel(25, 10), WHITE);
@@ -723,8 +720,8 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
 }
 
 TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
-    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     UpdateWindow(hwnd);
     RECT dirty{10, 20, 40, 50};

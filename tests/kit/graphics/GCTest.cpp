@@ -22,8 +22,8 @@ const int STOCK_NULL_PEN = NULL_PEN;
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using kit::internal::gdip::Gdip;
 using kit::internal::win32::OS;
 using testing_support::ScreenDevice;
@@ -179,12 +179,33 @@ TEST_F(GCTest, GdiPensBrushesAndTextColours) {
         DWORD expectWidth;
         DWORD expectEntries;
     } cases[] = {
-        {"width 3 flat miter", 3, KIT::LINE_SOLID, KIT::CAP_FLAT, KIT::JOIN_MITER, {},
-         PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, 0},
-        {"custom dashes at width 0", 0, KIT::LINE_CUSTOM, KIT::CAP_FLAT, KIT::JOIN_MITER, {4, 2},
-         PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 1, 2},
-        {"dash bevel square", 2, KIT::LINE_DASH, KIT::CAP_SQUARE, KIT::JOIN_BEVEL, {},
-         PS_GEOMETRIC | PS_DASH | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 2, 0},
+        {"width 3 flat miter",
+         3,
+         KIT::LINE_SOLID,
+         KIT::CAP_FLAT,
+         KIT::JOIN_MITER,
+         {},
+         PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+         3,
+         0},
+        {"custom dashes at width 0",
+         0,
+         KIT::LINE_CUSTOM,
+         KIT::CAP_FLAT,
+         KIT::JOIN_MITER,
+         {4, 2},
+         PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+         1,
+         2},
+        {"dash bevel square",
+         2,
+         KIT::LINE_DASH,
+         KIT::CAP_SQUARE,
+         KIT::JOIN_BEVEL,
+         {},
+         PS_GEOMETRIC | PS_DASH | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+         2,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,8 +398,7 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
     data->lineJoin = KIT::JOIN_ROUND;
     data->lineCap = KIT::CAP_ROUND;
     data->lineMiterLimit = 4;
-    data->state &= ~(GC::FG_COLOR | GC::LINE_STYLE | GC::LINE_WIDTH | GC::LINE_JOIN |
-                     GC::LINE_CAP | GC::MITER_LIMIT);
+    data->state &= ~(GC::FG_COLOR | GC::LINE_STYLE | GC::LINE_WIDTH | GC::LINE_JOIN | GC::LINE_CAP | GC::MITER_LIMIT);
     gc->syncAttributes(GC::DRAW_MASK);
     ASSERT_NE(data->gdipPen.get(), nullptr);
     ASSERT_NE(data->gdipForegroundBrush.get(), nullptr);
@@ -455,7 +475,8 @@ TEST_F(GCAdvancedTest, FaceWithoutAGdiplusFamilyFallsBack) {
     font.reset();
     DeleteObject(hfont);
 
-    HFONT nowhere = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"No Such Face Anywhere");
+    HFONT nowhere =
+        CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"No Such Face Anywhere");
     auto fallback = GC::createGdipFont(gc->handle, nowhere);
     EXPECT_NE(fallback.get(), nullptr);
     fallback.reset();

@@ -41,8 +41,7 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
     GetWindowsDirectoryW(windows, MAX_PATH);
     GetTempPathW(MAX_PATH, temp);
     std::wstring path = std::wstring(temp) + L"ql-renamed-" + std::to_wstring(GetCurrentProcessId()) + L".ttf";
-    ASSERT_TRUE(testing_support::writeRenamedFont(std::wstring(windows) + L"\\Fonts\\tahoma.ttf",
-                                                  path, face));
+    ASSERT_TRUE(testing_support::writeRenamedFont(std::wstring(windows) + L"\\Fonts\\tahoma.ttf", path, face));
     ASSERT_GT(AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr), 0);
     HFONT hfont = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
     ASSERT_NE(hfont, nullptr);
@@ -82,4 +81,3 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
     image->dispose();
     device->dispose();
 }
-

@@ -41,7 +41,7 @@ TEST(Geometry, Containment) {
 TEST(Geometry, Overlap) {
     Rectangle r(0, 0, 10, 10);
     EXPECT_FALSE(r.intersects(10, 0, 5, 5));  // touching edge
-    EXPECT_TRUE(r.intersects(5, 5, 0, 0));    // empty area strictly inside
+    EXPECT_TRUE(r.intersects(5, 5, 0, 0));  // empty area strictly inside
     Rectangle empty(3, 3, 0, 0);
     EXPECT_TRUE(empty.intersectsRectangle(&empty));
     EXPECT_TRUE(r.intersectsRectangle(Rectangle(9, 9, 5, 5)));

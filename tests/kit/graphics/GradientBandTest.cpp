@@ -24,18 +24,14 @@ TEST(GradientBandTest, SizesFollowTheResolution) {
         int bits;
         int bandWidth, bandHeight, depth;
     } cases[] = {
-        {20, 30, true, 8, 1, 30, 32},   // exact: one pixel across
-        {20, 30, false, 8, 20, 1, 32},
-        {3, 30, true, 5, 3, 30, 32},    // dithered: at most 8 across
-        {20, 30, true, 5, 8, 30, 32},
-        {20, 5, false, 5, 20, 5, 32},
-        {20, 30, true, 0, 8, 30, 8},    // two-tone
+        {20, 30, true, 8, 1, 30, 32},  // exact: one pixel across
+        {20, 30, false, 8, 20, 1, 32}, {3, 30, true, 5, 3, 30, 32},  // dithered: at most 8 across
+        {20, 30, true, 5, 8, 30, 32},  {20, 5, false, 5, 20, 5, 32}, {20, 30, true, 0, 8, 30, 8},  // two-tone
         {20, 30, false, 0, 20, 8, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bits " << c.bits);
-        auto band = ImageData::createGradientBand(c.width, c.height, c.vertical, from, to, c.bits,
-                                                  c.bits, c.bits);
+        auto band = ImageData::createGradientBand(c.width, c.height, c.vertical, from, to, c.bits, c.bits, c.bits);
         EXPECT_EQ(band->width, c.bandWidth);
         EXPECT_EQ(band->height, c.bandHeight);
         EXPECT_EQ(band->depth, c.depth);

@@ -8,8 +8,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 
 namespace {
 
@@ -65,13 +65,14 @@ TEST(ImageData, Validation) {
 
 TEST(ImageData, TransparencyType) {
     EXPECT_EQ(full(2, 2, 8, gray4(), {.maskPad = 4, .maskData = std::vector<uint8_t>(8), .transparentPixel = 3})
-                  ->getTransparencyType(), ImageData::TRANSPARENCY_MASK);
-    EXPECT_EQ(full(2, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(4), .transparentPixel = 3})
-                  ->getTransparencyType(), ImageData::TRANSPARENCY_PIXEL);
+                  ->getTransparencyType(),
+              ImageData::TRANSPARENCY_MASK);
+    EXPECT_EQ(
+        full(2, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(4), .transparentPixel = 3})->getTransparencyType(),
+        ImageData::TRANSPARENCY_PIXEL);
     EXPECT_EQ(full(2, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(4)})->getTransparencyType(),
               ImageData::TRANSPARENCY_ALPHA);
-    EXPECT_EQ(full(2, 2, 8, gray4(), {.alpha = 128})->getTransparencyType(),
-              ImageData::TRANSPARENCY_NONE);
+    EXPECT_EQ(full(2, 2, 8, gray4(), {.alpha = 128})->getTransparencyType(), ImageData::TRANSPARENCY_NONE);
 }
 
 TEST(ImageData, CloneCopiesArraysAndSharesPalette) {
@@ -95,8 +96,7 @@ TEST(ImageData, ColorAndTransparencyMasks) {
     auto mask = img->getTransparencyMask();
     ASSERT_EQ(mask->depth, 1);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(mask->getPixel(x, y), img->getPixel(x, y) == 5 ? 0 : 1) << x << "," << y;
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(mask->getPixel(x, y), img->getPixel(x, y) == 5 ? 0 : 1) << x << "," << y;
     auto ones = img->createColorMask(-1);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(ones->getPixel(x, y), 1);
@@ -148,8 +148,7 @@ TEST(ImageData, ScaledAndMirrored) {
 TEST(ImageData, RepadAndOneBitMask) {
     std::vector<uint8_t> rows{1, 2, 3, 0, 4, 5, 6, 0};
     EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 4), rows);
-    EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 1),
-              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 1), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 1), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     std::vector<RGB> c{RGB(255, 255, 255), RGB(1, 1, 1), RGB(0, 0, 0)};

@@ -11,8 +11,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using testing_support::PngWriter;
 using testing_support::ScreenDevice;
 

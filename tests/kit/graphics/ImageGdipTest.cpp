@@ -10,8 +10,8 @@
 #include "kit/internal/gdip/Gdip.h"
 
 using namespace kit::graphics;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using testing_support::PngWriter;
 using testing_support::ScreenDevice;
 

@@ -14,8 +14,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using testing_support::PngWriter;
 
 // Closing a file is where a write can still fail (a full disk, a network
@@ -68,8 +68,7 @@ TEST(ImageLoaderIO, LoadsFilesAndStreams) {
     const ImageData& d = *images[0];
     EXPECT_EQ(d.width, 3);
     EXPECT_EQ(d.height, 2);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(d.palette->getRGB(d.getPixel(i % 3, i / 3)), RGB(40 * i, 255 - i, 9)) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(d.palette->getRGB(d.getPixel(i % 3, i / 3)), RGB(40 * i, 255 - i, 9)) << i;
 
     auto first = ImageData::fromFile(png.path());
     EXPECT_EQ(first->data, d.data);

@@ -10,8 +10,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using testing_support::ScreenDevice;
 
 namespace {
@@ -83,7 +83,12 @@ TEST_F(ImageTest, BlankImages) {
 }
 
 TEST_F(ImageTest, RoundTripsAtEveryDepth) {
-    struct Case { int depth; Ref<PaletteData> palette; int bits; int readDepth; };
+    struct Case {
+        int depth;
+        Ref<PaletteData> palette;
+        int bits;
+        int readDepth;
+    };
     Case cases[] = {
         {1, indexedPalette(1), 8, 1},
         {2, indexedPalette(2), 8, 4},
@@ -178,7 +183,9 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     auto opaque = data->getTransparencyMask();
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (opaque->getPixel(x, y)) { ASSERT_EQ(colorAt(*back, x, y), colorAt(*data, x, y)); }
+            if (opaque->getPixel(x, y)) {
+                ASSERT_EQ(colorAt(*back, x, y), colorAt(*data, x, y));
+            }
 
     auto copy = Image::fromImage(device.get(), icon.get(), Image::IMAGE_COPY);
     EXPECT_EQ(copy->type, Image::ICON);
@@ -197,7 +204,11 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     // The masked pixels take a black index: appended to a palette with room,
     // the transparent entry (the palette grown to reach it), or none when a
     // full palette lacks black, which keeps the pixels as they were.
-    struct BlackCase { int colors; int transparent; bool black; };
+    struct BlackCase {
+        int colors;
+        int transparent;
+        bool black;
+    };
     for (BlackCase c : {BlackCase{15, -1, true}, BlackCase{16, -1, false}, BlackCase{4, 9, true}}) {
         SCOPED_TRACE(c.colors);
         std::vector<RGB> colors;
@@ -286,8 +297,8 @@ TEST_F(ImageTest, CopiesAndVariants) {
     EXPECT_EQ(kg->getPixel(1, 0), 0);
     EXPECT_EQ(kg->getPixel(2, 0), 255);
 
-    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed, keyedImage,
-                    keyedDisabled, keyedGray})
+    for (auto& i :
+         {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed, keyedImage, keyedDisabled, keyedGray})
         i->dispose();
 }
 

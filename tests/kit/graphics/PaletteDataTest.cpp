@@ -8,9 +8,11 @@ using namespace kit::graphics;
 using kit::KIT;
 
 TEST(PaletteData, DirectShiftsAndConversions) {
-    struct Case { int mask; int shift; } shifts[] = {
-        {0xFF0000, -16}, {0xF800, -8}, {0x7E0, -3}, {0x1F, 3}, {0xFF, 0}, {0, 32},
-        {static_cast<int>(0xFF000000u), -24},
+    struct Case {
+        int mask;
+        int shift;
+    } shifts[] = {
+        {0xFF0000, -16}, {0xF800, -8}, {0x7E0, -3}, {0x1F, 3}, {0xFF, 0}, {0, 32}, {static_cast<int>(0xFF000000u), -24},
     };
     for (auto c : shifts) EXPECT_EQ(PaletteData::shiftForMask(c.mask), c.shift) << c.mask;
 

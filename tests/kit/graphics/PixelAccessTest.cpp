@@ -5,13 +5,13 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 
 namespace {
 Ref<ImageData> image(int w, int h, int depth) {
-    Ref<PaletteData> p = depth >= 16 ? make<PaletteData>(0xFF0000, 0xFF00, 0xFF)
-                                     : make<PaletteData>(std::vector<RGB>(1u << depth));
+    Ref<PaletteData> p =
+        depth >= 16 ? make<PaletteData>(0xFF0000, 0xFF00, 0xFF) : make<PaletteData>(std::vector<RGB>(1u << depth));
     return make<ImageData>(w, h, depth, p);
 }
 }  // namespace

@@ -15,10 +15,8 @@ public:
 
     // `rows`: height rows of width pixels, 3 (RGB), 4 (RGBA) or 1 (index)
     // bytes per pixel.
-    static std::vector<uint8_t> encode(int width, int height, ColorType type,
-                                       const std::vector<uint8_t>& rows,
-                                       const std::vector<uint8_t>& plte = {},
-                                       const std::vector<uint8_t>& trns = {}) {
+    static std::vector<uint8_t> encode(int width, int height, ColorType type, const std::vector<uint8_t>& rows,
+                                       const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {}) {
         std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         std::vector<uint8_t> ihdr;
         put32(ihdr, static_cast<uint32_t>(width));
@@ -74,8 +72,7 @@ private:
             z.push_back(static_cast<uint8_t>(n >> 8));
             z.push_back(static_cast<uint8_t>(~n));
             z.push_back(static_cast<uint8_t>(~n >> 8));
-            z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(pos),
-                     raw.begin() + static_cast<ptrdiff_t>(pos + n));
+            z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(pos), raw.begin() + static_cast<ptrdiff_t>(pos + n));
             pos += n;
         } while (pos < raw.size());
         uint32_t a = 1, b = 0;

@@ -22,17 +22,14 @@ TEST(RGB, RangeCheckedValueWithTextAndHash) {
 }
 
 TEST(RGB, FromHSB) {
-    struct Case { float h, s, b; int r, g, bl; } cases[] = {
-        {0, 0, 1, 255, 255, 255},
-        {360, 1, 1, 255, 0, 0},
-        {0, 1, 1, 255, 0, 0},
-        {120, 1, 1, 0, 255, 0},
-        {60, 1, 0.5f, 128, 128, 0},  // 127.5 rounds up
-        {180, 1, 1, 0, 255, 255},
-        {240, 1, 1, 0, 0, 255},
-        {270, 1, 1, 128, 0, 255},
-        {300, 1, 1, 255, 0, 255},
-        {330, 1, 1, 255, 0, 128},
+    struct Case {
+        float h, s, b;
+        int r, g, bl;
+    } cases[] = {
+        {0, 0, 1, 255, 255, 255}, {360, 1, 1, 255, 0, 0},     {0, 1, 1, 255, 0, 0},
+        {120, 1, 1, 0, 255, 0},   {60, 1, 0.5f, 128, 128, 0},  // 127.5 rounds up
+        {180, 1, 1, 0, 255, 255}, {240, 1, 1, 0, 0, 255},     {270, 1, 1, 128, 0, 255},
+        {300, 1, 1, 255, 0, 255}, {330, 1, 1, 255, 0, 128},
     };
     for (const auto& c : cases) {
         RGB rgb = RGB::fromHSB(c.h, c.s, c.b);
@@ -45,7 +42,10 @@ TEST(RGB, FromHSB) {
 }
 
 TEST(RGB, ToHSB) {
-    struct Case { int r, g, b; float h, s, v; } cases[] = {
+    struct Case {
+        int r, g, b;
+        float h, s, v;
+    } cases[] = {
         {0, 0, 0, 0, 0, 0},
         {255, 0, 0, 0, 1, 1},
         {0, 0, 255, 240, 1, 1},

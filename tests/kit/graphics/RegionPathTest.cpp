@@ -15,8 +15,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using kit::internal::win32::OS;
 using testing_support::ScreenDevice;
 using Rect = kit::graphics::Rectangle;

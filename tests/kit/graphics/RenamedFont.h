@@ -32,8 +32,7 @@ inline void putBE16(std::vector<uint8_t>& out, unsigned v) {
 
 // Writes `source` with the family name `family` to `target`; false when the
 // source cannot be read or is not a TrueType file.
-inline bool writeRenamedFont(const std::wstring& source, const std::wstring& target,
-                             const std::wstring& family) {
+inline bool writeRenamedFont(const std::wstring& source, const std::wstring& target, const std::wstring& family) {
     std::ifstream in(std::filesystem::path(source), std::ios::binary);
     std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), {});
     if (font.size() < 12) return false;
@@ -68,8 +67,7 @@ inline bool writeRenamedFont(const std::wstring& source, const std::wstring& tar
     bool found = false;
     for (size_t t = 0; t < tables; ++t) {
         size_t entry = 12 + 16 * t;
-        if (font[entry] == 'n' && font[entry + 1] == 'a' && font[entry + 2] == 'm' &&
-            font[entry + 3] == 'e') {
+        if (font[entry] == 'n' && font[entry + 1] == 'a' && font[entry + 2] == 'm' && font[entry + 3] == 'e') {
             writeBE32(font, entry + 4, sum);
             writeBE32(font, entry + 8, static_cast<uint32_t>(offset));
             writeBE32(font, entry + 12, static_cast<uint32_t>(table.size()));

@@ -18,8 +18,8 @@
 
 using namespace kit::graphics;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using kit::internal::win32::OS;
 using testing_support::ScreenDevice;
 
@@ -27,9 +27,9 @@ namespace {
 
 // Latin, Hebrew, Arabic and CJK, each script once.
 const std::string LATIN = "Hello ";
-const std::string HEBREW = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";        // shalom
+const std::string HEBREW = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // shalom
 const std::string ARABIC = " \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";  // marhaba
-const std::string CJK = "\xE4\xB8\xAD\xE6\x96\x87";                    // two ideographs
+const std::string CJK = "\xE4\xB8\xAD\xE6\x96\x87";  // two ideographs
 const std::string MIXED = LATIN + HEBREW + ARABIC + CJK;
 
 // Counts the pixels of `r` in `data` for which `pick` is true.
@@ -204,9 +204,15 @@ TEST_F(TextLayoutTest, SettersKeepTheRunsUnlessTheValueChanges) {
         {"justify", [&](bool b) { layout->setJustify(!b); }},
         {"orientation", [&](bool b) { layout->setOrientation(b ? KIT::LEFT_TO_RIGHT : KIT::RIGHT_TO_LEFT); }},
         {"spacing", [&](bool b) { layout->setSpacing(b ? 3 : 2); }},
-        {"tabs", [&](bool b) { layout->setTabs(b ? std::vector<int>{10, 30} : std::vector<int>{10, 20}); }},
+        {"tabs",
+         [&](bool b) {
+             layout->setTabs(b ? std::vector<int>{10, 30} : std::vector<int>{10, 20});
+         }},
         {"width", [&](bool b) { layout->setWidth(b ? 60 : 50); }},
-        {"segments", [&](bool b) { layout->setSegments(b ? std::vector<int>{0, 4} : std::vector<int>{0, 3}); }},
+        {"segments",
+         [&](bool b) {
+             layout->setSegments(b ? std::vector<int>{0, 4} : std::vector<int>{0, 3});
+         }},
         {"text", [&](bool b) { layout->setText(b ? "abc deg" : "abc def"); }},
     };
     layout->setText("abc def");
@@ -231,7 +237,11 @@ TEST_F(TextLayoutTest, SettersKeepTheRunsUnlessTheValueChanges) {
 TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     layout->setText("abcdef");
     layout->setSegments({0, 3});
-    EXPECT_EQ(layout->getSegmentsText(), "\xE2\x80\x8E" "abc" "\xE2\x80\x8E" "def");
+    EXPECT_EQ(layout->getSegmentsText(),
+              "\xE2\x80\x8E"
+              "abc"
+              "\xE2\x80\x8E"
+              "def");
     EXPECT_EQ(layout->translateOffset(4), 10);
     EXPECT_EQ(layout->untranslateOffset(10), 4);
     layout->setSegments({0, 3, 6});
@@ -256,13 +266,16 @@ TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     // Setters come in any order: segments set before a text with a
     // two-byte character land on the same characters as set after it.
     layout->setSegments({0, 2});
-    layout->setText("\xC3\xA9" "ab");  // e acute, a, b; segment 2 is the a
+    layout->setText(
+        "\xC3\xA9"
+        "ab");  // e acute, a, b; segment 2 is the a
     Ref<TextLayout> textFirst = TextLayout::create(device.get());
     textFirst->setFont(font.get());
-    textFirst->setText("\xC3\xA9" "ab");
+    textFirst->setText(
+        "\xC3\xA9"
+        "ab");
     textFirst->setSegments({0, 2});
-    for (int o : {0, 2, 3, 4})
-        EXPECT_EQ(layout->getLocation(o, false).x, textFirst->getLocation(o, false).x) << o;
+    for (int o : {0, 2, 3, 4}) EXPECT_EQ(layout->getLocation(o, false).x, textFirst->getLocation(o, false).x) << o;
     EXPECT_GT(layout->getLocation(3, false).x, layout->getLocation(2, false).x) << "a has a width";
     textFirst->dispose();
 
@@ -391,8 +404,7 @@ TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
     const int alphaBeta = layout->getBoundsOfRange(0, 7).width;  // "abc abc " with its blank
     layout->setWidth(alphaBeta + 5);
     EXPECT_EQ(layout->getLineCount(), 2);
-    EXPECT_EQ(layout->getLineOffsets(), (std::vector<int>{0, 8, 15}))
-        << "the blank stays on the first line";
+    EXPECT_EQ(layout->getLineOffsets(), (std::vector<int>{0, 8, 15})) << "the blank stays on the first line";
     EXPECT_EQ(layout->getLineIndex(15), 1);
     EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta) << "a wrapped line's width has its blank";
     EXPECT_KIT_ERROR(layout->getLineIndex(-1), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
@@ -488,7 +500,9 @@ TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
     EXPECT_EQ(layout->getPreviousOffset(0, KIT::MOVEMENT_WORD), 0);
     EXPECT_KIT_ERROR(layout->getNextOffset(-1, KIT::MOVEMENT_CHAR), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 
-    layout->setText("a\xC3\xA9" "b");
+    layout->setText(
+        "a\xC3\xA9"
+        "b");
     EXPECT_EQ(layout->getNextOffset(1, KIT::MOVEMENT_CHAR), 3);
     EXPECT_EQ(layout->getPreviousOffset(3, KIT::MOVEMENT_CHAR), 1);
 
@@ -527,8 +541,7 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
     EXPECT_TRUE(row);
 
     EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), KIT::ERROR_ARGUMENT_NULL);
-    EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2),
-              (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
+    EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2), (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
 }
 
 namespace {
@@ -567,9 +580,8 @@ TEST_F(TextLayoutTest, DecorationsWithoutAColourOfTheirOwnTakeTheForegroundPatte
     const int baseline = layout->getLineMetrics(0)->getAscent();
     bool row = false;
     for (int yy = baseline; yy < box.height; ++yy)
-        row = row || countPixels(*data, kit::graphics::Rectangle(box.x, yy, box.width, 1), [](RGB c) {
-                         return c.green > 200 && c.red < 64 && c.blue < 64;
-                     }) == box.width;
+        row = row || countPixels(*data, kit::graphics::Rectangle(box.x, yy, box.width, 1),
+                                 [](RGB c) { return c.green > 200 && c.red < 64 && c.blue < 64; }) == box.width;
     EXPECT_TRUE(row);
     green->dispose();
     for (auto* c : {white.get(), black.get()}) c->dispose();
@@ -646,7 +658,8 @@ TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
         const int redAtSeam = countPixels(*data, column, [](RGB c) { return c.red == 255 && c.blue == 0; });
         EXPECT_EQ(redAtSeam, same ? 0 : 1) << (same ? "one border around both" : "the first run's own edge");
         EXPECT_EQ(countPixels(*data, kit::graphics::Rectangle(0, mid, 1, 1),
-                              [](RGB c) { return c.red == 255 && c.blue == 0; }), 1);
+                              [](RGB c) { return c.red == 255 && c.blue == 0; }),
+                  1);
         image->dispose();
     }
     for (auto* c : {white.get(), red.get(), blue.get()}) c->dispose();
@@ -656,9 +669,9 @@ TEST_F(TextLayoutTest, EveryUnderlineStyleAndStrikeoutDraws) {
     Ref<Color> white = Color::create(device.get(), 255, 255, 255);
     Ref<Color> black = Color::create(device.get(), 0, 0, 0);
     Ref<Color> red = Color::create(device.get(), 255, 0, 0);
-    const int styles[] = {KIT::UNDERLINE_SINGLE, KIT::UNDERLINE_DOUBLE, KIT::UNDERLINE_ERROR,
-                          KIT::UNDERLINE_SQUIGGLE, KIT::UNDERLINE_IME_DOT, KIT::UNDERLINE_IME_DASH,
-                          KIT::UNDERLINE_IME_THICK, -1 /* strikeout */};
+    const int styles[] = {
+        KIT::UNDERLINE_SINGLE,  KIT::UNDERLINE_DOUBLE,   KIT::UNDERLINE_ERROR,     KIT::UNDERLINE_SQUIGGLE,
+        KIT::UNDERLINE_IME_DOT, KIT::UNDERLINE_IME_DASH, KIT::UNDERLINE_IME_THICK, -1 /* strikeout */};
     for (bool advanced : {false, true}) {
         for (int underlineStyle : styles) {
             Ref<Image> image = Image::withSize(device.get(), 200, 40);

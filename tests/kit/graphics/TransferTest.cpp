@@ -15,17 +15,22 @@ constexpr int ALPHA = ImageData::TRANSFER_ALPHA;
 constexpr int DITHER = ImageData::TRANSFER_DITHER;
 
 // A direct-to-direct row transfer between 8-bit buffers (one byte a pixel).
-Bytes row8(const Bytes& src, int destWidth, bool flipX = false, int op = COPY,
-           int alphaMode = 255, const Bytes& alpha = {}) {
+Bytes row8(const Bytes& src, int destWidth, bool flipX = false, int op = COPY, int alphaMode = 255,
+           const Bytes& alpha = {}) {
     Bytes dest(static_cast<size_t>(destWidth), 0xEE);
     int w = static_cast<int>(src.size());
     // The whole byte is one channel, so converted pixels keep their values.
-    ImageData::transferDirectToDirect(op,
-        {.data = src, .depth = 8, .bytesPerLine = w, .byteOrder = 1, .width = w, .height = 1,
-         .colors = {0xFF, 0, 0}},
+    ImageData::transferDirectToDirect(
+        op,
+        {.data = src, .depth = 8, .bytesPerLine = w, .byteOrder = 1, .width = w, .height = 1, .colors = {0xFF, 0, 0}},
         {.mode = alphaMode, .data = alpha, .bytesPerLine = w},
-        {.data = dest, .depth = 8, .bytesPerLine = destWidth, .byteOrder = 1, .width = destWidth,
-         .height = 1, .colors = {0xFF, 0, 0}},
+        {.data = dest,
+         .depth = 8,
+         .bytesPerLine = destWidth,
+         .byteOrder = 1,
+         .width = destWidth,
+         .height = 1,
+         .colors = {0xFF, 0, 0}},
         {.x = flipX});
     return dest;
 }
@@ -41,16 +46,25 @@ struct Pal {
 };
 
 // 24-bit pixels (red, green, blue bytes) into 8-bit indexes.
-Bytes toIndexes(const Bytes& rgb, const Pal& p, int op, int alphaMode = 255,
-                const Bytes& alpha = {}) {
+Bytes toIndexes(const Bytes& rgb, const Pal& p, int op, int alphaMode = 255, const Bytes& alpha = {}) {
     int w = static_cast<int>(rgb.size() / 3);
     Bytes dest(static_cast<size_t>(w), 0xEE);
     ImageData::transferDirectToIndex(op,
-        {.data = rgb, .depth = 24, .bytesPerLine = w * 3, .byteOrder = 1, .width = w, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}},
-        {.mode = alphaMode, .data = alpha, .bytesPerLine = w},
-        {.data = dest, .depth = 8, .bytesPerLine = w, .byteOrder = 1, .width = w, .height = 1,
-         .colors = {p.r, p.g, p.b}});
+                                     {.data = rgb,
+                                      .depth = 24,
+                                      .bytesPerLine = w * 3,
+                                      .byteOrder = 1,
+                                      .width = w,
+                                      .height = 1,
+                                      .colors = {0xFF0000, 0xFF00, 0xFF}},
+                                     {.mode = alphaMode, .data = alpha, .bytesPerLine = w},
+                                     {.data = dest,
+                                      .depth = 8,
+                                      .bytesPerLine = w,
+                                      .byteOrder = 1,
+                                      .width = w,
+                                      .height = 1,
+                                      .colors = {p.r, p.g, p.b}});
     return dest;
 }
 
@@ -85,11 +99,9 @@ TEST(Transfer, StepperSamplesAndMirrors) {
     // sampled row; vertical mirroring fills bottom to top.
     Bytes src{1, 2, 3, 4, 5, 6};  // 3 x 2
     Bytes dest(2, 0);
-    ImageData::transferDirectToDirect(COPY,
-        {.data = src, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 2},
-        {},
-        {.data = dest, .depth = 8, .bytesPerLine = 1, .byteOrder = 1, .width = 1, .height = 2},
-        {.y = true});
+    ImageData::transferDirectToDirect(
+        COPY, {.data = src, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 2}, {},
+        {.data = dest, .depth = 8, .bytesPerLine = 1, .byteOrder = 1, .width = 1, .height = 2}, {.y = true});
     EXPECT_EQ(dest, (Bytes{4, 1}));
 }
 
@@ -98,43 +110,71 @@ TEST(Transfer, DirectFormatsAndConversion) {
     Bytes src16{0x34, 0x12};
     Bytes msb(2);
     ImageData::transferDirectToDirect(COPY,
-        {.data = src16, .depth = 16, .bytesPerLine = 2, .byteOrder = 0, .width = 1, .height = 1,
-         .colors = {0xF800, 0x7E0, 0x1F}},
-        {},
-        {.data = msb, .depth = 16, .bytesPerLine = 2, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xF800, 0x7E0, 0x1F}});
+                                      {.data = src16,
+                                       .depth = 16,
+                                       .bytesPerLine = 2,
+                                       .byteOrder = 0,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xF800, 0x7E0, 0x1F}},
+                                      {},
+                                      {.data = msb,
+                                       .depth = 16,
+                                       .bytesPerLine = 2,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xF800, 0x7E0, 0x1F}});
     EXPECT_EQ(msb, (Bytes{0x12, 0x34}));
 
     // 32-bit 8-8-8 to 5-5-5 keeps the high five bits; back widens by repetition.
     Bytes px32{0x00, 0x84, 0xFF, 0x08};  // byte order 1: 0x0084FF08
     Bytes px16(2);
     ImageData::transferDirectToDirect(COPY,
-        {.data = px32, .depth = 32, .bytesPerLine = 4, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}},
-        {},
-        {.data = px16, .depth = 16, .bytesPerLine = 2, .byteOrder = 0, .width = 1, .height = 1,
-         .colors = {0x7C00, 0x3E0, 0x1F}});
+                                      {.data = px32,
+                                       .depth = 32,
+                                       .bytesPerLine = 4,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}},
+                                      {},
+                                      {.data = px16,
+                                       .depth = 16,
+                                       .bytesPerLine = 2,
+                                       .byteOrder = 0,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0x7C00, 0x3E0, 0x1F}});
     int v = px16[0] | px16[1] << 8;
     EXPECT_EQ(v >> 10, 0x10);
     EXPECT_EQ(v >> 5 & 31, 31);
     EXPECT_EQ(v & 31, 1);
     Bytes back(3);
     ImageData::transferDirectToDirect(COPY,
-        {.data = px16, .depth = 16, .bytesPerLine = 2, .byteOrder = 0, .width = 1, .height = 1,
-         .colors = {0x7C00, 0x3E0, 0x1F}},
-        {},
-        {.data = back, .depth = 24, .bytesPerLine = 3, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                      {.data = px16,
+                                       .depth = 16,
+                                       .bytesPerLine = 2,
+                                       .byteOrder = 0,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0x7C00, 0x3E0, 0x1F}},
+                                      {},
+                                      {.data = back,
+                                       .depth = 24,
+                                       .bytesPerLine = 3,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(back, (Bytes{0x84, 0xFF, 0x08}));
 
     // Equal formats with all masks 0 copy every byte raw.
     Bytes raw{1, 2, 3, 4, 5, 6, 7, 8};
     Bytes out(8);
-    ImageData::transferDirectToDirect(COPY,
-        {.data = raw, .depth = 32, .bytesPerLine = 8, .byteOrder = 0, .width = 2, .height = 1},
-        {},
-        {.data = out, .depth = 32, .bytesPerLine = 8, .byteOrder = 0, .width = 2, .height = 1},
-        {.x = true});
+    ImageData::transferDirectToDirect(
+        COPY, {.data = raw, .depth = 32, .bytesPerLine = 8, .byteOrder = 0, .width = 2, .height = 1}, {},
+        {.data = out, .depth = 32, .bytesPerLine = 8, .byteOrder = 0, .width = 2, .height = 1}, {.x = true});
     EXPECT_EQ(out, (Bytes{5, 6, 7, 8, 1, 2, 3, 4}));
 }
 
@@ -143,19 +183,39 @@ TEST(Transfer, AlphaModesDirect) {
     Bytes white{255, 255, 255}, black{0, 0, 0};
     Bytes d = white;
     ImageData::transferDirectToDirect(COPY | ALPHA,
-        {.data = black, .depth = 24, .bytesPerLine = 3, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}},
-        {.mode = 128},
-        {.data = d, .depth = 24, .bytesPerLine = 3, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                      {.data = black,
+                                       .depth = 24,
+                                       .bytesPerLine = 3,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}},
+                                      {.mode = 128},
+                                      {.data = d,
+                                       .depth = 24,
+                                       .bytesPerLine = 3,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(d, (Bytes{127, 127, 127}));
     d = black;
     ImageData::transferDirectToDirect(COPY | ALPHA,
-        {.data = white, .depth = 24, .bytesPerLine = 3, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}},
-        {.mode = 128},
-        {.data = d, .depth = 24, .bytesPerLine = 3, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                      {.data = white,
+                                       .depth = 24,
+                                       .bytesPerLine = 3,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}},
+                                      {.mode = 128},
+                                      {.data = d,
+                                       .depth = 24,
+                                       .bytesPerLine = 3,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(d, (Bytes{127, 127, 127}));
 
     Bytes eight{1, 2, 3, 4, 5, 6, 7, 8};
@@ -163,19 +223,14 @@ TEST(Transfer, AlphaModesDirect) {
     EXPECT_EQ(row8(eight, 8, false, COPY | ALPHA, ImageData::ALPHA_MASK_BITS, {0x80}),
               (Bytes{1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
     // Separate bytes: 255 draws, 0 skips, empty data draws everything.
-    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {255, 0}),
-              (Bytes{1, 0xEE}));
-    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {}),
-              (Bytes{1, 2}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {255, 0}), (Bytes{1, 0xEE}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {}), (Bytes{1, 2}));
     // Mask bytes: any non-zero byte is opaque.
-    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_BYTES, {0, 9}),
-              (Bytes{0xEE, 2}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_BYTES, {0, 9}), (Bytes{0xEE, 2}));
     // From source: a direct source's alpha reads 0, so nothing is drawn.
-    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE),
-              (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE), (Bytes{0xEE, 0xEE}));
     // Indexes: not for a direct source.
-    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {1}),
-              (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {1}), (Bytes{0xEE, 0xEE}));
     // Without the flag the mode is not looked at.
     EXPECT_EQ(row8({1, 2}, 2, false, COPY, ImageData::ALPHA_MASK_BYTES, {0, 0}), (Bytes{1, 2}));
 
@@ -183,11 +238,21 @@ TEST(Transfer, AlphaModesDirect) {
     Bytes src{200, 100, 50, 200, 100, 51};
     Bytes dest(6, 0);
     ImageData::transferDirectToDirect(COPY | ALPHA,
-        {.data = src, .depth = 24, .bytesPerLine = 6, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}},
-        {.mode = ImageData::ALPHA_MASK_COLORS, .data = Bytes{200, 100, 50}},
-        {.data = dest, .depth = 24, .bytesPerLine = 6, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                      {.data = src,
+                                       .depth = 24,
+                                       .bytesPerLine = 6,
+                                       .byteOrder = 1,
+                                       .width = 2,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}},
+                                      {.mode = ImageData::ALPHA_MASK_COLORS, .data = Bytes{200, 100, 50}},
+                                      {.data = dest,
+                                       .depth = 24,
+                                       .bytesPerLine = 6,
+                                       .byteOrder = 1,
+                                       .width = 2,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(dest, (Bytes{0, 0, 0, 200, 100, 51}));
 }
 
@@ -195,89 +260,127 @@ TEST(Transfer, RequestsOutsideTheBuffersWriteNothing) {
     Bytes src{1, 2, 3, 4};
     Bytes dest(4, 0xEE);
     // Source rectangle wider than the buffer.
-    ImageData::transferDirectToDirect(COPY,
-        {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 8, .height = 1},
-        {},
+    ImageData::transferDirectToDirect(
+        COPY, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 8, .height = 1}, {},
         {.data = dest, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1});
     EXPECT_EQ(dest, Bytes(4, 0xEE));
     // Destination rows beyond the buffer.
-    ImageData::transferIndexToIndex(COPY,
-        {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1},
-        {},
+    ImageData::transferIndexToIndex(
+        COPY, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1}, {},
         {.data = dest, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 2});
     EXPECT_EQ(dest, Bytes(4, 0xEE));
     // Alpha bytes that do not cover the source.
     ImageData::transferDirectToDirect(COPY | ALPHA,
-        {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {0xE0, 0x1C, 0x3}},
-        {.mode = -1, .data = Bytes{255}, .bytesPerLine = 4},
-        {.data = dest, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {0xE0, 0x1C, 0x3}});
+                                      {.data = src,
+                                       .depth = 8,
+                                       .bytesPerLine = 4,
+                                       .byteOrder = 1,
+                                       .width = 4,
+                                       .height = 1,
+                                       .colors = {0xE0, 0x1C, 0x3}},
+                                      {.mode = -1, .data = Bytes{255}, .bytesPerLine = 4},
+                                      {.data = dest,
+                                       .depth = 8,
+                                       .bytesPerLine = 4,
+                                       .byteOrder = 1,
+                                       .width = 4,
+                                       .height = 1,
+                                       .colors = {0xE0, 0x1C, 0x3}});
     EXPECT_EQ(dest, Bytes(4, 0xEE));
     // Channels wider than eight bits.
     Bytes wide(4, 0xEE);
     ImageData::transferDirectToDirect(COPY,
-        {.data = Bytes{1, 2, 3, 4}, .depth = 32, .bytesPerLine = 4, .byteOrder = 1, .width = 1,
-         .height = 1, .colors = {0x3FF00000, 0xFFC00, 0x3FF}},
-        {},
-        {.data = wide, .depth = 32, .bytesPerLine = 4, .byteOrder = 1, .width = 1, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                      {.data = Bytes{1, 2, 3, 4},
+                                       .depth = 32,
+                                       .bytesPerLine = 4,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0x3FF00000, 0xFFC00, 0x3FF}},
+                                      {},
+                                      {.data = wide,
+                                       .depth = 32,
+                                       .bytesPerLine = 4,
+                                       .byteOrder = 1,
+                                       .width = 1,
+                                       .height = 1,
+                                       .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(wide, Bytes(4, 0xEE));
 }
 
 TEST(Transfer, IndexToIndexPaths) {
     // A 1-bit mask row 0xA5 scaled from 8 to 16 pixels.
     Bytes mask{0xA5}, wide(2);
-    ImageData::transferIndexToIndex(COPY,
-        {.data = mask, .depth = 1, .bytesPerLine = 1, .byteOrder = 1, .width = 8, .height = 1},
-        {},
+    ImageData::transferIndexToIndex(
+        COPY, {.data = mask, .depth = 1, .bytesPerLine = 1, .byteOrder = 1, .width = 8, .height = 1}, {},
         {.data = wide, .depth = 1, .bytesPerLine = 2, .byteOrder = 1, .width = 16, .height = 1});
     EXPECT_EQ(wide, (Bytes{0xCC, 0x33}));
 
     // 1-bit LSB-first order.
     Bytes lsb{0x01}, msbOut(1);
-    ImageData::transferIndexToIndex(COPY,
-        {.data = lsb, .depth = 1, .bytesPerLine = 1, .byteOrder = 0, .width = 8, .height = 1},
-        {},
+    ImageData::transferIndexToIndex(
+        COPY, {.data = lsb, .depth = 1, .bytesPerLine = 1, .byteOrder = 0, .width = 8, .height = 1}, {},
         {.data = msbOut, .depth = 1, .bytesPerLine = 1, .byteOrder = 1, .width = 8, .height = 1});
     EXPECT_EQ(msbOut, Bytes{0x80});
 
     // 2-bit widened to 4-bit without palettes: identity, high nibble first.
     Bytes two{0x1B}, four(2);  // indexes 0, 1, 2, 3
-    ImageData::transferIndexToIndex(COPY,
-        {.data = two, .depth = 2, .bytesPerLine = 1, .byteOrder = 1, .width = 4, .height = 1},
-        {},
+    ImageData::transferIndexToIndex(
+        COPY, {.data = two, .depth = 2, .bytesPerLine = 1, .byteOrder = 1, .width = 4, .height = 1}, {},
         {.data = four, .depth = 4, .bytesPerLine = 2, .byteOrder = 1, .width = 4, .height = 1});
     EXPECT_EQ(four, (Bytes{0x01, 0x23}));
 
     // 8-bit narrowed to 4-bit without palettes: index AND 15.
     Bytes eight{0x1F, 0x22}, nib(1);
-    ImageData::transferIndexToIndex(COPY,
-        {.data = eight, .depth = 8, .bytesPerLine = 2, .byteOrder = 1, .width = 2, .height = 1},
-        {},
+    ImageData::transferIndexToIndex(
+        COPY, {.data = eight, .depth = 8, .bytesPerLine = 2, .byteOrder = 1, .width = 2, .height = 1}, {},
         {.data = nib, .depth = 4, .bytesPerLine = 1, .byteOrder = 1, .width = 2, .height = 1});
     EXPECT_EQ(nib, Bytes{0xF2});
 
     // Black/white into white/black: the nearest-colour mapping swaps indexes;
     // a destination holding a colour twice gives the lower index.
     Pal bw, wb, dup;
-    bw.add(0, 0, 0); bw.add(255, 255, 255);
-    wb.add(255, 255, 255); wb.add(0, 0, 0);
-    dup.add(9, 9, 9); dup.add(255, 255, 255); dup.add(255, 255, 255);
+    bw.add(0, 0, 0);
+    bw.add(255, 255, 255);
+    wb.add(255, 255, 255);
+    wb.add(0, 0, 0);
+    dup.add(9, 9, 9);
+    dup.add(255, 255, 255);
+    dup.add(255, 255, 255);
     Bytes idx{0, 1, 1}, out(3);
     ImageData::transferIndexToIndex(COPY,
-        {.data = idx, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 1,
-         .colors = {bw.r, bw.g, bw.b}},
-        {},
-        {.data = out, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 1,
-         .colors = {wb.r, wb.g, wb.b}});
+                                    {.data = idx,
+                                     .depth = 8,
+                                     .bytesPerLine = 3,
+                                     .byteOrder = 1,
+                                     .width = 3,
+                                     .height = 1,
+                                     .colors = {bw.r, bw.g, bw.b}},
+                                    {},
+                                    {.data = out,
+                                     .depth = 8,
+                                     .bytesPerLine = 3,
+                                     .byteOrder = 1,
+                                     .width = 3,
+                                     .height = 1,
+                                     .colors = {wb.r, wb.g, wb.b}});
     EXPECT_EQ(out, (Bytes{1, 0, 0}));
     ImageData::transferIndexToIndex(COPY,
-        {.data = idx, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 1,
-         .colors = {bw.r, bw.g, bw.b}},
-        {},
-        {.data = out, .depth = 8, .bytesPerLine = 3, .byteOrder = 1, .width = 3, .height = 1,
-         .colors = {dup.r, dup.g, dup.b}});
+                                    {.data = idx,
+                                     .depth = 8,
+                                     .bytesPerLine = 3,
+                                     .byteOrder = 1,
+                                     .width = 3,
+                                     .height = 1,
+                                     .colors = {bw.r, bw.g, bw.b}},
+                                    {},
+                                    {.data = out,
+                                     .depth = 8,
+                                     .bytesPerLine = 3,
+                                     .byteOrder = 1,
+                                     .width = 3,
+                                     .height = 1,
+                                     .colors = {dup.r, dup.g, dup.b}});
     EXPECT_EQ(out, (Bytes{0, 1, 1}));
 
     // 4-bit to 4-bit through a nearest-colour mapping treats both nibbles alike.
@@ -286,25 +389,46 @@ TEST(Transfer, IndexToIndexPaths) {
     for (int i = 15; i >= 0; --i) b.add(i * 16, 0, 0);
     Bytes nibs{0x12, 0x3F}, mapped(2);
     ImageData::transferIndexToIndex(COPY,
-        {.data = nibs, .depth = 4, .bytesPerLine = 2, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {a.r, a.g, a.b}},
-        {},
-        {.data = mapped, .depth = 4, .bytesPerLine = 2, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {b.r, b.g, b.b}});
+                                    {.data = nibs,
+                                     .depth = 4,
+                                     .bytesPerLine = 2,
+                                     .byteOrder = 1,
+                                     .width = 4,
+                                     .height = 1,
+                                     .colors = {a.r, a.g, a.b}},
+                                    {},
+                                    {.data = mapped,
+                                     .depth = 4,
+                                     .bytesPerLine = 2,
+                                     .byteOrder = 1,
+                                     .width = 4,
+                                     .height = 1,
+                                     .colors = {b.r, b.g, b.b}});
     EXPECT_EQ(mapped, (Bytes{0xED, 0xC0}));
 }
 
 TEST(Transfer, IndexToIndexDitherAndMasks) {
     Pal gray, bw;
     gray.add(128, 128, 128);
-    bw.add(0, 0, 0); bw.add(255, 255, 255);
+    bw.add(0, 0, 0);
+    bw.add(255, 255, 255);
     Bytes grays{0, 0, 0, 0}, out(4, 9);
     ImageData::transferIndexToIndex(COPY | DITHER,
-        {.data = grays, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {gray.r, gray.g, gray.b}},
-        {},
-        {.data = out, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-         .colors = {bw.r, bw.g, bw.b}});
+                                    {.data = grays,
+                                     .depth = 8,
+                                     .bytesPerLine = 4,
+                                     .byteOrder = 1,
+                                     .width = 4,
+                                     .height = 1,
+                                     .colors = {gray.r, gray.g, gray.b}},
+                                    {},
+                                    {.data = out,
+                                     .depth = 8,
+                                     .bytesPerLine = 4,
+                                     .byteOrder = 1,
+                                     .width = 4,
+                                     .height = 1,
+                                     .colors = {bw.r, bw.g, bw.b}});
     EXPECT_EQ(out, (Bytes{1, 0, 1, 0}));
 
     // Five by three greys (40, 90, 140, 200) into black and white: the result
@@ -318,12 +442,22 @@ TEST(Transfer, IndexToIndexDitherAndMasks) {
     for (bool flipX : {false, true}) {
         Bytes dithered(15, 9);
         ImageData::transferIndexToIndex(COPY | DITHER,
-            {.data = field, .depth = 8, .bytesPerLine = 5, .byteOrder = 1, .width = 5, .height = 3,
-             .colors = {greys.r, greys.g, greys.b}},
-            {},
-            {.data = dithered, .depth = 8, .bytesPerLine = 5, .byteOrder = 1, .width = 5,
-             .height = 3, .colors = {bw.r, bw.g, bw.b}},
-            {.x = flipX});
+                                        {.data = field,
+                                         .depth = 8,
+                                         .bytesPerLine = 5,
+                                         .byteOrder = 1,
+                                         .width = 5,
+                                         .height = 3,
+                                         .colors = {greys.r, greys.g, greys.b}},
+                                        {},
+                                        {.data = dithered,
+                                         .depth = 8,
+                                         .bytesPerLine = 5,
+                                         .byteOrder = 1,
+                                         .width = 5,
+                                         .height = 3,
+                                         .colors = {bw.r, bw.g, bw.b}},
+                                        {.x = flipX});
         Bytes want = expected;
         if (flipX)
             for (int y = 0; y < 3; ++y) std::reverse(want.begin() + 5 * y, want.begin() + 5 * y + 5);
@@ -332,16 +466,32 @@ TEST(Transfer, IndexToIndexDitherAndMasks) {
 
     // A destination holding every source colour: dithering changes nothing.
     Pal four, fourRev;
-    four.add(0, 0, 0); four.add(10, 20, 30); four.add(200, 0, 0); four.add(255, 255, 255);
-    fourRev.add(255, 255, 255); fourRev.add(200, 0, 0); fourRev.add(10, 20, 30); fourRev.add(0, 0, 0);
+    four.add(0, 0, 0);
+    four.add(10, 20, 30);
+    four.add(200, 0, 0);
+    four.add(255, 255, 255);
+    fourRev.add(255, 255, 255);
+    fourRev.add(200, 0, 0);
+    fourRev.add(10, 20, 30);
+    fourRev.add(0, 0, 0);
     Bytes src{0, 1, 2, 3, 3, 2}, plain(6), dithered(6);
     for (auto* d : {&plain, &dithered})
         ImageData::transferIndexToIndex(COPY | (d == &dithered ? DITHER : 0),
-            {.data = src, .depth = 8, .bytesPerLine = 6, .byteOrder = 1, .width = 6, .height = 1,
-             .colors = {four.r, four.g, four.b}},
-            {},
-            {.data = *d, .depth = 8, .bytesPerLine = 6, .byteOrder = 1, .width = 6, .height = 1,
-             .colors = {fourRev.r, fourRev.g, fourRev.b}});
+                                        {.data = src,
+                                         .depth = 8,
+                                         .bytesPerLine = 6,
+                                         .byteOrder = 1,
+                                         .width = 6,
+                                         .height = 1,
+                                         .colors = {four.r, four.g, four.b}},
+                                        {},
+                                        {.data = *d,
+                                         .depth = 8,
+                                         .bytesPerLine = 6,
+                                         .byteOrder = 1,
+                                         .width = 6,
+                                         .height = 1,
+                                         .colors = {fourRev.r, fourRev.g, fourRev.b}});
     EXPECT_EQ(plain, dithered);
     EXPECT_EQ(plain, (Bytes{3, 2, 1, 0, 0, 1}));
 
@@ -349,11 +499,21 @@ TEST(Transfer, IndexToIndexDitherAndMasks) {
     for (const Bytes& list : {Bytes{3}, Bytes{7, 3}, Bytes{1, 2, 3}}) {
         Bytes px{3, 0, 3, 1}, dst(4, 0xEE);
         ImageData::transferIndexToIndex(COPY | ALPHA,
-            {.data = px, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-             .colors = {four.r, four.g, four.b}},
-            {.mode = ImageData::ALPHA_MASK_INDEXES, .data = list},
-            {.data = dst, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1,
-             .colors = {four.r, four.g, four.b}});
+                                        {.data = px,
+                                         .depth = 8,
+                                         .bytesPerLine = 4,
+                                         .byteOrder = 1,
+                                         .width = 4,
+                                         .height = 1,
+                                         .colors = {four.r, four.g, four.b}},
+                                        {.mode = ImageData::ALPHA_MASK_INDEXES, .data = list},
+                                        {.data = dst,
+                                         .depth = 8,
+                                         .bytesPerLine = 4,
+                                         .byteOrder = 1,
+                                         .width = 4,
+                                         .height = 1,
+                                         .colors = {four.r, four.g, four.b}});
         EXPECT_EQ(dst[0], 0xEE);
         EXPECT_EQ(dst[2], 0xEE);
         EXPECT_EQ(dst[1], 0);
@@ -363,15 +523,25 @@ TEST(Transfer, IndexToIndexDitherAndMasks) {
     // Mask bits with an alpha stride wider than a row: each destination row
     // reads the bits of its sampled source row, with and without dithering.
     for (int op : {COPY | ALPHA, COPY | ALPHA | DITHER}) {
-        Bytes px{1, 1, 2, 2};             // 2 x 2
+        Bytes px{1, 1, 2, 2};  // 2 x 2
         Bytes bits{0x80, 0xAA, 0x40, 0x55};  // stride 2: row 0 = 0x80, row 1 = 0x40
         Bytes dst(4, 0xEE);
         ImageData::transferIndexToIndex(op,
-            {.data = px, .depth = 8, .bytesPerLine = 2, .byteOrder = 1, .width = 2, .height = 2,
-             .colors = {four.r, four.g, four.b}},
-            {.mode = ImageData::ALPHA_MASK_BITS, .data = bits, .bytesPerLine = 2},
-            {.data = dst, .depth = 8, .bytesPerLine = 2, .byteOrder = 1, .width = 2, .height = 2,
-             .colors = {four.r, four.g, four.b}});
+                                        {.data = px,
+                                         .depth = 8,
+                                         .bytesPerLine = 2,
+                                         .byteOrder = 1,
+                                         .width = 2,
+                                         .height = 2,
+                                         .colors = {four.r, four.g, four.b}},
+                                        {.mode = ImageData::ALPHA_MASK_BITS, .data = bits, .bytesPerLine = 2},
+                                        {.data = dst,
+                                         .depth = 8,
+                                         .bytesPerLine = 2,
+                                         .byteOrder = 1,
+                                         .width = 2,
+                                         .height = 2,
+                                         .colors = {four.r, four.g, four.b}});
         EXPECT_EQ(dst, (Bytes{1, 0xEE, 0xEE, 2})) << op;
     }
 }
@@ -381,39 +551,68 @@ TEST(Transfer, IndexToDirect) {
     for (int i = 0; i < 16; ++i) p.add(i, 100 + i, 200 + i);
     Bytes idx{0x5A}, rgb(6);
     ImageData::transferIndexToDirect(COPY,
-        {.data = idx, .depth = 4, .bytesPerLine = 1, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {p.r, p.g, p.b}},
-        {},
-        {.data = rgb, .depth = 24, .bytesPerLine = 6, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                     {.data = idx,
+                                      .depth = 4,
+                                      .bytesPerLine = 1,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {p.r, p.g, p.b}},
+                                     {},
+                                     {.data = rgb,
+                                      .depth = 24,
+                                      .bytesPerLine = 6,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(rgb, (Bytes{5, 105, 205, 10, 110, 210}));
     // Constant alpha 255 with the flag equals no flag.
     Bytes again(6);
     ImageData::transferIndexToDirect(COPY | ALPHA,
-        {.data = idx, .depth = 4, .bytesPerLine = 1, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {p.r, p.g, p.b}},
-        {},
-        {.data = again, .depth = 24, .bytesPerLine = 6, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                     {.data = idx,
+                                      .depth = 4,
+                                      .bytesPerLine = 1,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {p.r, p.g, p.b}},
+                                     {},
+                                     {.data = again,
+                                      .depth = 24,
+                                      .bytesPerLine = 6,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(again, rgb);
     // Mask indexes work for an index source.
     Bytes masked(6, 0);
     ImageData::transferIndexToDirect(COPY | ALPHA,
-        {.data = idx, .depth = 4, .bytesPerLine = 1, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {p.r, p.g, p.b}},
-        {.mode = ImageData::ALPHA_MASK_INDEXES, .data = Bytes{10}},
-        {.data = masked, .depth = 24, .bytesPerLine = 6, .byteOrder = 1, .width = 2, .height = 1,
-         .colors = {0xFF0000, 0xFF00, 0xFF}});
+                                     {.data = idx,
+                                      .depth = 4,
+                                      .bytesPerLine = 1,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {p.r, p.g, p.b}},
+                                     {.mode = ImageData::ALPHA_MASK_INDEXES, .data = Bytes{10}},
+                                     {.data = masked,
+                                      .depth = 24,
+                                      .bytesPerLine = 6,
+                                      .byteOrder = 1,
+                                      .width = 2,
+                                      .height = 1,
+                                      .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(masked, (Bytes{5, 105, 205, 0, 0, 0}));
 }
 
 TEST(Transfer, DirectToIndex) {
     Pal bw;
-    bw.add(0, 0, 0); bw.add(255, 255, 255);
+    bw.add(0, 0, 0);
+    bw.add(255, 255, 255);
     EXPECT_EQ(toIndexes({127, 127, 127, 128, 128, 128}, bw, COPY), (Bytes{0, 1}));
     EXPECT_EQ(toIndexes(Bytes(12, 128), bw, COPY | DITHER), (Bytes{1, 0, 1, 0}));
-    EXPECT_EQ(toIndexes(Bytes(6, 128), bw, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {0}),
-              (Bytes{0xEE, 0xEE}));
-    EXPECT_EQ(toIndexes(Bytes(6, 200), bw, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE),
-              (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(toIndexes(Bytes(6, 128), bw, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {0}), (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(toIndexes(Bytes(6, 200), bw, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE), (Bytes{0xEE, 0xEE}));
 }

@@ -19,7 +19,10 @@ HKL layoutOf(WORD lang) { return reinterpret_cast<HKL>(static_cast<intptr_t>(MAK
 TEST(BidiPlatform, DecisionFromKeyboardLanguageGroupAndCodePage) {
     int groupAsked = 0;
     auto groups = [&](bool installed) {
-        return [&groupAsked, installed] { ++groupAsked; return installed; };
+        return [&groupAsked, installed] {
+            ++groupAsked;
+            return installed;
+        };
     };
     // A Hebrew keyboard without the language group: only the code page decides.
     EXPECT_FALSE(BidiUtil::computeBidiPlatform(true, groups(false), 1252));
@@ -83,8 +86,8 @@ protected:
         ASSERT_NE(RegisterClassExW(&wc), 0);
     }
     void SetUp() override {
-        hwnd = CreateWindowExW(0, L"QuilloryBidiTest", L"bidi", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+        hwnd = CreateWindowExW(0, L"QuilloryBidiTest", L"bidi", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(hwnd, nullptr);
         procCalls = langChangesSeen = 0;
     }
@@ -98,7 +101,9 @@ protected:
 };
 
 TEST_F(BidiWindow, OrientationSetsAndClearsTheMirroredLayout) {
-    struct Fake { HWND handle; } control{hwnd};
+    struct Fake {
+        HWND handle;
+    } control{hwnd};
     EXPECT_TRUE(BidiUtil::setOrientation(&control, KIT::RIGHT_TO_LEFT));
     EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
     EXPECT_TRUE(BidiUtil::setOrientationForWindow(hwnd, KIT::LEFT_TO_RIGHT));
@@ -143,9 +148,9 @@ TEST_F(BidiWindow, ListenerMayRemoveItselfWhileRunning) {
     int runs = 0;
     HWND h = hwnd;
     BidiUtil::addLanguageListenerForWindow(hwnd, Runnable::fromDelegate([&runs, h] {
-        ++runs;
-        BidiUtil::removeLanguageListenerForWindow(h);
-    }));
+                                               ++runs;
+                                               BidiUtil::removeLanguageListenerForWindow(h);
+                                           }));
     EXPECT_EQ(langChange(), 77);  // the message still reaches the window's own procedure
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(langChangesSeen, 1);

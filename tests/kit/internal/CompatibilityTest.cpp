@@ -16,11 +16,13 @@ using ql_test::ChildProcess;
 namespace {
 
 TEST(Compatibility, IntegerTrigonometryTruncatesTowardZero) {
-    struct Case { int angle, length, cos, sin; };
+    struct Case {
+        int angle, length, cos, sin;
+    };
     const Case cases[] = {
-        {0, 10, 10, 0},   {90, 10, 0, 10},   {90, 100, 0, 100}, {180, 100, -100, 0},
-        {270, 100, 0, -100}, {45, 100, 70, 70}, {-45, 100, 70, -70}, {360, 7, 7, 0},
-        {30, 1000, 866, 499},  // sin 30° * 1000 is 499.99...: truncated
+        {0, 10, 10, 0},    {90, 10, 0, 10},     {90, 100, 0, 100}, {180, 100, -100, 0},  {270, 100, 0, -100},
+        {45, 100, 70, 70}, {-45, 100, 70, -70}, {360, 7, 7, 0},    {30, 1000, 866, 499},  // sin 30° * 1000 is
+                                                                                          // 499.99...: truncated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -44,18 +46,24 @@ TEST(Compatibility, CeilAndPow2) {
 }
 
 TEST(Compatibility, CharacterClasses) {
-    struct Case { char32_t c; bool letter, letterOrDigit, space; };
+    struct Case {
+        char32_t c;
+        bool letter, letterOrDigit, space;
+    };
     const Case cases[] = {
-        {U'a', true, true, false},      {U'Z', true, true, false},    {U'5', false, true, false},
-        {U'_', false, false, false},    {U'\u00E9', true, true, false}, {U'\u05D0', true, true, false},
-        {U'\u0661', false, true, false}, // Arabic-Indic digit one
-        {U'\u4E2D', true, true, false}, {U'\U0001D400', true, true, false},
-        {U'\u2160', false, false, false}, // Roman numeral: Nl, not Nd
-        {U' ', false, false, true},     {U'\t', false, false, true},  {U'\r', false, false, true},
-        {28, false, false, true},       {31, false, false, true},     {U'\u2028', false, false, true},
-        {U'\u2029', false, false, true}, {U'\u3000', false, false, true}, {U'\u2003', false, false, true},
-        {U'\u00A0', false, false, false}, {U'\u202F', false, false, false}, {U'\uFEFF', false, false, false},
-        {0, false, false, false},       {0x110000, false, false, false},
+        {U'a', true, true, false},        {U'Z', true, true, false},
+        {U'5', false, true, false},       {U'_', false, false, false},
+        {U'\u00E9', true, true, false},   {U'\u05D0', true, true, false},
+        {U'\u0661', false, true, false},  // Arabic-Indic digit one
+        {U'\u4E2D', true, true, false},   {U'\U0001D400', true, true, false},
+        {U'\u2160', false, false, false},  // Roman numeral: Nl, not Nd
+        {U' ', false, false, true},       {U'\t', false, false, true},
+        {U'\r', false, false, true},      {28, false, false, true},
+        {31, false, false, true},         {U'\u2028', false, false, true},
+        {U'\u2029', false, false, true},  {U'\u3000', false, false, true},
+        {U'\u2003', false, false, true},  {U'\u00A0', false, false, false},
+        {U'\u202F', false, false, false}, {U'\uFEFF', false, false, false},
+        {0, false, false, false},         {0x110000, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<uint32_t>(c.c));
@@ -68,7 +76,9 @@ TEST(Compatibility, CharacterClasses) {
 TEST(Compatibility, EqualsIgnoreCaseFoldsUnicode) {
     EXPECT_TRUE(Compatibility::equalsIgnoreCase("Hello", "hELLO"));
     EXPECT_TRUE(Compatibility::equalsIgnoreCase("\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"));  // ÉTÉ / été
-    EXPECT_TRUE(Compatibility::equalsIgnoreCase("STRASSE", "stra\xC3\x9F" "e"));           // ß folds to ss
+    EXPECT_TRUE(Compatibility::equalsIgnoreCase("STRASSE",
+                                                "stra\xC3\x9F"
+                                                "e"));  // ß folds to ss
     EXPECT_TRUE(Compatibility::equalsIgnoreCase("", ""));
     EXPECT_FALSE(Compatibility::equalsIgnoreCase("abc", "abd"));
     EXPECT_FALSE(Compatibility::equalsIgnoreCase("abc", "ab"));
@@ -106,7 +116,7 @@ TEST(Compatibility, DeflateStreamStopsTheProcess) {
 
 int main(int argc, char** argv) {
     return ChildProcess::main(argc, argv, {{"deflate", [] {
-                                               Compatibility::newDeflateStream();
-                                               return 0;
-                                           }}});
+                                                Compatibility::newDeflateStream();
+                                                return 0;
+                                            }}});
 }

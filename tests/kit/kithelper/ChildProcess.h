@@ -48,8 +48,8 @@ public:
         static int counter = 0;
         std::string base = "child-" + scenario + "-" + std::to_string(pid()) + "-" + std::to_string(counter++);
         std::string outFile = base + ".out", errFile = base + ".err";
-        std::string cmd = "\"" + self() + "\" --child " + scenario + " <" + nullDevice() + " >" + outFile +
-                          " 2>" + errFile;
+        std::string cmd =
+            "\"" + self() + "\" --child " + scenario + " <" + nullDevice() + " >" + outFile + " 2>" + errFile;
         std::fflush(nullptr);
         ChildResult r;
         r.exitCode = decode(std::system(cmd.c_str()));

@@ -10,9 +10,7 @@ using namespace kit::kithelper;
 
 namespace {
 
-std::string value(std::string_view text, const std::string& key) {
-    return ResourceBundle(text).getString(key);
-}
+std::string value(std::string_view text, const std::string& key) { return ResourceBundle(text).getString(key); }
 
 }  // namespace
 
@@ -34,11 +32,11 @@ TEST(ResourceBundle, KeysAndValues) {
         {"  spaced key  =  v  \n", "spaced key", "v"},
         {"k=line1\\\n   line2\n", "k", "line1line2"},
         {"k=line1 \\\n   line2\n", "k", "line1 line2"},
-        {"k=a\\\n\n# note\n  b\n", "k", "ab"},     // continuation skips empty and comment lines
-        {"k\\\n  ey=v\n", "key", "v"},              // continuation inside the key
-        {"k=v\\\\\n", "k", "v\\"},                  // an escaped backslash does not continue
-        {"x=1\r\nk=last", "k", "last"},             // CR LF, and no line break at the end
-        {"k=1\nk=2\n", "k", "2"},                   // a later entry replaces
+        {"k=a\\\n\n# note\n  b\n", "k", "ab"},  // continuation skips empty and comment lines
+        {"k\\\n  ey=v\n", "key", "v"},  // continuation inside the key
+        {"k=v\\\\\n", "k", "v\\"},  // an escaped backslash does not continue
+        {"x=1\r\nk=last", "k", "last"},  // CR LF, and no line break at the end
+        {"k=1\nk=2\n", "k", "2"},  // a later entry replaces
         {"k=caf\xC3\xA9 {0}\n", "k", "caf\xC3\xA9 {0}"},
     };
     for (const Case& c : cases) EXPECT_EQ(value(c.text, c.key), c.value) << c.text;

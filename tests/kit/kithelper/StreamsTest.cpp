@@ -210,29 +210,32 @@ TEST(Stops, MembersThatAreNotImplementedEndTheProcess) {
 }
 
 int main(int argc, char** argv) {
-    return ChildProcess::main(
-        argc, argv,
-        {{"input-close",
-          []() -> int {
-              struct Plain : InputStream {
-                  int read() override { return -1; }
-              } p;
-              p.close();
-              return 0;
-          }},
-         {"input-skip",
-          []() -> int {
-              // The files' skip is this one.
-              struct Plain : InputStream {
-                  int read() override { return 0; }
-              } p;
-              p.skip(1);
-              return 0;
-          }},
-         {"bytes-close", []() -> int { ByteArrayOutputStream().close(); return 0; }},
-         {"bytes-size", []() -> int { return ByteArrayOutputStream().size(); }},
-         {"buffered-mark", []() -> int {
-              BufferedInputStream(make<ByteArrayInputStream>(bytes(1))).mark(1);
-              return 0;
-          }}});
+    return ChildProcess::main(argc, argv,
+                              {{"input-close",
+                                []() -> int {
+                                    struct Plain : InputStream {
+                                        int read() override { return -1; }
+                                    } p;
+                                    p.close();
+                                    return 0;
+                                }},
+                               {"input-skip",
+                                []() -> int {
+                                    // The files' skip is this one.
+                                    struct Plain : InputStream {
+                                        int read() override { return 0; }
+                                    } p;
+                                    p.skip(1);
+                                    return 0;
+                                }},
+                               {"bytes-close",
+                                []() -> int {
+                                    ByteArrayOutputStream().close();
+                                    return 0;
+                                }},
+                               {"bytes-size", []() -> int { return ByteArrayOutputStream().size(); }},
+                               {"buffered-mark", []() -> int {
+                                    BufferedInputStream(make<ByteArrayInputStream>(bytes(1))).mark(1);
+                                    return 0;
+                                }}});
 }

@@ -29,7 +29,9 @@ TEST_F(CodePoints, FirstCodePointAndLength) {
         uint32_t cp;
         int length;
     } cases[] = {
-        {"a", 'a', 1},          {"\xC3\xA9x", 0xE9, 2},         {"\xE2\x82\xAC", 0x20AC, 3},
+        {"a", 'a', 1},
+        {"\xC3\xA9x", 0xE9, 2},
+        {"\xE2\x82\xAC", 0x20AC, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
     };
     for (const Case& c : cases) {
@@ -104,8 +106,8 @@ TEST_F(Offsets, ForwardAndBack) {
     struct Case {
         int index, count, want;
     } cases[] = {
-        {0, 0, 0}, {0, 1, 1}, {0, 2, 3}, {0, 4, 10}, {1, 2, 6}, {10, -1, 6}, {10, -4, 0}, {6, -2, 1},
-        {3, -1, 1}, {5, -10, 4}, {0, -1, -1},  // past the start: index - 1
+        {0, 0, 0},   {0, 1, 1},  {0, 2, 3},  {0, 4, 10},  {1, 2, 6},   {10, -1, 6},
+        {10, -4, 0}, {6, -2, 1}, {3, -1, 1}, {5, -10, 4}, {0, -1, -1},  // past the start: index - 1
     };
     for (const Case& c : cases) {
         EXPECT_EQ(u::offsetByCodePoints(kMixed, c.index, c.count), c.want) << c.index << " " << c.count;
@@ -121,11 +123,11 @@ TEST_F(Offsets, ForwardOverBadInputReportsAndThrows) {
         int index, count;
         int64_t failAt;
     } cases[] = {
-        {"abc", 3, 1, 3},               // at the end
-        {"ab", 0, 3, 2},                // steps left at the end
-        {"a\x80z", 0, 2, 1},            // stray continuation byte
-        {"\xC3z", 0, 1, 0},             // lead without its continuation
-        {"\xE2\x82", 0, 1, 0},          // cut off by the end
+        {"abc", 3, 1, 3},  // at the end
+        {"ab", 0, 3, 2},  // steps left at the end
+        {"a\x80z", 0, 2, 1},  // stray continuation byte
+        {"\xC3z", 0, 1, 0},  // lead without its continuation
+        {"\xE2\x82", 0, 1, 0},  // cut off by the end
         {kMixed, 9, 1, 9},
     };
     for (const Case& c : cases) {
@@ -152,9 +154,9 @@ TEST(Strings, CaseOfCharacters) {
     struct Case {
         uint32_t cp, lower, upper;
     } cases[] = {
-        {'A', 'a', 'A'},       {'z', 'z', 'Z'},        {0xC9, 0xE9, 0xC9},   {0xE9, 0xE9, 0xC9},
-        {0x3A3, 0x3C3, 0x3A3}, {0x416, 0x436, 0x416},  {0xDF, 0xDF, 0xDF},   // sharp s has no single upper case
-        {0x130, 'i', 0x130},   {'1', '1', '1'},        {0x1F600, 0x1F600, 0x1F600},
+        {'A', 'a', 'A'},       {'z', 'z', 'Z'},       {0xC9, 0xE9, 0xC9},          {0xE9, 0xE9, 0xC9},
+        {0x3A3, 0x3C3, 0x3A3}, {0x416, 0x436, 0x416}, {0xDF, 0xDF, 0xDF},  // sharp s has no single upper case
+        {0x130, 'i', 0x130},   {'1', '1', '1'},       {0x1F600, 0x1F600, 0x1F600},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(u::toLowerCaseChar(c.cp), c.lower) << std::hex << c.cp;
@@ -168,11 +170,19 @@ TEST(Strings, CaseOfCharacters) {
 
 TEST(Strings, CaseOfTexts) {
     EXPECT_EQ(u::toLowerCase("H\xC3\x89LLO \xD0\x96"), "h\xC3\xA9llo \xD0\xB6");
-    EXPECT_EQ(u::toUpperCase("stra\xC3\x9F" "e"), "STRASSE");  // the length changes
+    EXPECT_EQ(u::toUpperCase("stra\xC3\x9F"
+                             "e"),
+              "STRASSE");  // the length changes
     EXPECT_EQ(u::toUpperCase(kMixed), "A\xC3\x89\xE2\x82\xAC\xF0\x9F\x98\x80");
     // Bytes that are not UTF-8 pass unchanged.
-    EXPECT_EQ(u::toUpperCase("a\xFF" "b\xC3"), "A\xFF" "B\xC3");
-    EXPECT_TRUE(u::equalsIgnoreCase("Stra\xC3\x9F" "e", "STRASSE"));
+    EXPECT_EQ(u::toUpperCase("a\xFF"
+                             "b\xC3"),
+              "A\xFF"
+              "B\xC3");
+    EXPECT_TRUE(
+        u::equalsIgnoreCase("Stra\xC3\x9F"
+                            "e",
+                            "STRASSE"));
     EXPECT_TRUE(u::equalsIgnoreCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
     EXPECT_FALSE(u::equalsIgnoreCase("abc", "abd"));
     EXPECT_TRUE(u::equalsIgnoreCase("", ""));

@@ -92,8 +92,8 @@ TEST(System, ClockCountsMillisecondsSinceYearOne) {
 
 TEST(Runnable, FromDelegateBindsItsValues) {
     int sum = 0;
-    Ref<Runnable> r = Runnable::fromDelegate([&sum](int a, const std::string& s) { sum += a + static_cast<int>(s.size()); },
-                                             2, std::string("abc"));
+    Ref<Runnable> r = Runnable::fromDelegate(
+        [&sum](int a, const std::string& s) { sum += a + static_cast<int>(s.size()); }, 2, std::string("abc"));
     r->run();
     r->run();
     EXPECT_EQ(sum, 10);
@@ -120,12 +120,13 @@ TEST(System, OutputIsNotImplemented) {
 }
 
 int main(int argc, char** argv) {
-    return ChildProcess::main(argc, argv, {{"output", []() -> int { System::Output().print("x"); }},
-                                           {"escape", [] {
-                                                return utils::runMain([]() -> int {
-                                                    IOException e("disk gone", "lib/io.d", 17);
-                                                    e.trace = {"at one", "at two"};
-                                                    throw e;
-                                                });
-                                            }}});
+    return ChildProcess::main(
+        argc, argv, {{"output", []() -> int { System::Output().print("x"); }}, {"escape", [] {
+                                                                                    return utils::runMain([]() -> int {
+                                                                                        IOException e("disk gone",
+                                                                                                      "lib/io.d", 17);
+                                                                                        e.trace = {"at one", "at two"};
+                                                                                        throw e;
+                                                                                    });
+                                                                                }}});
 }

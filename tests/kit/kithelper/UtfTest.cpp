@@ -24,15 +24,21 @@ TEST(Utf, Utf8EdgeCasesUnderEachRule) {
         size_t refusedAt;
     };
     const Case cases[] = {
-        {"a\xEF\xBF\xBD", u"a\xFFFD", u"a\xFFFD", kAll},                      // U+FFFD itself
+        {"a\xEF\xBF\xBD", u"a\xFFFD", u"a\xFFFD", kAll},  // U+FFFD itself
         {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", u"\xD83D\xDE00\xDBFF\xDFFF", u"\xD83D\xDE00\xDBFF\xDFFF", kAll},
-        {"\x80", u"\xFFFD", u"\xFFFD", 0},                                      // stray continuation
-        {"a\xC0\xAF", u"a\xFFFD\xFFFD", u"a\xFFFD\xFFFD", 1},                  // overlong, two bytes
-        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},    // overlong, three bytes
-        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},    // encoded surrogate
+        {"\x80", u"\xFFFD", u"\xFFFD", 0},  // stray continuation
+        {"a\xC0\xAF", u"a\xFFFD\xFFFD", u"a\xFFFD\xFFFD", 1},  // overlong, two bytes
+        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},  // overlong, three bytes
+        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},  // encoded surrogate
         {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD\xFFFD", 0},  // above U+10FFFF
-        {"ab\xE2\x82", u"ab\xFFFD", u"ab\xFFFD\xFFFD", 2},                     // truncated at the end
-        {"\xF0\x9F\x98" "x", u"\xFFFD" "x", u"\xFFFD\xFFFD\xFFFD" "x", 0},     // cut off by the next character
+        {"ab\xE2\x82", u"ab\xFFFD", u"ab\xFFFD\xFFFD", 2},  // truncated at the end
+        {"\xF0\x9F\x98"
+         "x",
+         u"\xFFFD"
+         "x",
+         u"\xFFFD\xFFFD\xFFFD"
+         "x",
+         0},  // cut off by the next character
         {"\xC3\xA9\xFF", u"\x00E9\xFFFD", u"\x00E9\xFFFD", 2},
     };
     for (const Case& c : cases) {
@@ -56,10 +62,14 @@ TEST(Utf, Utf16EdgeCasesUnderEachRule) {
     const Case cases[] = {
         {u"a\xFFFD", "a\xEF\xBF\xBD", kAll},
         {u"\xD83D\xDE00", "\xF0\x9F\x98\x80", kAll},
-        {u"x\xD83D", "x\xEF\xBF\xBD", 1},                                 // high at the very end
-        {u"\xDC00" "b", "\xEF\xBF\xBD" "b", 0},                           // lone low
-        {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80", 0},      // the second high pairs
-        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD", 0},                 // reversed pair
+        {u"x\xD83D", "x\xEF\xBF\xBD", 1},  // high at the very end
+        {u"\xDC00"
+         "b",
+         "\xEF\xBF\xBD"
+         "b",
+         0},  // lone low
+        {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80", 0},  // the second high pairs
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD", 0},  // reversed pair
     };
     for (const Case& c : cases) {
         for (Malformed rule : {Malformed::ReplaceSubpart, Malformed::ReplaceByte})

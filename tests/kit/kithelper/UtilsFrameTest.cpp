@@ -50,9 +50,8 @@ TEST(PrintStackTrace, PrintsEveryExceptionOfTheChainWithItsTrace) {
     Exception top = chainOfThree();
     StringPrinter p;
     utils::printStackTraceTo(&top, p);
-    std::vector<std::string> want = {"Exception in a.d(1): top",         "trc a1",
-                                     "Exception in b.d(2): middle",      "Exception in c.d(3): root cause",
-                                     "trc c1",                           "trc c2"};
+    std::vector<std::string> want = {"Exception in a.d(1): top",        "trc a1", "Exception in b.d(2): middle",
+                                     "Exception in c.d(3): root cause", "trc c1", "trc c2"};
     EXPECT_EQ(p.lines, want);
 
     StringPrinter none;
@@ -72,8 +71,9 @@ TEST(PrintStackTrace, StopsAtACycle) {
 TEST(PrintStackTrace, GoesToStandardError) {
     ql_test::ChildResult r = ChildProcess::run("trace");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "Exception in a.d(1): top\r\ntrc a1\r\nException in b.d(2): middle\r\n"
-                     "Exception in c.d(3): root cause\r\ntrc c1\r\ntrc c2\r\n");
+    EXPECT_EQ(r.err,
+              "Exception in a.d(1): top\r\ntrc a1\r\nException in b.d(2): middle\r\n"
+              "Exception in c.d(3): root cause\r\ntrc c1\r\ntrc c2\r\n");
 }
 
 TEST(Exceptions, KeepTheirPlaceInTheTree) {

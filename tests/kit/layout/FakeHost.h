@@ -37,7 +37,10 @@ public:
     graphics::Point trim() override { return {trimX, trimY}; }
     Ref<Object> getLayoutData() override { return data; }
     void setLayoutData(Ref<Object> d) override { data = std::move(d); }
-    void setBounds(int x, int y, int w, int h) override { bounds = {x, y, w, h}; moved++; }
+    void setBounds(int x, int y, int w, int h) override {
+        bounds = {x, y, w, h};
+        moved++;
+    }
     bool getVisible() override { return visible; }
     void setVisible(bool v) override { visible = v; }
     Object* target() override { return this; }

@@ -61,9 +61,8 @@ TEST(GridLayout, EqualWidthColumnsWithAGrabberSplitTheAvailableWidth) {
 
 TEST(GridLayout, AWrappingChildIsMeasuredAtItsColumnWidthAndCachedAcrossPasses) {
     FakeHost host(50, 100);
-    auto& text = host.add(make<FakeChild>([](int w, int) {
-        return w == KIT::DEFAULT ? graphics::Point(100, 10) : graphics::Point(w, 1000 / w);
-    }));
+    auto& text = host.add(make<FakeChild>(
+        [](int w, int) { return w == KIT::DEFAULT ? graphics::Point(100, 10) : graphics::Point(w, 1000 / w); }));
     text.trimX = 4;
     text.data = data(KIT::FILL, KIT::BEGINNING, Grab::excess);
     auto grid = bareGrid(1);

@@ -17,8 +17,8 @@
 
 using namespace kit::printing;
 using kit::KIT;
-using kit::Ref;
 using kit::make;
+using kit::Ref;
 using kit::internal::win32::OS;
 
 namespace {
@@ -32,8 +32,7 @@ std::vector<std::string> printerNames() {
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
     std::vector<BYTE> buffer(needed);
     std::vector<std::string> names;
-    if (needed == 0 ||
-        !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
+    if (needed == 0 || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
         return names;
     auto* info = reinterpret_cast<PRINTER_INFO_4W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) names.push_back(OS::fromWide(info[i].pPrinterName));

@@ -40,8 +40,8 @@ TEST_F(DisplayAppearanceTest, SystemColoursFollowTheSchemeAndTheDeviceBelowIt) {
     const struct {
         int id, index;
     } cases[] = {{KIT::COLOR_WIDGET_DARK_SHADOW, COLOR_3DDKSHADOW}, {KIT::COLOR_WIDGET_BACKGROUND, COLOR_BTNFACE},
-                 {KIT::COLOR_LIST_BACKGROUND, COLOR_WINDOW},         {KIT::COLOR_LIST_SELECTION, COLOR_HIGHLIGHT},
-                 {KIT::COLOR_INFO_BACKGROUND, COLOR_INFOBK},         {KIT::COLOR_TITLE_FOREGROUND, COLOR_CAPTIONTEXT}};
+                 {KIT::COLOR_LIST_BACKGROUND, COLOR_WINDOW},        {KIT::COLOR_LIST_SELECTION, COLOR_HIGHLIGHT},
+                 {KIT::COLOR_INFO_BACKGROUND, COLOR_INFOBK},        {KIT::COLOR_TITLE_FOREGROUND, COLOR_CAPTIONTEXT}};
     for (const auto& c : cases)
         EXPECT_EQ(display->getSystemColor(c.id)->handle, static_cast<int>(GetSysColor(c.index))) << c.id;
     // A black gradient means the scheme has none: the plain caption shows.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/internal/win32/OS.h"
@@ -47,8 +46,7 @@ TEST_F(ButtonTest, EveryKindWithTextAndImageSendsSelectionAfterTheClick) {
     struct Case {
         int style;
         bool selectedAfter;
-    } cases[] = {{KIT::PUSH, false}, {KIT::CHECK, true}, {KIT::RADIO, true}, {KIT::TOGGLE, true},
-                 {KIT::ARROW, false}};
+    } cases[] = {{KIT::PUSH, false}, {KIT::CHECK, true}, {KIT::RADIO, true}, {KIT::TOGGLE, true}, {KIT::ARROW, false}};
     for (const Case& c : cases) {
         auto button = Button::create(shell.get(), c.style);
         button->setBounds(0, 0, 80, 30);  // a native click lands inside the button

@@ -457,8 +457,8 @@ TEST_F(ControlTest, EmbeddedWindowOfAnotherThreadFollowsTheSizeAndOutlivesTheCom
     std::atomic<HWND> foreign{nullptr};
     std::atomic<bool> stop{false};
     std::thread worker([&] {
-        HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
-                                 hostWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, hostWindow,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
         foreign = w;
         while (!stop) {
             MSG m;

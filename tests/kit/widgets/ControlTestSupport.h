@@ -18,7 +18,8 @@ namespace kit::widgets::test {
 // program) wait for the next message; one is queued so the pump delivers them.
 inline void deliver(Display* display) {
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-    for (int i = 0; i < 1000 && display->readAndDispatch(); ++i) {}
+    for (int i = 0; i < 1000 && display->readAndDispatch(); ++i) {
+    }
 }
 
 // A COLORREF value: 0x00BBGGRR.

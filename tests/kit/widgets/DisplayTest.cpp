@@ -114,8 +114,8 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     // A second window registered under a control (as a header is): the
     // lookup asks the control whether it owns the window, the window
     // procedure hands it the messages without asking.
-    HWND extra = CreateWindowExW(0, display->windowClass.c_str(), L"", WS_CHILD, 0, 0, 1, 1, b->getHandle(),
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND extra = CreateWindowExW(0, display->windowClass.c_str(), L"", WS_CHILD, 0, 0, 1, 1, b->getHandle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
     display->addControl(extra, b.get());
     EXPECT_EQ(display->getControl(extra), nullptr);
     SendMessageW(extra, TestControl::kPing, 0, 0);

@@ -93,8 +93,7 @@ TEST_F(TableFixture, HookAndUnhookDuringSend) {
     EXPECT_EQ(log, (Log{"a", "c", "late"}));
     // The send compacted the table: a, c, late in order, then free slots.
     EXPECT_EQ(table.size(), 3);
-    EXPECT_EQ(table.getListeners(KIT::Selection),
-              (std::vector<Listener*>{a.get(), c.get(), late.get()}));
+    EXPECT_EQ(table.getListeners(KIT::Selection), (std::vector<Listener*>{a.get(), c.get(), late.get()}));
     EXPECT_EQ(table.typeAt(3), EventType::None);
 }
 
@@ -177,8 +176,7 @@ TEST_F(TableFixture, KeepsObjectListenersAliveEvenWhenTheyUnhookThemselves) {
 TEST(EventTest, FreshEventAndBounds) {
     Event e;
     EXPECT_TRUE(e.doit);
-    EXPECT_EQ(e.toString(),
-              "Event {type=0 {null} time=0 data={null} x=0 y=0 width=0 height=0 detail=0}");
+    EXPECT_EQ(e.toString(), "Event {type=0 {null} time=0 data={null} x=0 y=0 width=0 height=0 detail=0}");
     e.setBounds(graphics::Rectangle(1, 2, 3, 4));
     graphics::Rectangle r = e.getBounds();
     EXPECT_EQ(r.x + r.y * 10 + r.width * 100 + r.height * 1000, 4321);
@@ -189,10 +187,22 @@ TEST(EventTest, FreshEventAndBounds) {
 // table and the record take a type and refuse every other number (the
 // widget's and the display's calls: WidgetTest).
 using StyleBit = decltype(KIT::BORDER);
-template <class T> concept TableHooks = requires(EventTable& table, T type) { table.hook(type, nullptr); };
-template <class T> concept TableUnhooks = requires(EventTable& table, T type) { table.unhook(type, nullptr); };
-template <class T> concept TableLists = requires(const EventTable& table, T type) { table.getListeners(type); };
-template <class T> concept RecordTakes = requires(Event& event, T type) { event.type = type; };
+template <class T>
+concept TableHooks = requires(EventTable& table, T type) {
+    table.hook(type, nullptr);
+};
+template <class T>
+concept TableUnhooks = requires(EventTable& table, T type) {
+    table.unhook(type, nullptr);
+};
+template <class T>
+concept TableLists = requires(const EventTable& table, T type) {
+    table.getListeners(type);
+};
+template <class T>
+concept RecordTakes = requires(Event& event, T type) {
+    event.type = type;
+};
 static_assert(TableHooks<EventType> && !TableHooks<StyleBit>);
 static_assert(TableUnhooks<EventType> && !TableUnhooks<StyleBit>);
 static_assert(TableLists<EventType> && !TableLists<StyleBit>);

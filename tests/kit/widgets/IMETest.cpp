@@ -52,11 +52,11 @@ BOOL WINAPI fakeNotify(HIMC, DWORD, DWORD, DWORD) {
 }
 LONG WINAPI fakeGetStringW(HIMC, DWORD kind, LPVOID buffer, DWORD size) {
     switch (kind) {
-        case GCS_COMPSTR: return copyOut(fake.composition.data(), fake.composition.size() * 2, buffer, size);
-        case GCS_RESULTSTR: return copyOut(fake.result.data(), fake.result.size() * 2, buffer, size);
-        case GCS_CURSORPOS: return fake.cursor;
-        case GCS_COMPCLAUSE: return copyOut(fake.clauses.data(), fake.clauses.size() * 4, buffer, size);
-        default: return 0;
+    case GCS_COMPSTR: return copyOut(fake.composition.data(), fake.composition.size() * 2, buffer, size);
+    case GCS_RESULTSTR: return copyOut(fake.result.data(), fake.result.size() * 2, buffer, size);
+    case GCS_CURSORPOS: return fake.cursor;
+    case GCS_COMPCLAUSE: return copyOut(fake.clauses.data(), fake.clauses.size() * 4, buffer, size);
+    default: return 0;
     }
 }
 LONG WINAPI fakeGetStringA(HIMC, DWORD kind, LPVOID buffer, DWORD size) {
@@ -67,8 +67,13 @@ LONG WINAPI fakeGetStringA(HIMC, DWORD kind, LPVOID buffer, DWORD size) {
 struct IMETest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
-        saved = {OS::ImmGetContext, OS::ImmReleaseContext, OS::ImmGetOpenStatus, OS::ImmNotifyIME,
-                 OS::ImmGetCompositionStringW, OS::ImmGetCompositionStringA, OS::ImmGetDefaultIMEWnd,
+        saved = {OS::ImmGetContext,
+                 OS::ImmReleaseContext,
+                 OS::ImmGetOpenStatus,
+                 OS::ImmNotifyIME,
+                 OS::ImmGetCompositionStringW,
+                 OS::ImmGetCompositionStringA,
+                 OS::ImmGetDefaultIMEWnd,
                  OS::IsDBLocale};
         OS::ImmGetDefaultIMEWnd = fakeDefaultImeWindow;
         OS::ImmGetContext = fakeGetContext;
@@ -206,8 +211,8 @@ TEST_F(IMETest, ClicksInsideMoveTheInputMethodsCursor) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"QlFakeImeWindow";
     RegisterClassW(&wc);
-    imeWindow = CreateWindowW(L"QlFakeImeWindow", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    imeWindow = CreateWindowW(L"QlFakeImeWindow", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
     listen();
     fake.composition = L"abcd";
     send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);

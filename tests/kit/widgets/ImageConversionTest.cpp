@@ -178,7 +178,9 @@ TEST_F(ImageConversionTest, IconsFromBitmaps) {
 
 TEST_F(ImageConversionTest, ImageListSlotsAndSizes) {
     auto list = make<ImageList>(0);
-    auto small = [&](int rgb) { return Image::fromImageData(display.get(), directData(16, 16, [rgb](int, int) { return rgb; })); };
+    auto small = [&](int rgb) {
+        return Image::fromImageData(display.get(), directData(16, 16, [rgb](int, int) { return rgb; }));
+    };
     Ref<Image> images[3] = {small(0xFF0000), small(0x00FF00), small(0x0000FF)};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list->add(images[i].get()), i);
     EXPECT_EQ(list->getImageSize(), graphics::Point(16, 16));  // the first image's size

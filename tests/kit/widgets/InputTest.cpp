@@ -285,8 +285,10 @@ TEST_F(InputTest, DoubleClickReportsDownUpDownDoubleClickUp) {
         EXPECT_EQ(s.x, 5);
         EXPECT_EQ(s.y, 6);
         // The mask tells the state before the event.
-        if (s.type == KIT::MouseUp) EXPECT_NE(s.stateMask & KIT::BUTTON1, 0);
-        else EXPECT_EQ(s.stateMask & KIT::BUTTON1, 0);
+        if (s.type == KIT::MouseUp)
+            EXPECT_NE(s.stateMask & KIT::BUTTON1, 0);
+        else
+            EXPECT_EQ(s.stateMask & KIT::BUTTON1, 0);
     }
     // A click elsewhere after a different button starts again at 1.
     log->seen.clear();
@@ -586,10 +588,13 @@ TEST_F(InputTest, PointsMapBetweenControlsAndTheScreen) {
 
 TEST_F(InputTest, MonitorsAndScreenBounds) {
     int native = 0;
-    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, RECT*, LPARAM n) -> BOOL {
-        ++*reinterpret_cast<int*>(n);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&native));
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, RECT*, LPARAM n) -> BOOL {
+            ++*reinterpret_cast<int*>(n);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&native));
     auto monitors = display->getMonitors();
     ASSERT_EQ(static_cast<int>(monitors.size()), native);
     Ref<Monitor> primary = display->getPrimaryMonitor();

@@ -22,8 +22,7 @@ struct Case {
 TEST(LinkMarkupTest, GrammarCases) {
     const Case cases[] = {
         {"href", "Visit <a href=\"page\">the site</a> now", "Visit the site now", {{6, 13}}, {"page"}, {-1, -1}},
-        {"capitals", "Visit <A HREF=\"Page\">the site</A> now", "Visit the site now", {{6, 13}}, {"Page"},
-         {-1, -1}},
+        {"capitals", "Visit <A HREF=\"Page\">the site</A> now", "Visit the site now", {{6, 13}}, {"Page"}, {-1, -1}},
         {"empty href", "<a href=\"\">text</a>", "text", {{0, 3}}, {"text"}, {-1, -1}},
         {"bare link", "a <a href=\"x\">b</a> c", "a b c", {{2, 2}}, {"x"}, {-1, -1}},
         {"less-than", "a < b", "a < b", {}, {}, {-1}},
@@ -33,7 +32,11 @@ TEST(LinkMarkupTest, GrammarCases) {
         {"title first", "<a title=\"t\" href=\"h\">x</a>", "x", {{0, 0}}, {"h"}, {-1, -1}},
         {"attribute without value", "<a foo >x", "<a foo >x", {}, {}, {-1}},
         {"empty", "", "", {}, {}, {-1}},
-        {"two links", "<a>one</a> and <a href=\"2\">two</a>!", "one and two!", {{0, 2}, {8, 10}}, {"one", "2"},
+        {"two links",
+         "<a>one</a> and <a href=\"2\">two</a>!",
+         "one and two!",
+         {{0, 2}, {8, 10}},
+         {"one", "2"},
          {-1, -1, -1}},
         {"empty link", "x<a></a>y", "xy", {{1, 0}}, {""}, {-1, -1}},
         {"trailing mnemonic", "<a>l</a> &end", "l end", {{0, 0}}, {"l"}, {-1, 2}},

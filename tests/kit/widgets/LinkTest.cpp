@@ -132,11 +132,8 @@ TEST_F(SelfDrawnLinkTest, ClicksOnALinkSendItsIdAndPressAndReleaseMustMeet) {
         LPARAM down, up;
         std::vector<std::string> sent;
     } cases[] = {
-        {first, first, {"page"}},
-        {second, second, {"or this"}},  // no href: the link's own text
-        {first, outside, {}},
-        {outside, first, {}},
-        {first, second, {}},
+        {first, first, {"page"}}, {second, second, {"or this"}},  // no href: the link's own text
+        {first, outside, {}},     {outside, first, {}},          {first, second, {}},
     };
     for (const Case& c : cases) {
         texts.clear();

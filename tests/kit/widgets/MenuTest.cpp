@@ -40,18 +40,17 @@ struct MenuTest : WidgetFixture {
 };
 
 TEST_F(MenuTest, StylesNormaliseToOneKind) {
-    struct Case { int in, menu, item; };
+    struct Case {
+        int in, menu, item;
+    };
     const Case cases[] = {
-        {KIT::BAR | KIT::POP_UP, KIT::POP_UP, KIT::PUSH},
-        {0, KIT::POP_UP, KIT::PUSH},
-        {KIT::BAR | KIT::DROP_DOWN, KIT::BAR, KIT::SEPARATOR},
-        {KIT::CHECK | KIT::RADIO, KIT::POP_UP, KIT::CHECK},
+        {KIT::BAR | KIT::POP_UP, KIT::POP_UP, KIT::PUSH},      {0, KIT::POP_UP, KIT::PUSH},
+        {KIT::BAR | KIT::DROP_DOWN, KIT::BAR, KIT::SEPARATOR}, {KIT::CHECK | KIT::RADIO, KIT::POP_UP, KIT::CHECK},
         {KIT::CASCADE | KIT::PUSH, KIT::POP_UP, KIT::PUSH},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Menu::checkStyle(c.in) & (KIT::BAR | KIT::DROP_DOWN | KIT::POP_UP), c.menu) << c.in;
-        EXPECT_EQ(MenuItem::checkStyle(c.in) &
-                      (KIT::PUSH | KIT::CHECK | KIT::RADIO | KIT::SEPARATOR | KIT::CASCADE),
+        EXPECT_EQ(MenuItem::checkStyle(c.in) & (KIT::PUSH | KIT::CHECK | KIT::RADIO | KIT::SEPARATOR | KIT::CASCADE),
                   c.item)
             << c.in;
     }
@@ -157,8 +156,7 @@ TEST_F(MenuTest, CommandSelectsTheItem) {
 std::vector<UINT> trackingSeen;
 LRESULT CALLBACK recordTracking(int code, WPARAM wParam, LPARAM lParam) {
     const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code >= 0 && (msg->message == WM_INITMENU || msg->message == WM_MENUCHAR))
-        trackingSeen.push_back(msg->message);
+    if (code >= 0 && (msg->message == WM_INITMENU || msg->message == WM_MENUCHAR)) trackingSeen.push_back(msg->message);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -170,7 +168,10 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
     auto keys = listen(shell.get(), {KIT::KeyDown});
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &recordTracking, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    struct Case { LPARAM key; bool menuTracks; };
+    struct Case {
+        LPARAM key;
+        bool menuTracks;
+    };
     // 'f' and 'F' would open "File" by its first letter: the system menu
     // handling never starts. 'x' matches no item: Windows tracks the bar
     // and asks for the character, which closes it again.
@@ -259,7 +260,12 @@ TEST_F(MenuTest, NoRadioGroupTogglesLikeACheck) {
 TEST_F(MenuTest, AcceleratorEntries) {
     auto bar = Menu::create(shell.get(), KIT::BAR);
     auto item = MenuItem::create(bar.get(), KIT::PUSH);
-    struct Case { int accelerator; bool filled; BYTE fVirt; WORD key; };
+    struct Case {
+        int accelerator;
+        bool filled;
+        BYTE fVirt;
+        WORD key;
+    };
     const Case cases[] = {
         {KIT::CTRL | KIT::SHIFT | 'S', true, FVIRTKEY | FCONTROL | FSHIFT, 'S'},
         {KIT::ALT | KIT::F5, true, FVIRTKEY | FALT, VK_F5},
@@ -422,8 +428,7 @@ TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
     EXPECT_TRUE(sub->getVisible());
     EXPECT_TRUE(dropDown->getVisible());
 
-    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(leaf->getId(), MF_HILITE),
-                 reinterpret_cast<LPARAM>(sub->getHandle()));
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(leaf->getId(), MF_HILITE), reinterpret_cast<LPARAM>(sub->getHandle()));
     SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, MF_HILITE | MF_POPUP),
                  reinterpret_cast<LPARAM>(dropDown->getHandle()));
     EXPECT_EQ(armEvents->count(KIT::Arm), 1);
@@ -663,9 +668,9 @@ TEST_F(MenuTest, DisposingTheShellDisposesItsMenus) {
     const int id = popUpItem->getId();
     HMENU popUpHandle = popUp->getHandle();
     shell->dispose();
-    for (Widget* w : {static_cast<Widget*>(bar.get()), static_cast<Widget*>(dropDown.get()),
-                      static_cast<Widget*>(popUp.get()), static_cast<Widget*>(item.get()),
-                      static_cast<Widget*>(popUpItem.get())}) {
+    for (Widget* w :
+         {static_cast<Widget*>(bar.get()), static_cast<Widget*>(dropDown.get()), static_cast<Widget*>(popUp.get()),
+          static_cast<Widget*>(item.get()), static_cast<Widget*>(popUpItem.get())}) {
         EXPECT_TRUE(w->isDisposed());
     }
     EXPECT_EQ(display->getMenuItem(id), nullptr);

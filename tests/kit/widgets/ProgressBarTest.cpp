@@ -26,7 +26,7 @@ TEST_F(ProgressBarTest, SelectionStaysWithinTheRangeAndBadRangesAreIgnored) {
         bar->setSelection(c.set);
         EXPECT_EQ(bar->getSelection(), c.expected) << c.set;
     }
-    bar->setMaximum(5);   // not above the minimum
+    bar->setMaximum(5);  // not above the minimum
     bar->setMinimum(-1);  // below 0
     bar->setMinimum(20);  // not below the maximum
     EXPECT_EQ(bar->getMinimum(), 10);
@@ -51,8 +51,7 @@ TEST_F(ProgressBarTest, PreferredSizeIsTenArrowsByOneBar) {
     EXPECT_EQ(horizontal->computeSize(KIT::DEFAULT, KIT::DEFAULT, true),
               graphics::Point(10 * GetSystemMetrics(SM_CXHSCROLL), GetSystemMetrics(SM_CYHSCROLL)));
     auto vertical = ProgressBar::create(shell.get(), KIT::VERTICAL);
-    EXPECT_EQ(vertical->computeSize(7, KIT::DEFAULT, true),
-              graphics::Point(7, 10 * GetSystemMetrics(SM_CYVSCROLL)));
+    EXPECT_EQ(vertical->computeSize(7, KIT::DEFAULT, true), graphics::Point(7, 10 * GetSystemMetrics(SM_CYVSCROLL)));
 }
 
 // The bar is made from our module's copy of the class, which gets double

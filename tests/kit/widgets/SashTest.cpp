@@ -44,10 +44,10 @@ TEST_F(SashTest, DragReportsPositionsInsideTheParentThenTheFinalOne) {
     auto sash = makeSash(KIT::VERTICAL);
     HWND h = sash->getHandle();
     SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at(1, 5));
-    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(-49, 5));   // 50 to the left
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(-49, 5));  // 50 to the left
     SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(-49, 60));  // across the axis: unchanged, nothing sent
     SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(-500, 5));  // stops at the left edge
-    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(900, 5));   // stops at the right edge
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(900, 5));  // stops at the right edge
     SendMessageW(h, WM_LBUTTONUP, 0, at(900, 5));
     const std::vector<Seen> expected = {
         {100, 0, 3, 200, KIT::DRAG}, {50, 0, 3, 200, KIT::DRAG}, {0, 0, 3, 200, KIT::DRAG},

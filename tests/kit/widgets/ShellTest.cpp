@@ -30,7 +30,9 @@ std::wstring classOf(HWND hwnd) {
 }
 
 TEST(ShellStyle, NormalisationOfTrimAndModality) {
-    struct Case { int in, out; } cases[] = {
+    struct Case {
+        int in, out;
+    } cases[] = {
         {KIT::MIN, KIT::MIN | KIT::CLOSE | KIT::TITLE},
         {KIT::NO_TRIM | KIT::TITLE | KIT::BORDER, KIT::NO_TRIM},
         {KIT::CLOSE, KIT::CLOSE | KIT::TITLE},

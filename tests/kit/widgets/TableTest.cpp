@@ -244,7 +244,10 @@ TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
         {"getItem(-1)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)table->getItem(-1); }},
         {"remove(3)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->remove(3); }},
         {"removeRange(0, 5)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->removeRange(0, 5); }},
-        {"clearIndices({1, 9})", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->clearIndices({1, 9}); }},
+        {"clearIndices({1, 9})", KIT::ERROR_INDEX_OUT_OF_BOUNDS,
+         [&] {
+             table->clearIndices({1, 9});
+         }},
         {"insert at 7", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)TableItem::create(table.get(), 0, 7); }},
         {"getColumn(0)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)table->getColumn(0); }},
         {"indexOf(null)", KIT::ERROR_ARGUMENT_NULL, [&] { (void)table->indexOf(nullptr); }},
@@ -362,13 +365,31 @@ TEST_F(TableTest, ProgrammaticSelectionSetsFocusAnchorAndPostsNothing) {
         int focus;
     };
     const std::vector<Case> cases = {
-        {"indices [5, 2]", KIT::MULTI, [](Table* t) { t->setSelectionIndices({5, 2}); }, {2, 5}, 5},
-        {"single with two", KIT::SINGLE, [](Table* t) { t->setSelectionIndices({1, 2}); }, {}, -2},
+        {"indices [5, 2]",
+         KIT::MULTI,
+         [](Table* t) {
+             t->setSelectionIndices({5, 2});
+         },
+         {2, 5},
+         5},
+        {"single with two",
+         KIT::SINGLE,
+         [](Table* t) {
+             t->setSelectionIndices({1, 2});
+         },
+         {},
+         -2},
         {"range (-3, 2)", KIT::MULTI, [](Table* t) { t->selectRange(-3, 2); }, {0, 1, 2}, -2},
         {"range (2, 100)", KIT::MULTI, [](Table* t) { t->setSelectionRange(2, 100); }, {2, 3, 4, 5, 6, 7, 8, 9}, 2},
         {"single index", KIT::SINGLE, [](Table* t) { t->setSelectionIndex(4); }, {4}, 4},
         {"select all single", KIT::SINGLE, [](Table* t) { t->selectAll(); }, {}, -2},
-        {"items", KIT::MULTI, [](Table* t) { t->setSelectionItems({t->getItem(7).get(), t->getItem(1).get()}); }, {1, 7}, 7},
+        {"items",
+         KIT::MULTI,
+         [](Table* t) {
+             t->setSelectionItems({t->getItem(7).get(), t->getItem(1).get()});
+         },
+         {1, 7},
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -591,8 +612,8 @@ TEST_F(TableTest, CheckBoxesToggleWithSelectionDetailCheck) {
               static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
 
     // Wine delivers out-of-context WinEvents through this thread's queue.
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr,
-                                         &countStateChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr, &countStateChange,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     stateChanges = 0;
     table->setFocus();
@@ -616,8 +637,7 @@ TEST_F(TableTest, CheckBoxesToggleWithSelectionDetailCheck) {
 // ---- Appearance ----------------------------------------------------------------------------------
 
 POINT stateImageSize(Table* table) {
-    auto states = reinterpret_cast<HIMAGELIST>(
-        SendMessageW(table->getHandle(), LVM_GETIMAGELIST, LVSIL_STATE, 0));
+    auto states = reinterpret_cast<HIMAGELIST>(SendMessageW(table->getHandle(), LVM_GETIMAGELIST, LVSIL_STATE, 0));
     POINT size{};
     int cx = 0, cy = 0;
     if (states && ImageList_GetIconSize(states, &cx, &cy)) size = {cx, cy};
@@ -730,7 +750,8 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
         ~Restore() { OS::COMCTL32_MAJOR = major; }
     } restore{major};
     HDC hdc = GetDC(table->getHandle());
-    EXPECT_EQ(send(table.get(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc)), 1) << "no erase before the buffered paint";
+    EXPECT_EQ(send(table.get(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc)), 1)
+        << "no erase before the buffered paint";
     ReleaseDC(table->getHandle(), hdc);
     // Cleared rows repaint the whole list.
     RECT client{};
@@ -1010,8 +1031,8 @@ TEST_F(TableTest, ExplorerLookBoundsColumnZeroByItsText) {
     RECT icon{};
     icon.left = LVIR_ICON;
     ASSERT_TRUE(send(table.get(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
-    const int textWidth = static_cast<int>(
-        send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"short text")));
+    const int textWidth =
+        static_cast<int>(send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"short text")));
     graphics::Rectangle bounds = item->getBounds();
     EXPECT_EQ(bounds.x, icon.right);
     EXPECT_EQ(bounds.width, textWidth + 8) << "the text's width, not the column's";

@@ -17,8 +17,8 @@ public:
     static kit::Ref<TestControl> open(kit::widgets::Display* display) {
         kit::Ref<TestControl> c(new TestControl());
         c->display = display;
-        c->handle = CreateWindowExW(0, display->windowClass.c_str(), L"test", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        c->handle = CreateWindowExW(0, display->windowClass.c_str(), L"test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
         display->addControl(c->handle, c.get());
         return c;
     }

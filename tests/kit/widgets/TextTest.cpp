@@ -74,18 +74,26 @@ TEST_F(TextTest, VerifyListenerRefusesOrReplacesTypedCharacters) {
         if (e->text == "x") e->doit = false;
         if (e->text == "a") e->text = "AB";
         if (e->text == "\xF0\x9F\x98\x88") e->doit = false;  // U+1F608
-        if (e->text == "\xF0\x9F\x98\x8E") e->text = "!";    // U+1F60E
+        if (e->text == "\xF0\x9F\x98\x8E") e->text = "!";  // U+1F60E
     });
     type(text.get(), {{WM_CHAR, 'x'}, {WM_CHAR, 'a'}, {WM_CHAR, 'c'}, {WM_CHAR, 0xE9}});
     EXPECT_EQ(text->getText(), "ABc\xC3\xA9");
     // A replacement is inserted over the range and the caret follows it.
     EXPECT_EQ(text->getCaretPosition(), 4);
     // Beyond the first plane a character comes as two halves and is offered whole, once.
-    type(text.get(), {{WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE08},
-                      {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE0E}});
+    type(text.get(), {{WM_CHAR, 0xD83D},
+                      {WM_CHAR, 0xDE00},
+                      {WM_CHAR, 0xD83D},
+                      {WM_CHAR, 0xDE08},
+                      {WM_CHAR, 0xD83D},
+                      {WM_CHAR, 0xDE0E}});
     EXPECT_EQ(text->getText(), "ABc\xC3\xA9\xF0\x9F\x98\x80!");
-    const std::vector<Proposal> expected = {{0, 0, "x"}, {0, 0, "a"}, {2, 2, "c"}, {3, 3, "\xC3\xA9"},
-                                            {4, 4, "\xF0\x9F\x98\x80"}, {6, 6, "\xF0\x9F\x98\x88"},
+    const std::vector<Proposal> expected = {{0, 0, "x"},
+                                            {0, 0, "a"},
+                                            {2, 2, "c"},
+                                            {3, 3, "\xC3\xA9"},
+                                            {4, 4, "\xF0\x9F\x98\x80"},
+                                            {6, 6, "\xF0\x9F\x98\x88"},
                                             {6, 6, "\xF0\x9F\x98\x8E"}};
     EXPECT_EQ(proposals, expected);
 }

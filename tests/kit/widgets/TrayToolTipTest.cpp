@@ -159,12 +159,15 @@ TEST_F(TrayItemTest, IconMessagesBecomeEvents) {
     Ref<Tray> tray = display->getSystemTray();
     Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
     auto events = make<Recorder>();
-    for (EventType type : {KIT::Selection, KIT::DefaultSelection, KIT::MenuDetect}) item->addListener(type, events.get());
+    for (EventType type : {KIT::Selection, KIT::DefaultSelection, KIT::MenuDetect})
+        item->addListener(type, events.get());
     struct Case {
         LPARAM message;
         EventType type;
-    } cases[] = {{WM_LBUTTONDOWN, KIT::Selection}, {WM_LBUTTONDBLCLK, KIT::DefaultSelection},
-                 {WM_RBUTTONDBLCLK, KIT::DefaultSelection}, {WM_RBUTTONUP, KIT::MenuDetect}};
+    } cases[] = {{WM_LBUTTONDOWN, KIT::Selection},
+                 {WM_LBUTTONDBLCLK, KIT::DefaultSelection},
+                 {WM_RBUTTONDBLCLK, KIT::DefaultSelection},
+                 {WM_RBUTTONUP, KIT::MenuDetect}};
     for (const auto& c : cases) {
         events->types.clear();
         post(item.get(), c.message);

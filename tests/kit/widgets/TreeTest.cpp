@@ -215,7 +215,8 @@ TEST_F(TreeTest, ClearingUnderAnItemReachesItsChildrenOrItsSubtreeOnly) {
     };
     auto cached = [&] {
         std::string s;
-        for (TreeItem* item : {top.get(), other.get(), child.get(), grandchild.get()}) s += item->isCached() ? "1" : "0";
+        for (TreeItem* item : {top.get(), other.get(), child.get(), grandchild.get()})
+            s += item->isCached() ? "1" : "0";
         return s;
     };
     fillAll();
@@ -389,7 +390,9 @@ TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
 // reaches them: they are counted, scrolled through and shown as if all were there.
 struct LargeList {
     static int nativeRows(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0)); }
-    static int visible(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0)); }
+    static int visible(Tree* tree) {
+        return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    }
     static int topIndex(Tree* tree) {
         Ref<TreeItem> top = tree->getTopItem();
         return top ? tree->indexOf(top.get()) : -1;
@@ -515,8 +518,10 @@ TEST_F(TreeTest, ExpandAllKeyKeepsTheCaretItemInView) {
         auto* item = static_cast<TreeItem*>(e->item.get());
         item->setText("item " + std::to_string(e->index));
         Ref<TreeItem> parent = item->getParentItem();
-        if (!parent) item->setItemCount(e->index == 0 ? 4 : 0);
-        else if (!parent->getParentItem()) item->setItemCount(2440);
+        if (!parent)
+            item->setItemCount(e->index == 0 ? 4 : 0);
+        else if (!parent->getParentItem())
+            item->setItemCount(2440);
     };
     tree->addListener(KIT::SetData, recorder.get());
     tree->setItemCount(12);
@@ -1257,7 +1262,7 @@ TEST_F(TreeTest, EveryColumnIsMeasuredErasedAndPainted) {
     item->setTextAt(1, "second");
     item->setTextAt(2, "third");
     std::map<EventType, std::set<int>> columns;  // event type: the columns seen
-    std::map<int, RECT> erased;             // EraseItem bounds by column
+    std::map<int, RECT> erased;  // EraseItem bounds by column
     auto recorder = make<Recorder>();
     recorder->action = [&](Event* e) {
         if (e->item.get() != item.get()) return;

@@ -140,7 +140,10 @@ public:
 
 TEST_F(TypedFixture, AnswersFlowBackOnlyThroughTheirListedFields) {
     auto v = make<Verifier>();
-    Event e = send(v.get(), KIT::Verify, [](Event& ev) { ev.text = "typed"; ev.keyCode = 5; });
+    Event e = send(v.get(), KIT::Verify, [](Event& ev) {
+        ev.text = "typed";
+        ev.keyCode = 5;
+    });
     EXPECT_EQ(v->seen, "typed");
     EXPECT_EQ(e.text, "replaced");
     EXPECT_FALSE(e.doit);
@@ -173,7 +176,10 @@ TEST_F(TypedFixture, ExpandGoesToTheTreeListenerOnlyAndForeignTypesDoNothing) {
 
 TEST_F(TypedFixture, KeyEventTextAndNullSource) {
     auto k = make<Keys>();
-    Event e = send(k.get(), KIT::KeyDown, [](Event& ev) { ev.character = u'a'; ev.keyCode = 97; });
+    Event e = send(k.get(), KIT::KeyDown, [](Event& ev) {
+        ev.character = u'a';
+        ev.keyCode = 97;
+    });
     EXPECT_FALSE(e.doit);
     EXPECT_EQ(k->text, control->toString() + "{time=7 data=null character=a keyCode=97 stateMask=0 doit=true}");
 
@@ -197,8 +203,13 @@ TEST_F(TypedFixture, UnhookTypedRemovesTheWrapperOfExactlyThatListener) {
     EXPECT_EQ(table.getListeners(KIT::Selection)[0], w1.get());
 
     int closed = 0;
-    auto delegator = make<ShellDelegator>(nullptr, [&](ShellEvent* e) { closed++; e->doit = false; }, nullptr,
-                                          nullptr, nullptr);
+    auto delegator = make<ShellDelegator>(
+        nullptr,
+        [&](ShellEvent* e) {
+            closed++;
+            e->doit = false;
+        },
+        nullptr, nullptr, nullptr);
     Event e = send(delegator.get(), KIT::Close);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(e.doit);
@@ -210,12 +221,27 @@ namespace {
 // Implements every family at once and records which operation ran, the typed
 // event's class name and text form, and answers through the fields that may
 // flow back.
-class Everything : public Object, public KeyListener, public MouseListener, public MouseMoveListener,
-                   public MouseTrackListener, public MouseWheelListener, public PaintListener,
-                   public ControlListener, public DisposeListener, public SelectionListener,
-                   public FocusListener, public TreeListener, public ShellListener, public MenuListener,
-                   public ModifyListener, public VerifyListener, public HelpListener, public DragDetectListener,
-                   public ArmListener, public TraverseListener, public MenuDetectListener {
+class Everything : public Object,
+                   public KeyListener,
+                   public MouseListener,
+                   public MouseMoveListener,
+                   public MouseTrackListener,
+                   public MouseWheelListener,
+                   public PaintListener,
+                   public ControlListener,
+                   public DisposeListener,
+                   public SelectionListener,
+                   public FocusListener,
+                   public TreeListener,
+                   public ShellListener,
+                   public MenuListener,
+                   public ModifyListener,
+                   public VerifyListener,
+                   public HelpListener,
+                   public DragDetectListener,
+                   public ArmListener,
+                   public TraverseListener,
+                   public MenuDetectListener {
 public:
     void keyPressed(KeyEvent* e) override { note("keyPressed", e); }
     void keyReleased(KeyEvent* e) override { note("keyReleased", e); }
@@ -276,7 +302,12 @@ TEST_F(TypedFixture, EveryTypeReachesItsOperationWithItsTypedEvent) {
     const std::string w = control->toString() + "{time=7 data=null";
     const std::string mouse = w + " button=1 stateMask=2 x=3 y=4 count=5}";
     const std::string key = w + " character=a keyCode=97 stateMask=2 doit=true";
-    struct Case { EventType type; const char* op; const char* name; std::string text; };
+    struct Case {
+        EventType type;
+        const char* op;
+        const char* name;
+        std::string text;
+    };
     const Case cases[] = {
         {KIT::KeyDown, "keyPressed", "KeyEvent", key + "}"},
         {KIT::KeyUp, "keyReleased", "KeyEvent", key + "}"},
@@ -316,8 +347,19 @@ TEST_F(TypedFixture, EveryTypeReachesItsOperationWithItsTypedEvent) {
         {KIT::MouseWheel, "mouseScrolled", "MouseEvent", mouse},
     };
     const auto fill = [](Event& ev) {
-        ev.button = 1; ev.stateMask = 2; ev.x = 3; ev.y = 4; ev.count = 5; ev.width = 6; ev.height = 8;
-        ev.detail = 9; ev.start = 10; ev.end = 11; ev.text = "t"; ev.character = u'a'; ev.keyCode = 97;
+        ev.button = 1;
+        ev.stateMask = 2;
+        ev.x = 3;
+        ev.y = 4;
+        ev.count = 5;
+        ev.width = 6;
+        ev.height = 8;
+        ev.detail = 9;
+        ev.start = 10;
+        ev.end = 11;
+        ev.text = "t";
+        ev.character = u'a';
+        ev.keyCode = 97;
     };
     auto all = make<Everything>();
     for (const Case& c : cases) {
@@ -334,7 +376,8 @@ TEST_F(TypedFixture, EveryTypeReachesItsOperationWithItsTypedEvent) {
     all->ran.clear();
     for (int number = 0; number <= 45; number++) {
         const EventType type{number};
-        const bool handled = std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.type == type; });
+        const bool handled =
+            std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.type == type; });
         if (!handled) send(all.get(), type, fill);
     }
     EXPECT_EQ(all->ran, "");

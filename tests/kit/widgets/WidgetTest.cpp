@@ -17,11 +17,26 @@ namespace {
 
 // A style bit where an event type belongs does not compile (see EventTableTest).
 using StyleBit = decltype(KIT::BORDER);
-template <class T> concept WidgetListens = requires(Widget& widget, T type) { widget.addListener(type, nullptr); };
-template <class T> concept WidgetAsks = requires(const Widget& widget, T type) { widget.isListening(type); };
-template <class T> concept WidgetNotifies = requires(Widget& widget, T type) { widget.notifyListeners(type, nullptr); };
-template <class T> concept DisplayFilters = requires(Display& display, T type) { display.addFilter(type, nullptr); };
-template <class T> concept DisplaySends = requires(Display& display, T type) { display.sendEvent(type, nullptr); };
+template <class T>
+concept WidgetListens = requires(Widget& widget, T type) {
+    widget.addListener(type, nullptr);
+};
+template <class T>
+concept WidgetAsks = requires(const Widget& widget, T type) {
+    widget.isListening(type);
+};
+template <class T>
+concept WidgetNotifies = requires(Widget& widget, T type) {
+    widget.notifyListeners(type, nullptr);
+};
+template <class T>
+concept DisplayFilters = requires(Display& display, T type) {
+    display.addFilter(type, nullptr);
+};
+template <class T>
+concept DisplaySends = requires(Display& display, T type) {
+    display.sendEvent(type, nullptr);
+};
 static_assert(WidgetListens<EventType> && !WidgetListens<StyleBit>);
 static_assert(WidgetAsks<EventType> && !WidgetAsks<StyleBit>);
 static_assert(WidgetNotifies<EventType> && !WidgetNotifies<StyleBit>);
@@ -54,16 +69,22 @@ using WidgetTest = WidgetFixture;
 
 TEST(WidgetStatics, CheckBitsKeepsExactlyOneBitOfTheGroup) {
     constexpr int A = 0x10, B = 0x20, X = 0x400;
-    struct Case { int style, expected; } cases[] = {
+    struct Case {
+        int style, expected;
+    } cases[] = {
         {0, A}, {A | B, A}, {B | X, B | X}, {A | X, A | X}, {X, A | X},
     };
     for (auto c : cases) EXPECT_EQ(Widget::checkBits(c.style, A, B, 0, 0, 0, 0), c.expected) << c.style;
 }
 
 TEST_F(WidgetTest, FixMnemonicDropsSingleAmpersandsAndUnescapesDoubles) {
-    struct Case { const char* in; bool spaces; const char* out; } cases[] = {
+    struct Case {
+        const char* in;
+        bool spaces;
+        const char* out;
+    } cases[] = {
         {"&File", false, "File"}, {"A&&B", false, "A&B"}, {"A&&B", true, "A B"},
-        {"Save&", false, "Save"}, {"", false, ""}, {"&&&x", false, "&x"},
+        {"Save&", false, "Save"}, {"", false, ""},        {"&&&x", false, "&x"},
     };
     for (auto c : cases) EXPECT_EQ(shell->fixMnemonicSpaces(c.in, c.spaces), c.out) << c.in;
 }
@@ -134,8 +155,8 @@ TEST_F(WidgetTest, DisposedWidgetErrorNamesTheCaller) {
 TEST_F(WidgetTest, SubclassErrorNamesTheCaller) {
     auto tree = Sealed<Tree>::create(shell.get());
     auto table = Sealed<Table>::create(shell.get());
-    for (const kit_test::Outcome& o : {kit_test::raised([&] { tree->check(); }),
-                                       kit_test::raised([&] { table->check(); })}) {
+    for (const kit_test::Outcome& o :
+         {kit_test::raised([&] { tree->check(); }), kit_test::raised([&] { table->check(); })}) {
         EXPECT_EQ(o.code, KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
         EXPECT_NE(o.file.find("WidgetTest.cpp"), std::string::npos) << o.file;
         EXPECT_EQ(o.line, Sealed<Tree>::checkLine);
@@ -160,8 +181,7 @@ TEST_F(WidgetTest, DisposeSendsOneDisposeEventPerWidgetAndDestroysTheWindows) {
     auto recorder = make<Recorder>();
     for (Widget* w : std::initializer_list<Widget*>{shell.get(), composite.get(), inner.get()})
         w->addListener(KIT::Dispose, recorder.get());
-    HWND shellWindow = shell->getHandle(), compositeWindow = composite->getHandle(),
-         innerWindow = inner->getHandle();
+    HWND shellWindow = shell->getHandle(), compositeWindow = composite->getHandle(), innerWindow = inner->getHandle();
 
     shell->dispose();
     shell->dispose();

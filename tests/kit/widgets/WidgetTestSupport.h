@@ -44,7 +44,8 @@ public:
 
 // Handles all pending messages without waiting.
 inline void pump(Display* display) {
-    for (int i = 0; i < 1000 && display->readAndDispatch(); ++i) {}
+    for (int i = 0; i < 1000 && display->readAndDispatch(); ++i) {
+    }
 }
 
 // Moves the real pointer to a screen point, waits (two seconds at most) until

@@ -92,7 +92,7 @@ TEST(ArrayList, EqualityIsElementwiseAndOnlyBetweenArrayLists) {
 
 TEST(ArrayList, HashFollowsTheListFormula) {
     EXPECT_EQ(make<ArrayList>()->toHash(), 1u);
-    EXPECT_EQ(arrayList({-1})->toHash(), 31u);            // [null]
+    EXPECT_EQ(arrayList({-1})->toHash(), 31u);  // [null]
     EXPECT_EQ(arrayList({2, 3})->toHash(), (31u + 2) * 31 + 3);
     EXPECT_EQ(arrayList({2, 3})->toHash(), arrayList({2, 3})->toHash());
 }

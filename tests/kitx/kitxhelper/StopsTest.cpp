@@ -13,9 +13,18 @@ namespace {
 // One scenario per kind of stop: a plain stop, a stop reached through a text
 // variant, a stop in a constructor, the stop of a shared empty object.
 const ql_test::Scenarios scenarios = {
-    {"arraylist-addall", [] { make<ArrayList>()->addAll(make<HashSet>()); return 0; }},
-    {"arraylist-text", [] { make<ArrayList>()->toString(); return 0; }},
-    {"arraylist-iterator-remove", [] {
+    {"arraylist-addall",
+     [] {
+         make<ArrayList>()->addAll(make<HashSet>());
+         return 0;
+     }},
+    {"arraylist-text",
+     [] {
+         make<ArrayList>()->toString();
+         return 0;
+     }},
+    {"arraylist-iterator-remove",
+     [] {
          auto l = make<ArrayList>();
          l->add(num(1));
          Ref<Iterator> it = l->iterator();
@@ -23,21 +32,58 @@ const ql_test::Scenarios scenarios = {
          it->remove();
          return 0;
      }},
-    {"vector-contains-string", [] { make<Vector>()->containsString("a"); return 0; }},
-    {"stack-push", [] { make<Stack>()->push(num(1)); return 0; }},
-    {"linkedlist-iterator", [] { make<LinkedList>()->iterator(); return 0; }},
-    {"hashtable-remove", [] { make<Hashtable>()->removeString("a"); return 0; }},
-    {"identityhashmap", [] { make<IdentityHashMap>(); return 0; }},
-    {"emptyset-isempty", [] { Collections::getEmptySet()->isEmpty(); return 0; }},
+    {"vector-contains-string",
+     [] {
+         make<Vector>()->containsString("a");
+         return 0;
+     }},
+    {"stack-push",
+     [] {
+         make<Stack>()->push(num(1));
+         return 0;
+     }},
+    {"linkedlist-iterator",
+     [] {
+         make<LinkedList>()->iterator();
+         return 0;
+     }},
+    {"hashtable-remove",
+     [] {
+         make<Hashtable>()->removeString("a");
+         return 0;
+     }},
+    {"identityhashmap",
+     [] {
+         make<IdentityHashMap>();
+         return 0;
+     }},
+    {"emptyset-isempty",
+     [] {
+         Collections::getEmptySet()->isEmpty();
+         return 0;
+     }},
     {"emptyset-size", [] { return Collections::getEmptySet()->size(); }},
-    {"emptyset-iterator", [] { Collections::getEmptySet()->iterator(); return 0; }},
-    {"emptymap-get", [] { Collections::getEmptyMap()->get(num(1)); return 0; }},
-    {"treemap-entry-value", [] {
+    {"emptyset-iterator",
+     [] {
+         Collections::getEmptySet()->iterator();
+         return 0;
+     }},
+    {"emptymap-get",
+     [] {
+         Collections::getEmptyMap()->get(num(1));
+         return 0;
+     }},
+    {"treemap-entry-value",
+     [] {
          auto m = make<TreeMap>();
          m->put(num(1), num(2));
          return m->toHash() == 0u ? 0 : 2;
      }},
-    {"unmodifiable-set", [] { Collections::makeUnmodifiableSet(make<HashSet>()); return 0; }},
+    {"unmodifiable-set",
+     [] {
+         Collections::makeUnmodifiableSet(make<HashSet>());
+         return 0;
+     }},
 };
 
 TEST(Stops, EndTheProcessWithTheReport) {

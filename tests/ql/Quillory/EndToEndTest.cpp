@@ -35,9 +35,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ql::config::Config;
 
-constexpr int kWaitMs = 20000;      // for anything the program does in response
+constexpr int kWaitMs = 20000;  // for anything the program does in response
 constexpr int kSendTimeoutMs = 5000;  // a window that does not answer fails the test instead of hanging it
-
 
 bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -308,7 +307,8 @@ Found findColor(const RECT& r, uint32_t rgb) {
         const LONG x = r.left + static_cast<LONG>(i % static_cast<size_t>(w));
         const LONG y = r.top + static_cast<LONG>(i / static_cast<size_t>(w));
         ++f.count;
-        f.box = {std::min(f.box.left, x), std::min(f.box.top, y), std::max(f.box.right, x + 1), std::max(f.box.bottom, y + 1)};
+        f.box = {std::min(f.box.left, x), std::min(f.box.top, y), std::max(f.box.right, x + 1),
+                 std::max(f.box.bottom, y + 1)};
     }
     return f;
 }
@@ -473,8 +473,9 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     PostMessageW(download, BM_CLICK, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Tunes every radio.") == std::string::npos; }));
     PostMessageW(buy, BM_CLICK, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return openedAddresses().find("http://buy.example.com/tuner\n") != std::string::npos; }))
-        << openedAddresses();
+    ASSERT_TRUE(waitUntil([&] {
+        return openedAddresses().find("http://buy.example.com/tuner\n") != std::string::npos;
+    })) << openedAddresses();
     PostMessageW(home, BM_CLICK, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return openedAddresses().find("&mainwindow&button\n") != std::string::npos; }))
         << openedAddresses();
@@ -578,8 +579,9 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
         moved = findColor(clientOnScreen(pane), kHeadingColor);
         return moved.count == heading.count && moved.box.left == heading.box.left + dx &&
                moved.box.top == heading.box.top + dy;
-    })) << "the heading stayed at " << moved.box.left << "," << moved.box.top << " instead of "
-        << heading.box.left + dx << "," << heading.box.top + dy;
+    })) << "the heading stayed at "
+        << moved.box.left << "," << moved.box.top << " instead of " << heading.box.left + dx << ","
+        << heading.box.top + dy;
     EXPECT_EQ(GetForegroundWindow(), main);
 
     // A window of someone else's over the pane hides the page there.
@@ -587,8 +589,8 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(cover, nullptr);
     const RECT paneNow = clientOnScreen(pane);
-    SetWindowPos(cover, HWND_TOP, paneNow.left, paneNow.top, paneNow.right - paneNow.left,
-                 paneNow.bottom - paneNow.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(cover, HWND_TOP, paneNow.left, paneNow.top, paneNow.right - paneNow.left, paneNow.bottom - paneNow.top,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
     EXPECT_TRUE(waitUntil([&] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
@@ -606,8 +608,9 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     const RECT linkRow{paneNow.left, links.box.top, paneNow.right, links.box.top + 1};
     const Found firstRow = findColor(linkRow, kLinkColor);
     ASSERT_TRUE(clickAt({firstRow.box.left, firstRow.box.top})) << "the pointer did not settle";
-    EXPECT_TRUE(waitUntil([&] { return openedAddresses().find("http://dl.example.com/tuner.zip\n") != std::string::npos; }))
-        << openedAddresses();
+    EXPECT_TRUE(waitUntil([&] {
+        return openedAddresses().find("http://dl.example.com/tuner.zip\n") != std::string::npos;
+    })) << openedAddresses();
     EXPECT_EQ(GetForegroundWindow(), main) << "the click took the focus";
 
     // Minimised, the page goes with the window; restored, it is back.
@@ -653,7 +656,8 @@ TEST_F(ProgramTest, AnUnknownResellerTrialAddressLeavesTheProgramRunning) {
     ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, games) && treeChildren(tree, games).size() == 6; }));
     select(tree, treeChildren(tree, games).back());
     ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Tries links.") != std::string::npos; }))
-        << textOf(browser) << "\n" << program.output();
+        << textOf(browser) << "\n"
+        << program.output();
     EXPECT_NE(textOf(browser).find("Broken Link Trial"), std::string::npos);
     const std::string reported =
         "error: http://dl.example.net/regnow/unknown-form.exe regnowTrialUrl encounter wrong downloadUrl";
@@ -738,14 +742,17 @@ struct TunerPage {
         qltest::writeCatalogSql(qltest::kSmallCatalog);
         if (!standinServerEnded()) return failure = "an earlier browser server still runs", false;
         Program& program = started.emplace();
-        if (!program.started() || !(main = mainWindowOf(program))) return failure = "no window\n" + program.output(), false;
+        if (!program.started() || !(main = mainWindowOf(program)))
+            return failure = "no window\n" + program.output(), false;
         tree = findChild(main, "SysTreeView32");
-        if (!tree || !waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; })) return failure = "no tree", false;
+        if (!tree || !waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }))
+            return failure = "no tree", false;
         text = findChild(main, "Edit");
         if (!text) return failure = "no browser in the pane\n" + program.output(), false;
         pane = GetAncestor(GetParent(text), GA_PARENT);
         SetForegroundWindow(main);
-        if (!waitUntil([&] { return GetForegroundWindow() == main; })) return failure = "the window is not in front", false;
+        if (!waitUntil([&] { return GetForegroundWindow() == main; }))
+            return failure = "the window is not in front", false;
         HTREEITEM audio = treeChildren(tree, nullptr).at(0);
         doubleClick(tree, audio);
         if (!waitUntil([&] { return isExpanded(tree, audio); })) return failure = "no category opened", false;
@@ -821,8 +828,9 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     // The browser launcher is slow: whatever the clicks under the dialog had
     // opened would have arrived by now, before the one made after it.
     Sleep(1000);
-    EXPECT_EQ(occurrences(openedAddresses(), download), 1u) << "the clicks made while the dialog was open opened the link:\n"
-                                                           << openedAddresses();
+    EXPECT_EQ(occurrences(openedAddresses(), download), 1u)
+        << "the clicks made while the dialog was open opened the link:\n"
+        << openedAddresses();
     page.exit();
 }
 

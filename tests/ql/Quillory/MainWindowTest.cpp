@@ -143,8 +143,8 @@ TEST_F(MainWindowTest, MenusCarryTheActionsWithTheirAccelerators) {
         for (auto& i : m->getMenu()->getItems()) items.push_back(i->getText());
     }
     EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Products", "&Help"}));
-    EXPECT_EQ(items, (std::vector<std::string>{"E&xit\tAlt+F4", "&Lumisto", "&Tessivo", "&Home\tF1",
-                                                "&About\tCtrl+A"}));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{"E&xit\tAlt+F4", "&Lumisto", "&Tessivo", "&Home\tF1", "&About\tCtrl+A"}));
     auto* shell = window()->getShell();
     EXPECT_EQ(shell->getSize().x, MainWindow::WIDTH);
     EXPECT_EQ(shell->getSize().y, MainWindow::HEIGHT);
@@ -186,10 +186,10 @@ TEST_F(MainWindowTest, ASelectionMadeWhileAPageIsBuiltIsShownAfterIt) {
     std::string statusMeanwhile;
     bool selectedMeanwhile = false;
     kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
-        select(mixer.get());
-        statusMeanwhile = window()->getStatusText();
-        selectedMeanwhile = true;
-    }));
+                                                       select(mixer.get());
+                                                       statusMeanwhile = window()->getStatusText();
+                                                       selectedMeanwhile = true;
+                                                   }));
     select(tuner.get());
     ASSERT_TRUE(selectedMeanwhile);
     EXPECT_EQ(statusMeanwhile, "audio software | Players | Tuner") << "no second build inside the first";
@@ -284,29 +284,31 @@ TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
     auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
     auto clip = item(item(nullptr, "Video").get(), "Clip");
     ASSERT_TRUE(tuner && clip);
-    qltest::writeCatalogSql("UPDATE Quillory_softs SET downloadUrl = 'file:///C:/windows/win.ini', "
-                            "buyUrl = 'javascript:alert(1)' WHERE name = 'Clip';");
+    qltest::writeCatalogSql(
+        "UPDATE Quillory_softs SET downloadUrl = 'file:///C:/windows/win.ini', "
+        "buyUrl = 'javascript:alert(1)' WHERE name = 'Clip';");
     TreeViewerSofts::softMap().clear();
     // Tuner's page waits a second on its home address: the user selects Clip
     // meanwhile and presses both buttons, which Tuner's page enabled.
     bool pressed = false, downloadEnabled = false, buyEnabled = false;
     std::string log;
     kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
-        select(clip.get());
-        downloadEnabled = window()->downloadButton->getEnabled();
-        buyEnabled = window()->buyButton->getEnabled();
-        testing::internal::CaptureStdout();
-        window()->onDownload(nullptr);
-        window()->onBuy(nullptr);
-        log = testing::internal::GetCapturedStdout();
-        pressed = true;
-    }));
+                                                       select(clip.get());
+                                                       downloadEnabled = window()->downloadButton->getEnabled();
+                                                       buyEnabled = window()->buyButton->getEnabled();
+                                                       testing::internal::CaptureStdout();
+                                                       window()->onDownload(nullptr);
+                                                       window()->onBuy(nullptr);
+                                                       log = testing::internal::GetCapturedStdout();
+                                                       pressed = true;
+                                                   }));
     select(tuner.get());
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(downloadEnabled && buyEnabled) << "the buttons as Tuner's page left them";
     EXPECT_EQ(browserRequests().find("file:"), std::string::npos) << browserRequests();
-    EXPECT_EQ(log, "error: not a web address, not opened: file:///C:/windows/win.ini\n"
-                   "error: not a web address, not opened: javascript:alert(1)\n");
+    EXPECT_EQ(log,
+              "error: not a web address, not opened: file:///C:/windows/win.ini\n"
+              "error: not a web address, not opened: javascript:alert(1)\n");
 }
 
 // A reseller download address of no known form is reported; the program's
@@ -314,18 +316,20 @@ TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
 TEST_F(MainWindowTest, AnUnknownResellerTrialAddressIsReportedAndThePageShown) {
     auto chess = item(item(nullptr, "Games").get(), "Chess");
     ASSERT_TRUE(chess);
-    qltest::writeCatalogSql("DELETE FROM Quillory_softs WHERE name = 'Chess';"
-                            "INSERT INTO Quillory_softs (name, keyword, homeUrl, downloadUrl, home, affiliate, vendorID, "
-                            "productID, attribute, belongto, total) VALUES ('Chess', 'chess', 'http://chess.example.com/', "
-                            "'http://dl.example.com/regnow/chess.exe', 'Plays chess.', 'regnow', '7', '8', 'publish', "
-                            "'Games | Chess', '2');");
+    qltest::writeCatalogSql(
+        "DELETE FROM Quillory_softs WHERE name = 'Chess';"
+        "INSERT INTO Quillory_softs (name, keyword, homeUrl, downloadUrl, home, affiliate, vendorID, "
+        "productID, attribute, belongto, total) VALUES ('Chess', 'chess', 'http://chess.example.com/', "
+        "'http://dl.example.com/regnow/chess.exe', 'Plays chess.', 'regnow', '7', '8', 'publish', "
+        "'Games | Chess', '2');");
     TreeViewerSofts::softMap().clear();
     testing::internal::CaptureStdout();
     // Through the tree's own Selection listeners, as a click reaches them.
     tree()->setSelection(chess.get());
     tree()->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
     const std::string log = testing::internal::GetCapturedStdout();
-    const std::string reported = "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl";
+    const std::string reported =
+        "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl";
     EXPECT_EQ(log, reported + "\n");
     ASSERT_NE(window()->getShell(), nullptr) << "the window is closed";
     EXPECT_EQ(window()->getStatusText(), reported);

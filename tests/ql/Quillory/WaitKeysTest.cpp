@@ -66,7 +66,8 @@ struct WaitKeysTest : kit::widgets::test::WidgetFixture {
         kit::widgets::MenuItem::create(helpMenu.get(), KIT::PUSH)->setText("&About");
         tree = kit::widgets::Tree::create(shell.get(), KIT::BORDER);
         tree->setBounds(0, 0, 200, 200);
-        for (const char* name : {"Internet", "Multimedia"}) kit::widgets::TreeItem::create(tree.get(), 0)->setText(name);
+        for (const char* name : {"Internet", "Multimedia"})
+            kit::widgets::TreeItem::create(tree.get(), 0)->setText(name);
         home = kit::widgets::Button::create(shell.get(), KIT::PUSH);
         home->setText(" &Home ");
         home->setBounds(210, 10, 100, 30);
@@ -96,7 +97,13 @@ TEST_F(WaitKeysTest, AltLetterPressesTheButtonInEitherLoopAndNeverOpensTheBarMen
         std::function<void()> run;
     };
     const std::vector<Case> cases = {
-        {"toolkit loop", [this] { for (int i = 0; i < 20; ++i) { pump(display.get()); Sleep(10); } }},
+        {"toolkit loop",
+         [this] {
+             for (int i = 0; i < 20; ++i) {
+                 pump(display.get());
+                 Sleep(10);
+             }
+         }},
         {"wait pumping messages", [] { vexa::sys::win32::Process::waitPumpingMessages(300); }},
     };
     // Each loop twice, in turns, as a user presses between selections.

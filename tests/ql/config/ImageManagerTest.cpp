@@ -25,8 +25,8 @@ TEST_F(ImageManagerTest, HandsOutOneSharedImagePerFileMadeFromTheStoredBytes) {
     const struct {
         const char* name;
         int width, height;
-    } sizes[] = {{"soft32.ico", 16, 16},     {"soft16.png", 16, 16},      {"soft32.png", 32, 32},
-                 {"download13.gif", 13, 13}, {"buy13.gif", 13, 13},       {"home13.png", 13, 13},
+    } sizes[] = {{"soft32.ico", 16, 16},     {"soft16.png", 16, 16},        {"soft32.png", 32, 32},
+                 {"download13.gif", 13, 13}, {"buy13.gif", 13, 13},         {"home13.png", 13, 13},
                  {"folder16.gif", 16, 16},   {"download150.gif", 150, 150}, {"application-x-executable.png", 16, 16}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.name);

@@ -35,12 +35,9 @@ TEST_F(LabelProviderTest, CategoriesGetTheirIconByExactNameAndProgramsTheExecuta
         const char* name;
         const char* icon;
     } cases[] = {
-        {"audio software", "audio-x-generic.png"},
-        {"Audio Software", "folder16.gif"},
-        {"video software", "video-x-generic.png"},
-        {"Video Software", "folder16.gif"},
-        {"pc games", "applications-games.png"},
-        {"Utilities", "folder16.gif"},
+        {"audio software", "audio-x-generic.png"}, {"Audio Software", "folder16.gif"},
+        {"video software", "video-x-generic.png"}, {"Video Software", "folder16.gif"},
+        {"pc games", "applications-games.png"},    {"Utilities", "folder16.gif"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,9 +19,12 @@ using standin::Layout;
 
 struct HalfEm : standin::Metrics {
     static int chars(std::string_view s) {
-        return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        return static_cast<int>(
+            std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
-    int width(const standin::Font& f, std::string_view text) override { return chars(text) * (f.sizePx / 2 + (f.bold ? 1 : 0)); }
+    int width(const standin::Font& f, std::string_view text) override {
+        return chars(text) * (f.sizePx / 2 + (f.bold ? 1 : 0));
+    }
     int height(const standin::Font& f) override { return f.sizePx * 5 / 4; }
     int ascent(const standin::Font& f) override { return f.sizePx; }
 };
@@ -145,11 +148,11 @@ TEST(LayoutTest, FloatsThePictureAsAFrameBesideTheDescriptionAndClearsIt) {
 }
 
 TEST(LayoutTest, ListsHeadingsQuotesAndRules) {
-    const Layout l = lay(
-        "<body style='margin:0'><h2>Title</h2><ul><li>one</li><li>two<ul><li>inner</li></ul></ul>"
-        "<ol start=3><li>three<li>four</ol><blockquote>quoted</blockquote><hr><p>a<br>b</p>"
-        "<pre>x  y\n  z</pre><p><b>bold</b> <code>code</code></p></body>",
-        400);
+    const Layout l =
+        lay("<body style='margin:0'><h2>Title</h2><ul><li>one</li><li>two<ul><li>inner</li></ul></ul>"
+            "<ol start=3><li>three<li>four</ol><blockquote>quoted</blockquote><hr><p>a<br>b</p>"
+            "<pre>x  y\n  z</pre><p><b>bold</b> <code>code</code></p></body>",
+            400);
     const Drawn* title = textWith(l, "Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->font.sizePx, 24);
@@ -196,9 +199,10 @@ TEST(LayoutTest, ListsHeadingsQuotesAndRules) {
 }
 
 TEST(LayoutTest, TablesPutCellsSideBySide) {
-    const Layout l = lay("<body style='margin:0'><table><tr><th>Name</th><th>Size</th></tr>"
-                         "<tr><td>tuner</td><td>12 MB</td></tr></table><p>after</p></body>",
-                         400);
+    const Layout l =
+        lay("<body style='margin:0'><table><tr><th>Name</th><th>Size</th></tr>"
+            "<tr><td>tuner</td><td>12 MB</td></tr></table><p>after</p></body>",
+            400);
     const Drawn* name = textWith(l, "Name");
     const Drawn* size = textWith(l, "Size");
     const Drawn* tuner = textWith(l, "tuner");
@@ -241,7 +245,8 @@ std::vector<StressPage> stressPages() {
     pages.back().words = "Tunerradio";  // checked on its own below: the template adds text around it
     pages.push_back({"right-to-left text",
                      "<p>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D Quillory 2 "
-                     "\xD7\x96\xD7\x94 \xD7\xA7\xD7\x98\xD7\x9C\xD7\x95\xD7\x92 \xD7\xAA\xD7\x95\xD7\x9B\xD7\xA0\xD7\x95\xD7\xAA</p>"
+                     "\xD7\x96\xD7\x94 \xD7\xA7\xD7\x98\xD7\x9C\xD7\x95\xD7\x92 "
+                     "\xD7\xAA\xD7\x95\xD7\x9B\xD7\xA0\xD7\x95\xD7\xAA</p>"
                      "<ul><li>\xD7\x90\xD7\x97\xD7\x93</li><li>\xD7\xA9\xD7\xA0\xD7\x99\xD7\x99\xD7\x9D</li></ul>",
                      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9DQuillory2\xD7\x96\xD7\x94"
                      "\xD7\xA7\xD7\x98\xD7\x9C\xD7\x95\xD7\x92\xD7\xAA\xD7\x95\xD7\x9B\xD7\xA0\xD7\x95\xD7\xAA"
@@ -315,9 +320,10 @@ TEST(LayoutTest, ALongWordIsBrokenIntoLinesThatFill) {
 }
 
 TEST(LayoutTest, RightToLeftParagraphsStartAtTheRightAndKeepLatinRunsInOrder) {
-    const Layout l = lay("<body style='margin:0'><p>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D one two</p>"
-                         "<p>plain</p></body>",
-                         200);
+    const Layout l =
+        lay("<body style='margin:0'><p>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D one two</p>"
+            "<p>plain</p></body>",
+            200);
     const Drawn* shalom = textWith(l, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
     const Drawn* one = textWith(l, "one");
     const Drawn* two = textWith(l, "two");

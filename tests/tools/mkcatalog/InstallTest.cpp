@@ -74,14 +74,14 @@ TEST(InstallSample, ReplacesWhatIsNoCatalogAndKeepsACatalog) {
         {"no file", [](const std::string&) {}, true},
         {"empty file", [](const std::string& p) { std::ofstream(fs::u8path(p), std::ios::binary); }, true},
         {"not a database",
-         [](const std::string& p) { std::ofstream(fs::u8path(p), std::ios::binary) << std::string(4096, 'x'); },
-         true},
+         [](const std::string& p) { std::ofstream(fs::u8path(p), std::ios::binary) << std::string(4096, 'x'); }, true},
         {"a database without the catalog's tables",
          [](const std::string& p) { ASSERT_EQ(exec(p, "CREATE TABLE notes (text TEXT);"), SQLITE_OK); }, true},
         {"a catalog",
          [](const std::string& p) {
-             ASSERT_EQ(exec(p, "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
-                               "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');"),
+             ASSERT_EQ(exec(p,
+                            "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+                            "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');"),
                        SQLITE_OK);
          },
          false},
@@ -126,8 +126,9 @@ void writeHalfWritten(const std::string& path) {
     const fs::path folder = fs::u8path(path).parent_path() / "writer";
     fs::create_directories(folder);
     const std::string live = u8(folder / "Quillory");
-    ASSERT_EQ(exec(live, "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
-                         "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');"),
+    ASSERT_EQ(exec(live,
+                   "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+                   "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');"),
               SQLITE_OK);
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(live.c_str(), &writer), SQLITE_OK);
@@ -170,8 +171,7 @@ TEST(InstallSample, LeavesAnEmptyFileInUseAlone) {
     std::ofstream(fs::u8path(path), std::ios::binary).close();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE theirs (x);", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE theirs (x);", nullptr, nullptr, nullptr), SQLITE_OK);
     const mkcatalog::Installed done = mkcatalog::installSample(path);
     EXPECT_EQ(done.status, 1) << done.message;
     EXPECT_NE(done.message.find("is in use by another program"), std::string::npos) << done.message;

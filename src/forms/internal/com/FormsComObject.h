@@ -13,9 +13,7 @@ class FormsComObject : public wincom::ComObject<I> {
 public:
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(KeepAlive::addRef(this)); }
     // May drop the last reference to the object: nothing of it is touched afterwards.
-    ULONG STDMETHODCALLTYPE Release() override {
-        return static_cast<ULONG>(KeepAlive::release(this));
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(KeepAlive::release(this)); }
 };
 
 }  // namespace forms::internal::com

@@ -81,11 +81,9 @@ HRESULT MemoryIStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* po
     default: return STG_E_INVALIDFUNCTION;
     }
     // Moves that would pass the 64-bit range cannot land inside the buffer.
-    if ((move.QuadPart > 0 && base > std::numeric_limits<int64_t>::max() - move.QuadPart))
-        return STG_E_ACCESSDENIED;
+    if ((move.QuadPart > 0 && base > std::numeric_limits<int64_t>::max() - move.QuadPart)) return STG_E_ACCESSDENIED;
     const int64_t target = base + move.QuadPart;
-    if (target < 0 || static_cast<uint64_t>(target) > buffer_.size() ||
-        target > std::numeric_limits<uint32_t>::max())
+    if (target < 0 || static_cast<uint64_t>(target) > buffer_.size() || target > std::numeric_limits<uint32_t>::max())
         return STG_E_ACCESSDENIED;
     position_ = static_cast<uint32_t>(target);
     if (position) position->QuadPart = static_cast<uint64_t>(target);

@@ -36,7 +36,6 @@ public:
         if (out) *out = nullptr;
         return E_NOTIMPL;
     }
-
 };
 
 class DStreamToIStream : public IStreamBase {

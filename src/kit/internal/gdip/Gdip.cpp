@@ -33,10 +33,8 @@ using FlatFn = typename Flat<Parameters, Out...>::type;
 // Each line of the list as its slot, its exported name and its flat function
 // type. The names are pasted here, before anything can expand them: some
 // (CreateFont) are also the platform headers' macros.
-#define QL_GDIP_STATUS(name, params, args) \
-    QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void params>)
-#define QL_GDIP_CREATE(name, type, params, args) \
-    QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void params, type**>)
+#define QL_GDIP_STATUS(name, params, args) QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void params>)
+#define QL_GDIP_CREATE(name, type, params, args) QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void params, type**>)
 #define QL_GDIP_VALUE(name, type, preset, params, args) \
     QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void params, type*>)
 #define QL_GDIP_DELETE(name, type) QL_GDIP_ENTRY(Gdip##name, "Gdip" #name, FlatFn<void(type*)>)
@@ -46,9 +44,7 @@ using FlatFn = typename Flat<Parameters, Out...>::type;
 template <typename F>
 F lookUp(HMODULE lib, const char* name) {
     auto fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
-    if (!fn)
-        kithelper::utils::stdErr().writeLine(std::string("gdiplus.dll: Symbol '") + name +
-                                             "' not found");
+    if (!fn) kithelper::utils::stdErr().writeLine(std::string("gdiplus.dll: Symbol '") + name + "' not found");
     return fn;
 }
 
@@ -434,8 +430,7 @@ void load() {
     }
     // The library stays loaded for the life of the process.
     slots = Slots(lib);
-    for (size_t i = 0; i < std::size(unusedNames); ++i)
-        unusedSlots[i] = lookUp<FARPROC>(lib, unusedNames[i]);
+    for (size_t i = 0; i < std::size(unusedNames); ++i) unusedSlots[i] = lookUp<FARPROC>(lib, unusedNames[i]);
 }
 
 }  // namespace
@@ -474,20 +469,22 @@ void Gdip::Shutdown(ULONG_PTR token) {
 
 #define QL_GDIP_STATUS(name, params, args) \
     GpStatus Gdip::name params { return recordStatus(through(slots.Gdip##name) args); }
-#define QL_GDIP_CREATE(name, type, params, args)                    \
-    type* Gdip::name params {                                        \
-        type* made = nullptr;                                        \
-        lastStatus_ = through(slots.Gdip##name, &made) args;         \
-        return made;                                                 \
+#define QL_GDIP_CREATE(name, type, params, args)             \
+    type* Gdip::name params {                                \
+        type* made = nullptr;                                \
+        lastStatus_ = through(slots.Gdip##name, &made) args; \
+        return made;                                         \
     }
-#define QL_GDIP_VALUE(name, type, preset, params, args)             \
-    type Gdip::name params {                                         \
-        type value = preset;                                         \
-        recordStatus(through(slots.Gdip##name, &value) args);        \
-        return value;                                                \
+#define QL_GDIP_VALUE(name, type, preset, params, args)       \
+    type Gdip::name params {                                  \
+        type value = preset;                                  \
+        recordStatus(through(slots.Gdip##name, &value) args); \
+        return value;                                         \
     }
-#define QL_GDIP_DELETE(name, type) \
-    void Gdip::name(type* object) { if (slots.Gdip##name) slots.Gdip##name(object); }
+#define QL_GDIP_DELETE(name, type)                      \
+    void Gdip::name(type* object) {                     \
+        if (slots.Gdip##name) slots.Gdip##name(object); \
+    }
 #define QL_GDIP_FLAT(name, params)
 #include "kit/internal/gdip/GdipFunctions.inc"
 
@@ -508,12 +505,11 @@ GpStatus Gdip::CreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
 }
 
 // Takes the destination as one rectangle and spreads it into the flat call.
-GpStatus Gdip::DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const GpRect& dest,
-                                  int srcX, int srcY, int srcWidth, int srcHeight, int srcUnit,
-                                  void* attributes, void* callback, void* callbackData) {
-    return recordStatus(call(slots.GdipDrawImageRectRectI, graphics, image, dest.X, dest.Y,
-                             dest.Width, dest.Height, srcX, srcY, srcWidth, srcHeight, srcUnit,
-                             attributes, callback, callbackData));
+GpStatus Gdip::DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const GpRect& dest, int srcX, int srcY,
+                                  int srcWidth, int srcHeight, int srcUnit, void* attributes, void* callback,
+                                  void* callbackData) {
+    return recordStatus(call(slots.GdipDrawImageRectRectI, graphics, image, dest.X, dest.Y, dest.Width, dest.Height,
+                             srcX, srcY, srcWidth, srcHeight, srcUnit, attributes, callback, callbackData));
 }
 
 // The flat call also takes a unit: the toolkit's pens are always in world units.
@@ -575,32 +571,28 @@ void Gdip::DeleteFontFamily(GpFontFamily* family) {
 }
 
 // Reorders the arguments and turns colour adjustment on with no grey matrix.
-GpStatus Gdip::SetImageAttributesColorMatrix(GpImageAttributes* attributes, const float* matrix,
-                                             int flags, int adjustType) {
-    return recordStatus(call(slots.GdipSetImageAttributesColorMatrix, attributes, adjustType,
-                             TRUE, matrix, static_cast<const float*>(nullptr), flags));
+GpStatus Gdip::SetImageAttributesColorMatrix(GpImageAttributes* attributes, const float* matrix, int flags,
+                                             int adjustType) {
+    return recordStatus(call(slots.GdipSetImageAttributesColorMatrix, attributes, adjustType, TRUE, matrix,
+                             static_cast<const float*>(nullptr), flags));
 }
 
 // Fixes the wrap mode to tiling.
-GpBrush* Gdip::CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor,
-                               ARGB endColor) {
+GpBrush* Gdip::CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor, ARGB endColor) {
     GpBrush* brush = nullptr;
     constexpr INT WrapModeTile = 0;
-    lastStatus_ = call(slots.GdipCreateLineBrush, &start, &end, startColor, endColor,
-                       WrapModeTile, &brush);
+    lastStatus_ = call(slots.GdipCreateLineBrush, &start, &end, startColor, endColor, WrapModeTile, &brush);
     return brush;
 }
 
 // Takes the rectangle as one record and spreads it into the flat call.
 GpStatus Gdip::AddPathRectangle(GpPath* path, const GpRectF& rect) {
-    return recordStatus(
-        call(slots.GdipAddPathRectangle, path, rect.X, rect.Y, rect.Width, rect.Height));
+    return recordStatus(call(slots.GdipAddPathRectangle, path, rect.X, rect.Y, rect.Width, rect.Height));
 }
 
 // Turns the origin into the empty layout box the flat call takes.
-GpStatus Gdip::AddPathString(GpPath* path, const wchar_t* text, int length, GpFontFamily* family,
-                             int style, float emSize, const GpPointF& origin,
-                             GpStringFormat* format) {
+GpStatus Gdip::AddPathString(GpPath* path, const wchar_t* text, int length, GpFontFamily* family, int style,
+                             float emSize, const GpPointF& origin, GpStringFormat* format) {
     GpRectF layout{origin.X, origin.Y, 0, 0};
     return recordStatus(call(slots.GdipAddPathString, path, text, length, family, style, emSize,
                              static_cast<const GpRectF*>(&layout), format));
@@ -621,8 +613,7 @@ bool Gdip::IsVisiblePathPoint(GpPath* path, float x, float y, GpGraphics* graphi
 }
 
 // Answers true only for exactly TRUE.
-bool Gdip::IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen,
-                                     GpGraphics* graphics) {
+bool Gdip::IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen, GpGraphics* graphics) {
     BOOL result = FALSE;
     recordStatus(call(slots.GdipIsOutlineVisiblePathPoint, path, x, y, pen, graphics, &result));
     return result == 1;
@@ -635,11 +626,11 @@ GpStatus Gdip::TransformPath(GpPath* path, GpMatrix* matrix) {
 }
 
 // Turns the origin into the empty layout box the flat call takes.
-GpStatus Gdip::DrawString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font,
-                          const GpPointF& origin, GpStringFormat* format, GpBrush* brush) {
+GpStatus Gdip::DrawString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font, const GpPointF& origin,
+                          GpStringFormat* format, GpBrush* brush) {
     GpRectF layout{origin.X, origin.Y, 0, 0};
-    return recordStatus(call(slots.GdipDrawString, graphics, text, length, font,
-                             static_cast<const GpRectF*>(&layout), format, brush));
+    return recordStatus(
+        call(slots.GdipDrawString, graphics, text, length, font, static_cast<const GpRectF*>(&layout), format, brush));
 }
 
 // Turns the origin into the empty layout box and asks for no counts.
@@ -647,14 +638,12 @@ GpStatus Gdip::MeasureString(GpGraphics* graphics, const wchar_t* text, int leng
                              const GpPointF& origin, GpStringFormat* format, GpRectF* bounds) {
     GpRectF layout{origin.X, origin.Y, 0, 0};
     return recordStatus(call(slots.GdipMeasureString, graphics, text, length, font,
-                             static_cast<const GpRectF*>(&layout), format, bounds,
-                             static_cast<INT*>(nullptr), static_cast<INT*>(nullptr)));
+                             static_cast<const GpRectF*>(&layout), format, bounds, static_cast<INT*>(nullptr),
+                             static_cast<INT*>(nullptr)));
 }
 
 // Returns its status without keeping it.
-GpStatus Gdip::Flush(GpGraphics* graphics, int intention) {
-    return call(slots.GdipFlush, graphics, intention);
-}
+GpStatus Gdip::Flush(GpGraphics* graphics, int intention) { return call(slots.GdipFlush, graphics, intention); }
 
 // Clears the rectangle first, so a failure leaves it empty.
 GpStatus Gdip::GetVisibleClipBoundsI(GpGraphics* graphics, GpRect* rect) {

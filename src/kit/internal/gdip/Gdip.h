@@ -185,9 +185,8 @@ public:
     // ---- Written by hand: each does more than pass its arguments on ---------------------
     static GpBitmap* CreateBitmapFromFile(const wchar_t* fileName, bool useIcm);
     static GpStatus CreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
-    static GpStatus DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const GpRect& dest,
-                                       int srcX, int srcY, int srcWidth, int srcHeight,
-                                       int srcUnit, void* attributes, void* callback,
+    static GpStatus DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const GpRect& dest, int srcX, int srcY,
+                                       int srcWidth, int srcHeight, int srcUnit, void* attributes, void* callback,
                                        void* callbackData);
     static GpPen* CreatePen2(GpBrush* brush, float width);
 
@@ -210,29 +209,25 @@ public:
     static GpFontFamily* newFontFamily() { return nullptr; }
 
     // The colour matrix is 25 floats, row by row; colour adjustment on.
-    static GpStatus SetImageAttributesColorMatrix(GpImageAttributes* attributes,
-                                                  const float* matrix, int flags, int adjustType);
+    static GpStatus SetImageAttributesColorMatrix(GpImageAttributes* attributes, const float* matrix, int flags,
+                                                  int adjustType);
     // A linear gradient from `start` to `end`, tiled.
-    static GpBrush* CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor,
-                                    ARGB endColor);
+    static GpBrush* CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor, ARGB endColor);
     static GpStatus AddPathRectangle(GpPath* path, const GpRectF& rect);
     // Text laid out from `origin` without a box.
-    static GpStatus AddPathString(GpPath* path, const wchar_t* text, int length,
-                                  GpFontFamily* family, int style, float emSize,
-                                  const GpPointF& origin, GpStringFormat* format);
+    static GpStatus AddPathString(GpPath* path, const wchar_t* text, int length, GpFontFamily* family, int style,
+                                  float emSize, const GpPointF& origin, GpStringFormat* format);
     // (NaN, NaN) when the path has no point.
     static GpStatus GetPathLastPoint(GpPath* path, GpPointF* point);
     // True only when GDI+ answers exactly TRUE.
     static bool IsVisiblePathPoint(GpPath* path, float x, float y, GpGraphics* graphics);
-    static bool IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen,
-                                          GpGraphics* graphics);
+    static bool IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen, GpGraphics* graphics);
     // A null matrix changes nothing and answers Ok.
     static GpStatus TransformPath(GpPath* path, GpMatrix* matrix);
     static GpStatus DrawString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font,
                                const GpPointF& origin, GpStringFormat* format, GpBrush* brush);
-    static GpStatus MeasureString(GpGraphics* graphics, const wchar_t* text, int length,
-                                  GpFont* font, const GpPointF& origin, GpStringFormat* format,
-                                  GpRectF* bounds);
+    static GpStatus MeasureString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font,
+                                  const GpPointF& origin, GpStringFormat* format, GpRectF* bounds);
     // The status is returned, not kept.
     static GpStatus Flush(GpGraphics* graphics, int intention);
     static GpStatus GetVisibleClipBoundsI(GpGraphics* graphics, GpRect* rect);

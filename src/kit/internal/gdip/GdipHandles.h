@@ -44,8 +44,7 @@ inline void deleteBrushOfKnownKind(GpBrush* brush) noexcept {
     case Gdip::BrushTypePathGradient:  // released like the others, not leaked
         Gdip::DeleteBrush(brush);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 // A brush made for the caller (a solid fill, a pattern's mirrored copy),
@@ -57,7 +56,9 @@ using UniqueGdipKnownBrush = UniqueGdipObject<GpBrush, &deleteBrushOfKnownKind>;
 class GdipDC {
 public:
     explicit GdipDC(GpGraphics* graphics) : graphics_(graphics), hdc_(Gdip::GetDC(graphics)) {}
-    ~GdipDC() { if (hdc_) Gdip::ReleaseDC(graphics_, hdc_); }
+    ~GdipDC() {
+        if (hdc_) Gdip::ReleaseDC(graphics_, hdc_);
+    }
     GdipDC(const GdipDC&) = delete;
     GdipDC& operator=(const GdipDC&) = delete;
     [[nodiscard]] HDC get() const { return hdc_; }

@@ -21,20 +21,20 @@ namespace kit::internal::image {
 using kithelper::Exception;
 using kithelper::IOException;
 
-const char* const FileFormat::formatNames[FORMAT_COUNT] = {"WinBMP", "WinBMP", "GIF", "WinICO",
+const char* const FileFormat::formatNames[FORMAT_COUNT] = {"WinBMP", "WinBMP", "GIF",  "WinICO",
                                                            "JPEG",   "PNG",    "TIFF", "OS2BMP"};
 
 Ref<FileFormat> FileFormat::create(int format) {
     switch (format) {
-        case ImageData::IMAGE_BMP:
-        case ImageData::IMAGE_BMP_RLE: return make<WinBMPFileFormat>();
-        case ImageData::IMAGE_GIF: return make<GIFFileFormat>();
-        case ImageData::IMAGE_ICO: return make<WinICOFileFormat>();
-        case ImageData::IMAGE_JPEG: return make<JPEGFileFormat>();
-        case ImageData::IMAGE_PNG: return make<PNGFileFormat>();
-        case ImageData::IMAGE_TIFF: return make<TIFFFileFormat>();
-        case ImageData::IMAGE_OS2_BMP: return make<OS2BMPFileFormat>();
-        default: return nullptr;
+    case ImageData::IMAGE_BMP:
+    case ImageData::IMAGE_BMP_RLE: return make<WinBMPFileFormat>();
+    case ImageData::IMAGE_GIF: return make<GIFFileFormat>();
+    case ImageData::IMAGE_ICO: return make<WinICOFileFormat>();
+    case ImageData::IMAGE_JPEG: return make<JPEGFileFormat>();
+    case ImageData::IMAGE_PNG: return make<PNGFileFormat>();
+    case ImageData::IMAGE_TIFF: return make<TIFFFileFormat>();
+    case ImageData::IMAGE_OS2_BMP: return make<OS2BMPFileFormat>();
+    default: return nullptr;
     }
 }
 
@@ -107,10 +107,16 @@ void FileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) 
         encodeImages(ldr);
         output->flush();
     } catch (const Exception& e) {
-        try { output->flush(); } catch (...) {}
+        try {
+            output->flush();
+        } catch (...) {
+        }
         KIT::errorWithCause(KIT::ERROR_IO, &e);
     } catch (const std::exception& e) {
-        try { output->flush(); } catch (...) {}
+        try {
+            output->flush();
+        } catch (...) {
+        }
         Exception cause(e.what());
         KIT::errorWithCause(KIT::ERROR_IO, &cause);
     }

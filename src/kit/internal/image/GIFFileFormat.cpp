@@ -65,23 +65,23 @@ void GIFFileFormat::readApplicationBlock() {
 void GIFFileFormat::readOneExtension() {
     int label = nextBlockCode();
     switch (label) {
-        case CommentLabel: readSubBlocks(); break;
-        case PlainTextLabel: {
-            input->read();
-            std::vector<uint8_t> header(12);
-            readFully(*input, header, 0, 12);
-            readSubBlocks();
-            break;
-        }
-        case GraphicControlLabel: readGraphicControl(); break;
-        case ApplicationLabel: readApplicationBlock(); break;
-        default: {
-            int size = input->read();
-            if (size < 0) invalidImage();
-            input->unread(Bytes{static_cast<uint8_t>(size)});
-            readSubBlocks();
-            break;
-        }
+    case CommentLabel: readSubBlocks(); break;
+    case PlainTextLabel: {
+        input->read();
+        std::vector<uint8_t> header(12);
+        readFully(*input, header, 0, 12);
+        readSubBlocks();
+        break;
+    }
+    case GraphicControlLabel: readGraphicControl(); break;
+    case ApplicationLabel: readApplicationBlock(); break;
+    default: {
+        int size = input->read();
+        if (size < 0) invalidImage();
+        input->unread(Bytes{static_cast<uint8_t>(size)});
+        readSubBlocks();
+        break;
+    }
     }
 }
 

@@ -13,24 +13,45 @@ namespace kit::internal::image {
 namespace {
 
 enum Marker : int {
-    SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, SOF9 = 0xC9, SOF10 = 0xCA, DAC = 0xCC,
-    RST0 = 0xD0, RST7 = 0xD7, SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD,
-    APP0 = 0xE0, APP1 = 0xE1, APP13 = 0xED, APP14 = 0xEE, APP15 = 0xEF, COM = 0xFE, TEM = 0x01,
+    SOF0 = 0xC0,
+    SOF1 = 0xC1,
+    SOF2 = 0xC2,
+    DHT = 0xC4,
+    SOF9 = 0xC9,
+    SOF10 = 0xCA,
+    DAC = 0xCC,
+    RST0 = 0xD0,
+    RST7 = 0xD7,
+    SOI = 0xD8,
+    EOI = 0xD9,
+    SOS = 0xDA,
+    DQT = 0xDB,
+    DNL = 0xDC,
+    DRI = 0xDD,
+    APP0 = 0xE0,
+    APP1 = 0xE1,
+    APP13 = 0xED,
+    APP14 = 0xEE,
+    APP15 = 0xEF,
+    COM = 0xFE,
+    TEM = 0x01,
 };
 
-constexpr int MaxComponents = 10;      // components a frame may have
-constexpr int MaxBlocksInMCU = 10;     // blocks one MCU may hold
-constexpr int MaxDimension = 65500;    // largest width or height accepted
-constexpr int AppBytesExamined = 14;   // enough for the JFIF and Adobe fields
+constexpr int MaxComponents = 10;  // components a frame may have
+constexpr int MaxBlocksInMCU = 10;  // blocks one MCU may hold
+constexpr int MaxDimension = 65500;  // largest width or height accepted
+constexpr int AppBytesExamined = 14;  // enough for the JFIF and Adobe fields
 
 int ceilDiv(int64_t a, int64_t b) { return static_cast<int>((a + b - 1) / b); }
 
 }  // namespace
 
+// clang-format off
 const std::array<int, 64> JPEGDecoder::naturalOrder{
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+// clang-format on
 
 void JPEGDecoder::fillInputBuffer(jpeg_decompress_struct& cinfo) {
     int got = 0;
@@ -98,36 +119,38 @@ void JPEGDecoder::nextMarker(jpeg_decompress_struct& cinfo) {
 JPEGDecoder::Result JPEGDecoder::readMarkers(jpeg_decompress_struct& cinfo) {
     for (;;) {
         if (cinfo.unread_marker == 0) {
-            if (!cinfo.saw_SOI) firstMarker(cinfo);
-            else nextMarker(cinfo);
+            if (!cinfo.saw_SOI)
+                firstMarker(cinfo);
+            else
+                nextMarker(cinfo);
         }
         const int m = cinfo.unread_marker;
         switch (m) {
-            case SOI: getSoi(cinfo); break;
-            case SOF0:
-            case SOF1: getSof(cinfo, false, false); break;
-            case SOF2: getSof(cinfo, true, false); break;
-            case SOF9: getSof(cinfo, false, true); break;
-            case SOF10: getSof(cinfo, true, true); break;
-            case DHT: getDht(cinfo); break;
-            case DQT: getDqt(cinfo); break;
-            case DRI: getDri(cinfo); break;
-            case DAC: getDac(cinfo); break;
-            case APP0:
-            case APP14: examineApp(cinfo, m); break;
-            case SOS:
-                getSos(cinfo);
-                cinfo.unread_marker = 0;
-                return REACHED_SCAN;
-            case EOI: cinfo.unread_marker = 0; return REACHED_END;
-            case TEM: break;
-            default:
-                if (m >= RST0 && m <= RST7) break;
-                if ((m >= APP1 && m <= APP13) || m == APP15 || m == COM || m == DNL) {
-                    skipVariable(cinfo);
-                    break;
-                }
-                invalidImage();  // every other frame type and unknown markers
+        case SOI: getSoi(cinfo); break;
+        case SOF0:
+        case SOF1: getSof(cinfo, false, false); break;
+        case SOF2: getSof(cinfo, true, false); break;
+        case SOF9: getSof(cinfo, false, true); break;
+        case SOF10: getSof(cinfo, true, true); break;
+        case DHT: getDht(cinfo); break;
+        case DQT: getDqt(cinfo); break;
+        case DRI: getDri(cinfo); break;
+        case DAC: getDac(cinfo); break;
+        case APP0:
+        case APP14: examineApp(cinfo, m); break;
+        case SOS:
+            getSos(cinfo);
+            cinfo.unread_marker = 0;
+            return REACHED_SCAN;
+        case EOI: cinfo.unread_marker = 0; return REACHED_END;
+        case TEM: break;
+        default:
+            if (m >= RST0 && m <= RST7) break;
+            if ((m >= APP1 && m <= APP13) || m == APP15 || m == COM || m == DNL) {
+                skipVariable(cinfo);
+                break;
+            }
+            invalidImage();  // every other frame type and unknown markers
         }
         cinfo.unread_marker = 0;
     }
@@ -270,8 +293,7 @@ void JPEGDecoder::examineApp(jpeg_decompress_struct& cinfo, int marker) {
         cinfo.density_unit = b[7];
         cinfo.X_density = b[8] << 8 | b[9];
         cinfo.Y_density = b[10] << 8 | b[11];
-    } else if (marker == APP14 && n >= 12 && b[0] == 'A' && b[1] == 'd' && b[2] == 'o' && b[3] == 'b' &&
-               b[4] == 'e') {
+    } else if (marker == APP14 && n >= 12 && b[0] == 'A' && b[1] == 'd' && b[2] == 'o' && b[3] == 'b' && b[4] == 'e') {
         cinfo.saw_Adobe_marker = true;
         cinfo.Adobe_transform = b[11];
     }
@@ -286,30 +308,30 @@ void JPEGDecoder::skipVariable(jpeg_decompress_struct& cinfo) {
 
 void JPEGDecoder::defaultDecompressParms(jpeg_decompress_struct& cinfo) {
     switch (cinfo.num_components) {
-        case 1:
-            cinfo.jpeg_color_space = JpegColorSpace::Grayscale;
-            cinfo.out_color_space = JpegColorSpace::Grayscale;
-            break;
-        case 3: {
-            constexpr int R = 82, G = 71, B = 66;  // identifiers spelling R, G, B
-            const auto& c = cinfo.comp_info;
-            if (cinfo.saw_JFIF_marker) cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
-            else if (cinfo.saw_Adobe_marker)
-                cinfo.jpeg_color_space = cinfo.Adobe_transform != 0 ? JpegColorSpace::YCbCr : JpegColorSpace::Rgb;
-            else if (c[0].component_id == R && c[1].component_id == G && c[2].component_id == B)
-                cinfo.jpeg_color_space = JpegColorSpace::Rgb;
-            else cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
-            cinfo.out_color_space = JpegColorSpace::Rgb;
-            break;
-        }
-        case 4:
-            cinfo.jpeg_color_space = cinfo.saw_Adobe_marker && cinfo.Adobe_transform != 0 ? JpegColorSpace::Ycck
-                                                                                            : JpegColorSpace::Cmyk;
-            cinfo.out_color_space = JpegColorSpace::Cmyk;
-            break;
-        default:
-            cinfo.jpeg_color_space = JpegColorSpace::Unknown;
-            cinfo.out_color_space = JpegColorSpace::Unknown;
+    case 1:
+        cinfo.jpeg_color_space = JpegColorSpace::Grayscale;
+        cinfo.out_color_space = JpegColorSpace::Grayscale;
+        break;
+    case 3: {
+        constexpr int R = 82, G = 71, B = 66;  // identifiers spelling R, G, B
+        const auto& c = cinfo.comp_info;
+        if (cinfo.saw_JFIF_marker)
+            cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
+        else if (cinfo.saw_Adobe_marker)
+            cinfo.jpeg_color_space = cinfo.Adobe_transform != 0 ? JpegColorSpace::YCbCr : JpegColorSpace::Rgb;
+        else if (c[0].component_id == R && c[1].component_id == G && c[2].component_id == B)
+            cinfo.jpeg_color_space = JpegColorSpace::Rgb;
+        else
+            cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
+        cinfo.out_color_space = JpegColorSpace::Rgb;
+        break;
+    }
+    case 4:
+        cinfo.jpeg_color_space =
+            cinfo.saw_Adobe_marker && cinfo.Adobe_transform != 0 ? JpegColorSpace::Ycck : JpegColorSpace::Cmyk;
+        cinfo.out_color_space = JpegColorSpace::Cmyk;
+        break;
+    default: cinfo.jpeg_color_space = JpegColorSpace::Unknown; cinfo.out_color_space = JpegColorSpace::Unknown;
     }
 }
 
@@ -322,8 +344,7 @@ void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
     cinfo.max_h_samp_factor = 1;
     cinfo.max_v_samp_factor = 1;
     for (const auto& c : cinfo.comp_info) {
-        if (c.h_samp_factor < 1 || c.h_samp_factor > 4 || c.v_samp_factor < 1 || c.v_samp_factor > 4)
-            invalidImage();
+        if (c.h_samp_factor < 1 || c.h_samp_factor > 4 || c.v_samp_factor < 1 || c.v_samp_factor > 4) invalidImage();
         cinfo.max_h_samp_factor = std::max(cinfo.max_h_samp_factor, c.h_samp_factor);
         cinfo.max_v_samp_factor = std::max(cinfo.max_v_samp_factor, c.v_samp_factor);
     }
@@ -424,29 +445,29 @@ int JPEGDecoder::readHeader(jpeg_decompress_struct& cinfo, bool requireImage) {
 JPEGDecoder::Result JPEGDecoder::consumeInput(jpeg_decompress_struct& cinfo) {
     using S = jpeg_decompress_struct;
     switch (cinfo.global_state) {
-        case S::Start:
-            resetInput(cinfo);
-            cinfo.global_state = S::InHeaders;
-            [[fallthrough]];
-        case S::InHeaders: {
-            const Result r = consumeMarkers(cinfo);
-            if (r == REACHED_SCAN) {
-                defaultDecompressParms(cinfo);
-                cinfo.global_state = S::Ready;
-            }
-            return r;
+    case S::Start:
+        resetInput(cinfo);
+        cinfo.global_state = S::InHeaders;
+        [[fallthrough]];
+    case S::InHeaders: {
+        const Result r = consumeMarkers(cinfo);
+        if (r == REACHED_SCAN) {
+            defaultDecompressParms(cinfo);
+            cinfo.global_state = S::Ready;
         }
-        case S::Ready: return REACHED_SCAN;
-        case S::Preload:
-        case S::Prescan:
-        case S::Scanning:
-        case 206:
-        case S::BufferedImage:
-        case S::BufferedPostPass:
-        case S::Stopping:
-            if (cinfo.consume == S::Consume::CoefficientData) return cinfo.coef->consume_data(cinfo);
-            return consumeMarkers(cinfo);
-        default: invalidImage();
+        return r;
+    }
+    case S::Ready: return REACHED_SCAN;
+    case S::Preload:
+    case S::Prescan:
+    case S::Scanning:
+    case 206:
+    case S::BufferedImage:
+    case S::BufferedPostPass:
+    case S::Stopping:
+        if (cinfo.consume == S::Consume::CoefficientData) return cinfo.coef->consume_data(cinfo);
+        return consumeMarkers(cinfo);
+    default: invalidImage();
     }
 }
 
@@ -507,13 +528,15 @@ void JPEGDecoder::startDecompress(jpeg_decompress_struct& cinfo, FileFormat& cod
         cinfo.upsample = std::make_shared<jpeg_upsampler>(cinfo);
         cinfo.idct = std::make_shared<jpeg_inverse_dct>(cinfo);
         if (cinfo.arith_code) invalidImage();  // arithmetic coding is not decoded
-        if (cinfo.progressive_mode) cinfo.entropy = std::make_shared<phuff_entropy_decoder>();
-        else cinfo.entropy = std::make_shared<huff_entropy_decoder>();
-        cinfo.coef = std::make_shared<jpeg_d_coef_controller>(
-            cinfo,
-            cinfo.has_multiple_scans || cinfo.buffered_image ? jpeg_d_coef_controller::Storage::WholeImage
-                                                             : jpeg_d_coef_controller::Storage::SinglePass,
-            codec);
+        if (cinfo.progressive_mode)
+            cinfo.entropy = std::make_shared<phuff_entropy_decoder>();
+        else
+            cinfo.entropy = std::make_shared<huff_entropy_decoder>();
+        cinfo.coef = std::make_shared<jpeg_d_coef_controller>(cinfo,
+                                                              cinfo.has_multiple_scans || cinfo.buffered_image
+                                                                  ? jpeg_d_coef_controller::Storage::WholeImage
+                                                                  : jpeg_d_coef_controller::Storage::SinglePass,
+                                                              codec);
         cinfo.main = std::make_shared<jpeg_d_main_controller>(cinfo);
         startInputPass(cinfo);
         if (cinfo.buffered_image) {
@@ -618,8 +641,7 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     jpeg_decompress_struct cinfo;
     cinfo.input_stream = codec.input;
     cinfo.vector_code = vectorCode.load(std::memory_order_relaxed);
-    cinfo.wide_vector_code =
-        cinfo.vector_code && wideVectorCode.load(std::memory_order_relaxed) && hasWideVectorCode();
+    cinfo.wide_vector_code = cinfo.vector_code && wideVectorCode.load(std::memory_order_relaxed) && hasWideVectorCode();
     create(cinfo);
     (void)readHeader(cinfo, true);
     ImageLoader* loader = codec.loader;
@@ -658,16 +680,20 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
         // and each pass's rows are read straight into it.
         image = ImageData::createFull(imageParams({}));
         if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
-        const auto rowAt = [&](int y) { return image->data.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(y); };
+        const auto rowAt = [&](int y) {
+            return image->data.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(y);
+        };
         for (int pass = 1;; ++pass) {
             if (pass == MaxProgressPasses)
                 while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
             const int scan = cinfo.input_scan_number;
             startOutput(cinfo, scan);
-            while (cinfo.output_scanline < cinfo.output_height) (void)readScanlines(cinfo, rowAt(cinfo.output_scanline));
+            while (cinfo.output_scanline < cinfo.output_height)
+                (void)readScanlines(cinfo, rowAt(cinfo.output_scanline));
             finishOutput(cinfo);
             const bool done = inputComplete(cinfo);
-            codec.notifyProgress(image, scan - 1, done ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
+            codec.notifyProgress(image, scan - 1,
+                                 done ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
             if (done) break;
         }
     } else {

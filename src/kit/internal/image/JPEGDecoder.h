@@ -48,7 +48,7 @@ struct jpeg_component_info {
     int last_col_width = 0;
     int last_row_height = 0;
     std::optional<JQUANT_TBL> quant_table;  // latched at the component's first scan
-    std::array<int, 64> dct_table{};        // the inverse DCT's multipliers, natural order
+    std::array<int, 64> dct_table{};  // the inverse DCT's multipliers, natural order
 };
 
 class jpeg_entropy_decoder;
@@ -65,8 +65,16 @@ struct jpeg_decompress_struct {
     // Where the decoder stands; JPEGDecoder's operations each accept only
     // some states (error 40 otherwise). A new record is as create() leaves it.
     enum State : int {
-        Destroyed = 0, Start = 200, InHeaders = 201, Ready = 202, Preload = 203, Prescan = 204, Scanning = 205,
-        BufferedImage = 207, BufferedPostPass = 208, Stopping = 210,
+        Destroyed = 0,
+        Start = 200,
+        InHeaders = 201,
+        Ready = 202,
+        Preload = 203,
+        Prescan = 204,
+        Scanning = 205,
+        BufferedImage = 207,
+        BufferedPostPass = 208,
+        Stopping = 210,
     };
     int global_state = Start;
 

@@ -200,8 +200,8 @@ void inverseDctVector(const JBLOCK& block, const int* q, const SampleRows& out, 
             const __m128i lo = _mm_mullo_epi16(rows16[r], q16[r]), hi = _mm_mulhi_epi16(rows16[r], q16[r]);
             in[r] = h == 0 ? _mm_unpacklo_epi16(lo, hi) : _mm_unpackhi_epi16(lo, hi);
         }
-        const __m128i flat =
-            h == 0 ? _mm_unpacklo_epi16(flatColumns16, flatColumns16) : _mm_unpackhi_epi16(flatColumns16, flatColumns16);
+        const __m128i flat = h == 0 ? _mm_unpacklo_epi16(flatColumns16, flatColumns16)
+                                    : _mm_unpackhi_epi16(flatColumns16, flatColumns16);
         butterfliesVector(in, res);
         const __m128i flatValue = _mm_slli_epi32(in[0], PASS1_BITS);
         for (int r = 0; r < 8; ++r) ws[h][r] = select(flat, flatValue, descaleVector(res[r], CONST_BITS - PASS1_BITS));
@@ -253,7 +253,9 @@ constexpr int Z4 = -M(FIX_0_390180644), Z5 = M(FIX_1_175875602);
 
 // The eight outputs for the four lanes of half h (0: lanes 0-3).
 inline void butterflies16(const __m128i in[8], int h, __m128i out[8]) {
-    const auto pairs = [h](__m128i a, __m128i b) { return h == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b); };
+    const auto pairs = [h](__m128i a, __m128i b) {
+        return h == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b);
+    };
     const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
     const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
     constexpr int One = 1 << CONST_BITS;
@@ -821,10 +823,8 @@ void jpeg_d_coef_controller::smoothBlock(const jpeg_decompress_struct& cinfo, in
         int64_t num;
     };
     const Prediction predictions[] = {
-        {1, 1, 36 * Q00 * (DC4 - DC6)},
-        {2, 8, 36 * Q00 * (DC2 - DC8)},
-        {3, 16, 9 * Q00 * (DC2 + DC8 - 2 * DC5)},
-        {4, 9, 5 * Q00 * (DC1 - DC3 - DC7 + DC9)},
+        {1, 1, 36 * Q00 * (DC4 - DC6)},           {2, 8, 36 * Q00 * (DC2 - DC8)},
+        {3, 16, 9 * Q00 * (DC2 + DC8 - 2 * DC5)}, {4, 9, 5 * Q00 * (DC1 - DC3 - DC7 + DC9)},
         {5, 2, 9 * Q00 * (DC4 + DC6 - 2 * DC5)},
     };
     for (const Prediction& p : predictions) {
@@ -1044,8 +1044,8 @@ QL_AVX2 inline __m256i widen16(const uint8_t* p) {
 // Even and odd outputs of sixteen inputs, as 32 bytes in output order
 // (256-bit unpack and pack work per 128-bit half, which keeps the order).
 QL_AVX2 inline void storePairs256(uint8_t* o, __m256i even, __m256i odd) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_packus_epi16(_mm256_unpacklo_epi16(even, odd),
-                                                                           _mm256_unpackhi_epi16(even, odd)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                        _mm256_packus_epi16(_mm256_unpacklo_epi16(even, odd), _mm256_unpackhi_epi16(even, odd)));
 }
 
 QL_AVX2 int fancyHAvx2(const uint8_t* in, uint8_t* o, int n, int j) {
@@ -1151,36 +1151,40 @@ jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo)
     using CS = JpegColorSpace;
     const int n = cinfo.num_components;
     switch (cinfo.jpeg_color_space) {
-        case CS::Grayscale:
-            if (n != 1) invalidImage();
-            break;
-        case CS::Rgb:
-        case CS::YCbCr:
-            if (n != 3) invalidImage();
-            break;
-        case CS::Cmyk:
-        case CS::Ycck:
-            if (n != 4) invalidImage();
-            break;
-        case CS::Unknown:
-            if (n < 1) invalidImage();
-            break;
+    case CS::Grayscale:
+        if (n != 1) invalidImage();
+        break;
+    case CS::Rgb:
+    case CS::YCbCr:
+        if (n != 3) invalidImage();
+        break;
+    case CS::Cmyk:
+    case CS::Ycck:
+        if (n != 4) invalidImage();
+        break;
+    case CS::Unknown:
+        if (n < 1) invalidImage();
+        break;
     }
     switch (cinfo.out_color_space) {
-        case CS::Grayscale:
-            cinfo.out_color_components = 1;
-            if (cinfo.jpeg_color_space != CS::Grayscale && cinfo.jpeg_color_space != CS::YCbCr) invalidImage();
-            convert_ = Convert::Gray;
-            for (size_t i = 1; i < cinfo.comp_info.size(); ++i) cinfo.comp_info[i].component_needed = false;
-            break;
-        case CS::Rgb:
-            cinfo.out_color_components = 3;
-            if (cinfo.jpeg_color_space == CS::YCbCr) convert_ = Convert::YCbCrToRgb;
-            else if (cinfo.jpeg_color_space == CS::Grayscale) convert_ = Convert::GrayToRgb;
-            else if (cinfo.jpeg_color_space == CS::Rgb) convert_ = Convert::Copy;
-            else invalidImage();
-            break;
-        default: invalidImage();  // four-component output is refused before any row
+    case CS::Grayscale:
+        cinfo.out_color_components = 1;
+        if (cinfo.jpeg_color_space != CS::Grayscale && cinfo.jpeg_color_space != CS::YCbCr) invalidImage();
+        convert_ = Convert::Gray;
+        for (size_t i = 1; i < cinfo.comp_info.size(); ++i) cinfo.comp_info[i].component_needed = false;
+        break;
+    case CS::Rgb:
+        cinfo.out_color_components = 3;
+        if (cinfo.jpeg_color_space == CS::YCbCr)
+            convert_ = Convert::YCbCrToRgb;
+        else if (cinfo.jpeg_color_space == CS::Grayscale)
+            convert_ = Convert::GrayToRgb;
+        else if (cinfo.jpeg_color_space == CS::Rgb)
+            convert_ = Convert::Copy;
+        else
+            invalidImage();
+        break;
+    default: invalidImage();  // four-component output is refused before any row
     }
     if (convert_ == Convert::YCbCrToRgb) {
         for (int i = 0; i < 256; ++i) {
@@ -1196,14 +1200,19 @@ jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo)
     for (const auto& c : cinfo.comp_info) {
         const int H = c.h_samp_factor, V = c.v_samp_factor;
         Method m;
-        if (!c.component_needed) m = Method::None;
-        else if (H == maxH && V == maxV) m = Method::FullSize;
-        else if (2 * H == maxH && V == maxV) m = c.downsampled_width > 2 ? Method::FancyH : Method::DoubleH;
+        if (!c.component_needed)
+            m = Method::None;
+        else if (H == maxH && V == maxV)
+            m = Method::FullSize;
+        else if (2 * H == maxH && V == maxV)
+            m = c.downsampled_width > 2 ? Method::FancyH : Method::DoubleH;
         else if (2 * H == maxH && 2 * V == maxV) {
             m = c.downsampled_width > 2 ? Method::FancyHV : Method::DoubleHV;
             if (m == Method::FancyHV) need_context_rows = true;
-        } else if (maxH % H == 0 && maxV % V == 0) m = Method::Integral;
-        else invalidImage();
+        } else if (maxH % H == 0 && maxV % V == 0)
+            m = Method::Integral;
+        else
+            invalidImage();
         methods.push_back(m);
         h_expand.push_back(maxH / H);
         v_expand.push_back(maxV / V);
@@ -1222,67 +1231,67 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
         const int n = c.downsampled_width;
         uint8_t* o = color_buf[ci].data();
         switch (methods[ci]) {
-            case Method::None: rows[ci] = nullptr; continue;
-            case Method::FullSize: rows[ci] = cinfo.main->row(cinfo, cidx, y); continue;
-            case Method::FancyH: {
-                const uint8_t* in = cinfo.main->row(cinfo, cidx, y);
-                o[0] = in[0];
-                o[1] = static_cast<uint8_t>((in[0] * 3 + in[1] + 2) >> 2);
-                int j = 1;
+        case Method::None: rows[ci] = nullptr; continue;
+        case Method::FullSize: rows[ci] = cinfo.main->row(cinfo, cidx, y); continue;
+        case Method::FancyH: {
+            const uint8_t* in = cinfo.main->row(cinfo, cidx, y);
+            o[0] = in[0];
+            o[1] = static_cast<uint8_t>((in[0] * 3 + in[1] + 2) >> 2);
+            int j = 1;
 #if defined(QL_JPEG_AVX2)
-                if (wide_) j = fancyHAvx2(in, o, n, j);
+            if (wide_) j = fancyHAvx2(in, o, n, j);
 #endif
 #if defined(__SSE2__)
-                if (vector_) j = fancyHVector(in, o, n, j);
+            if (vector_) j = fancyHVector(in, o, n, j);
 #endif
-                for (; j < n - 1; ++j) {
-                    const int v = in[j] * 3;
-                    o[2 * j] = static_cast<uint8_t>((v + in[j - 1] + 1) >> 2);
-                    o[2 * j + 1] = static_cast<uint8_t>((v + in[j + 1] + 2) >> 2);
-                }
-                o[2 * n - 2] = static_cast<uint8_t>((in[n - 1] * 3 + in[n - 2] + 1) >> 2);
-                o[2 * n - 1] = in[n - 1];
-                break;
+            for (; j < n - 1; ++j) {
+                const int v = in[j] * 3;
+                o[2 * j] = static_cast<uint8_t>((v + in[j - 1] + 1) >> 2);
+                o[2 * j + 1] = static_cast<uint8_t>((v + in[j + 1] + 2) >> 2);
             }
-            case Method::DoubleH: {
-                const uint8_t* in = cinfo.main->row(cinfo, cidx, y);
-                for (int j = 0; j < n; ++j) o[2 * j] = o[2 * j + 1] = in[j];
-                break;
-            }
-            case Method::FancyHV: {
-                const int i = y / 2;
-                const uint8_t* in = cinfo.main->row(cinfo, cidx, i);
-                const uint8_t* nb = cinfo.main->row(cinfo, cidx, y % 2 == 0 ? i - 1 : i + 1);
-                const auto col = [&](int j) { return in[j] * 3 + nb[j]; };
-                o[0] = static_cast<uint8_t>((col(0) * 4 + 8) >> 4);
-                o[1] = static_cast<uint8_t>((col(0) * 3 + col(1) + 7) >> 4);
-                int j = 1;
+            o[2 * n - 2] = static_cast<uint8_t>((in[n - 1] * 3 + in[n - 2] + 1) >> 2);
+            o[2 * n - 1] = in[n - 1];
+            break;
+        }
+        case Method::DoubleH: {
+            const uint8_t* in = cinfo.main->row(cinfo, cidx, y);
+            for (int j = 0; j < n; ++j) o[2 * j] = o[2 * j + 1] = in[j];
+            break;
+        }
+        case Method::FancyHV: {
+            const int i = y / 2;
+            const uint8_t* in = cinfo.main->row(cinfo, cidx, i);
+            const uint8_t* nb = cinfo.main->row(cinfo, cidx, y % 2 == 0 ? i - 1 : i + 1);
+            const auto col = [&](int j) { return in[j] * 3 + nb[j]; };
+            o[0] = static_cast<uint8_t>((col(0) * 4 + 8) >> 4);
+            o[1] = static_cast<uint8_t>((col(0) * 3 + col(1) + 7) >> 4);
+            int j = 1;
 #if defined(QL_JPEG_AVX2)
-                if (wide_) j = fancyHVAvx2(in, nb, o, n, j);
+            if (wide_) j = fancyHVAvx2(in, nb, o, n, j);
 #endif
 #if defined(__SSE2__)
-                if (vector_) j = fancyHVVector(in, nb, o, n, j);
+            if (vector_) j = fancyHVVector(in, nb, o, n, j);
 #endif
-                for (; j < n - 1; ++j) {
-                    const int cur = col(j);
-                    o[2 * j] = static_cast<uint8_t>((cur * 3 + col(j - 1) + 8) >> 4);
-                    o[2 * j + 1] = static_cast<uint8_t>((cur * 3 + col(j + 1) + 7) >> 4);
-                }
-                o[2 * n - 2] = static_cast<uint8_t>((col(n - 1) * 3 + col(n - 2) + 8) >> 4);
-                o[2 * n - 1] = static_cast<uint8_t>((col(n - 1) * 4 + 7) >> 4);
-                break;
+            for (; j < n - 1; ++j) {
+                const int cur = col(j);
+                o[2 * j] = static_cast<uint8_t>((cur * 3 + col(j - 1) + 8) >> 4);
+                o[2 * j + 1] = static_cast<uint8_t>((cur * 3 + col(j + 1) + 7) >> 4);
             }
-            case Method::DoubleHV: {
-                const uint8_t* in = cinfo.main->row(cinfo, cidx, y / 2);
-                for (int j = 0; j < n; ++j) o[2 * j] = o[2 * j + 1] = in[j];
-                break;
-            }
-            case Method::Integral: {
-                const uint8_t* in = cinfo.main->row(cinfo, cidx, y / v_expand[ci]);
-                const int h = h_expand[ci];
-                for (int j = 0; j < n; ++j) std::fill(o + j * h, o + (j + 1) * h, in[j]);
-                break;
-            }
+            o[2 * n - 2] = static_cast<uint8_t>((col(n - 1) * 3 + col(n - 2) + 8) >> 4);
+            o[2 * n - 1] = static_cast<uint8_t>((col(n - 1) * 4 + 7) >> 4);
+            break;
+        }
+        case Method::DoubleHV: {
+            const uint8_t* in = cinfo.main->row(cinfo, cidx, y / 2);
+            for (int j = 0; j < n; ++j) o[2 * j] = o[2 * j + 1] = in[j];
+            break;
+        }
+        case Method::Integral: {
+            const uint8_t* in = cinfo.main->row(cinfo, cidx, y / v_expand[ci]);
+            const int h = h_expand[ci];
+            for (int j = 0; j < n; ++j) std::fill(o + j * h, o + (j + 1) * h, in[j]);
+            break;
+        }
         }
         rows[ci] = o;
     }
@@ -1290,37 +1299,37 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
     const uint8_t* r = cinfo.sample_range_limit.data() + RangeLimitOffset;
     const int w = cinfo.output_width;
     switch (convert_) {
-        case Convert::Gray: std::copy(rows[0], rows[0] + w, out); break;
-        case Convert::GrayToRgb:
-            for (int x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[0][x];
-            break;
-        case Convert::Copy:
-            for (int x = 0; x < w; ++x) {
-                out[3 * x + 2] = rows[0][x];
-                out[3 * x + 1] = rows[1][x];
-                out[3 * x] = rows[2][x];
-            }
-            break;
-        case Convert::YCbCrToRgb: {
-            const uint8_t* Y = rows[0];
-            const uint8_t* Cb = rows[1];
-            const uint8_t* Cr = rows[2];
-            int x = 0;
+    case Convert::Gray: std::copy(rows[0], rows[0] + w, out); break;
+    case Convert::GrayToRgb:
+        for (int x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = rows[0][x];
+        break;
+    case Convert::Copy:
+        for (int x = 0; x < w; ++x) {
+            out[3 * x + 2] = rows[0][x];
+            out[3 * x + 1] = rows[1][x];
+            out[3 * x] = rows[2][x];
+        }
+        break;
+    case Convert::YCbCrToRgb: {
+        const uint8_t* Y = rows[0];
+        const uint8_t* Cb = rows[1];
+        const uint8_t* Cr = rows[2];
+        int x = 0;
 #if defined(QL_JPEG_AVX2)
-            if (wide_) x = yccToBgrAvx2(Y, Cb, Cr, out, w);
+        if (wide_) x = yccToBgrAvx2(Y, Cb, Cr, out, w);
 #endif
 #if defined(__SSE2__)
-            if (vector_) x = yccToBgrVector(Y, Cb, Cr, out, w, x);
+        if (vector_) x = yccToBgrVector(Y, Cb, Cr, out, w, x);
 #endif
-            for (; x < w; ++x) {
-                const int yy = Y[x];
-                const auto cb = static_cast<size_t>(Cb[x]), cr = static_cast<size_t>(Cr[x]);
-                out[3 * x + 2] = r[yy + Cr_r_tab[cr]];
-                out[3 * x + 1] = r[yy + ((Cb_g_tab[cb] + Cr_g_tab[cr]) >> 16)];
-                out[3 * x] = r[yy + Cb_b_tab[cb]];
-            }
-            break;
+        for (; x < w; ++x) {
+            const int yy = Y[x];
+            const auto cb = static_cast<size_t>(Cb[x]), cr = static_cast<size_t>(Cr[x]);
+            out[3 * x + 2] = r[yy + Cr_r_tab[cr]];
+            out[3 * x + 1] = r[yy + ((Cb_g_tab[cb] + Cr_g_tab[cr]) >> 16)];
+            out[3 * x] = r[yy + Cb_b_tab[cb]];
         }
+        break;
+    }
     }
 }
 

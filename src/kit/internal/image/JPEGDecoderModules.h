@@ -83,12 +83,12 @@ private:
     [[nodiscard]] bool smoothing_ok(jpeg_decompress_struct& cinfo);
     void smoothBlock(const jpeg_decompress_struct& cinfo, int ci, int row, int col, JBLOCK& work) const;
     JBLOCK& blockAt(int ci, int row, int col) {
-        return whole_image[static_cast<size_t>(ci)].get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
-                                                          static_cast<size_t>(col)];
+        return whole_image[static_cast<size_t>(ci)]
+            .get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] + static_cast<size_t>(col)];
     }
     const JBLOCK& blockAt(int ci, int row, int col) const {
-        return whole_image[static_cast<size_t>(ci)].get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
-                                                          static_cast<size_t>(col)];
+        return whole_image[static_cast<size_t>(ci)]
+            .get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] + static_cast<size_t>(col)];
     }
     struct FreeBlocks {
         void operator()(JBLOCK* p) const { std::free(p); }

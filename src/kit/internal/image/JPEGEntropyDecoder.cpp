@@ -37,7 +37,8 @@ jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
 void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinfo, HuffClass kind, int tblno,
                                               d_derived_tbl& dtbl) {
     if (tblno < 0 || tblno > 3) invalidImage();
-    const auto& slot = (kind == HuffClass::Dc ? cinfo.dc_huff_tbl_ptrs : cinfo.ac_huff_tbl_ptrs)[static_cast<size_t>(tblno)];
+    const auto& slot =
+        (kind == HuffClass::Dc ? cinfo.dc_huff_tbl_ptrs : cinfo.ac_huff_tbl_ptrs)[static_cast<size_t>(tblno)];
     if (!slot) invalidImage();
     dtbl.pub = *slot;
     const JHUFF_TBL& h = dtbl.pub;
@@ -150,8 +151,7 @@ void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitSta
     }
 }
 
-int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t,
-                                      int minBits) {
+int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t, int minBits) {
     int l = minBits;
     int code = get_bits(cinfo, b, l);
     while (code > t.maxcode[static_cast<size_t>(l)]) {
@@ -268,7 +268,8 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 // exactly what the general path below would.
                 if (left >= d_derived_tbl::FastBits) {
                     constexpr uint64_t FastMask = (uint64_t(1) << d_derived_tbl::FastBits) - 1;
-                    const int32_t fast = ac.fast_ac[static_cast<size_t>((buf >> (left - d_derived_tbl::FastBits)) & FastMask)];
+                    const int32_t fast =
+                        ac.fast_ac[static_cast<size_t>((buf >> (left - d_derived_tbl::FastBits)) & FastMask)];
                     if (fast != 0) {
                         k += (fast >> 4) & 15;
                         left -= fast & 15;
@@ -333,16 +334,16 @@ bool phuff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
     BitState b = bits_;
     switch (kind_) {
-        case Kind::DcFirst:
-            if (!insufficient_data) dcFirst(cinfo, b, blocks);
-            break;
-        case Kind::DcRefine: dcRefine(cinfo, b, blocks); break;
-        case Kind::AcFirst:
-            if (!insufficient_data) acFirst(cinfo, b, *blocks[0]);
-            break;
-        case Kind::AcRefine:
-            if (!insufficient_data) acRefine(cinfo, b, *blocks[0]);
-            break;
+    case Kind::DcFirst:
+        if (!insufficient_data) dcFirst(cinfo, b, blocks);
+        break;
+    case Kind::DcRefine: dcRefine(cinfo, b, blocks); break;
+    case Kind::AcFirst:
+        if (!insufficient_data) acFirst(cinfo, b, *blocks[0]);
+        break;
+    case Kind::AcRefine:
+        if (!insufficient_data) acRefine(cinfo, b, *blocks[0]);
+        break;
     }
     bits_ = b;
     --restarts_to_go;
@@ -356,15 +357,15 @@ void phuff_entropy_decoder::dcFirst(jpeg_decompress_struct& cinfo, BitState& bs,
         int s = decode_symbol(cinfo, bs, derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
         if (s != 0) s = extend(get_bits(cinfo, bs, s), s);
         last_dc_val[ci] = addDc(last_dc_val[ci], s);
-        (*blocks[static_cast<size_t>(b)])[0] =
-            static_cast<int16_t>(static_cast<uint32_t>(last_dc_val[ci]) << cinfo.Al);
+        (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>(static_cast<uint32_t>(last_dc_val[ci]) << cinfo.Al);
     }
 }
 
 void phuff_entropy_decoder::dcRefine(jpeg_decompress_struct& cinfo, BitState& bs, std::span<JBLOCK*> blocks) {
     const int p1 = 1 << cinfo.Al;
     for (int b = 0; b < cinfo.blocks_in_MCU; ++b)
-        if (get_bit(cinfo, bs)) (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>((*blocks[static_cast<size_t>(b)])[0] | p1);
+        if (get_bit(cinfo, bs))
+            (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>((*blocks[static_cast<size_t>(b)])[0] | p1);
 }
 
 void phuff_entropy_decoder::acFirst(jpeg_decompress_struct& cinfo, BitState& bs, JBLOCK& block) {
@@ -456,7 +457,8 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
                 }
                 ++k;
             } while (k <= Se);
-            if (s != 0 && k <= Se) block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(s);
+            if (s != 0 && k <= Se)
+                block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(s);
         }
     }
     if (EOBRUN > 0) {

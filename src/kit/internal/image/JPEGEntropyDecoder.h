@@ -17,8 +17,8 @@ using JBLOCK = std::array<int16_t, 64>;
 // A Huffman table prepared for decoding, with an 8-bit look-ahead.
 struct d_derived_tbl {
     static constexpr int LookaheadBits = 8;
-    std::array<int, 18> maxcode{};   // by code length; -1 where none; [17] a sentinel
-    std::array<int, 17> valoffset{}; // first symbol's index minus first code, by length
+    std::array<int, 18> maxcode{};  // by code length; -1 where none; [17] a sentinel
+    std::array<int, 17> valoffset{};  // first symbol's index minus first code, by length
     JHUFF_TBL pub;
     std::array<int, 256> look_nbits{};
     std::array<uint8_t, 256> look_sym{};
@@ -47,8 +47,7 @@ public:
 
     // Builds a derived table from the record's table slot; error 40 for a
     // missing table or codes that do not fit their lengths.
-    static void make_derived_table(const jpeg_decompress_struct& cinfo, HuffClass kind, int tblno,
-                                   d_derived_tbl& dtbl);
+    static void make_derived_table(const jpeg_decompress_struct& cinfo, HuffClass kind, int tblno, d_derived_tbl& dtbl);
 
     bool insufficient_data = false;
 
@@ -73,8 +72,7 @@ protected:
             fill_bit_buffer(cinfo, b, 0);
             if (b.bits_left < d_derived_tbl::LookaheadBits) return slow_decode(cinfo, b, t, 1);
         }
-        const auto look =
-            static_cast<size_t>((b.get_buffer >> (b.bits_left - d_derived_tbl::LookaheadBits)) & 0xFF);
+        const auto look = static_cast<size_t>((b.get_buffer >> (b.bits_left - d_derived_tbl::LookaheadBits)) & 0xFF);
         if (const int entry = t.lookup[look]; entry != 0) {
             b.bits_left -= entry >> 8;
             return entry & 0xFF;
@@ -115,7 +113,9 @@ protected:
                 return sym;
             }
         }
-        const auto peek = [&b](int n) { return static_cast<int>((b.get_buffer >> (b.bits_left - n)) & ((uint64_t(1) << n) - 1)); };
+        const auto peek = [&b](int n) {
+            return static_cast<int>((b.get_buffer >> (b.bits_left - n)) & ((uint64_t(1) << n) - 1));
+        };
         int sym;
         if (const int entry = t.lookup[static_cast<size_t>(peek(d_derived_tbl::LookaheadBits))]; entry != 0) {
             b.bits_left -= entry >> 8;

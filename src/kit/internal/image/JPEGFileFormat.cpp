@@ -59,9 +59,7 @@ const std::array<int, 2048>& bitCounts() {
     return t;
 }
 
-int bitCount(int magnitude) {
-    return bitCounts()[static_cast<size_t>(std::min(magnitude, 2047))];
-}
+int bitCount(int magnitude) { return bitCounts()[static_cast<size_t>(std::min(magnitude, 2047))]; }
 
 // Descaling of the forward DCT: division by 2^n rounded to the nearest
 // (halves upwards), an add and an arithmetic shift, which already rounds
@@ -276,8 +274,10 @@ void JPEGFileFormat::encodeBlock(size_t component, int tableId) {
     for (size_t k = 1; k < 64; ++k) {
         const int v = block[static_cast<size_t>(zigzag[k])];
         if (v == 0) {
-            if (k == 63) emitBits(ac.getEncodeCodes()[0x00], ac.getEncodeLengths()[0x00]);
-            else ++run;
+            if (k == 63)
+                emitBits(ac.getEncodeCodes()[0x00], ac.getEncodeLengths()[0x00]);
+            else
+                ++run;
             continue;
         }
         while (run > 15) {

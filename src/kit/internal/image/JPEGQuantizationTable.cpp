@@ -25,14 +25,18 @@ std::vector<uint8_t> segmentOf(int tableId, const std::array<uint8_t, Entries>& 
 }
 
 // The standard's luminance and chrominance tables, row by row.
+// clang-format off
 constexpr std::array<uint8_t, Entries> luminance{
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24,  40,  57,
     69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35,  55,  64,
     81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+// clang-format on
+// clang-format off
 constexpr std::array<uint8_t, Entries> chrominance{
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+// clang-format on
 
 }  // namespace
 
@@ -83,8 +87,10 @@ void JPEGQuantizationTable::scaleToQuality(int quality) {
             const int v = wide ? get16(at + 1 + 2 * i) : get8(at + 1 + i);
             // The largest entry each width can hold.
             const int scaled = std::clamp((v * scale + 50) / 100, 1, wide ? 32767 : 255);
-            if (wide) set16(at + 1 + 2 * i, scaled);
-            else set8(at + 1 + i, scaled);
+            if (wide)
+                set16(at + 1 + 2 * i, scaled);
+            else
+                set8(at + 1 + i, scaled);
         }
 }
 

@@ -47,8 +47,10 @@ int LEDataInputStream::readRange(std::span<uint8_t> b, int offset, int length) {
         int n = c;
         if (c < len) {
             int m = source_->readRange(b, off + c, len - c);
-            if (m > 0) n = c + m;
-            else if (c == 0) n = m;
+            if (m > 0)
+                n = c + m;
+            else if (c == 0)
+                n = m;
         }
         if (n <= 0) break;
         total += n;

@@ -47,9 +47,7 @@ constexpr size_t HeadPixels = 7;
 constexpr int HeadLengthShift = 56;
 constexpr uint64_t HeadPixelMask = (uint64_t(1) << HeadLengthShift) - 1;
 
-constexpr uint64_t headOfRoot(uint32_t code) {
-    return static_cast<uint8_t>(code) | (uint64_t(1) << HeadLengthShift);
-}
+constexpr uint64_t headOfRoot(uint32_t code) { return static_cast<uint8_t>(code) | (uint64_t(1) << HeadLengthShift); }
 
 // The head of a string of `length` pixels with `pixel` added at its end.
 // A head's bytes past its pixels are zero, so the pixel and the longer
@@ -597,9 +595,9 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
             int index = static_cast<int>(nodes_.size());
             nodes_.push_back(fresh);
             switch (parentLink) {
-                case Link::FirstChild: nodes_[linkOwner].firstChild = index; break;
-                case Link::Smaller: nodes_[linkOwner].smaller = index; break;
-                case Link::Larger: nodes_[linkOwner].larger = index; break;
+            case Link::FirstChild: nodes_[linkOwner].firstChild = index; break;
+            case Link::Smaller: nodes_[linkOwner].smaller = index; break;
+            case Link::Larger: nodes_[linkOwner].larger = index; break;
             }
             putCode(prefix);
             ++nextFreeCode_;

@@ -23,7 +23,8 @@ const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 struct Pass {
     int rowInterval, colInterval, startRow, startColumn;
 };
-const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
+                       {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
 
 void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width);
 bool wastesBuffer(size_t imageBytes, size_t capacity);
@@ -57,8 +58,7 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (passByPass())
-            pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
+        if (passByPass()) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};
@@ -69,46 +69,46 @@ ImageList PNGFileFormat::decodeImages() {
 
 void PNGFileFormat::processChunk(PngChunkReader& reader, Ref<PngChunk> chunk) {
     switch (chunk->getKind()) {
-        case PngChunk::PLTE:
-            if (!header_->headerDefinesPalette()) paletteChunk_ = kithelper::cast<PngPlteChunk>(chunk);
-            break;
-        case PngChunk::IDAT:
-            if (reader.isDataFinished()) KIT::error(KIT::ERROR_INVALID_IMAGE);
-            // IDAT chunks left after the compressed data has ended carry
-            // nothing for the image.
-            if (!dataRead_) readImageData(chunk, Ref<PngChunkReader>(&reader));
-            break;
-        case PngChunk::IEND: break;
-        case PngChunk::TRNS: {
-            auto* t = static_cast<PngTrnsChunk*>(chunk.get());
-            if (!t->usesAlphaValues(*header_)) {
-                if (header_->bitDepth == 16) {
-                    const int samples = header_->colorKind() == PngColorType::Rgb ? 3 : 1;
-                    wideKey_.clear();
-                    for (int i = 0; i < samples; ++i)
-                        wideKey_.push_back(static_cast<uint16_t>(t->getInt16(8 + 2 * static_cast<size_t>(i))));
-                } else {
-                    transparentPixel_ = t->transparentPixel(*header_);
-                }
-                break;
-            }
-            alphaPalette_ = t->alphaValues(*header_, *paletteChunk_);
-            int translucent = 0, last = -1;
-            for (size_t i = 0; i < alphaPalette_.size(); ++i)
-                if (alphaPalette_[i] != 255) {
-                    ++translucent;
-                    last = static_cast<int>(i);
-                }
-            if (translucent == 0) {
-                alphaPalette_.clear();
-            } else if (translucent == 1 && alphaPalette_[last] == 0) {
-                alphaPalette_.clear();
-                transparentPixel_ = last;
+    case PngChunk::PLTE:
+        if (!header_->headerDefinesPalette()) paletteChunk_ = kithelper::cast<PngPlteChunk>(chunk);
+        break;
+    case PngChunk::IDAT:
+        if (reader.isDataFinished()) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        // IDAT chunks left after the compressed data has ended carry
+        // nothing for the image.
+        if (!dataRead_) readImageData(chunk, Ref<PngChunkReader>(&reader));
+        break;
+    case PngChunk::IEND: break;
+    case PngChunk::TRNS: {
+        auto* t = static_cast<PngTrnsChunk*>(chunk.get());
+        if (!t->usesAlphaValues(*header_)) {
+            if (header_->bitDepth == 16) {
+                const int samples = header_->colorKind() == PngColorType::Rgb ? 3 : 1;
+                wideKey_.clear();
+                for (int i = 0; i < samples; ++i)
+                    wideKey_.push_back(static_cast<uint16_t>(t->getInt16(8 + 2 * static_cast<size_t>(i))));
+            } else {
+                transparentPixel_ = t->transparentPixel(*header_);
             }
             break;
         }
-        default:
-            if (chunk->isCritical()) KIT::error(KIT::ERROR_NOT_IMPLEMENTED);
+        alphaPalette_ = t->alphaValues(*header_, *paletteChunk_);
+        int translucent = 0, last = -1;
+        for (size_t i = 0; i < alphaPalette_.size(); ++i)
+            if (alphaPalette_[i] != 255) {
+                ++translucent;
+                last = static_cast<int>(i);
+            }
+        if (translucent == 0) {
+            alphaPalette_.clear();
+        } else if (translucent == 1 && alphaPalette_[last] == 0) {
+            alphaPalette_.clear();
+            transparentPixel_ = last;
+        }
+        break;
+    }
+    default:
+        if (chunk->isCritical()) KIT::error(KIT::ERROR_NOT_IMPLEMENTED);
     }
 }
 
@@ -139,8 +139,10 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     // (with room for image rows longer than the inflated ones); interlaced
     // passes are gathered after the data, unless each pass is shown.
     size_t spare = 0;
-    if (!interlaced) spare = std::max(imageStride() * height, raw) - raw;
-    else if (!passByPass()) spare = alignedRowBytes_ * height;
+    if (!interlaced)
+        spare = std::max(imageStride() * height, raw) - raw;
+    else if (!passByPass())
+        spare = alignedRowBytes_ * height;
     PngDecodingDataStream stream(in, raw, spare);
     if (interlaced) {
         pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
@@ -150,8 +152,10 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
         unfilterNonInterlacedImage(stream);
     }
     stream.close();
-    if (!interlaced) applyPixelData(stream.release(), 1, rowBytes_ + 1);
-    else if (!passByPass()) applyPixelData(stream.release(), raw, alignedRowBytes_);
+    if (!interlaced)
+        applyPixelData(stream.release(), 1, rowBytes_ + 1);
+    else if (!passByPass())
+        applyPixelData(stream.release(), raw, alignedRowBytes_);
     dataRead_ = true;
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
@@ -185,14 +189,18 @@ public:
     // The bytes of the pixel at byte i (zeros past the row).
     __m128i load(const uint8_t* row, size_t i) const {
         uint32_t v = 0;
-        if (i + 4 <= n_) std::memcpy(&v, row + i, 4);  // fixed sizes: one move each
-        else if (i + B <= n_) std::memcpy(&v, row + i, B);
+        if (i + 4 <= n_)
+            std::memcpy(&v, row + i, 4);  // fixed sizes: one move each
+        else if (i + B <= n_)
+            std::memcpy(&v, row + i, B);
         return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
     }
     void store(uint8_t* row, size_t i, __m128i x) const {
         const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, _mm_setzero_si128())));
-        if (i + 4 <= n_) std::memcpy(row + i, &v, 4);
-        else std::memcpy(row + i, &v, B);
+        if (i + 4 <= n_)
+            std::memcpy(row + i, &v, 4);
+        else
+            std::memcpy(row + i, &v, B);
     }
 
 protected:
@@ -304,35 +312,35 @@ template <size_t B>
 void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter) {
     if (n < B) return;
     switch (filter) {
-        case PngFilter::None:
-        case PngFilter::Up: break;  // no pixel size involved: done by the caller
-        case PngFilter::Sub:
-            for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
-            break;
-        case PngFilter::Average:
+    case PngFilter::None:
+    case PngFilter::Up: break;  // no pixel size involved: done by the caller
+    case PngFilter::Sub:
+        for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
+        break;
+    case PngFilter::Average:
 #if defined(__SSE2__)
-            if constexpr (B == 3 || B == 4) {
-                rowSse2<AverageSse2<B>, B>(row, prev, n);
-                break;
-            }
-#endif
-            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
-            for (size_t i = B; i + B <= n; i += B)
-                for (size_t k = 0; k < B; ++k)
-                    row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
+        if constexpr (B == 3 || B == 4) {
+            rowSse2<AverageSse2<B>, B>(row, prev, n);
             break;
-        case PngFilter::Paeth:
+        }
+#endif
+        for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+        for (size_t i = B; i + B <= n; i += B)
+            for (size_t k = 0; k < B; ++k)
+                row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
+        break;
+    case PngFilter::Paeth:
 #if defined(__SSE2__)
-            if constexpr (B == 3 || B == 4) {
-                rowSse2<PaethSse2<B>, B>(row, prev, n);
-                break;
-            }
-#endif
-            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-            for (size_t i = B; i + B <= n; i += B)
-                for (size_t k = 0; k < B; ++k)
-                    row[i + k] = static_cast<uint8_t>(row[i + k] + paeth(row[i + k - B], prev[i + k], prev[i + k - B]));
+        if constexpr (B == 3 || B == 4) {
+            rowSse2<PaethSse2<B>, B>(row, prev, n);
             break;
+        }
+#endif
+        for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        for (size_t i = B; i + B <= n; i += B)
+            for (size_t k = 0; k < B; ++k)
+                row[i + k] = static_cast<uint8_t>(row[i + k] + paeth(row[i + k - B], prev[i + k], prev[i + k - B]));
+        break;
     }
 }
 
@@ -347,29 +355,29 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
     // Rows hold whole pixels for bit depths of 8 and more; below 8 the
     // filter works on bytes (bpp 1), which is also whole.
     switch (bpp) {
-        case 1: return unfilterFixed<1>(row, prev, n, filter);
-        case 2: return unfilterFixed<2>(row, prev, n, filter);
-        case 3: return unfilterFixed<3>(row, prev, n, filter);
-        case 4: return unfilterFixed<4>(row, prev, n, filter);
-        case 6: return unfilterFixed<6>(row, prev, n, filter);
-        case 8: return unfilterFixed<8>(row, prev, n, filter);
-        default: break;
+    case 1: return unfilterFixed<1>(row, prev, n, filter);
+    case 2: return unfilterFixed<2>(row, prev, n, filter);
+    case 3: return unfilterFixed<3>(row, prev, n, filter);
+    case 4: return unfilterFixed<4>(row, prev, n, filter);
+    case 6: return unfilterFixed<6>(row, prev, n, filter);
+    case 8: return unfilterFixed<8>(row, prev, n, filter);
+    default: break;
     }
     const size_t b = std::min(static_cast<size_t>(bpp), n);
     switch (filter) {
-        case PngFilter::None:
-        case PngFilter::Up: break;  // done above
-        case PngFilter::Sub:
-            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
-            break;
-        case PngFilter::Average:
-            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
-            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - b] + prev[i]) >> 1));
-            break;
-        case PngFilter::Paeth:
-            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - b], prev[i], prev[i - b]));
-            break;
+    case PngFilter::None:
+    case PngFilter::Up: break;  // done above
+    case PngFilter::Sub:
+        for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
+        break;
+    case PngFilter::Average:
+        for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+        for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - b] + prev[i]) >> 1));
+        break;
+    case PngFilter::Paeth:
+        for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - b], prev[i], prev[i - b]));
+        break;
     }
 }
 
@@ -404,11 +412,11 @@ public:
         for (size_t k = 1; k < Lanes; ++k) {
             const uint8_t* row = rows + (k - 1) * stride;
             switch (pngFilter(row[0])) {
-                case PngFilter::None: break;
-                case PngFilter::Sub: sub[k] = 0xFFFF; break;
-                case PngFilter::Up: up[k] = 0xFFFF; break;
-                case PngFilter::Average: average[k] = 0xFFFF; break;
-                case PngFilter::Paeth: paeth[k] = 0xFFFF; break;
+            case PngFilter::None: break;
+            case PngFilter::Sub: sub[k] = 0xFFFF; break;
+            case PngFilter::Up: up[k] = 0xFFFF; break;
+            case PngFilter::Average: average[k] = 0xFFFF; break;
+            case PngFilter::Paeth: paeth[k] = 0xFFFF; break;
             }
             uint8_t* l = lane(k);
             std::memset(l, 0, k);
@@ -417,7 +425,9 @@ public:
         }
         Chain chains[2];
         for (int h = 0; h < 2; ++h) {
-            const auto mask = [&](const uint16_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m + 8 * h)); };
+            const auto mask = [&](const uint16_t* m) {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(m + 8 * h));
+            };
             chains[h] = {mask(sub), mask(up), mask(average), mask(paeth), _mm_setzero_si128(), _mm_setzero_si128()};
         }
         const __m128i zero = _mm_setzero_si128();
@@ -507,20 +517,20 @@ private:
 bool rowPair(PngFilter filter, uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
     if (filter == PngFilter::Paeth) {
         switch (bpp) {
-            case 1: paethRowPairBytes(first, prev, second, n); return true;
+        case 1: paethRowPairBytes(first, prev, second, n); return true;
 #if defined(__SSE2__)
-            case 3: rowPairSse2<PaethSse2<3>, 3>(first, prev, second, n); return true;
-            case 4: rowPairSse2<PaethSse2<4>, 4>(first, prev, second, n); return true;
+        case 3: rowPairSse2<PaethSse2<3>, 3>(first, prev, second, n); return true;
+        case 4: rowPairSse2<PaethSse2<4>, 4>(first, prev, second, n); return true;
 #endif
-            default: return false;
+        default: return false;
         }
     }
 #if defined(__SSE2__)
     if (filter == PngFilter::Average) {
         switch (bpp) {
-            case 3: rowPairSse2<AverageSse2<3>, 3>(first, prev, second, n); return true;
-            case 4: rowPairSse2<AverageSse2<4>, 4>(first, prev, second, n); return true;
-            default: return false;
+        case 3: rowPairSse2<AverageSse2<3>, 3>(first, prev, second, n); return true;
+        case 4: rowPairSse2<AverageSse2<4>, 4>(first, prev, second, n); return true;
+        default: return false;
         }
     }
 #endif
@@ -614,8 +624,8 @@ void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
     for (int i = 0; i < 7; ++i)
-        readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow,
-                          adam7[i].startColumn, i);
+        readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow, adam7[i].startColumn,
+                          i);
 }
 
 void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
@@ -642,12 +652,12 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
                                 current + k * q, q);
             };
             switch (p) {
-                case 1: scatter(std::integral_constant<size_t, 1>{}); break;
-                case 2: scatter(std::integral_constant<size_t, 2>{}); break;
-                case 3: scatter(std::integral_constant<size_t, 3>{}); break;
-                case 4: scatter(std::integral_constant<size_t, 4>{}); break;
-                case 6: scatter(std::integral_constant<size_t, 6>{}); break;
-                default: scatter(std::integral_constant<size_t, 8>{}); break;
+            case 1: scatter(std::integral_constant<size_t, 1>{}); break;
+            case 2: scatter(std::integral_constant<size_t, 2>{}); break;
+            case 3: scatter(std::integral_constant<size_t, 3>{}); break;
+            case 4: scatter(std::integral_constant<size_t, 4>{}); break;
+            case 6: scatter(std::integral_constant<size_t, 6>{}); break;
+            default: scatter(std::integral_constant<size_t, 8>{}); break;
             }
         } else {
             const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
@@ -783,70 +793,70 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
 
     const PngColorType color = header_->colorKind();
     switch (color) {
-        case PngColorType::Gray:
-        case PngColorType::Rgb:
-        case PngColorType::Palette: {
-            const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
-            out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
-            if (!keyAlpha_.empty()) alpha = keyAlpha_;
-            if (color == PngColorType::Palette) {
-                // Pixels may index past a short palette: the palette is padded
-                // (black) to every value the bit depth can hold, and entries
-                // without a tRNS value are opaque.
-                palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
-                if (!alphaPalette_.empty()) {
-                    alpha.resize(pixels);
-                    const int perByte = 8 / depth, mask = (1 << depth) - 1;
-                    for (int y = 0; y < height; ++y) {
-                        const uint8_t* row = out.data() + y * imageStride;
-                        for (int x = 0; x < width; ++x) {
-                            int v = depth == 8 ? row[x]
-                                               : (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
-                            alpha[static_cast<size_t>(y) * width + x] =
-                                static_cast<size_t>(v) < alphaPalette_.size() ? alphaPalette_[v] : 255;
-                        }
+    case PngColorType::Gray:
+    case PngColorType::Rgb:
+    case PngColorType::Palette: {
+        const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
+        out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
+        if (!keyAlpha_.empty()) alpha = keyAlpha_;
+        if (color == PngColorType::Palette) {
+            // Pixels may index past a short palette: the palette is padded
+            // (black) to every value the bit depth can hold, and entries
+            // without a tRNS value are opaque.
+            palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
+            if (!alphaPalette_.empty()) {
+                alpha.resize(pixels);
+                const int perByte = 8 / depth, mask = (1 << depth) - 1;
+                for (int y = 0; y < height; ++y) {
+                    const uint8_t* row = out.data() + y * imageStride;
+                    for (int x = 0; x < width; ++x) {
+                        int v = depth == 8 ? row[x] : (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                        alpha[static_cast<size_t>(y) * width + x] =
+                            static_cast<size_t>(v) < alphaPalette_.size() ? alphaPalette_[v] : 255;
                     }
                 }
             }
+        }
+        break;
+    }
+    case PngColorType::GrayAlpha:
+    case PngColorType::RgbAlpha: {
+        const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
+        const size_t total = imageStride * static_cast<size_t>(height);
+        if (rgbaSplit_) {  // already in place, at the buffer's start
+            buffer.resize(total);
+            out = std::move(buffer);
+            alpha = std::move(splitAlpha_);
             break;
         }
-        case PngColorType::GrayAlpha:
-        case PngColorType::RgbAlpha: {
-            const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
-            const size_t total = imageStride * static_cast<size_t>(height);
-            if (rgbaSplit_) {  // already in place, at the buffer's start
-                buffer.resize(total);
-                out = std::move(buffer);
-                alpha = std::move(splitAlpha_);
-                break;
-            }
-            alpha.resize(pixels);
-            // Four-byte pixels shrink to three in place (each row starts no
-            // later than before, each pixel too); two-byte ones grow, into a
-            // new buffer.
-            const bool inPlace = channels == 4 && !wastesBuffer(total, buffer.capacity());
-            if (!inPlace) out.resize(total);
-            uint8_t* const image = inPlace ? buffer.data() : out.data();
-            for (int y = 0; y < height; ++y) {
-                const uint8_t* src = buffer.data() + offset + static_cast<size_t>(y) * stride;
-                uint8_t* dst = image + static_cast<size_t>(y) * imageStride;
-                uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
-                if (channels == 2) {
-                    for (int x = 0; x < width; ++x, src += 2, dst += 3) {
-                        dst[0] = dst[1] = dst[2] = src[0];
-                        a[x] = src[1];
-                    }
-                } else {
-                    splitRgbaRow(src, dst, a, width);
-                    if (inPlace) std::memset(dst + 3 * static_cast<size_t>(width), 0, imageStride - 3 * static_cast<size_t>(width));
+        alpha.resize(pixels);
+        // Four-byte pixels shrink to three in place (each row starts no
+        // later than before, each pixel too); two-byte ones grow, into a
+        // new buffer.
+        const bool inPlace = channels == 4 && !wastesBuffer(total, buffer.capacity());
+        if (!inPlace) out.resize(total);
+        uint8_t* const image = inPlace ? buffer.data() : out.data();
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = buffer.data() + offset + static_cast<size_t>(y) * stride;
+            uint8_t* dst = image + static_cast<size_t>(y) * imageStride;
+            uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
+            if (channels == 2) {
+                for (int x = 0; x < width; ++x, src += 2, dst += 3) {
+                    dst[0] = dst[1] = dst[2] = src[0];
+                    a[x] = src[1];
                 }
+            } else {
+                splitRgbaRow(src, dst, a, width);
+                if (inPlace)
+                    std::memset(dst + 3 * static_cast<size_t>(width), 0, imageStride - 3 * static_cast<size_t>(width));
             }
-            if (inPlace) {
-                buffer.resize(total);
-                out = std::move(buffer);
-            }
-            break;
         }
+        if (inPlace) {
+            buffer.resize(total);
+            out = std::move(buffer);
+        }
+        break;
+    }
     }
     if (!palette) palette = header_->paletteData();
     if (!image_) {

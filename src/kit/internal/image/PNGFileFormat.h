@@ -53,7 +53,7 @@ private:
     Ref<PngPlteChunk> paletteChunk_;
     Ref<ImageData> image_;
     std::vector<uint8_t> pixelData_;  // interlaced rows shown pass by pass
-    uint8_t* pixels_ = nullptr;        // where interlaced rows are gathered
+    uint8_t* pixels_ = nullptr;  // where interlaced rows are gathered
     std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
     int bitsPerPixel_ = 0;
     size_t rowBytes_ = 0, alignedRowBytes_ = 0;

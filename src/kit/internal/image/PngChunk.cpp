@@ -75,8 +75,7 @@ struct FoldConstants {
         for (int b = 0; b < 32; ++b) reflected |= ((r >> b) & 1) << (31 - b);
         return reflected << 1;
     }
-    constexpr FoldConstants()
-        : next{power(128 + 32), power(128 - 32)}, fourAhead{power(512 + 32), power(512 - 32)} {}
+    constexpr FoldConstants() : next{power(128 + 32), power(128 - 32)}, fourAhead{power(512 + 32), power(512 - 32)} {}
 };
 constexpr FoldConstants foldConstants;
 
@@ -92,8 +91,8 @@ constexpr FoldConstants foldConstants;
 // the tables.
 [[gnu::target("pclmul")]] uint32_t crc32Folded(uint32_t crc, const uint8_t* p, size_t n) {
     const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    const __m128i next = _mm_set_epi64x(static_cast<long long>(foldConstants.next[1]),
-                                        static_cast<long long>(foldConstants.next[0]));
+    const __m128i next =
+        _mm_set_epi64x(static_cast<long long>(foldConstants.next[1]), static_cast<long long>(foldConstants.next[0]));
     const __m128i fourAhead = _mm_set_epi64x(static_cast<long long>(foldConstants.fourAhead[1]),
                                              static_cast<long long>(foldConstants.fourAhead[0]));
     __m128i x[4] = {_mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc))), load(p + 16), load(p + 32),
@@ -165,7 +164,8 @@ void PngChunk::setTypeBytes(const std::vector<uint8_t>& type) {
     for (int i = 0; i < 4; ++i) reference_.at(4 + i) = type[i];
 }
 std::vector<uint8_t> PngChunk::getData() const {
-    if (length_ < 0 || reference_.size() < static_cast<size_t>(length_) + 12) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (length_ < 0 || reference_.size() < static_cast<size_t>(length_) + 12)
+        KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return std::vector<uint8_t>(reference_.begin() + 8, reference_.begin() + 8 + length_);
 }
 void PngChunk::setData(const std::vector<uint8_t>& data) {
@@ -229,12 +229,12 @@ Ref<PngChunk> PngChunk::readNext(LEDataInputStream& stream) {
         std::vector<uint8_t> whole = stream.readUpTo(static_cast<size_t>(size));
         if (static_cast<int64_t>(whole.size()) != size) return nullptr;
         switch (probe.getKind()) {
-            case IHDR: return make<PngIhdrChunk>(std::move(whole));
-            case PLTE: return make<PngPlteChunk>(std::move(whole));
-            case IDAT: return make<PngIdatChunk>(std::move(whole));
-            case IEND: return make<PngIendChunk>(std::move(whole));
-            case TRNS: return make<PngTrnsChunk>(std::move(whole));
-            default: return make<PngChunk>(std::move(whole));
+        case IHDR: return make<PngIhdrChunk>(std::move(whole));
+        case PLTE: return make<PngPlteChunk>(std::move(whole));
+        case IDAT: return make<PngIdatChunk>(std::move(whole));
+        case IEND: return make<PngIendChunk>(std::move(whole));
+        case TRNS: return make<PngTrnsChunk>(std::move(whole));
+        default: return make<PngChunk>(std::move(whole));
         }
     } catch (const kithelper::IOException&) {
         return nullptr;

@@ -21,14 +21,14 @@ Ref<PngChunk> PngChunkReader::readNextChunk() {
     Ref<PngChunk> chunk = PngChunk::readNext(*input_);
     if (!chunk) KIT::error(KIT::ERROR_INVALID_IMAGE);
     switch (chunk->getKind()) {
-        case PngChunk::TRNS:
-            static_cast<PngTrnsChunk*>(chunk.get())->validateWithPalette(*state_, *header_, palette_.get());
-            break;
-        case PngChunk::PLTE:
-            chunk->validate(*state_, header_.get());
-            palette_ = kithelper::cast<PngPlteChunk>(chunk);
-            break;
-        default: chunk->validate(*state_, header_.get());
+    case PngChunk::TRNS:
+        static_cast<PngTrnsChunk*>(chunk.get())->validateWithPalette(*state_, *header_, palette_.get());
+        break;
+    case PngChunk::PLTE:
+        chunk->validate(*state_, header_.get());
+        palette_ = kithelper::cast<PngPlteChunk>(chunk);
+        break;
+    default: chunk->validate(*state_, header_.get());
     }
     if (state_->seenData && chunk->getKind() != PngChunk::IDAT) state_->dataFinished = true;
     return chunk;

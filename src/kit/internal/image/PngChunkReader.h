@@ -9,7 +9,8 @@ namespace kit::internal::image {
 
 class PngChunkReader : public Object {
 public:
-    explicit PngChunkReader(Ref<LEDataInputStream> input) : input_(std::move(input)), state_(make<PngFileReadState>()) {}
+    explicit PngChunkReader(Ref<LEDataInputStream> input)
+        : input_(std::move(input)), state_(make<PngFileReadState>()) {}
 
     Ref<PngIhdrChunk> readHeader();
     Ref<PngChunk> readNextChunk();

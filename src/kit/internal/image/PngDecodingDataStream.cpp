@@ -89,10 +89,9 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
         // weighted sums go to two accumulators, two chains that overlap.
         if (k >= 32) {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i weights[4] = {_mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25),
-                                        _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17),
-                                        _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9),
-                                        _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)};
+            const __m128i weights[4] = {
+                _mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25), _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17),
+                _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)};
             __m128i v1 = _mm_cvtsi32_si128(static_cast<int>(s1));
             __m128i v2 = _mm_cvtsi32_si128(static_cast<int>(s2)), v2b = zero;
             __m128i before = zero;  // the sum of s1 before every step
@@ -117,8 +116,22 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
         }
 #endif
         for (; k >= 8; k -= 8, p += 8) {
-            s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
-            s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
+            s1 += p[0];
+            s2 += s1;
+            s1 += p[1];
+            s2 += s1;
+            s1 += p[2];
+            s2 += s1;
+            s1 += p[3];
+            s2 += s1;
+            s1 += p[4];
+            s2 += s1;
+            s1 += p[5];
+            s2 += s1;
+            s1 += p[6];
+            s2 += s1;
+            s1 += p[7];
+            s2 += s1;
         }
         while (k--) {
             s1 += *p++;

@@ -15,13 +15,13 @@ const PngDeflater::Code lengthCodes[29] = {
     {282, 5, 163, 194}, {283, 5, 195, 226}, {284, 5, 227, 257}, {285, 0, 258, 258}};
 
 const PngDeflater::Code distanceCodes[30] = {
-    {0, 0, 1, 1},           {1, 0, 2, 2},           {2, 0, 3, 3},           {3, 0, 4, 4},
-    {4, 1, 5, 6},           {5, 1, 7, 8},           {6, 2, 9, 12},          {7, 2, 13, 16},
-    {8, 3, 17, 24},         {9, 3, 25, 32},         {10, 4, 33, 48},        {11, 4, 49, 64},
-    {12, 5, 65, 96},        {13, 5, 97, 128},       {14, 6, 129, 192},      {15, 6, 193, 256},
-    {16, 7, 257, 384},      {17, 7, 385, 512},      {18, 8, 513, 768},      {19, 8, 769, 1024},
-    {20, 9, 1025, 1536},    {21, 9, 1537, 2048},    {22, 10, 2049, 3072},   {23, 10, 3073, 4096},
-    {24, 11, 4097, 6144},   {25, 11, 6145, 8192},   {26, 12, 8193, 12288},  {27, 12, 12289, 16384},
+    {0, 0, 1, 1},           {1, 0, 2, 2},          {2, 0, 3, 3},          {3, 0, 4, 4},
+    {4, 1, 5, 6},           {5, 1, 7, 8},          {6, 2, 9, 12},         {7, 2, 13, 16},
+    {8, 3, 17, 24},         {9, 3, 25, 32},        {10, 4, 33, 48},       {11, 4, 49, 64},
+    {12, 5, 65, 96},        {13, 5, 97, 128},      {14, 6, 129, 192},     {15, 6, 193, 256},
+    {16, 7, 257, 384},      {17, 7, 385, 512},     {18, 8, 513, 768},     {19, 8, 769, 1024},
+    {20, 9, 1025, 1536},    {21, 9, 1537, 2048},   {22, 10, 2049, 3072},  {23, 10, 3073, 4096},
+    {24, 11, 4097, 6144},   {25, 11, 6145, 8192},  {26, 12, 8193, 12288}, {27, 12, 12289, 16384},
     {28, 13, 16385, 24576}, {29, 13, 24577, 32768}};
 
 struct Mirror {
@@ -48,9 +48,12 @@ const PngDeflater::Code* PngDeflater::findCode(int value, const Code* table, int
     int low = -1, high = n;
     while (high - low > 1) {
         int middle = (low + high) / 2;
-        if (value < table[middle].min) high = middle;
-        else if (value > table[middle].max) low = middle;
-        else return &table[middle];
+        if (value < table[middle].min)
+            high = middle;
+        else if (value > table[middle].max)
+            low = middle;
+        else
+            return &table[middle];
     }
     return nullptr;
 }
@@ -83,8 +86,10 @@ void PngDeflater::alignToByte() {
 }
 
 void PngDeflater::writeLiteral(uint8_t b) {
-    if (b <= 143) writeBits(mirror.t[b + 48], 8);
-    else writeBits(mirror.t[b] * 2u + 1, 9);
+    if (b <= 143)
+        writeBits(mirror.t[b + 48], 8);
+    else
+        writeBits(mirror.t[b] * 2u + 1, 9);
 }
 
 void PngDeflater::writeMatch(int length, int distance) {
@@ -93,8 +98,10 @@ void PngDeflater::writeMatch(int length, int distance) {
         // code can carry: 259 and 260 go as 256 or 257, then 3.
         int part = length >= 261 ? 258 : (length == 259 || length == 260) ? length - 3 : length;
         const Code* lc = findCode(part, lengthCodes, 29);
-        if (lc->code >= 280) writeBits(mirror.t[lc->code - 88], 8);
-        else writeBits(mirror.t[2 * (lc->code - 256)], 7);
+        if (lc->code >= 280)
+            writeBits(mirror.t[lc->code - 88], 8);
+        else
+            writeBits(mirror.t[2 * (lc->code - 256)], 7);
         if (lc->extraBits) writeBits(static_cast<uint32_t>(part - lc->min), lc->extraBits);
         const Code* dc = findCode(distance, distanceCodes, 30);
         writeBits(mirror.t[8 * dc->code], 5);

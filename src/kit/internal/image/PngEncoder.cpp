@@ -8,9 +8,9 @@ PngEncoder::PngEncoder(ImageLoader& loader) : image_(loader.data.at(0)) {
     width_ = image_->width;
     height_ = image_->height;
     transparencyType = image_->getTransparencyType();
-    colorType = !image_->palette->isDirect                             ? PngColorType::Palette
+    colorType = !image_->palette->isDirect                          ? PngColorType::Palette
                 : transparencyType == ImageData::TRANSPARENCY_ALPHA ? PngColorType::RgbAlpha
-                                                                     : PngColorType::Rgb;
+                                                                    : PngColorType::Rgb;
 }
 
 void PngEncoder::writeInt(uint32_t v) {
@@ -66,7 +66,8 @@ void PngEncoder::writeTransparency() {
             uint32_t v = static_cast<uint32_t>(t) & static_cast<uint32_t>(mask);
             return shift == 32 ? 0u : shift >= 0 ? (v << shift) & 0xFF : (v >> -shift) & 0xFF;
         };
-        for (uint32_t c : {comp(p.redMask, p.redShift), comp(p.greenMask, p.greenShift), comp(p.blueMask, p.blueShift)}) {
+        for (uint32_t c :
+             {comp(p.redMask, p.redShift), comp(p.greenMask, p.greenShift), comp(p.blueMask, p.blueShift)}) {
             d.push_back(static_cast<uint8_t>(c >> 8));
             d.push_back(static_cast<uint8_t>(c));
         }

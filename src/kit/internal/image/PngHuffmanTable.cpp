@@ -7,12 +7,18 @@ namespace kit::internal::image {
 
 namespace {
 
-const uint16_t lengthBases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+const uint16_t lengthBases[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+                                  // clang-format off
                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+// clang-format on
+const uint8_t lengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t distanceBases[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129,
+                                    // clang-format off
                                     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// clang-format on
+const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Literal/length symbols: bytes below, lengths from here.
 constexpr int EndOfBlockSymbol = 256, FirstLengthSymbol = 257;
@@ -35,16 +41,16 @@ uint32_t symbolEntry(int s, uint32_t length, PngHuffmanTable::Alphabet alphabet)
         return value << T::ValueShift | length << T::CodeLengthShift | (length + extra);
     };
     switch (alphabet) {
-        case T::Alphabet::CodeLengths: break;
-        case T::Alphabet::LiteralLength:
-            if (s < EndOfBlockSymbol) return plain(static_cast<uint32_t>(s), 0) | T::Literal;
-            if (s == EndOfBlockSymbol) return specialEntry(T::SpecialValue::EndOfBlock, length);
-            // 286 and 287: in the fixed code, but never valid
-            if (s - FirstLengthSymbol >= 29) return specialEntry(T::SpecialValue::InvalidSymbol, length);
-            return plain(lengthBases[s - FirstLengthSymbol], lengthExtraBits[s - FirstLengthSymbol]);
-        case T::Alphabet::Distance:
-            if (s >= 30) return specialEntry(T::SpecialValue::InvalidSymbol, length);  // 30 and 31: likewise
-            return plain(distanceBases[s], distanceExtraBits[s]);
+    case T::Alphabet::CodeLengths: break;
+    case T::Alphabet::LiteralLength:
+        if (s < EndOfBlockSymbol) return plain(static_cast<uint32_t>(s), 0) | T::Literal;
+        if (s == EndOfBlockSymbol) return specialEntry(T::SpecialValue::EndOfBlock, length);
+        // 286 and 287: in the fixed code, but never valid
+        if (s - FirstLengthSymbol >= 29) return specialEntry(T::SpecialValue::InvalidSymbol, length);
+        return plain(lengthBases[s - FirstLengthSymbol], lengthExtraBits[s - FirstLengthSymbol]);
+    case T::Alphabet::Distance:
+        if (s >= 30) return specialEntry(T::SpecialValue::InvalidSymbol, length);  // 30 and 31: likewise
+        return plain(distanceBases[s], distanceExtraBits[s]);
     }
     return plain(static_cast<uint32_t>(s), 0);
 }

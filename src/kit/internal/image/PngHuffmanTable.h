@@ -22,9 +22,9 @@ public:
 
     // What the symbols of a code stand for.
     enum class Alphabet {
-        CodeLengths,    // symbols 0..18 as themselves
+        CodeLengths,  // symbols 0..18 as themselves
         LiteralLength,  // bytes, end of block, then lengths (286 and 287 invalid)
-        Distance,       // distances (30 and 31 invalid)
+        Distance,  // distances (30 and 31 invalid)
     };
 
     // Bits of an entry: what it consumes (the code and, for lengths and

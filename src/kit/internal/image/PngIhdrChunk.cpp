@@ -34,11 +34,11 @@ std::string PngIhdrChunk::colorTypeName() const {
     std::optional<PngColorType> color = toPngColorType(colorType);
     if (!color) return std::string("Unknown - ") + static_cast<char>(colorType);
     switch (*color) {
-        case PngColorType::Gray: return "Grayscale";
-        case PngColorType::Rgb: return "RGB";
-        case PngColorType::Palette: return "Palette";
-        case PngColorType::GrayAlpha: return "Grayscale with Alpha";
-        case PngColorType::RgbAlpha: return "RGB with Alpha";
+    case PngColorType::Gray: return "Grayscale";
+    case PngColorType::Rgb: return "RGB";
+    case PngColorType::Palette: return "Palette";
+    case PngColorType::GrayAlpha: return "Grayscale with Alpha";
+    case PngColorType::RgbAlpha: return "RGB with Alpha";
     }
     return {};
 }
@@ -47,11 +47,11 @@ std::string PngIhdrChunk::filterMethodName() const {
     // Named after the row filters, although the header's byte is the method.
     if (filterMethod < 0 || filterMethod > static_cast<int8_t>(PngFilter::Paeth)) return "Unknown";
     switch (static_cast<PngFilter>(filterMethod)) {
-        case PngFilter::None: return "None";
-        case PngFilter::Sub: return "Sub";
-        case PngFilter::Up: return "Up";
-        case PngFilter::Average: return "Average";
-        case PngFilter::Paeth: return "Paeth";
+    case PngFilter::None: return "None";
+    case PngFilter::Sub: return "Sub";
+    case PngFilter::Up: return "Up";
+    case PngFilter::Average: return "Average";
+    case PngFilter::Paeth: return "Paeth";
     }
     return "Unknown";
 }
@@ -65,28 +65,28 @@ std::string PngIhdrChunk::interlaceMethodName() const {
 std::string PngIhdrChunk::describeContents() const {
     return "\n\tWidth: " + std::to_string(width) + "\n\tHeight: " + std::to_string(height) +
            "\n\tBit Depth: " + std::to_string(bitDepth) + "\n\tColor Type: " + colorTypeName() +
-           "\n\tCompression Method: " + std::to_string(compressionMethod) + "\n\tFilter Method: " +
-           filterMethodName() + "\n\tInterlace Method: " + interlaceMethodName();
+           "\n\tCompression Method: " + std::to_string(compressionMethod) + "\n\tFilter Method: " + filterMethodName() +
+           "\n\tInterlace Method: " + interlaceMethodName();
 }
 
 int PngIhdrChunk::bitsPerPixel() const {
     switch (colorKind()) {
-        case PngColorType::Gray:
-        case PngColorType::Palette: return bitDepth;
-        case PngColorType::Rgb: return 3 * bitDepth;
-        case PngColorType::GrayAlpha: return 2 * bitDepth;
-        case PngColorType::RgbAlpha: return 4 * bitDepth;
+    case PngColorType::Gray:
+    case PngColorType::Palette: return bitDepth;
+    case PngColorType::Rgb: return 3 * bitDepth;
+    case PngColorType::GrayAlpha: return 2 * bitDepth;
+    case PngColorType::RgbAlpha: return 4 * bitDepth;
     }
     KIT::error(KIT::ERROR_INVALID_IMAGE);
 }
 
 int PngIhdrChunk::imageDepth() const {
     switch (colorKind()) {
-        case PngColorType::Gray:
-        case PngColorType::Palette: return bitDepth < 8 ? bitDepth : 8;
-        case PngColorType::Rgb:
-        case PngColorType::GrayAlpha:
-        case PngColorType::RgbAlpha: return 24;
+    case PngColorType::Gray:
+    case PngColorType::Palette: return bitDepth < 8 ? bitDepth : 8;
+    case PngColorType::Rgb:
+    case PngColorType::GrayAlpha:
+    case PngColorType::RgbAlpha: return 24;
     }
     KIT::error(KIT::ERROR_INVALID_IMAGE);
 }

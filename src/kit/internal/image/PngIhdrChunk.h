@@ -20,13 +20,34 @@ public:
     int getCompressionMethod() const { return compressionMethod; }
     int getFilterMethod() const { return filterMethod; }
     int getInterlaceMethod() const { return interlaceMethod; }
-    void setWidth(int v) { width = v; setInt32(8, v); }
-    void setHeight(int v) { height = v; setInt32(12, v); }
-    void setBitDepth(int v) { bitDepth = static_cast<int8_t>(v); reference_[16] = static_cast<uint8_t>(v); }
-    void setColorType(int v) { colorType = static_cast<int8_t>(v); reference_[17] = static_cast<uint8_t>(v); }
-    void setCompressionMethod(int v) { compressionMethod = static_cast<int8_t>(v); reference_[18] = static_cast<uint8_t>(v); }
-    void setFilterMethod(int v) { filterMethod = static_cast<int8_t>(v); reference_[19] = static_cast<uint8_t>(v); }
-    void setInterlaceMethod(int v) { interlaceMethod = static_cast<int8_t>(v); reference_[20] = static_cast<uint8_t>(v); }
+    void setWidth(int v) {
+        width = v;
+        setInt32(8, v);
+    }
+    void setHeight(int v) {
+        height = v;
+        setInt32(12, v);
+    }
+    void setBitDepth(int v) {
+        bitDepth = static_cast<int8_t>(v);
+        reference_[16] = static_cast<uint8_t>(v);
+    }
+    void setColorType(int v) {
+        colorType = static_cast<int8_t>(v);
+        reference_[17] = static_cast<uint8_t>(v);
+    }
+    void setCompressionMethod(int v) {
+        compressionMethod = static_cast<int8_t>(v);
+        reference_[18] = static_cast<uint8_t>(v);
+    }
+    void setFilterMethod(int v) {
+        filterMethod = static_cast<int8_t>(v);
+        reference_[19] = static_cast<uint8_t>(v);
+    }
+    void setInterlaceMethod(int v) {
+        interlaceMethod = static_cast<int8_t>(v);
+        reference_[20] = static_cast<uint8_t>(v);
+    }
 
     std::string colorTypeName() const;
     std::string filterMethodName() const;

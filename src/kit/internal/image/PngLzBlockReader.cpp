@@ -358,20 +358,20 @@ uint32_t PngLzBlockReader::inflate(uint8_t* out, size_t size) {
         const uint32_t type = stream_.readBits(2);
         if (type > static_cast<uint32_t>(BlockType::Dynamic)) fail();  // type 3 is reserved
         switch (static_cast<BlockType>(type)) {
-            case BlockType::Stored: {
-                stream_.alignToByte();
-                uint32_t len = stream_.readBits(16);
-                uint32_t nlen = stream_.readBits(16);
-                if (len != (~nlen & 0xFFFF)) fail();
-                if (len > static_cast<size_t>(end - p)) fail();
-                while (len--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
-                break;
-            }
-            case BlockType::Fixed: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
-            case BlockType::Dynamic:
-                PngHuffmanTables::dynamicTables(stream_, dynamic_);
-                inflateCodes(dynamic_, start, p, end);
-                break;
+        case BlockType::Stored: {
+            stream_.alignToByte();
+            uint32_t len = stream_.readBits(16);
+            uint32_t nlen = stream_.readBits(16);
+            if (len != (~nlen & 0xFFFF)) fail();
+            if (len > static_cast<size_t>(end - p)) fail();
+            while (len--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
+            break;
+        }
+        case BlockType::Fixed: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
+        case BlockType::Dynamic:
+            PngHuffmanTables::dynamicTables(stream_, dynamic_);
+            inflateCodes(dynamic_, start, p, end);
+            break;
         }
         adler = stream_.adler32(blockStart, static_cast<size_t>(p - blockStart), adler);
     }

@@ -7,17 +7,17 @@ namespace kit::internal::image {
 
 void PngTrnsChunk::checkLength(const PngIhdrChunk& h, const PngPlteChunk* palette) {
     switch (h.colorKind()) {
-        case PngColorType::Gray:
-            if (length_ != 2) KIT::error(KIT::ERROR_INVALID_IMAGE);
-            break;
-        case PngColorType::Rgb:
-            if (length_ != 6) KIT::error(KIT::ERROR_INVALID_IMAGE);
-            break;
-        case PngColorType::Palette:
-            if (!palette || length_ > palette->getEntryCount()) KIT::error(KIT::ERROR_INVALID_IMAGE);
-            break;
-        case PngColorType::GrayAlpha:
-        case PngColorType::RgbAlpha: KIT::error(KIT::ERROR_INVALID_IMAGE);  // alpha is in the pixels already
+    case PngColorType::Gray:
+        if (length_ != 2) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        break;
+    case PngColorType::Rgb:
+        if (length_ != 6) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        break;
+    case PngColorType::Palette:
+        if (!palette || length_ > palette->getEntryCount()) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        break;
+    case PngColorType::GrayAlpha:
+    case PngColorType::RgbAlpha: KIT::error(KIT::ERROR_INVALID_IMAGE);  // alpha is in the pixels already
     }
 }
 

@@ -15,12 +15,12 @@ enum class PngColorType : int8_t { Gray = 0, Rgb = 2, Palette = 3, GrayAlpha = 4
 // The colour type a header byte names, or nothing for any other value.
 [[nodiscard]] constexpr std::optional<PngColorType> toPngColorType(int value) {
     switch (value) {
-        case 0: return PngColorType::Gray;
-        case 2: return PngColorType::Rgb;
-        case 3: return PngColorType::Palette;
-        case 4: return PngColorType::GrayAlpha;
-        case 6: return PngColorType::RgbAlpha;
-        default: return std::nullopt;
+    case 0: return PngColorType::Gray;
+    case 2: return PngColorType::Rgb;
+    case 3: return PngColorType::Palette;
+    case 4: return PngColorType::GrayAlpha;
+    case 6: return PngColorType::RgbAlpha;
+    default: return std::nullopt;
     }
 }
 

@@ -74,50 +74,49 @@ void TIFFDirectory::parseEntries(std::span<const uint8_t> entries) {
         const int type = static_cast<int>(toInt(e, EntryTypeAt, TiffType::Short));
         const int64_t count = toInt(e, EntryCountAt, TiffType::Long);
         auto requireType = [&](std::initializer_list<TiffType> allowed) {
-            if (std::find(allowed.begin(), allowed.end(), static_cast<TiffType>(type)) == allowed.end())
-                invalidImage();
+            if (std::find(allowed.begin(), allowed.end(), static_cast<TiffType>(type)) == allowed.end()) invalidImage();
             return static_cast<TiffType>(type);
         };
         switch (static_cast<TiffTag>(tag)) {
-            case TiffTag::ImageWidth: imageWidth_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e); break;
-            case TiffTag::ImageLength:
-                imageLength_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
-                break;
-            case TiffTag::BitsPerSample:
-                requireType({TiffType::Short});
-                bitsPerSample_ = getEntryValues(type, count, e);
-                break;
-            case TiffTag::Compression: compression_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e); break;
-            case TiffTag::PhotometricInterpretation:
-                photometricInterpretation_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
-                break;
-            case TiffTag::StripOffsets:
-                requireType({TiffType::Short, TiffType::Long});
-                stripOffsets_ = getEntryValues(type, count, e);
-                break;
-            case TiffTag::SamplesPerPixel:
-                samplesPerPixel_ = getEntryValue(requireType({TiffType::Short}), e);
-                if (samplesPerPixel_ != 1 && samplesPerPixel_ != 3) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-                break;
-            case TiffTag::RowsPerStrip:
-                rowsPerStrip_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
-                break;
-            case TiffTag::StripByteCounts: stripByteCounts_ = getEntryValues(type, count, e); break;
-            case TiffTag::T4Options:
-                t4Options_ = getEntryValue(requireType({TiffType::Long}), e);
-                if (t4Options_ & 1) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);  // two-dimensional rows
-                break;
-            case TiffTag::FillOrder:
-                fillOrder_ = tiffFillOrder(getEntryValue(requireType({TiffType::Short}), e));
-                break;
-            case TiffTag::PlanarConfiguration:
-                planar_ = tiffPlanar(getEntryValue(requireType({TiffType::Short}), e));
-                break;
-            case TiffTag::ColorMap:
-                requireType({TiffType::Short});
-                colorMapOffset_ = toInt(e, EntryValueAt, TiffType::Long);
-                break;
-            default: break;  // resolutions and every other tag do not change the pixels
+        case TiffTag::ImageWidth: imageWidth_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e); break;
+        case TiffTag::ImageLength:
+            imageLength_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
+            break;
+        case TiffTag::BitsPerSample:
+            requireType({TiffType::Short});
+            bitsPerSample_ = getEntryValues(type, count, e);
+            break;
+        case TiffTag::Compression:
+            compression_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
+            break;
+        case TiffTag::PhotometricInterpretation:
+            photometricInterpretation_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
+            break;
+        case TiffTag::StripOffsets:
+            requireType({TiffType::Short, TiffType::Long});
+            stripOffsets_ = getEntryValues(type, count, e);
+            break;
+        case TiffTag::SamplesPerPixel:
+            samplesPerPixel_ = getEntryValue(requireType({TiffType::Short}), e);
+            if (samplesPerPixel_ != 1 && samplesPerPixel_ != 3) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+            break;
+        case TiffTag::RowsPerStrip:
+            rowsPerStrip_ = getEntryValue(requireType({TiffType::Short, TiffType::Long}), e);
+            break;
+        case TiffTag::StripByteCounts: stripByteCounts_ = getEntryValues(type, count, e); break;
+        case TiffTag::T4Options:
+            t4Options_ = getEntryValue(requireType({TiffType::Long}), e);
+            if (t4Options_ & 1) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);  // two-dimensional rows
+            break;
+        case TiffTag::FillOrder: fillOrder_ = tiffFillOrder(getEntryValue(requireType({TiffType::Short}), e)); break;
+        case TiffTag::PlanarConfiguration:
+            planar_ = tiffPlanar(getEntryValue(requireType({TiffType::Short}), e));
+            break;
+        case TiffTag::ColorMap:
+            requireType({TiffType::Short});
+            colorMapOffset_ = toInt(e, EntryValueAt, TiffType::Long);
+            break;
+        default: break;  // resolutions and every other tag do not change the pixels
         }
     }
 }
@@ -134,29 +133,30 @@ Ref<ImageData> TIFFDirectory::read() {
     if (stripOffsets_.empty() || stripOffsets_.size() != stripByteCounts_.size()) invalidImage();
 
     Ref<PaletteData> palette;
-    const TiffPhotometric photometric = tiffPhotometric(static_cast<int>(std::clamp<int64_t>(photometricInterpretation_, -1, 4)));
+    const TiffPhotometric photometric =
+        tiffPhotometric(static_cast<int>(std::clamp<int64_t>(photometricInterpretation_, -1, 4)));
     switch (photometric) {
-        case TiffPhotometric::WhiteIsZero:
-        case TiffPhotometric::BlackIsZero:
-            depth_ = static_cast<int>(std::min<int64_t>(bitsPerSample_[0], 64));
-            // Gray levels the image records can hold: 8 bits at most.
-            if (depth_ != 1 && depth_ != 2 && depth_ != 4 && depth_ != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-            palette = grayPalette();
-            break;
-        case TiffPhotometric::Rgb:
-            if (colorMapOffset_ != -1 || bitsPerSample_.size() < 3) invalidImage();
-            // Three whole bytes per pixel are what the records' 24-bit rows hold.
-            if (bitsPerSample_[0] != 8 || bitsPerSample_[1] != 8 || bitsPerSample_[2] != 8)
-                KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-            depth_ = 24;
-            palette = rgbPalette(8, 8, 8);
-            break;
-        case TiffPhotometric::Palette:
-            if (colorMapOffset_ == -1) invalidImage();
-            depth_ = static_cast<int>(std::min<int64_t>(bitsPerSample_[0], 64));
-            if (depth_ != 1 && depth_ != 2 && depth_ != 4 && depth_ != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-            palette = readColorMap();
-            break;
+    case TiffPhotometric::WhiteIsZero:
+    case TiffPhotometric::BlackIsZero:
+        depth_ = static_cast<int>(std::min<int64_t>(bitsPerSample_[0], 64));
+        // Gray levels the image records can hold: 8 bits at most.
+        if (depth_ != 1 && depth_ != 2 && depth_ != 4 && depth_ != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+        palette = grayPalette();
+        break;
+    case TiffPhotometric::Rgb:
+        if (colorMapOffset_ != -1 || bitsPerSample_.size() < 3) invalidImage();
+        // Three whole bytes per pixel are what the records' 24-bit rows hold.
+        if (bitsPerSample_[0] != 8 || bitsPerSample_[1] != 8 || bitsPerSample_[2] != 8)
+            KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+        depth_ = 24;
+        palette = rgbPalette(8, 8, 8);
+        break;
+    case TiffPhotometric::Palette:
+        if (colorMapOffset_ == -1) invalidImage();
+        depth_ = static_cast<int>(std::min<int64_t>(bitsPerSample_[0], 64));
+        if (depth_ != 1 && depth_ != 2 && depth_ != 4 && depth_ != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+        palette = readColorMap();
+        break;
     }
     format_->reserveImageBytes(imageWidth_, imageLength_, depth_);
     auto image = ImageData::createFull({.width = static_cast<int>(imageWidth_),
@@ -170,8 +170,7 @@ Ref<ImageData> TIFFDirectory::read() {
 }
 
 void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
-    const TiffCompression compression =
-        tiffCompression(static_cast<int>(std::clamp<int64_t>(compression_, -1, 65536)));
+    const TiffCompression compression = tiffCompression(static_cast<int>(std::clamp<int64_t>(compression_, -1, 65536)));
     const bool fax = compression == TiffCompression::ModifiedHuffman || compression == TiffCompression::FaxGroup3;
     if (fax && depth_ != 1) invalidImage();  // fax coding is bilevel only
     const size_t strips = stripOffsets_.size();
@@ -201,25 +200,24 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
             for (uint8_t& b : strip) b = reversedBits[b];
         const int at = static_cast<int>(std::min<int64_t>(index, static_cast<int64_t>(data.size())));
         switch (compression) {
-            case TiffCompression::None: {
-                const size_t n = std::min(strip.size(), data.size() - static_cast<size_t>(at));
-                if (n > 0) std::memcpy(data.data() + at, strip.data(), n);
-                index += static_cast<int64_t>(n);
-                break;
-            }
-            case TiffCompression::PackBits: index += decodePackBits(strip, data, at); break;
-            case TiffCompression::ModifiedHuffman:
-            case TiffCompression::FaxGroup3: {
-                int64_t rows = rowsPerStrip_;
-                if (i == strips - 1 && imageLength_ % rowsPerStrip_ != 0) rows = imageLength_ % rowsPerStrip_;
-                TIFFModifiedHuffmanCodec codec;
-                index += codec.decode(strip, data, at, static_cast<int>(imageWidth_),
-                                      static_cast<int>(std::min<int64_t>(rows, imageLength_)),
-                                      compression == TiffCompression::ModifiedHuffman
-                                          ? TIFFModifiedHuffmanCodec::RowStart::ByteAligned
-                                          : TIFFModifiedHuffmanCodec::RowStart::Packed);
-                break;
-            }
+        case TiffCompression::None: {
+            const size_t n = std::min(strip.size(), data.size() - static_cast<size_t>(at));
+            if (n > 0) std::memcpy(data.data() + at, strip.data(), n);
+            index += static_cast<int64_t>(n);
+            break;
+        }
+        case TiffCompression::PackBits: index += decodePackBits(strip, data, at); break;
+        case TiffCompression::ModifiedHuffman:
+        case TiffCompression::FaxGroup3: {
+            int64_t rows = rowsPerStrip_;
+            if (i == strips - 1 && imageLength_ % rowsPerStrip_ != 0) rows = imageLength_ % rowsPerStrip_;
+            TIFFModifiedHuffmanCodec codec;
+            index += codec.decode(
+                strip, data, at, static_cast<int>(imageWidth_), static_cast<int>(std::min<int64_t>(rows, imageLength_)),
+                compression == TiffCompression::ModifiedHuffman ? TIFFModifiedHuffmanCodec::RowStart::ByteAligned
+                                                                : TIFFModifiedHuffmanCodec::RowStart::Packed);
+            break;
+        }
         }
         if (separate && i == strips - 1) {
             uint8_t* pixel = image->data.data();
@@ -291,25 +289,25 @@ void TIFFDirectory::writeToStream(LEDataOutputStream& out) {
     const PaletteData& p = *image.palette;
     TiffPhotometric photometric = TiffPhotometric::Palette;
     switch (image.depth) {
-        case 1: {
-            const auto& c = p.getRGBs();
-            auto gray = [](const RGB& x) { return x.red == x.green && x.green == x.blue; };
-            if (p.isDirect || c.size() != 2 || !gray(c[0]) || !gray(c[1]) ||
-                !((c[0].red == 0 && c[1].red == 255) || (c[0].red == 255 && c[1].red == 0)))
-                KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
-            photometric = c[0].red != 255 ? TiffPhotometric::BlackIsZero : TiffPhotometric::WhiteIsZero;
-            break;
-        }
-        case 4:
-        case 8:
-            if (p.isDirect) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
-            photometric = TiffPhotometric::Palette;
-            break;
-        case 24:
-            if (!p.isDirect) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
-            photometric = TiffPhotometric::Rgb;
-            break;
-        default: KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+    case 1: {
+        const auto& c = p.getRGBs();
+        auto gray = [](const RGB& x) { return x.red == x.green && x.green == x.blue; };
+        if (p.isDirect || c.size() != 2 || !gray(c[0]) || !gray(c[1]) ||
+            !((c[0].red == 0 && c[1].red == 255) || (c[0].red == 255 && c[1].red == 0)))
+            KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+        photometric = c[0].red != 255 ? TiffPhotometric::BlackIsZero : TiffPhotometric::WhiteIsZero;
+        break;
+    }
+    case 4:
+    case 8:
+        if (p.isDirect) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+        photometric = TiffPhotometric::Palette;
+        break;
+    case 24:
+        if (!p.isDirect) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+        photometric = TiffPhotometric::Rgb;
+        break;
+    default: KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
     }
     writeImage(out, photometric);
 }
@@ -386,8 +384,8 @@ void TIFFDirectory::writeImage(LEDataOutputStream& out, TiffPhotometric photomet
     const int64_t directoryEnd = 14 + int64_t(EntryBytes) * entryCount;
     const int64_t bitsBytes = photometric == TiffPhotometric::Rgb ? 6 : 0;
     const int64_t extra = 16 + 2 * static_cast<int64_t>(colorMap.size()) + bitsBytes;
-    const Strips strips = computeStrips(rowBytes, image.height, static_cast<int64_t>(data.size()), MaxStripBytes,
-                                        directoryEnd, extra);
+    const Strips strips =
+        computeStrips(rowBytes, image.height, static_cast<int64_t>(data.size()), MaxStripBytes, directoryEnd, extra);
     const int64_t stripCount = static_cast<int64_t>(strips.offsets.size());
     // Every offset is 32 bits wide.
     if (strips.offsets.back() + strips.byteCounts.back() > UINT32_MAX) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
@@ -407,12 +405,12 @@ void TIFFDirectory::writeImage(LEDataOutputStream& out, TiffPhotometric photomet
     out.writeShort(entryCount);
     writeEntry(out, TiffTag::ImageWidth, TiffType::Long, 1, image.width);
     writeEntry(out, TiffTag::ImageLength, TiffType::Long, 1, image.height);
-    if (photometric == TiffPhotometric::Palette) writeEntry(out, TiffTag::BitsPerSample, TiffType::Short, 1, image.depth);
+    if (photometric == TiffPhotometric::Palette)
+        writeEntry(out, TiffTag::BitsPerSample, TiffType::Short, 1, image.depth);
     if (photometric == TiffPhotometric::Rgb) writeEntry(out, TiffTag::BitsPerSample, TiffType::Short, 3, bitsAt);
     writeEntry(out, TiffTag::Compression, TiffType::Short, 1, static_cast<int>(TiffCompression::None));
     writeEntry(out, TiffTag::PhotometricInterpretation, TiffType::Short, 1, static_cast<int>(photometric));
-    writeEntry(out, TiffTag::StripOffsets, TiffType::Long, stripCount,
-               stripCount >= 2 ? offsetsAt : strips.offsets[0]);
+    writeEntry(out, TiffTag::StripOffsets, TiffType::Long, stripCount, stripCount >= 2 ? offsetsAt : strips.offsets[0]);
     if (photometric == TiffPhotometric::Rgb) writeEntry(out, TiffTag::SamplesPerPixel, TiffType::Short, 1, 3);
     writeEntry(out, TiffTag::RowsPerStrip, TiffType::Long, 1, strips.rowsPerStrip);
     writeEntry(out, TiffTag::StripByteCounts, TiffType::Long, stripCount,

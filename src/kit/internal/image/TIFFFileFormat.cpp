@@ -21,23 +21,19 @@ bool isHeader(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-bool TIFFFileFormat::recognize(LEDataInputStream& stream) {
-    return isHeader(peekBytes(stream, 4));
-}
+bool TIFFFileFormat::recognize(LEDataInputStream& stream) { return isHeader(peekBytes(stream, 4)); }
 
 ImageList TIFFFileFormat::decodeImages() {
     auto file = make<TIFFRandomFileAccess>(input);
     const std::vector<uint8_t> header = file->read(8);
     if (!isHeader(header)) invalidImage();
-    const auto order = header[0] == LittleEndianMark ? TIFFDirectory::ByteOrder::LittleEndian
-                                                     : TIFFDirectory::ByteOrder::BigEndian;
+    const auto order =
+        header[0] == LittleEndianMark ? TIFFDirectory::ByteOrder::LittleEndian : TIFFDirectory::ByteOrder::BigEndian;
     auto directory = make<TIFFDirectory>(file, order, *this);
     file->seek(directory->toInt(header, 4, TiffType::Long));
     return {directory->read()};
 }
 
-void TIFFFileFormat::encodeImages(ImageLoader& ldr) {
-    make<TIFFDirectory>(ldr.data.at(0))->writeToStream(*output);
-}
+void TIFFFileFormat::encodeImages(ImageLoader& ldr) { make<TIFFDirectory>(ldr.data.at(0))->writeToStream(*output); }
 
 }  // namespace kit::internal::image

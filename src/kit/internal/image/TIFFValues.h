@@ -21,11 +21,11 @@ enum class TiffType : uint16_t { Byte = 1, Ascii = 2, Short = 3, Long = 4, Ratio
 // Bytes of one value of a field type.
 [[nodiscard]] constexpr int tiffTypeSize(TiffType t) {
     switch (t) {
-        case TiffType::Byte:
-        case TiffType::Ascii: return 1;
-        case TiffType::Short: return 2;
-        case TiffType::Long: return 4;
-        case TiffType::Rational: return 8;
+    case TiffType::Byte:
+    case TiffType::Ascii: return 1;
+    case TiffType::Short: return 2;
+    case TiffType::Long: return 4;
+    case TiffType::Rational: return 8;
     }
     return 1;
 }
@@ -36,11 +36,11 @@ enum class TiffCompression : uint16_t { None = 1, ModifiedHuffman = 2, FaxGroup3
 // (error 42), reported where it was asked for.
 [[nodiscard]] inline TiffCompression tiffCompression(int value, KIT::Where where = KIT::Where::current()) {
     switch (value) {
-        case 1: return TiffCompression::None;
-        case 2: return TiffCompression::ModifiedHuffman;
-        case 3: return TiffCompression::FaxGroup3;
-        case 32773: return TiffCompression::PackBits;
-        default: KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT, where);
+    case 1: return TiffCompression::None;
+    case 2: return TiffCompression::ModifiedHuffman;
+    case 3: return TiffCompression::FaxGroup3;
+    case 32773: return TiffCompression::PackBits;
+    default: KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT, where);
     }
 }
 

@@ -9,9 +9,7 @@ namespace kit::internal::image {
 
 namespace {
 
-uint32_t byteSwap(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
-}
+uint32_t byteSwap(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24); }
 
 // One run of set bits: what a channel mask must be to be read as one value.
 bool contiguous(uint32_t m) {
@@ -38,7 +36,7 @@ bool WinBMPFileFormat::recognize(LEDataInputStream& stream) { return peekInfoHea
 
 int WinBMPFileFormat::readFileHeader(LEDataInputStream& input) {
     int16_t type = input.readShort();
-    input.readInt();    // file size
+    input.readInt();  // file size
     input.readShort();  // reserved
     input.readShort();  // reserved
     int dataOffset = input.readInt();
@@ -87,7 +85,8 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h, int64_t p
         // longer table lies in the gap before the pixels, which is skipped.
         if (n > 256) n = 256;
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
-        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalidImage();
+        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size()))
+            invalidImage();
         std::vector<RGB> colors;
         colors.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
@@ -172,7 +171,8 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
         // from the last row up: no second copy to turn them over.
         std::vector<uint8_t> data(stride * static_cast<size_t>(height));
         if (storedHeight < 0) {
-            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalidImage();
+            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size()))
+                invalidImage();
             return data;
         }
         for (int64_t i = 0; i < height; ++i) {
@@ -226,28 +226,28 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
         }
         size_t code = src[sp++];
         switch (code) {
-            case 0:
-                ++y;
-                x = 0;
-                dp = y * stride;
-                if (dp > destSize) return -1;
-                break;
-            case 1: return 1;
-            case 2:
-                if (numBytes - sp < 2) return -1;
-                x += src[sp++];
-                y += src[sp++];
-                dp = y * stride + x;
-                if (dp > destSize) return -1;
-                break;
-            default: {
-                if (numBytes - sp < code || destSize - dp < code) return -1;
-                std::memcpy(dest + dp, src + sp, code);
-                sp += code;
-                dp += code;
-                x += code;
-                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
-            }
+        case 0:
+            ++y;
+            x = 0;
+            dp = y * stride;
+            if (dp > destSize) return -1;
+            break;
+        case 1: return 1;
+        case 2:
+            if (numBytes - sp < 2) return -1;
+            x += src[sp++];
+            y += src[sp++];
+            dp = y * stride + x;
+            if (dp > destSize) return -1;
+            break;
+        default: {
+            if (numBytes - sp < code || destSize - dp < code) return -1;
+            std::memcpy(dest + dp, src + sp, code);
+            sp += code;
+            dp += code;
+            x += code;
+            if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
+        }
         }
     }
     return 1;
@@ -281,29 +281,29 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
         }
         size_t code = src[sp++];
         switch (code) {
-            case 0:
-                ++y;
-                x = 0;
-                if (y * stride > destSize) return -1;
-                break;
-            case 1: return 1;
-            case 2:
-                if (numBytes - sp < 2) return -1;
-                x += src[sp++];
-                y += src[sp++];
-                if (y * stride + x / 2 > destSize) return -1;
-                break;
-            default: {
-                const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
-                if (numBytes - sp < m || !room(x + code)) return -1;
-                for (size_t i = 0; i < code; ++i) {
-                    const uint8_t b = src[sp + i / 2];
-                    put(x + i, i & 1 ? b & 0x0F : b >> 4);
-                }
-                sp += m;
-                x += code;
-                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
+        case 0:
+            ++y;
+            x = 0;
+            if (y * stride > destSize) return -1;
+            break;
+        case 1: return 1;
+        case 2:
+            if (numBytes - sp < 2) return -1;
+            x += src[sp++];
+            y += src[sp++];
+            if (y * stride + x / 2 > destSize) return -1;
+            break;
+        default: {
+            const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
+            if (numBytes - sp < m || !room(x + code)) return -1;
+            for (size_t i = 0; i < code; ++i) {
+                const uint8_t b = src[sp + i / 2];
+                put(x + i, i & 1 ? b & 0x0F : b >> 4);
             }
+            sp += m;
+            x += code;
+            if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
+        }
         }
     }
     return 1;

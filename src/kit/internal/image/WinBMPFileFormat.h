@@ -26,9 +26,9 @@ public:
     // The info header as read: its first 40 bytes, plus what the reader of
     // the colour table needs to know about the bytes that follow them.
     struct InfoHeader {
-        std::vector<uint8_t> bytes;   // 40 bytes, little-endian fields
-        int headerSize = 40;          // as the file gives it
-        std::vector<uint8_t> masks;   // bit-field masks found inside a longer header
+        std::vector<uint8_t> bytes;  // 40 bytes, little-endian fields
+        int headerSize = 40;  // as the file gives it
+        std::vector<uint8_t> masks;  // bit-field masks found inside a longer header
         int i32(int o) const;
         int u16(int o) const;
     };
@@ -55,8 +55,8 @@ public:
     // What the code after a coded row marks: the end of a line, or the end
     // of the bitmap (after its last stored row, the image's top one).
     enum class RowEnd { Line, Bitmap };
-    [[nodiscard]] static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes,
-                                       uint8_t* dest, RowEnd end);
+    [[nodiscard]] static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest,
+                                       RowEnd end);
     [[nodiscard]] static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     [[nodiscard]] static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     // 1 on success, -1 on malformed data; `width` is the row length in

@@ -89,7 +89,8 @@ std::vector<uint8_t> WinICOFileFormat::repadRows(std::vector<uint8_t> data, int 
     const size_t s = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
     const size_t oldRow = (s + pad - 1) / pad * pad, newRow = (s + newPad - 1) / newPad * newPad;
     std::vector<uint8_t> out(newRow * height, 0);
-    for (int y = 0; y < height; ++y) std::memcpy(out.data() + y * newRow, data.data() + y * oldRow, std::min(oldRow, newRow));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.data() + y * newRow, data.data() + y * oldRow, std::min(oldRow, newRow));
     return out;
 }
 
@@ -168,16 +169,16 @@ ImageList WinICOFileFormat::decodeImages() {
 
 bool WinICOFileFormat::canWriteIcon(const ImageData& image) {
     switch (image.depth) {
-        case 1:
-        case 4:
-        case 8: {
-            if (image.palette->isDirect) return false;
-            size_t n = image.palette->getRGBs().size();
-            return n == 2 || n == 16 || n == 32 || n == 256;
-        }
-        case 24:
-        case 32: return image.palette->isDirect;
-        default: return false;
+    case 1:
+    case 4:
+    case 8: {
+        if (image.palette->isDirect) return false;
+        size_t n = image.palette->getRGBs().size();
+        return n == 2 || n == 16 || n == 32 || n == 256;
+    }
+    case 24:
+    case 32: return image.palette->isDirect;
+    default: return false;
     }
 }
 

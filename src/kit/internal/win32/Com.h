@@ -24,22 +24,41 @@ public:
     ComRef() = default;
     ComRef(std::nullptr_t) {}
     // Takes over a reference the caller holds.
-    static ComRef adopt(T* p) { ComRef r; r.p_ = p; return r; }
+    static ComRef adopt(T* p) {
+        ComRef r;
+        r.p_ = p;
+        return r;
+    }
     // Adds a reference of its own.
-    static ComRef retain(T* p) { if (p) p->AddRef(); return adopt(p); }
-    ComRef(const ComRef& o) : p_(o.p_) { if (p_) p_->AddRef(); }
+    static ComRef retain(T* p) {
+        if (p) p->AddRef();
+        return adopt(p);
+    }
+    ComRef(const ComRef& o) : p_(o.p_) {
+        if (p_) p_->AddRef();
+    }
     ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComRef& operator=(ComRef o) noexcept { std::swap(p_, o.p_); return *this; }
-    ~ComRef() { if (p_) p_->Release(); }
+    ComRef& operator=(ComRef o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~ComRef() {
+        if (p_) p_->Release();
+    }
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     // For out parameters: releases what is held first.
-    T** put() { reset(); return &p_; }
+    T** put() {
+        reset();
+        return &p_;
+    }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
     [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
-    void reset() { if (p_) std::exchange(p_, nullptr)->Release(); }
+    void reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
 
 private:
     T* p_ = nullptr;

@@ -30,7 +30,10 @@ public:
     UniqueHandle& operator=(const UniqueHandle&) = delete;
     UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, invalid())) {}
     UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o) { reset(); h_ = std::exchange(o.h_, invalid()); }
+        if (this != &o) {
+            reset();
+            h_ = std::exchange(o.h_, invalid());
+        }
         return *this;
     }
     [[nodiscard]] H get() const { return h_; }
@@ -147,7 +150,9 @@ public:
     explicit WindowDC(HWND hwnd) : hwnd_(hwnd), hdc_(GetDC(hwnd)) {}
     // Takes a context already got for hwnd by GetDCEx or GetWindowDC.
     static WindowDC adopt(HWND hwnd, HDC hdc) { return WindowDC(hwnd, hdc); }
-    ~WindowDC() { if (hdc_) ReleaseDC(hwnd_, hdc_); }
+    ~WindowDC() {
+        if (hdc_) ReleaseDC(hwnd_, hdc_);
+    }
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     [[nodiscard]] HDC get() const { return hdc_; }
@@ -186,7 +191,9 @@ private:
 class MemoryDC {
 public:
     explicit MemoryDC(HDC compatible) : hdc_(CreateCompatibleDC(compatible)) {}
-    ~MemoryDC() { if (hdc_) DeleteDC(hdc_); }
+    ~MemoryDC() {
+        if (hdc_) DeleteDC(hdc_);
+    }
     MemoryDC(const MemoryDC&) = delete;
     MemoryDC& operator=(const MemoryDC&) = delete;
     [[nodiscard]] HDC get() const { return hdc_; }
@@ -200,7 +207,9 @@ private:
 class SavedDC {
 public:
     explicit SavedDC(HDC hdc) : hdc_(hdc), saved_(SaveDC(hdc)) {}
-    ~SavedDC() { if (saved_) RestoreDC(hdc_, saved_); }
+    ~SavedDC() {
+        if (saved_) RestoreDC(hdc_, saved_);
+    }
     SavedDC(const SavedDC&) = delete;
     SavedDC& operator=(const SavedDC&) = delete;
 
@@ -231,7 +240,9 @@ private:
 class OpenClipboardGuard {
 public:
     explicit OpenClipboardGuard(HWND owner = nullptr) : open_(OpenClipboard(owner) != 0) {}
-    ~OpenClipboardGuard() { if (open_) CloseClipboard(); }
+    ~OpenClipboardGuard() {
+        if (open_) CloseClipboard();
+    }
     OpenClipboardGuard(const OpenClipboardGuard&) = delete;
     OpenClipboardGuard& operator=(const OpenClipboardGuard&) = delete;
     explicit operator bool() const { return open_; }
@@ -245,7 +256,9 @@ template <typename T>
 class GlobalLockGuard {
 public:
     explicit GlobalLockGuard(HGLOBAL block) : block_(block), data_(static_cast<T*>(GlobalLock(block))) {}
-    ~GlobalLockGuard() { if (data_) GlobalUnlock(block_); }
+    ~GlobalLockGuard() {
+        if (data_) GlobalUnlock(block_);
+    }
     GlobalLockGuard(const GlobalLockGuard&) = delete;
     GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
     [[nodiscard]] T* get() const { return data_; }

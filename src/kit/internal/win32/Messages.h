@@ -25,11 +25,11 @@ enum PrivateMessage : UINT {
     QUERY_ACCELERATOR_COUNT = WM_APP,
     QUERY_ACCELERATOR_TABLE,
     // To the display's hidden window and the embedding window.
-    DISPLAY_KEY,        // lParam: a key MSG copied on the heap
-    DISPLAY_DESTROY,    // the embedding window destroys itself
-    DISPLAY_TRAYICON,   // wParam: tray item id
-    DISPLAY_NULL,       // never posted: peeked for so that the system stops thinking the window hung
-    DISPLAY_RUNASYNC,   // run one queued runnable
+    DISPLAY_KEY,  // lParam: a key MSG copied on the heap
+    DISPLAY_DESTROY,  // the embedding window destroys itself
+    DISPLAY_TRAYICON,  // wParam: tray item id
+    DISPLAY_NULL,  // never posted: peeked for so that the system stops thinking the window hung
+    DISPLAY_RUNASYNC,  // run one queued runnable
 };
 
 // Message-filter hook codes the system headers no longer name: the moving

@@ -24,8 +24,10 @@ Fn entryCast(FARPROC p) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
 }
 
-#define ROW(fn, major, minor) \
-    {#fn, OS::makeVersion(major, minor), [](FARPROC p) { OS::fn = entryCast<decltype(OS::fn)>(p); }}
+#define ROW(fn, major, minor)                                                                          \
+    {                                                                                                  \
+#fn, OS::makeVersion(major, minor), [](FARPROC p) { OS::fn = entryCast<decltype(OS::fn)>(p); } \
+    }
 
 const OS::EntryPoint kKernel32[] = {
     ROW(CreateActCtxW, 5, 1),
@@ -63,30 +65,23 @@ const OS::EntryPoint kUser32[] = {
 };
 
 const OS::EntryPoint kImm32[] = {
-    ROW(ImmAssociateContext, 5, 1),
-    ROW(ImmCreateContext, 5, 1),
-    ROW(ImmDestroyContext, 5, 1),
-    ROW(ImmGetContext, 5, 1),
-    ROW(ImmGetConversionStatus, 5, 1),
-    ROW(ImmGetDefaultIMEWnd, 5, 1),
-    ROW(ImmGetOpenStatus, 5, 1),
-    ROW(ImmReleaseContext, 5, 1),
-    ROW(ImmSetCompositionFontW, 5, 1),
-    ROW(ImmGetCompositionStringW, 5, 1),
-    ROW(ImmGetCompositionFontW, 5, 1),
-    ROW(ImmSetCompositionWindow, 5, 1),
-    ROW(ImmSetConversionStatus, 5, 1),
-    ROW(ImmSetOpenStatus, 5, 1),
-    ROW(ImmDisableTextFrameService, 5, 1),
-    ROW(ImmNotifyIME, 5, 1),
-    ROW(ImmGetCompositionStringA, 5, 1),
-    ROW(ImmSetCandidateWindow, 5, 1),
+    ROW(ImmAssociateContext, 5, 1),        ROW(ImmCreateContext, 5, 1),
+    ROW(ImmDestroyContext, 5, 1),          ROW(ImmGetContext, 5, 1),
+    ROW(ImmGetConversionStatus, 5, 1),     ROW(ImmGetDefaultIMEWnd, 5, 1),
+    ROW(ImmGetOpenStatus, 5, 1),           ROW(ImmReleaseContext, 5, 1),
+    ROW(ImmSetCompositionFontW, 5, 1),     ROW(ImmGetCompositionStringW, 5, 1),
+    ROW(ImmGetCompositionFontW, 5, 1),     ROW(ImmSetCompositionWindow, 5, 1),
+    ROW(ImmSetConversionStatus, 5, 1),     ROW(ImmSetOpenStatus, 5, 1),
+    ROW(ImmDisableTextFrameService, 5, 1), ROW(ImmNotifyIME, 5, 1),
+    ROW(ImmGetCompositionStringA, 5, 1),   ROW(ImmSetCandidateWindow, 5, 1),
 };
 
 #undef ROW
 
 template <size_t N>
-constexpr size_t countOf(const OS::EntryPoint (&)[N]) { return N; }
+constexpr size_t countOf(const OS::EntryPoint (&)[N]) {
+    return N;
+}
 
 // Every pointer back to null, through the same rows that set them, so a
 // pointer cannot be added to a table and forgotten here.
@@ -136,8 +131,8 @@ bool readAssemblyVersion(const wchar_t* dll, int& major, int& minor) {
     if (needed >= sizeof(ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION)) {
         std::vector<unsigned char> buffer(needed);
         auto* info = reinterpret_cast<ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(buffer.data());
-        if (QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext, info,
-                         needed, &needed) &&
+        if (QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext, info, needed,
+                         &needed) &&
             info->lpAssemblyEncodedAssemblyIdentity) {
             // The identity reads name,attribute="value",...,version="6.0.2600.2982".
             const std::wstring identity(info->lpAssemblyEncodedAssemblyIdentity,
@@ -158,12 +153,11 @@ bool readAssemblyVersion(const wchar_t* dll, int& major, int& minor) {
 }
 
 void initializeOnce() {
-
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionExW(&info)) {
-        MessageBoxA(nullptr, "KIT Unicode version applications can't run in a non-Unicode platform !",
-                    "Error", MB_ICONERROR);
+        MessageBoxA(nullptr, "KIT Unicode version applications can't run in a non-Unicode platform !", "Error",
+                    MB_ICONERROR);
         std::exit(-1);
     }
     OS::IsWin32s = info.dwPlatformId == VER_PLATFORM_WIN32s;
@@ -175,8 +169,7 @@ void initializeOnce() {
 
     OS::resolveEntryPoints(OS::WIN32_VERSION, std::cerr);
 
-    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::SetProcessDPIAware)
-        OS::SetProcessDPIAware();
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::SetProcessDPIAware) OS::SetProcessDPIAware();
 
     OS::IsDBLocale = GetSystemMetrics(SM_DBCSENABLED) != 0 || GetSystemMetrics(SM_IMMENABLED) != 0;
 
@@ -210,8 +203,7 @@ void OS::initialize() {
     std::call_once(once, initializeOnce);
 }
 
-void OS::loadEntryPoints(const char* dll, const EntryPoint* rows, size_t count, int version,
-                         std::ostream& err) {
+void OS::loadEntryPoints(const char* dll, const EntryPoint* rows, size_t count, int version, std::ostream& err) {
     HMODULE lib = LoadLibraryW(toWidez(dll).c_str());
     if (!lib) {
         err << "Could not load the library " << dll << std::endl;
@@ -241,20 +233,18 @@ void OS::resolveEntryPoints(int version, std::ostream& err) {
 void OS::setMenuItemText(MENUITEMINFOW& info, wchar_t* text) {
     // Rebuilt in declaration order: the text pointer sits between the item
     // data and the text length.
-    info = MENUITEMINFOW{info.cbSize,        info.fMask,      info.fType, info.fState,
-                         info.wID,           info.hSubMenu,   info.hbmpChecked,
-                         info.hbmpUnchecked, info.dwItemData, text,       info.cch,
-                         info.hbmpItem};
+    info = MENUITEMINFOW{info.cbSize,      info.fMask,         info.fType,      info.fState, info.wID, info.hSubMenu,
+                         info.hbmpChecked, info.hbmpUnchecked, info.dwItemData, text,        info.cch, info.hbmpItem};
 }
 
 int OS::getMenuItemInfoSize() {
     return static_cast<int>(WIN32_VERSION >= makeVersion(5, 0) ? sizeof(MENUITEMINFOW)
-                                                                : offsetof(MENUITEMINFOW, hbmpItem));
+                                                               : offsetof(MENUITEMINFOW, hbmpItem));
 }
 
 int OS::getNmlvCustomDrawSize() {
     return static_cast<int>(WIN32_VERSION >= makeVersion(5, 1) ? sizeof(NMLVCUSTOMDRAW)
-                                                                : offsetof(NMLVCUSTOMDRAW, dwItemType));
+                                                               : offsetof(NMLVCUSTOMDRAW, dwItemType));
 }
 
 int OS::getNmlvDispInfoSize() {
@@ -262,12 +252,11 @@ int OS::getNmlvDispInfoSize() {
     // group and column fields of the item, up to (not including) piColFmt.
     const size_t item = offsetof(NMLVDISPINFOW, item);
     return static_cast<int>(WIN32_VERSION >= makeVersion(5, 1) ? item + offsetof(LVITEMW, piColFmt)
-                                                                : item + offsetof(LVITEMW, iGroupId));
+                                                               : item + offsetof(LVITEMW, iGroupId));
 }
 
 int OS::getToolInfoSize() {
-    return static_cast<int>(WIN32_VERSION >= makeVersion(5, 1) ? sizeof(TOOLINFOW)
-                                                                : offsetof(TOOLINFOW, lpReserved));
+    return static_cast<int>(WIN32_VERSION >= makeVersion(5, 1) ? sizeof(TOOLINFOW) : offsetof(TOOLINFOW, lpReserved));
 }
 
 // ---- String bridge ------------------------------------------------------------
@@ -322,8 +311,7 @@ std::string encodeMultiByte(UINT codePage, const std::wstring& units) {
     const int count = WideCharToMultiByte(codePage, 0, units.data(), wlen, nullptr, 0, nullptr, nullptr);
     if (count <= 0) return {};
     std::string bytes(static_cast<size_t>(count), '\0');
-    if (WideCharToMultiByte(codePage, 0, units.data(), wlen, bytes.data(), count, nullptr, nullptr) != count)
-        return {};
+    if (WideCharToMultiByte(codePage, 0, units.data(), wlen, bytes.data(), count, nullptr, nullptr) != count) return {};
     return bytes;
 }
 
@@ -345,16 +333,15 @@ std::wstring OS::newWideBuffer(size_t n) { return std::wstring(n, L'\0'); }
 
 // ---- Other operations ---------------------------------------------------------
 
-int OS::getProfileString(std::string_view app, std::string_view key, std::string_view defaultText,
-                         std::string& out, int size) {
+int OS::getProfileString(std::string_view app, std::string_view key, std::string_view defaultText, std::string& out,
+                         int size) {
     if (size <= 0) {
         out.clear();
         return 0;
     }
     std::wstring buffer = newWideBuffer(static_cast<size_t>(size));
-    const DWORD copied = GetProfileStringW(toWidez(app).c_str(), toWidez(key).c_str(),
-                                           toWidez(defaultText).c_str(), buffer.data(),
-                                           static_cast<DWORD>(size));
+    const DWORD copied = GetProfileStringW(toWidez(app).c_str(), toWidez(key).c_str(), toWidez(defaultText).c_str(),
+                                           buffer.data(), static_cast<DWORD>(size));
     out = fromWide(buffer.c_str(), -1);
     return static_cast<int>(copied);
 }

@@ -147,8 +147,7 @@ public:
     // Loads `dll` and resolves the rows whose version `version` reaches, in
     // order. A library that does not load, or a name it does not export, is
     // reported on `err` and leaves its pointers null. The library stays loaded.
-    static void loadEntryPoints(const char* dll, const EntryPoint* rows, size_t count,
-                                int version, std::ostream& err);
+    static void loadEntryPoints(const char* dll, const EntryPoint* rows, size_t count, int version, std::ostream& err);
 
     // Clears every entry point, then resolves the four tables (Kernel32,
     // UxTheme, User32, Imm32, in that order) each when `version` reaches the
@@ -190,8 +189,8 @@ public:
 
     // ---- Other operations -----------------------------------------------------
     // GetProfileStringW into a buffer of `size` units; the text goes to `out`.
-    static int getProfileString(std::string_view app, std::string_view key,
-                                std::string_view defaultText, std::string& out, int size);
+    static int getProfileString(std::string_view app, std::string_view key, std::string_view defaultText,
+                                std::string& out, int size);
     static int getWindowText(HWND hwnd, wchar_t* buffer, int count);
     // The module handle for a thread-local hook: none.
     static HINSTANCE getLibraryHandle() { return nullptr; }

@@ -28,7 +28,8 @@ std::basic_string<Unit> fromUtf8(std::string_view text) {
 
 template <typename Unit>
 std::string toUtf8(const Unit* units, size_t count) {
-    return kithelper::utf::toUtf8(std::basic_string_view<Unit>(units, count), kithelper::utf::Malformed::ReplaceSubpart);
+    return kithelper::utf::toUtf8(std::basic_string_view<Unit>(units, count),
+                                  kithelper::utf::Malformed::ReplaceSubpart);
 }
 
 inline bool isAscii(std::string_view text) {

@@ -73,7 +73,8 @@ void Category::undefine() {
 
 std::string Category::toString() const {
     if (string_.empty())
-        string_ = "Category(" + getId() + "," + name_ + "," + orEmpty(description_) + "," + (defined_ ? "true" : "false") + ")";
+        string_ = "Category(" + getId() + "," + name_ + "," + orEmpty(description_) + "," +
+                  (defined_ ? "true" : "false") + ")";
     return string_;
 }
 
@@ -96,8 +97,10 @@ CommandEvent::CommandEvent(const Ref<Command>& command, const Changes& c)
 
 ExecutionEvent::ExecutionEvent(Ref<Command> command, std::map<std::string, std::string> parameters, Ref<Object> trigger,
                                Ref<Object> applicationContext)
-    : applicationContext_(std::move(applicationContext)), command_(std::move(command)),
-      parameters_(std::move(parameters)), trigger_(std::move(trigger)) {}
+    : applicationContext_(std::move(applicationContext)),
+      command_(std::move(command)),
+      parameters_(std::move(parameters)),
+      trigger_(std::move(trigger)) {}
 
 std::string ExecutionEvent::getParameter(const std::string& parameterId) const {
     auto it = parameters_.find(parameterId);
@@ -248,8 +251,8 @@ bool Command::isEnabled() const {
         return handler_->isEnabled();
     } catch (const std::exception& e) {
         if (traceHandlers) {
-            Tracing::printTrace("HANDLERS", "Handler " + handler_->toString() + " for " + getId() +
-                                                " threw unexpected exception");
+            Tracing::printTrace("HANDLERS",
+                                "Handler " + handler_->toString() + " for " + getId() + " threw unexpected exception");
             if (const auto* k = dynamic_cast<const kit::kithelper::Exception*>(&e))
                 kit::kithelper::utils::printStackTrace(k);
         }
@@ -268,7 +271,8 @@ void Command::eachExecutionListener(F&& f) {
 }
 
 void Command::traceStep(std::string_view step, const std::string& detail) const {
-    if (traceExecution) Tracing::printTrace("COMMANDS", "execute >>> " + std::string(step) + ": id=" + getId() + "; " + detail);
+    if (traceExecution)
+        Tracing::printTrace("COMMANDS", "execute >>> " + std::string(step) + ": id=" + getId() + "; " + detail);
 }
 
 Ref<Object> Command::runHandler(IHandler& handler, const ExecutionEvent& event) {

@@ -68,8 +68,8 @@ public:
     static constexpr int CHANGED_ENABLED = 0x80;
 
     struct Changes {
-        bool category = false, defined = false, description = false, handled = false, name = false,
-             parameters = false, returnType = false, helpContextId = false, enabled = false;
+        bool category = false, defined = false, description = false, handled = false, name = false, parameters = false,
+             returnType = false, helpContextId = false, enabled = false;
     };
     // A null command raises NullPointerException.
     CommandEvent(const Ref<Command>& command, const Changes& changes);

@@ -228,8 +228,7 @@ void CommandManager::parameterTypeChanged(const ParameterTypeEvent& event) {
 void CommandManager::fireCommandManagerChanged(const CommandManagerEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
     const auto listeners = getListeners();  // a snapshot: listeners may change the list
-    for (const auto& l : *listeners)
-        static_cast<ICommandManagerListener*>(l.get())->commandManagerChanged(event);
+    for (const auto& l : *listeners) static_cast<ICommandManagerListener*>(l.get())->commandManagerChanged(event);
 }
 
 }  // namespace kitx::core::commands

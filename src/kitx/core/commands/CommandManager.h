@@ -25,8 +25,7 @@ public:
     CommandManagerEvent(CommandManager* manager, std::optional<std::string> commandId, bool commandIdAdded,
                         bool commandIdChanged, std::optional<std::string> categoryId, bool categoryIdAdded,
                         bool categoryIdChanged);
-    CommandManagerEvent(CommandManager* manager, std::optional<std::string> parameterTypeId, bool added,
-                        bool changed);
+    CommandManagerEvent(CommandManager* manager, std::optional<std::string> parameterTypeId, bool added, bool changed);
 
     CommandManager* getCommandManager() const { return manager_; }  // non-owning: lives during delivery
     const std::optional<std::string>& getCommandId() const { return commandId_; }

@@ -5,8 +5,8 @@
 
 namespace kitx::core::commands {
 
-using kitx::core::internal::commands::util::Util;
 using common::NotDefinedException;
+using kitx::core::internal::commands::util::Util;
 
 ParameterTypeEvent::ParameterTypeEvent(const Ref<ParameterType>& type, bool definedChanged)
     : AbstractHandleObjectEvent(flag(definedChanged, CHANGED_DEFINED)), type_(type) {

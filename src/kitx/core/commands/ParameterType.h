@@ -47,8 +47,9 @@ public:
     // to walk, so the test is the language's own).
     template <typename T>
     void define(const Ref<AbstractParameterValueConverter>& converter) {
-        defineWith(kit::kithelper::dottedTypeName(typeid(T).name()),
-                   [](const Object& value) { return dynamic_cast<const T*>(&value) != nullptr; }, converter);
+        defineWith(
+            kit::kithelper::dottedTypeName(typeid(T).name()),
+            [](const Object& value) { return dynamic_cast<const T*>(&value) != nullptr; }, converter);
     }
 
     void addListener(const Ref<IParameterTypeListener>& l) { EventManager::addListener(l); }

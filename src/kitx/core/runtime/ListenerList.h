@@ -45,7 +45,7 @@ private:
     static const std::shared_ptr<const Array>& emptyArray();
 
     bool identity_ = false;
-    mutable std::mutex lock_;          // serialises the writers
+    mutable std::mutex lock_;  // serialises the writers
     mutable std::mutex snapshotLock_;  // guards the pointer swap for readers
     std::shared_ptr<const Array> listeners_;
 };

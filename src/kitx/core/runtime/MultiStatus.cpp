@@ -21,8 +21,10 @@ void MultiStatus::addAll(const Ref<IStatus>& status) {
 
 void MultiStatus::merge(const Ref<IStatus>& status) {
     Assert::isLegal(status != nullptr);
-    if (status->isMultiStatus()) addAll(status);
-    else add(status);
+    if (status->isMultiStatus())
+        addAll(status);
+    else
+        add(status);
 }
 
 std::string MultiStatus::toString() const {

@@ -13,8 +13,8 @@ Status::Status(int severity, const std::optional<std::string>& pluginId, int cod
     setException(std::move(exception));
 }
 
-Status::Status(int severity, const std::optional<std::string>& pluginId,
-               const std::optional<std::string>& message, Ref<kit::kithelper::Exception> exception) {
+Status::Status(int severity, const std::optional<std::string>& pluginId, const std::optional<std::string>& message,
+               Ref<kit::kithelper::Exception> exception) {
     setSeverity(severity);
     setPlugin(pluginId);
     setMessage(message);
@@ -22,8 +22,7 @@ Status::Status(int severity, const std::optional<std::string>& pluginId,
     setCode(0);
 }
 
-Status::Status(int severity, const std::optional<std::string>& pluginId,
-               const std::optional<std::string>& message) {
+Status::Status(int severity, const std::optional<std::string>& pluginId, const std::optional<std::string>& message) {
     setSeverity(severity);
     setPlugin(pluginId);
     setMessage(message);
@@ -37,23 +36,23 @@ void Status::setPlugin(const std::optional<std::string>& pluginId) {
 }
 
 void Status::setSeverity(int severity) {
-    Assert::isLegal(severity == OK || severity == ERROR || severity == WARNING ||
-                    severity == INFO || severity == CANCEL);
+    Assert::isLegal(severity == OK || severity == ERROR || severity == WARNING || severity == INFO ||
+                    severity == CANCEL);
     severity_ = severity;
 }
 
 std::string Status::toString() const {
     std::string name;
     switch (severity_) {
-        case OK: name = "OK"; break;
-        case ERROR: name = "ERROR"; break;
-        case WARNING: name = "WARNING"; break;
-        case INFO: name = "INFO"; break;
-        case CANCEL: name = "CANCEL"; break;
-        default: name = "severity=" + std::to_string(severity_);
+    case OK: name = "OK"; break;
+    case ERROR: name = "ERROR"; break;
+    case WARNING: name = "WARNING"; break;
+    case INFO: name = "INFO"; break;
+    case CANCEL: name = "CANCEL"; break;
+    default: name = "severity=" + std::to_string(severity_);
     }
-    return "Status " + name + ": " + plugin_ + " code=" + std::to_string(code_) + " " + message_ +
-           " " + (exception_ ? exception_->toString() : std::string());
+    return "Status " + name + ": " + plugin_ + " code=" + std::to_string(code_) + " " + message_ + " " +
+           (exception_ ? exception_->toString() : std::string());
 }
 
 Ref<IStatus> Status::OK_STATUS() {

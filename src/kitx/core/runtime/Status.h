@@ -14,11 +14,10 @@ public:
     Status(int severity, const std::optional<std::string>& pluginId, int code,
            const std::optional<std::string>& message, Ref<kit::kithelper::Exception> exception);
     // Code 0.
-    Status(int severity, const std::optional<std::string>& pluginId,
-           const std::optional<std::string>& message, Ref<kit::kithelper::Exception> exception);
+    Status(int severity, const std::optional<std::string>& pluginId, const std::optional<std::string>& message,
+           Ref<kit::kithelper::Exception> exception);
     // Code 0, no exception.
-    Status(int severity, const std::optional<std::string>& pluginId,
-           const std::optional<std::string>& message);
+    Status(int severity, const std::optional<std::string>& pluginId, const std::optional<std::string>& message);
 
     std::vector<Ref<IStatus>> getChildren() const override { return {}; }
     int getCode() const override { return code_; }

@@ -15,10 +15,22 @@ using kit::kithelper::Integer;
 using kit::kithelper::make;
 
 // The markers are compared by identity: another boxed true is no toggle-on.
-const Ref<Object>& toggleOn() { static const Ref<Object> m = make<Boolean>(true); return m; }
-const Ref<Object>& toggleOff() { static const Ref<Object> m = make<Boolean>(false); return m; }
-const Ref<Object>& radioOn() { static const Ref<Object> m = make<Integer>(1); return m; }
-const Ref<Object>& radioOff() { static const Ref<Object> m = make<Integer>(0); return m; }
+const Ref<Object>& toggleOn() {
+    static const Ref<Object> m = make<Boolean>(true);
+    return m;
+}
+const Ref<Object>& toggleOff() {
+    static const Ref<Object> m = make<Boolean>(false);
+    return m;
+}
+const Ref<Object>& radioOn() {
+    static const Ref<Object> m = make<Integer>(1);
+    return m;
+}
+const Ref<Object>& radioOff() {
+    static const Ref<Object> m = make<Integer>(0);
+    return m;
+}
 
 class DropDownMarker : public IMenuCreator {
 public:
@@ -27,7 +39,10 @@ public:
     Ref<kit::widgets::Menu> getMenuForMenu(kit::widgets::Menu*) override { return nullptr; }
 };
 
-const Ref<Object>& dropDown() { static const Ref<Object> m = make<DropDownMarker>(); return m; }
+const Ref<Object>& dropDown() {
+    static const Ref<Object> m = make<DropDownMarker>();
+    return m;
+}
 
 bool isToggle(const Ref<Object>& v) { return v == toggleOn() || v == toggleOff(); }
 bool isRadio(const Ref<Object>& v) { return v == radioOn() || v == radioOff(); }
@@ -79,9 +94,12 @@ void Action::runWithEvent(kit::widgets::Event*) { run(); }
 
 void Action::setChecked(bool checked) {
     Ref<Object> next;
-    if (!value_ || isToggle(value_)) next = checked ? toggleOn() : toggleOff();
-    else if (isRadio(value_)) next = checked ? radioOn() : radioOff();
-    else return;
+    if (!value_ || isToggle(value_))
+        next = checked ? toggleOn() : toggleOff();
+    else if (isRadio(value_))
+        next = checked ? radioOn() : radioOff();
+    else
+        return;
     if (next == value_) return;
     value_ = next;
     firePropertyChange(CHECKED, Boolean::valueOf(!checked), Boolean::valueOf(checked));
@@ -139,7 +157,9 @@ void Action::storeText(std::optional<std::string> text) {
 }
 
 std::string Action::convertAccelerator(int keycode) { return LegacyActionTools::convertAcceleratorCode(keycode); }
-std::string Action::removeAcceleratorText(std::string_view text) { return LegacyActionTools::removeAcceleratorText(text); }
+std::string Action::removeAcceleratorText(std::string_view text) {
+    return LegacyActionTools::removeAcceleratorText(text);
+}
 std::string Action::removeMnemonics(std::string_view text) { return LegacyActionTools::removeMnemonics(text); }
 
 }  // namespace kitx::ui::action

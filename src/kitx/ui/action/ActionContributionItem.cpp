@@ -24,12 +24,12 @@ namespace kitx::ui::action {
 namespace {
 
 using kit::KIT;
-using kit::kithelper::WeakRef;
 using kit::kithelper::cast;
 using kit::kithelper::make;
+using kit::kithelper::WeakRef;
+using kit::widgets::Button;
 using kit::widgets::Event;
 using kit::widgets::Menu;
-using kit::widgets::Button;
 using kit::widgets::MenuItem;
 using kit::widgets::ToolItem;
 using kit::widgets::Widget;
@@ -94,8 +94,10 @@ public:
     void handleEvent(Event* event) override {
         auto self = cast<ActionContributionItem>(item_.lock());
         if (!self) return;
-        if (event->type == KIT::Show) self->populateProxyMenu(event);
-        else if (event->type == KIT::Hide) self->restoreCascadeMenu(event);
+        if (event->type == KIT::Show)
+            self->populateProxyMenu(event);
+        else if (event->type == KIT::Hide)
+            self->restoreCascadeMenu(event);
     }
 
 private:
@@ -222,10 +224,12 @@ void ActionContributionItem::onActionPropertyChange(const std::string& propertyN
 
 void ActionContributionItem::update(const std::optional<std::string>& propertyName) {
     if (!widget_ || widget_->isDisposed()) return;
-    if (auto* item = dynamic_cast<MenuItem*>(widget_.get())) updateMenuItem(item, propertyName);
-    else if (auto* toolItem = dynamic_cast<ToolItem*>(widget_.get())) updateToolItem(toolItem, propertyName);
-    else if (auto* button = dynamic_cast<Button*>(widget_.get())) updateButton(button, propertyName);
-
+    if (auto* item = dynamic_cast<MenuItem*>(widget_.get()))
+        updateMenuItem(item, propertyName);
+    else if (auto* toolItem = dynamic_cast<ToolItem*>(widget_.get()))
+        updateToolItem(toolItem, propertyName);
+    else if (auto* button = dynamic_cast<Button*>(widget_.get()))
+        updateButton(button, propertyName);
 }
 
 // The enabled and checked aspects, alike for every kind of widget: each is
@@ -297,8 +301,7 @@ bool ActionContributionItem::refreshImages(bool forceImage) {
 }
 
 void ActionContributionItem::releaseImageManager() {
-    if (Ref<kitx::ui::resource::LocalResourceManager> images = std::exchange(localImages_, nullptr))
-        images->dispose();
+    if (Ref<kitx::ui::resource::LocalResourceManager> images = std::exchange(localImages_, nullptr)) images->dispose();
 }
 
 void ActionContributionItem::populateProxyMenu(Event* event) {
@@ -441,8 +444,10 @@ void ActionContributionItem::updateToolItem(ToolItem* item, const std::optional<
         std::optional<std::string> toolTip = action_->getToolTipText();
         if (!toolTip || toolTip->empty()) toolTip = text;
         // No tool tip repeats the text the item shows.
-        if (!showText || (toolTip && toolTip != text)) item->setToolTipText(toolTip.value_or(""));
-        else item->setToolTipText("");
+        if (!showText || (toolTip && toolTip != text))
+            item->setToolTipText(toolTip.value_or(""));
+        else
+            item->setToolTipText("");
     }
     updateStates(item, name);
 }
@@ -475,7 +480,7 @@ bool ActionContributionItem::handleDropDownSelection(Event* event) {
 }
 
 std::optional<std::string> ActionContributionItem::truncateTextToFit(const std::optional<std::string>& text,
-                                                                      ToolItem* toolItem) {
+                                                                     ToolItem* toolItem) {
     if (!text || !toolItem) return text;
     Ref<kit::graphics::Image> image = toolItem->getImage();
     // Without an image there is nothing to measure the text by.

@@ -15,8 +15,15 @@
 #include "kitx/ui/action/IAction.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Listener; class MenuItem; class ToolItem; class Button; }
-namespace kitx::ui::resource { class LocalResourceManager; }
+namespace kit::widgets {
+class Listener;
+class MenuItem;
+class ToolItem;
+class Button;
+}  // namespace kit::widgets
+namespace kitx::ui::resource {
+class LocalResourceManager;
+}
 
 namespace kitx::ui::action {
 

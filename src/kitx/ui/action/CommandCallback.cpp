@@ -119,8 +119,7 @@ bool CommandCallback::isActive(std::string_view commandId) {
     if (!command->isDefined()) {
         if (loggedCommandIds_->insert(std::string(commandId)).second) {
             if (auto log = kitx::ui::util::Policy::getLog()) {
-                log->log(kitx::core::runtime::Status(ERROR_SEVERITY, "kitx.ui", 0,
-                                                     undefinedCommandMessage(commandId),
+                log->log(kitx::core::runtime::Status(ERROR_SEVERITY, "kitx.ui", 0, undefinedCommandMessage(commandId),
                                                      make<kit::kithelper::Exception>()));
             }
             command->addCommandListener(make<DefinedHearer>(loggedCommandIds_, std::string(commandId)));
@@ -133,7 +132,8 @@ bool CommandCallback::isActive(std::string_view commandId) {
 void CommandCallback::addPropertyChangeListener(std::string_view commandId,
                                                 const Ref<IPropertyChangeListener>& listener) {
     auto it = listeners_.find(commandId);
-    if (it == listeners_.end()) it = listeners_.emplace(std::string(commandId), std::vector<Ref<IPropertyChangeListener>>{}).first;
+    if (it == listeners_.end())
+        it = listeners_.emplace(std::string(commandId), std::vector<Ref<IPropertyChangeListener>>{}).first;
     auto& list = it->second;
     if (std::find(list.begin(), list.end(), listener) == list.end()) list.push_back(listener);  // by identity
     if (!hearer_) {

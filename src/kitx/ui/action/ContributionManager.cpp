@@ -109,7 +109,8 @@ int ContributionManager::indexOf(const Ref<IContributionItem>& item) const {
 
 void ContributionManager::insert(int index, const Ref<IContributionItem>& item) {
     Assert::isNotNullWithMessage(item.get(), "Item must not be null");
-    if (index < 0) throw IllegalArgumentException("inserting " + item->getId().value_or("") + " at " + std::to_string(index));
+    if (index < 0)
+        throw IllegalArgumentException("inserting " + item->getId().value_or("") + " at " + std::to_string(index));
     if (static_cast<size_t>(index) > contributions_.size())
         throw kit::kithelper::IndexOutOfBoundsException("inserting " + item->getId().value_or("") + " at " +
                                                         std::to_string(index));

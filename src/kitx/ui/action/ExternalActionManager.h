@@ -12,10 +12,19 @@
 #include "kitx/ui/util/PropertyChangeEvent.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::kithelper { class ResourceBundle; }
-namespace kitx::core::commands { class ExecutionException; class NotEnabledException; }
-namespace kitx::core::commands::common { class NotDefinedException; }
-namespace kitx::ui::bindings { class TriggerSequence; }
+namespace kit::kithelper {
+class ResourceBundle;
+}
+namespace kitx::core::commands {
+class ExecutionException;
+class NotEnabledException;
+}  // namespace kitx::core::commands
+namespace kitx::core::commands::common {
+class NotDefinedException;
+}
+namespace kitx::ui::bindings {
+class TriggerSequence;
+}
 
 namespace kitx::ui::action {
 
@@ -56,7 +65,8 @@ public:
     class IExecuteCallback : public virtual Object {
     public:
         virtual void notEnabled(IAction* action, const kitx::core::commands::NotEnabledException& exception) = 0;
-        virtual void notDefined(IAction* action, const kitx::core::commands::common::NotDefinedException& exception) = 0;
+        virtual void notDefined(IAction* action,
+                                const kitx::core::commands::common::NotDefinedException& exception) = 0;
         virtual void preExecute(IAction* action, kit::widgets::Event* event) = 0;
         virtual void postExecuteSuccess(IAction* action, const Ref<Object>& returnValue) = 0;
         virtual void postExecuteFailure(IAction* action, const kitx::core::commands::ExecutionException& exception) = 0;

@@ -14,7 +14,9 @@
 #include "kitx/ui/util/PropertyChangeEvent.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::events { class HelpListener; }
+namespace kit::events {
+class HelpListener;
+}
 namespace kitx::ui::action {
 
 using kitx::ui::resource::ImageDescriptor;

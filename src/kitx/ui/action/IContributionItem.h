@@ -8,7 +8,12 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::widgets { class Composite; class CoolBar; class Menu; class ToolBar; }
+namespace kit::widgets {
+class Composite;
+class CoolBar;
+class Menu;
+class ToolBar;
+}  // namespace kit::widgets
 
 namespace kitx::ui::action {
 

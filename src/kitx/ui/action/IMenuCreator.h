@@ -5,7 +5,10 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::widgets { class Control; class Menu; }
+namespace kit::widgets {
+class Control;
+class Menu;
+}  // namespace kit::widgets
 
 namespace kitx::ui::action {
 

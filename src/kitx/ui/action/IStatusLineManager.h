@@ -8,7 +8,9 @@
 #include "kitx/core/runtime/IProgressMonitor.h"
 #include "kitx/ui/action/IContributionManager.h"
 
-namespace kit::graphics { class Image; }
+namespace kit::graphics {
+class Image;
+}
 
 namespace kitx::ui::action {
 

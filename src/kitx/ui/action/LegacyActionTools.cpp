@@ -25,13 +25,35 @@ struct KeyName {
 
 // Where two names share a code the later one is shown: 13 reads "Enter", 27 "Esc".
 constexpr std::array<KeyName, 29> kKeyNames{{
-    {"Backspace", KIT::BS}, {"Tab", KIT::TAB}, {"Return", KIT::CR}, {"Enter", KIT::CR},
-    {"Escape", KIT::ESC}, {"Esc", KIT::ESC}, {"Delete", KIT::DEL}, {"Space", ' '},
-    {"Arrow_Up", KIT::ARROW_UP}, {"Arrow_Down", KIT::ARROW_DOWN}, {"Arrow_Left", KIT::ARROW_LEFT},
-    {"Arrow_Right", KIT::ARROW_RIGHT}, {"Page_Up", KIT::PAGE_UP}, {"Page_Down", KIT::PAGE_DOWN},
-    {"Home", KIT::HOME}, {"End", KIT::END}, {"Insert", KIT::INSERT},
-    {"F1", KIT::F1}, {"F2", KIT::F2}, {"F3", KIT::F3}, {"F4", KIT::F4}, {"F5", KIT::F5}, {"F6", KIT::F6},
-    {"F7", KIT::F7}, {"F8", KIT::F8}, {"F9", KIT::F9}, {"F10", KIT::F10}, {"F11", KIT::F11}, {"F12", KIT::F12},
+    {"Backspace", KIT::BS},
+    {"Tab", KIT::TAB},
+    {"Return", KIT::CR},
+    {"Enter", KIT::CR},
+    {"Escape", KIT::ESC},
+    {"Esc", KIT::ESC},
+    {"Delete", KIT::DEL},
+    {"Space", ' '},
+    {"Arrow_Up", KIT::ARROW_UP},
+    {"Arrow_Down", KIT::ARROW_DOWN},
+    {"Arrow_Left", KIT::ARROW_LEFT},
+    {"Arrow_Right", KIT::ARROW_RIGHT},
+    {"Page_Up", KIT::PAGE_UP},
+    {"Page_Down", KIT::PAGE_DOWN},
+    {"Home", KIT::HOME},
+    {"End", KIT::END},
+    {"Insert", KIT::INSERT},
+    {"F1", KIT::F1},
+    {"F2", KIT::F2},
+    {"F3", KIT::F3},
+    {"F4", KIT::F4},
+    {"F5", KIT::F5},
+    {"F6", KIT::F6},
+    {"F7", KIT::F7},
+    {"F8", KIT::F8},
+    {"F9", KIT::F9},
+    {"F10", KIT::F10},
+    {"F11", KIT::F11},
+    {"F12", KIT::F12},
 }};
 
 struct Modifier {
@@ -39,10 +61,10 @@ struct Modifier {
     int mask;
 };
 // The order in which names are matched and written.
-constexpr std::array<Modifier, 4> kMatchOrder{{
-    {"Ctrl", KIT::CTRL}, {"Shift", KIT::SHIFT}, {"Alt", KIT::ALT}, {"Command", KIT::COMMAND}}};
-constexpr std::array<Modifier, 4> kWriteOrder{{
-    {"Ctrl", KIT::CTRL}, {"Alt", KIT::ALT}, {"Shift", KIT::SHIFT}, {"Command", KIT::COMMAND}}};
+constexpr std::array<Modifier, 4> kMatchOrder{
+    {{"Ctrl", KIT::CTRL}, {"Shift", KIT::SHIFT}, {"Alt", KIT::ALT}, {"Command", KIT::COMMAND}}};
+constexpr std::array<Modifier, 4> kWriteOrder{
+    {{"Ctrl", KIT::CTRL}, {"Alt", KIT::ALT}, {"Shift", KIT::SHIFT}, {"Command", KIT::COMMAND}}};
 
 const std::array<std::string, 4>& upperModifierNames() {
     static const std::array<std::string, 4> names = [] {
@@ -78,9 +100,7 @@ size_t suffixSeparator(std::string_view text) {
     return tab != std::string_view::npos ? tab : text.rfind('@');
 }
 
-bool isCharacter(int code) {
-    return code > 0 && code < 0x110000 && !(code >= 0xD800 && code <= 0xDFFF);
-}
+bool isCharacter(int code) { return code > 0 && code < 0x110000 && !(code >= 0xD800 && code <= 0xDFFF); }
 
 }  // namespace
 

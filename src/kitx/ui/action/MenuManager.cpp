@@ -22,9 +22,9 @@ namespace kitx::ui::action {
 namespace {
 
 using kit::KIT;
-using kit::kithelper::WeakRef;
 using kit::kithelper::cast;
 using kit::kithelper::make;
+using kit::kithelper::WeakRef;
 using kit::widgets::Event;
 using kit::widgets::Menu;
 using kit::widgets::MenuItem;
@@ -136,9 +136,7 @@ std::optional<std::string> MenuManager::getMenuText() const {
 
 Ref<IContributionManager> MenuManager::getParent() const { return cast<IContributionManager>(parent_.lock()); }
 
-void MenuManager::setParent(IContributionManager* parent) {
-    parent_ = WeakRef<Object>(static_cast<Object*>(parent));
-}
+void MenuManager::setParent(IContributionManager* parent) { parent_ = WeakRef<Object>(static_cast<Object*>(parent)); }
 
 bool MenuManager::isVisible() {
     if (!visible_) return false;
@@ -291,8 +289,10 @@ void MenuManager::initializeMenu() {
     if (!showHideListener_)
         showHideListener_ = make<ShowHideListener>(WeakRef<Object>(static_cast<const Object*>(this)),
                                                    [](MenuManager& manager, kit::EventType type) {
-                                                       if (type == KIT::Show) manager.handleAboutToShow();
-                                                       else if (type == KIT::Hide) manager.handleAboutToHide();
+                                                       if (type == KIT::Show)
+                                                           manager.handleAboutToShow();
+                                                       else if (type == KIT::Hide)
+                                                           manager.handleAboutToHide();
                                                    });
     auto* listener = dynamic_cast<kit::widgets::Listener*>(showHideListener_.get());
     menu_->addListener(KIT::Show, listener);
@@ -308,8 +308,7 @@ void MenuManager::handleAboutToShow() {
 void MenuManager::handleAboutToHide() { fireAboutToHide(); }
 
 void MenuManager::disposeOldImages() {
-    if (Ref<kitx::ui::resource::LocalResourceManager> images = std::exchange(imageManager_, nullptr))
-        images->dispose();
+    if (Ref<kitx::ui::resource::LocalResourceManager> images = std::exchange(imageManager_, nullptr)) images->dispose();
 }
 
 }  // namespace kitx::ui::action

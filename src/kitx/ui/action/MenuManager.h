@@ -14,8 +14,15 @@
 #include "kitx/ui/action/ContributionManager.h"
 #include "kitx/ui/action/IMenuManager.h"
 
-namespace kit::widgets { class Control; class Decorations; class MenuItem; class Shell; }
-namespace kitx::ui::resource { class LocalResourceManager; }
+namespace kit::widgets {
+class Control;
+class Decorations;
+class MenuItem;
+class Shell;
+}  // namespace kit::widgets
+namespace kitx::ui::resource {
+class LocalResourceManager;
+}
 
 namespace kitx::ui::action {
 

@@ -4,8 +4,12 @@
 
 #include "kit/widgets/Composite.h"
 
-namespace kit::widgets { class ProgressBar; }
-namespace kit::custom { class StackLayout; }
+namespace kit::widgets {
+class ProgressBar;
+}
+namespace kit::custom {
+class StackLayout;
+}
 
 namespace kitx::ui::action {
 

@@ -29,9 +29,9 @@ namespace {
 
 using kit::KIT;
 using kit::graphics::Point;
-using kit::kithelper::WeakRef;
 using kit::kithelper::cast;
 using kit::kithelper::make;
+using kit::kithelper::WeakRef;
 using kit::widgets::Composite;
 using kit::widgets::Control;
 using kit::widgets::Event;
@@ -175,8 +175,8 @@ void StatusLine::createWidget() {
     cancelButton_->setToolTipText(kitx::ui::resource::UIResources::getString("Cancel_Current_Operation"));
     cancelButton_->addListener(KIT::Selection, Listener::dgListener([self](Event*) { self->setCanceled(true); }).get());
     cancelButton_->addListener(KIT::Dispose, Listener::dgListener([stop](Event*) {
-                                   if (stop && !stop->isDisposed()) stop->dispose();
-                               }).get());
+                                                 if (stop && !stop->isDisposed()) stop->dispose();
+                                             }).get());
     progressBarComposite_ = Composite::create(this, KIT::NONE);
     auto grid = make<kit::layout::GridLayout>();
     grid->marginWidth = grid->marginHeight = 0;
@@ -254,9 +254,8 @@ void StatusLine::setCancelEnabled(bool enabled) {
 void StatusLine::setTaskName(const std::string& name) { taskName_ = name; }
 
 void StatusLine::subTask(const std::string& name) {
-    std::string text = taskName_.empty()
-                           ? name
-                           : kitx::ui::resource::UIResources::format("Set_SubTask", {taskName_, name});
+    std::string text =
+        taskName_.empty() ? name : kitx::ui::resource::UIResources::format("Set_SubTask", {taskName_, name});
     setMessage(text);
 }
 
@@ -267,9 +266,9 @@ void StatusLine::beginTask(const std::string& name, int totalWork) {
     if (!progressBar_) return;
     WeakRef<Object> weak(static_cast<const Object*>(static_cast<Composite*>(this)));
     getDisplay()->timerExec(DELAY_PROGRESS_MS, kit::kithelper::Runnable::fromDelegate([weak, timestamp, animated] {
-        auto self = cast<StatusLine>(weak.lock());
-        if (self && !self->isDisposed()) self->startTask(timestamp, animated);
-    }));
+                                auto self = cast<StatusLine>(weak.lock());
+                                if (self && !self->isDisposed()) self->startTask(timestamp, animated);
+                            }));
     if (!animated) progressBar_->beginTask(totalWork);
     taskName_ = name;
     setMessage(taskName_);

@@ -21,9 +21,9 @@ namespace kitx::ui::action {
 namespace {
 
 using kit::KIT;
-using kit::kithelper::WeakRef;
 using kit::kithelper::cast;
 using kit::kithelper::make;
+using kit::kithelper::WeakRef;
 using kit::widgets::CoolBar;
 using kit::widgets::CoolItem;
 using kit::widgets::Event;
@@ -73,8 +73,7 @@ private:
     std::function<void(ToolBarContributionItem&, Event*)> onEvent_;
 };
 
-ToolBarContributionItem::ToolBarContributionItem()
-    : ToolBarContributionItem(make<ToolBarManager>(0), std::nullopt) {}
+ToolBarContributionItem::ToolBarContributionItem() : ToolBarContributionItem(make<ToolBarManager>(0), std::nullopt) {}
 
 ToolBarContributionItem::ToolBarContributionItem(const Ref<IToolBarManager>& manager, std::optional<std::string> id)
     : ContributionItem(std::move(id)), toolBarManager_(cast<ToolBarManager>(manager)) {
@@ -100,23 +99,26 @@ void ToolBarContributionItem::fill(CoolBar* coolBar, int index) {
     if (oldBar && oldBar == bar) toolBarManager_->update(true);
     // An empty tool bar gets no band.
     if (!bar || bar->getItemCount() < 1) return;
-    coolItem_ = index >= 0 ? CoolItem::createAt(coolBar, KIT::DROP_DOWN, index) : CoolItem::create(coolBar, KIT::DROP_DOWN);
+    coolItem_ =
+        index >= 0 ? CoolItem::createAt(coolBar, KIT::DROP_DOWN, index) : CoolItem::create(coolBar, KIT::DROP_DOWN);
     coolItem_->setData(Ref<Object>(static_cast<Object*>(this)));
     coolItem_->setControl(bar.get());
     WeakRef<Object> weak(static_cast<const Object*>(this));
     if (bar != oldBar) {
-        bar->addListener(KIT::MenuDetect, make<Listener>(weak, [](ToolBarContributionItem& self, Event* e) {
-            if (self.toolBarManager_ && !self.toolBarManager_->getContextMenuManager()) self.handleContextMenu(e);
-        }).get());
+        bar->addListener(KIT::MenuDetect,
+                         make<Listener>(weak, [](ToolBarContributionItem& self, Event* e) {
+                             if (self.toolBarManager_ && !self.toolBarManager_->getContextMenuManager())
+                                 self.handleContextMenu(e);
+                         }).get());
     }
     if (chevronEnabled_) {
         coolItem_->addListener(KIT::Selection, make<Listener>(weak, [](ToolBarContributionItem& self, Event* e) {
-            if (e->detail == KIT::ARROW) self.showOverflowMenu(e);
-        }).get());
+                                                   if (e->detail == KIT::ARROW) self.showOverflowMenu(e);
+                                               }).get());
     }
     coolItem_->addListener(KIT::Dispose, make<Listener>(weak, [](ToolBarContributionItem& self, Event* e) {
-        if (e->widget.get() == self.coolItem_.get()) self.coolItem_ = nullptr;
-    }).get());
+                                             if (e->widget.get() == self.coolItem_.get()) self.coolItem_ = nullptr;
+                                         }).get());
     resizeCoolItem(true);
 }
 

@@ -36,7 +36,8 @@ void removeToolItem(ToolItem* item) {
 
 // Image-only tool items have no text of their own: screen readers read them
 // by their tool tip. Other queries, and the bar itself, keep the usual answers.
-class ToolBarManager::ToolItemNames final : public kit::kithelper::Object, public kit::accessibility::AccessibleAdapter {
+class ToolBarManager::ToolItemNames final : public kit::kithelper::Object,
+                                            public kit::accessibility::AccessibleAdapter {
 public:
     explicit ToolItemNames(ToolBar* bar) : bar_(bar) {}
     void getName(kit::accessibility::AccessibleEvent* e) override {

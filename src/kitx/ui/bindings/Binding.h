@@ -23,7 +23,7 @@ public:
     struct Where {
         std::string schemeId;
         std::string contextId;
-        std::optional<std::string> locale;    // none: every locale
+        std::optional<std::string> locale;  // none: every locale
         std::optional<std::string> platform;  // none: every platform
         Type type = Type::System;
     };

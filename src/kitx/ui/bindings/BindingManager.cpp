@@ -43,10 +43,12 @@ const std::vector<Ref<TriggerSequence>>& triggersOf(const BindingSolution& s, co
 
 BindingManagerEvent::BindingManagerEvent(BindingManager* manager, const Changes& c,
                                          std::shared_ptr<const BindingSolution> previous, Ref<Scheme> scheme)
-    : AbstractBitSetEvent(flag(c.activeBindings, CHANGED_ACTIVE_BINDINGS) | flag(c.activeScheme, CHANGED_ACTIVE_SCHEME) |
-                          flag(c.locale, CHANGED_LOCALE) | flag(c.platform, CHANGED_PLATFORM) |
-                          flag(c.schemeDefined, CHANGED_SCHEME_DEFINED)),
-      manager_(manager), previous_(std::move(previous)), scheme_(std::move(scheme)) {
+    : AbstractBitSetEvent(flag(c.activeBindings, CHANGED_ACTIVE_BINDINGS) |
+                          flag(c.activeScheme, CHANGED_ACTIVE_SCHEME) | flag(c.locale, CHANGED_LOCALE) |
+                          flag(c.platform, CHANGED_PLATFORM) | flag(c.schemeDefined, CHANGED_SCHEME_DEFINED)),
+      manager_(manager),
+      previous_(std::move(previous)),
+      scheme_(std::move(scheme)) {
     if (!manager_) throw NullPointerException("A binding manager event needs a binding manager");
     if (c.schemeDefined && !scheme_)
         throw NullPointerException("If a scheme changed defined state, then there should be a scheme identifier");
@@ -88,7 +90,8 @@ private:
 // ---- Manager ---------------------------------------------------------------------
 
 BindingManager::BindingManager(Ref<ContextManager> contextManager, Ref<CommandManager> commandManager)
-    : contextManager_(std::move(contextManager)), commandManager_(std::move(commandManager)),
+    : contextManager_(std::move(contextManager)),
+      commandManager_(std::move(commandManager)),
       log_([](const Ref<IStatus>& status) { kitx::ui::util::logStatus(*status); }) {
     if (!contextManager_ || !commandManager_) throw NullPointerException("A binding manager needs its managers");
 }
@@ -181,8 +184,8 @@ std::vector<Ref<TriggerSequence>> BindingManager::getActiveBindingsFor(const Ref
 }
 
 std::vector<Ref<TriggerSequence>> BindingManager::getActiveBindingsFor(const std::string& commandId) {
-    return getActiveBindingsFor(
-        kit::make<ParameterizedCommand>(commandManager_->getCommand(commandId), std::vector<Ref<kitx::core::commands::Parameterization>>{}));
+    return getActiveBindingsFor(kit::make<ParameterizedCommand>(
+        commandManager_->getCommand(commandId), std::vector<Ref<kitx::core::commands::Parameterization>>{}));
 }
 
 bool BindingManager::isPartialMatch(const Ref<TriggerSequence>& sequence) {
@@ -285,10 +288,10 @@ std::set<std::string> BindingManager::filterDialogWindow(std::set<std::string> a
                 }
                 // A loop of parents has no root: the context is refused like an undefined one.
                 if (!seen.insert(*parent).second) {
-                    logOnce(bindingErrors_, *it,
-                            kit::make<Status>(IStatus::ERROR, PLUGIN, 0,
-                                              "The parents of context " + *it + " form a cycle at " + *parent,
-                                              nullptr));
+                    logOnce(
+                        bindingErrors_, *it,
+                        kit::make<Status>(IStatus::ERROR, PLUGIN, 0,
+                                          "The parents of context " + *it + " form a cycle at " + *parent, nullptr));
                     keep = false;
                     break;
                 }
@@ -378,8 +381,8 @@ void BindingManager::compute(const CachedBindingSet::ContextTree& tree, BindingS
     trace("There are " + std::to_string(markers.size()) + " deletion markers");
     std::erase_if(survivors, [&markers](const Ref<Binding>& b) {
         auto it = markers.find(b->getTriggerSequence());
-        return it != markers.end() &&
-               std::any_of(it->second.begin(), it->second.end(), [&b](const Ref<Binding>& m) { return m->deletes(*b); });
+        return it != markers.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                  [&b](const Ref<Binding>& m) { return m->deletes(*b); });
     });
 
     std::vector<Ref<TriggerSequence>> order;  // sequences in the order of their first candidate

@@ -11,8 +11,10 @@ using kitx::core::internal::commands::util::Util;
 
 CachedBindingSet::CachedBindingSet(ContextTree activeContextTree, std::vector<std::string> locales,
                                    std::vector<std::string> platforms, std::vector<std::string> schemeIds)
-    : activeContextTree_(std::move(activeContextTree)), locales_(std::move(locales)),
-      platforms_(std::move(platforms)), schemeIds_(std::move(schemeIds)) {
+    : activeContextTree_(std::move(activeContextTree)),
+      locales_(std::move(locales)),
+      platforms_(std::move(platforms)),
+      schemeIds_(std::move(schemeIds)) {
     if (locales_.empty()) throw NullPointerException("The locales cannot be empty.");
     if (platforms_.empty()) throw NullPointerException("The platforms cannot be empty.");
 }
@@ -25,8 +27,8 @@ void CachedBindingSet::setSolution(std::shared_ptr<const BindingSolution> soluti
 bool CachedBindingSet::opEquals(const Object* other) const {
     if (other == this) return true;
     const auto* o = dynamic_cast<const CachedBindingSet*>(other);
-    return o && o->activeContextTree_ == activeContextTree_ && o->locales_ == locales_ &&
-           o->platforms_ == platforms_ && o->schemeIds_ == schemeIds_;
+    return o && o->activeContextTree_ == activeContextTree_ && o->locales_ == locales_ && o->platforms_ == platforms_ &&
+           o->schemeIds_ == schemeIds_;
 }
 
 uint32_t CachedBindingSet::toHash() const {

@@ -8,7 +8,8 @@ using kit::kithelper::NullPointerException;
 
 SchemeEvent::SchemeEvent(const Ref<Scheme>& scheme, bool definedChanged, bool nameChanged, bool descriptionChanged,
                          bool parentIdChanged)
-    : AbstractNamedHandleEvent(definedChanged, nameChanged, descriptionChanged, flag(parentIdChanged, CHANGED_PARENT_ID)),
+    : AbstractNamedHandleEvent(definedChanged, nameChanged, descriptionChanged,
+                               flag(parentIdChanged, CHANGED_PARENT_ID)),
       scheme_(scheme) {
     if (!scheme_) throw NullPointerException();
 }

@@ -47,9 +47,8 @@ private:
 
 bool sameFontData(const std::vector<Ref<kit::graphics::FontData>>& a,
                   const std::vector<Ref<kit::graphics::FontData>>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x == y || (x && y && x->opEquals(y.get()));
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x == y || (x && y && x->opEquals(y.get())); });
 }
 
 // The font data a control of this class shows with no font set. Read once per
@@ -178,8 +177,10 @@ Button* Dialog::getButton(int id) {
 }
 
 void Dialog::buttonPressed(int id) {
-    if (id == IDialogConstants::OK_ID) okPressed();
-    else if (id == IDialogConstants::CANCEL_ID) cancelPressed();
+    if (id == IDialogConstants::OK_ID)
+        okPressed();
+    else if (id == IDialogConstants::CANCEL_ID)
+        cancelPressed();
 }
 
 void Dialog::okPressed() {

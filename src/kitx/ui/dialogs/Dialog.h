@@ -13,8 +13,12 @@
 #include "kitx/ui/dialogs/IDialogConstants.h"
 #include "kitx/ui/window/Window.h"
 
-namespace kit::widgets { class Button; }
-namespace kit::layout { class GridLayout; }
+namespace kit::widgets {
+class Button;
+}
+namespace kit::layout {
+class GridLayout;
+}
 
 namespace kitx::ui::dialogs {
 

@@ -130,8 +130,10 @@ void ErrorDialog::createDetailsButton(Composite* parent) {
 bool ErrorDialog::shouldShowDetailsButton() { return status_->isMultiStatus() || status_->getException(); }
 
 void ErrorDialog::buttonPressed(int id) {
-    if (id == IDialogConstants::DETAILS_ID) toggleDetailsArea();
-    else IconAndMessageDialog::buttonPressed(id);
+    if (id == IDialogConstants::DETAILS_ID)
+        toggleDetailsArea();
+    else
+        IconAndMessageDialog::buttonPressed(id);
 }
 
 void ErrorDialog::copyToClipboard() {

@@ -11,7 +11,9 @@
 #include "kitx/core/runtime/IStatus.h"
 #include "kitx/ui/dialogs/IconAndMessageDialog.h"
 
-namespace kit::widgets { class List; }
+namespace kit::widgets {
+class List;
+}
 
 namespace kitx::ui::dialogs {
 
@@ -20,8 +22,7 @@ public:
     // A null title gives "Problem Occurred"; a null message shows the
     // status's message alone. A null status raises IllegalArgumentException.
     ErrorDialog(kit::widgets::Shell* parentShell, const std::optional<std::string>& title,
-                const std::optional<std::string>& message, Ref<kitx::core::runtime::IStatus> status,
-                int displayMask);
+                const std::optional<std::string>& message, Ref<kitx::core::runtime::IStatus> status, int displayMask);
 
     // Shows nothing and answers OK when no status of the mask is there.
     int open() override;

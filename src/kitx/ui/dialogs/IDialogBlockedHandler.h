@@ -8,7 +8,9 @@
 #include "kitx/core/runtime/IProgressMonitor.h"
 #include "kitx/core/runtime/IStatus.h"
 
-namespace kit::widgets { class Shell; }
+namespace kit::widgets {
+class Shell;
+}
 
 namespace kitx::ui::dialogs {
 

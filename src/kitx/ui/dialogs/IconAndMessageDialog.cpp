@@ -52,8 +52,8 @@ Composite* IconAndMessageDialog::createMessageArea(Composite* composite) {
         imageLabel_->setBackground(image->getBackground().get());
         imageLabel_->setImage(image.get());
         addAccessibleListeners(imageLabel_.get(), image);
-        imageLabel_->setLayoutData(make<GridData>(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none,
-                                                  GridData::Grab::none));
+        imageLabel_->setLayoutData(
+            make<GridData>(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none, GridData::Grab::none));
     }
     if (message_) {
         messageLabel_ = kit::widgets::Label::create(composite, getMessageLabelStyle());
@@ -75,8 +75,8 @@ Ref<Control> IconAndMessageDialog::createButtonBar(Composite* parent) {
     layout->horizontalSpacing = LayoutConstants::getSpacing().x;
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     composite->setLayout(layout);
-    composite->setLayoutData(make<GridData>(GridData::END, GridData::CENTER, GridData::Grab::none,
-                                            GridData::Grab::none, 2, 1));
+    composite->setLayoutData(
+        make<GridData>(GridData::END, GridData::CENTER, GridData::Grab::none, GridData::Grab::none, 2, 1));
     composite->setFont(parent->getFont().get());
     createButtonsForButtonBar(composite.get());
     return composite;
@@ -97,10 +97,14 @@ private:
 
 void IconAndMessageDialog::addAccessibleListeners(kit::widgets::Label* label, const Ref<kit::graphics::Image>& image) {
     const char* key = nullptr;
-    if (image == getErrorImage()) key = "error";
-    else if (image == getWarningImage()) key = "warning";
-    else if (image == getInfoImage()) key = "info";
-    else if (image == getQuestionImage()) key = "question";
+    if (image == getErrorImage())
+        key = "error";
+    else if (image == getWarningImage())
+        key = "warning";
+    else if (image == getInfoImage())
+        key = "info";
+    else if (image == getQuestionImage())
+        key = "question";
     if (!key) return;  // another picture: left to the usual answer
     label->getAccessible()->addAccessibleListener(
         kit::kithelper::make<IconName>(kitx::ui::resource::UIResources::getString(key)).get());
@@ -108,13 +112,15 @@ void IconAndMessageDialog::addAccessibleListeners(kit::widgets::Label* label, co
 
 Ref<kit::graphics::Image> IconAndMessageDialog::getKITImage(int id) {
     Ref<kit::widgets::Display> display;
-    if (getShell() && !getShell()->isDisposed()) display = Ref<kit::widgets::Display>(getShell()->getDisplay());
-    else if (auto* parent = getParentShell()) display = Ref<kit::widgets::Display>(parent->getDisplay());
-    else display = kit::widgets::Display::getCurrent();
+    if (getShell() && !getShell()->isDisposed())
+        display = Ref<kit::widgets::Display>(getShell()->getDisplay());
+    else if (auto* parent = getParentShell())
+        display = Ref<kit::widgets::Display>(parent->getDisplay());
+    else
+        display = kit::widgets::Display::getCurrent();
     Ref<kit::graphics::Image> image;
-    display->syncExec(kit::kithelper::Runnable::fromDelegate([&image, &display, id] {
-        image = display->getSystemImage(id);
-    }));
+    display->syncExec(
+        kit::kithelper::Runnable::fromDelegate([&image, &display, id] { image = display->getSystemImage(id); }));
     return image;
 }
 

@@ -8,7 +8,9 @@
 #include "kit/widgets/Label.h"  // complete: the inline constructor may destroy the members
 #include "kitx/ui/dialogs/Dialog.h"
 
-namespace kit::graphics { class Image; }
+namespace kit::graphics {
+class Image;
+}
 
 namespace kitx::ui::dialogs {
 

@@ -48,9 +48,7 @@ private:
 
 class StatusMessages : public viewers::ColumnLabelProvider {
 public:
-    std::string getText(const Object* element) override {
-        return static_cast<const IStatus*>(element)->getMessage();
-    }
+    std::string getText(const Object* element) override { return static_cast<const IStatus*>(element)->getMessage(); }
 };
 
 // By message, a status without one after any other.
@@ -163,9 +161,9 @@ void SafeRunnableDialog::refreshStatusList() {
 void SafeRunnableDialog::handleSelectionChange() {
     // The error dialog always shows a status: without exactly one selected,
     // it keeps the one it shows.
-    auto selection = statusListViewer_ ? kit::kithelper::cast<viewers::IStructuredSelection>(
-                                             statusListViewer_->getSelection())
-                                       : nullptr;
+    auto selection = statusListViewer_
+                         ? kit::kithelper::cast<viewers::IStructuredSelection>(statusListViewer_->getSelection())
+                         : nullptr;
     if (selection && selection->size() == 1)
         if (auto status = kit::kithelper::cast<IStatus>(selection->getFirstElement())) setStatus(status);
     updateEnablements();

@@ -8,7 +8,9 @@
 #include "kitx/ui/dialogs/ErrorDialog.h"
 #include "kitx/ui/util/Policy.h"
 
-namespace kitx::ui::viewers { class TableViewer; }
+namespace kitx::ui::viewers {
+class TableViewer;
+}
 
 namespace kitx::ui::dialogs {
 

@@ -36,10 +36,10 @@ using kitx::ui::resource::UIColors;
 using kitx::ui::resource::UIResources;
 
 namespace {
-constexpr int H_GAP_IMAGE = 5;      // pixels left of the message icon
-constexpr int EDGE_TOP = 0x80;      // attach to the other control's top
+constexpr int H_GAP_IMAGE = 5;  // pixels left of the message icon
+constexpr int EDGE_TOP = 0x80;  // attach to the other control's top
 constexpr int EDGE_BOTTOM = 0x400;  // ... its bottom
-constexpr int EDGE_RIGHT = 0x20000; // ... its right
+constexpr int EDGE_RIGHT = 0x20000;  // ... its right
 
 Ref<FormAttachment> at(int percent, int offset) { return make<FormAttachment>(percent, offset); }
 Ref<FormAttachment> to(Control* c, int offset = 0, int edge = -1) {
@@ -100,12 +100,12 @@ Ref<Control> TitleAreaDialog::createTitleArea(Composite* parent) {
     // The parent holds this listener and the dialog holds the shell around it: watch weakly.
     kit::kithelper::WeakRef<TitleAreaDialog> self(this);
     parent->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                            auto d = self.lock();
-                            if (d && d->titleAreaColor_) {
-                                d->titleAreaColor_->dispose();
-                                d->titleAreaColor_ = nullptr;
-                            }
-                        }).get());
+                                          auto d = self.lock();
+                                          if (d && d->titleAreaColor_) {
+                                              d->titleAreaColor_->dispose();
+                                              d->titleAreaColor_ = nullptr;
+                                          }
+                                      }).get());
     auto* display = parent->getDisplay();
     Ref<kit::graphics::Color> background, foreground;
     if (titleAreaRGB_) {
@@ -119,7 +119,8 @@ Ref<Control> TitleAreaDialog::createTitleArea(Composite* parent) {
 
     titleImageLabel_ = kit::widgets::Label::create(parent, KIT::CENTER);
     titleImageLabel_->setBackground(background.get());
-    titleImageLabel_->setImage(titleImage_ ? titleImage_.get() : UIResources::getImage("dialog_title_banner_image").get());
+    titleImageLabel_->setImage(titleImage_ ? titleImage_.get()
+                                           : UIResources::getImage("dialog_title_banner_image").get());
     auto imageData = make<FormData>();
     imageData->top = at(0, 0);
     imageData->right = at(100, 0);
@@ -199,7 +200,8 @@ void TitleAreaDialog::setTitleImage(kit::graphics::Image* image) {
     titleImageLabel_->setVisible(image != nullptr);
     if (image) {
         determineTitleImageLargest();
-        resetWorkAreaAttachments(titleImageLargest_ ? static_cast<Control*>(titleImageLabel_.get()) : messageLabel_.get());
+        resetWorkAreaAttachments(titleImageLargest_ ? static_cast<Control*>(titleImageLabel_.get())
+                                                    : messageLabel_.get());
     }
 }
 
@@ -207,10 +209,10 @@ void TitleAreaDialog::setMessage(const std::optional<std::string>& text, Message
     Ref<kit::graphics::Image> image;
     if (text) {
         switch (type) {
-            case MessageType::none: break;
-            case MessageType::information: image = UIResources::getImage("dialog_messasge_info_image"); break;
-            case MessageType::warning: image = UIResources::getImage("dialog_messasge_warning_image"); break;
-            case MessageType::error: image = UIResources::getImage("dialog_message_error_image"); break;
+        case MessageType::none: break;
+        case MessageType::information: image = UIResources::getImage("dialog_messasge_info_image"); break;
+        case MessageType::warning: image = UIResources::getImage("dialog_messasge_warning_image"); break;
+        case MessageType::error: image = UIResources::getImage("dialog_message_error_image"); break;
         }
     }
     showMessage(text.value_or(""), image.get());

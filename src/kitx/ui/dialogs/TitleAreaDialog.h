@@ -9,8 +9,13 @@
 #include "kit/graphics/RGB.h"
 #include "kitx/ui/dialogs/TrayDialog.h"
 
-namespace kit::widgets { class Text; }
-namespace kit::graphics { class Color; class Image; }
+namespace kit::widgets {
+class Text;
+}
+namespace kit::graphics {
+class Color;
+class Image;
+}  // namespace kit::graphics
 
 namespace kitx::ui::dialogs {
 

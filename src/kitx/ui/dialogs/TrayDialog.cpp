@@ -34,7 +34,7 @@ using kit::widgets::Control;
 
 namespace {
 constexpr int TRAY_COLUMNS = 5;  // contents, separator, sash, separator, tray
-constexpr int DRAG = 1;          // a selection detail while the sash is dragged
+constexpr int DRAG = 1;  // a selection detail while the sash is dragged
 constexpr int HAND_CURSOR = 21;  // the system's pointing hand
 }  // namespace
 
@@ -66,7 +66,8 @@ Ref<Control> TrayDialog::createButtonBar(Composite* parent) {
     layout->marginHeight = 0;
     layout->horizontalSpacing = 0;
     composite->setLayout(layout);
-    composite->setLayoutData(make<GridData>(GridData::FILL, GridData::CENTER, GridData::Grab::none, GridData::Grab::none));
+    composite->setLayoutData(
+        make<GridData>(GridData::FILL, GridData::CENTER, GridData::Grab::none, GridData::Grab::none));
     composite->setFont(parent->getFont().get());
     if (isHelpAvailable()) {
         auto help = createHelpControl(composite.get());
@@ -157,22 +158,22 @@ void TrayDialog::openTray(Ref<DialogTray> tray) {
     // The sash holds this listener and the dialog holds the sash: watch weakly.
     kit::kithelper::WeakRef<TrayDialog> self(this);
     sash_->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self, data](kit::widgets::Event* e) {
-                           auto d = self.lock();
-                           if (!d || e->detail == DRAG || !d->getShell()) return;
-                           int newWidth = d->getShell()->getClientArea().width - e->x -
-                                          (d->sash_->getSize().x + d->rightSeparator_->getSize().x);
-                           if (newWidth != data->widthHint) {
-                               data->widthHint = newWidth;
-                               d->getShell()->layout();
-                           }
-                       }).get());
+                                           auto d = self.lock();
+                                           if (!d || e->detail == DRAG || !d->getShell()) return;
+                                           int newWidth = d->getShell()->getClientArea().width - e->x -
+                                                          (d->sash_->getSize().x + d->rightSeparator_->getSize().x);
+                                           if (newWidth != data->widthHint) {
+                                               data->widthHint = newWidth;
+                                               d->getShell()->layout();
+                                           }
+                                       }).get());
     tray_ = std::move(tray);
 }
 
 void TrayDialog::closeTray() {
     if (!tray_) throw kit::kithelper::IllegalStateException("Tray was not open");
-    int trayWidth = trayControl_->getSize().x + leftSeparator_->getSize().x + sash_->getSize().x +
-                    rightSeparator_->getSize().x;
+    int trayWidth =
+        trayControl_->getSize().x + leftSeparator_->getSize().x + sash_->getSize().x + rightSeparator_->getSize().x;
     trayControl_->dispose();
     trayControl_ = nullptr;
     tray_ = nullptr;

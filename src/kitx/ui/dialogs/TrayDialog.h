@@ -4,8 +4,13 @@
 
 #include "kitx/ui/dialogs/Dialog.h"
 
-namespace kit::graphics { class Image; }
-namespace kit::widgets { class Label; class Sash; }
+namespace kit::graphics {
+class Image;
+}
+namespace kit::widgets {
+class Label;
+class Sash;
+}  // namespace kit::widgets
 
 namespace kitx::ui::dialogs {
 

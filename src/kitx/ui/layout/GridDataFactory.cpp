@@ -17,10 +17,9 @@ Ref<GridDataFactory> GridDataFactory::fillDefaults() {
 }
 
 Ref<GridData> GridDataFactory::copyData(const GridData& source) {
-    auto copy = kit::make<GridData>(source.horizontalAlignment, source.verticalAlignment,
-                                    GridData::Grab{source.grabExcessHorizontalSpace},
-                                    GridData::Grab{source.grabExcessVerticalSpace}, source.horizontalSpan,
-                                    source.verticalSpan);
+    auto copy = kit::make<GridData>(
+        source.horizontalAlignment, source.verticalAlignment, GridData::Grab{source.grabExcessHorizontalSpace},
+        GridData::Grab{source.grabExcessVerticalSpace}, source.horizontalSpan, source.verticalSpan);
     copy->exclude = source.exclude;
     copy->heightHint = source.heightHint;
     copy->horizontalIndent = source.horizontalIndent;

@@ -5,7 +5,9 @@
 #include "kit/graphics/Point.h"
 #include "kit/layout/GridData.h"
 
-namespace kit::widgets { class Control; }
+namespace kit::widgets {
+class Control;
+}
 
 namespace kitx::ui::layout {
 

@@ -6,7 +6,9 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/layout/GridLayout.h"
 
-namespace kit::widgets { class Composite; }
+namespace kit::widgets {
+class Composite;
+}
 
 namespace kitx::ui::layout {
 

@@ -18,29 +18,29 @@ using Grab = GridData::Grab;
 
 struct ControlKind {
     std::string_view className;
-    bool hasText;       // the control has a text setter
+    bool hasText;  // the control has a text setter
     bool reportsEdits;  // the control sends Modify events
 };
 
 constexpr ControlKind controlKinds[] = {
-    {"kit.custom.CCombo", true, true},          {"kit.custom.StyledText", true, true},
-    {"kit.widgets.Combo", true, true},          {"kit.widgets.Text", true, true},
-    {"kit.widgets.Spinner", false, true},       {"kit.custom.CLabel", true, false},
-    {"kit.widgets.Button", true, false},        {"kit.widgets.Decorations", true, false},
-    {"kit.widgets.Group", true, false},         {"kit.widgets.Label", true, false},
-    {"kit.widgets.Link", true, false},          {"kit.widgets.Shell", true, false},
-    {"kit.custom.CBanner", false, false},       {"kit.custom.CTabFolder", false, false},
-    {"kit.custom.SashForm", false, false},      {"kit.custom.ScrolledComposite", false, false},
-    {"kit.custom.TableCursor", false, false},   {"kit.custom.TableTree", false, false},
-    {"kit.custom.ViewForm", false, false},      {"kit.opengl.GLCanvas", false, false},
-    {"kit.widgets.Canvas", false, false},       {"kit.widgets.Composite", false, false},
-    {"kit.widgets.Control", false, false},      {"kit.widgets.CoolBar", false, false},
-    {"kit.widgets.DateTime", false, false},     {"kit.widgets.ExpandBar", false, false},
-    {"kit.widgets.List", false, false},         {"kit.widgets.ProgressBar", false, false},
-    {"kit.widgets.Sash", false, false},         {"kit.widgets.Scale", false, false},
-    {"kit.widgets.Scrollable", false, false},   {"kit.widgets.Slider", false, false},
-    {"kit.widgets.TabFolder", false, false},    {"kit.widgets.Table", false, false},
-    {"kit.widgets.ToolBar", false, false},      {"kit.widgets.Tree", false, false},
+    {"kit.custom.CCombo", true, true},        {"kit.custom.StyledText", true, true},
+    {"kit.widgets.Combo", true, true},        {"kit.widgets.Text", true, true},
+    {"kit.widgets.Spinner", false, true},     {"kit.custom.CLabel", true, false},
+    {"kit.widgets.Button", true, false},      {"kit.widgets.Decorations", true, false},
+    {"kit.widgets.Group", true, false},       {"kit.widgets.Label", true, false},
+    {"kit.widgets.Link", true, false},        {"kit.widgets.Shell", true, false},
+    {"kit.custom.CBanner", false, false},     {"kit.custom.CTabFolder", false, false},
+    {"kit.custom.SashForm", false, false},    {"kit.custom.ScrolledComposite", false, false},
+    {"kit.custom.TableCursor", false, false}, {"kit.custom.TableTree", false, false},
+    {"kit.custom.ViewForm", false, false},    {"kit.opengl.GLCanvas", false, false},
+    {"kit.widgets.Canvas", false, false},     {"kit.widgets.Composite", false, false},
+    {"kit.widgets.Control", false, false},    {"kit.widgets.CoolBar", false, false},
+    {"kit.widgets.DateTime", false, false},   {"kit.widgets.ExpandBar", false, false},
+    {"kit.widgets.List", false, false},       {"kit.widgets.ProgressBar", false, false},
+    {"kit.widgets.Sash", false, false},       {"kit.widgets.Scale", false, false},
+    {"kit.widgets.Scrollable", false, false}, {"kit.widgets.Slider", false, false},
+    {"kit.widgets.TabFolder", false, false},  {"kit.widgets.Table", false, false},
+    {"kit.widgets.ToolBar", false, false},    {"kit.widgets.Tree", false, false},
 };
 
 const ControlKind& kindOf(const std::string& className) {

@@ -5,7 +5,10 @@
 #include "kit/graphics/Point.h"
 #include "kitx/ui/layout/GridDataFactory.h"
 
-namespace kit::widgets { class Composite; class Control; }
+namespace kit::widgets {
+class Composite;
+class Control;
+}  // namespace kit::widgets
 
 namespace kitx::ui::layout {
 

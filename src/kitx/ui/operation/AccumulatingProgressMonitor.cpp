@@ -19,7 +19,7 @@ public:
 
     Ref<AccumulatingProgressMonitor> owner_;
     std::optional<std::string> subTask_;  // guarded by the owner's lock
-    double worked_;                       // guarded by the owner's lock
+    double worked_;  // guarded by the owner's lock
 };
 
 void AccumulatingProgressMonitor::Collector::run() {

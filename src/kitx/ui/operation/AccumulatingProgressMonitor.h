@@ -12,7 +12,9 @@
 
 #include "kitx/core/runtime/ProgressMonitorWrapper.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kitx::ui::operation {
 
@@ -39,7 +41,7 @@ private:
     Ref<kit::widgets::Display> display_;
     std::mutex lock_;
     Ref<Collector> collector_;  // guarded by lock_
-    std::string currentTask_;   // user-interface thread only
+    std::string currentTask_;  // user-interface thread only
 };
 
 }  // namespace kitx::ui::operation

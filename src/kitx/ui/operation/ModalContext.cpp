@@ -29,9 +29,9 @@ Ref<Exception> captured() { return kit::kithelper::captureException(std::current
 constexpr int ERROR_SEVERITY = 4;
 
 void logUnhandled(const Ref<Exception>& failure) {
-    kitx::ui::util::Policy::getLog()->log(kitx::core::runtime::Status(
-        ERROR_SEVERITY, kitx::ui::util::Policy::KITX, 0,
-        "Unhandled event loop exception during blocked modal context.", failure));
+    kitx::ui::util::Policy::getLog()->log(
+        kitx::core::runtime::Status(ERROR_SEVERITY, kitx::ui::util::Policy::KITX, 0,
+                                    "Unhandled event loop exception during blocked modal context.", failure));
 }
 
 }  // namespace
@@ -133,7 +133,8 @@ void ModalContext::run(IProgressRunnable* operation, Fork fork, Ref<IProgressMon
     }
     auto t = kit::kithelper::make<ModalContextThread>(Ref<IProgressRunnable>(operation), monitor, display);
     Ref<Exception> listenerFailure;
-    if (auto* listener = dynamic_cast<IThreadListener*>(operation)) listenerFailure = invokeThreadListener(listener, t.get());
+    if (auto* listener = dynamic_cast<IThreadListener*>(operation))
+        listenerFailure = invokeThreadListener(listener, t.get());
     if (listenerFailure) {
         t->throwable = listenerFailure;
     } else {
@@ -142,7 +143,8 @@ void ModalContext::run(IProgressRunnable* operation, Fork fork, Ref<IProgressMon
     }
     Ref<Exception> failure = t->throwable;
     if (!failure) return;
-    if (!dynamic_cast<InterruptedException*>(failure.get()) && !dynamic_cast<OperationCanceledException*>(failure.get())) {
+    if (!dynamic_cast<InterruptedException*>(failure.get()) &&
+        !dynamic_cast<OperationCanceledException*>(failure.get())) {
         std::fprintf(stdout, "Exception in modal context operation:\n");
         kit::kithelper::utils::printStackTrace(failure.get());
         std::fprintf(stdout, "Called from:\n");

@@ -11,7 +11,9 @@
 #include "kitx/kitxhelper/JThread.h"
 #include "kitx/ui/operation/IProgressRunnable.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kitx::ui::operation {
 
@@ -37,7 +39,7 @@ public:
                                          kitx::core::runtime::IProgressMonitor* monitor2);
     // A runtime failure of threadChange is answered, not raised.
     static Ref<kit::kithelper::Exception> invokeThreadListener(IThreadListener* listener,
-                                                                kitx::kitxhelper::JThread* thread);
+                                                               kitx::kitxhelper::JThread* thread);
 
     class ModalContextThread : public kitx::kitxhelper::JThread {
     public:

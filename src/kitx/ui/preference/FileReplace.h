@@ -11,7 +11,6 @@ namespace kitx::ui::preference::detail {
 // one). When `target` existed, the new file
 // keeps its creation time where the platform allows it (Windows), so a save
 // looks like a rewrite in place to anybody who dates the file by it.
-void replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target,
-                 std::error_code& ec);
+void replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target, std::error_code& ec);
 
 }  // namespace kitx::ui::preference::detail

@@ -25,8 +25,7 @@ void flushToDisk(const std::filesystem::path& file, std::error_code& ec) {
 }
 }  // namespace
 
-void replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target,
-                 std::error_code& ec) {
+void replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target, std::error_code& ec) {
     ec.clear();
     flushToDisk(replacement, ec);
     if (ec) return;

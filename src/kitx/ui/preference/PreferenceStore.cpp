@@ -103,12 +103,12 @@ int parseInt(const std::optional<std::string>& text) {
 
 void escapeInto(std::string& out, char c) {
     switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case ':': out += "\\:"; break;
-        default: out.push_back(c);
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\\': out += "\\\\"; break;
+    case ':': out += "\\:"; break;
+    default: out.push_back(c);
     }
 }
 
@@ -185,8 +185,7 @@ std::string Properties::escapeKey(const std::string& key) {
     std::string out;
     for (size_t i = 0; i < key.size(); ++i) {
         char c = key[i];
-        if (c == '=' || (i == 0 && c == '#'))
-            out.push_back('\\');
+        if (c == '=' || (i == 0 && c == '#')) out.push_back('\\');
         escapeInto(out, c);
     }
     return out;
@@ -205,8 +204,10 @@ void Properties::store(OutputStream& output, const std::optional<std::string>& h
     if (header) {
         text = "#";
         for (char c : *header) {
-            if (c == '\n') text += "\n#";
-            else escapeInto(text, c);
+            if (c == '\n')
+                text += "\n#";
+            else
+                escapeInto(text, c);
         }
         text += '\n';
     }
@@ -261,24 +262,17 @@ std::vector<std::string> Properties::keys() const {
 PreferenceStore::PreferenceStore()
     : defaultProperties_(make<Properties>()), properties_(make<Properties>(defaultProperties_)) {}
 
-PreferenceStore::PreferenceStore(const std::string& filename) : PreferenceStore() {
-    filename_ = filename;
-}
+PreferenceStore::PreferenceStore(const std::string& filename) : PreferenceStore() { filename_ = filename; }
 
-void PreferenceStore::addPropertyChangeListener(const Ref<IPropertyChangeListener>& l) {
-    addListener(l);
-}
+void PreferenceStore::addPropertyChangeListener(const Ref<IPropertyChangeListener>& l) { addListener(l); }
 
-void PreferenceStore::removePropertyChangeListener(const Ref<IPropertyChangeListener>& l) {
-    removeListener(l);
-}
+void PreferenceStore::removePropertyChangeListener(const Ref<IPropertyChangeListener>& l) { removeListener(l); }
 
 bool PreferenceStore::contains(const std::string& name) const {
     return properties_->containsKey(name) || defaultProperties_->containsKey(name);
 }
 
-void PreferenceStore::firePropertyChangeEvent(const std::string& name, Ref<Object> oldValue,
-                                              Ref<Object> newValue) {
+void PreferenceStore::firePropertyChangeEvent(const std::string& name, Ref<Object> oldValue, Ref<Object> newValue) {
     auto listeners = getListeners();
     if (listeners->empty()) return;
     if (oldValue && oldValue->opEquals(newValue.get())) return;
@@ -318,9 +312,7 @@ double PreferenceStore::getDouble(const std::string& name) const {
 float PreferenceStore::getFloat(const std::string& name) const {
     return parseNumber<float>(properties_->getProperty(name));
 }
-int PreferenceStore::getInt(const std::string& name) const {
-    return parseInt(properties_->getProperty(name));
-}
+int PreferenceStore::getInt(const std::string& name) const { return parseInt(properties_->getProperty(name)); }
 long long PreferenceStore::getLong(const std::string& name) const {
     return parseNumber<long long>(properties_->getProperty(name));
 }

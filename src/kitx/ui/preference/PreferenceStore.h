@@ -64,8 +64,7 @@ private:
     mutable std::mutex lock_;
 };
 
-class PreferenceStore : public kitx::core::commands::common::EventManager,
-                        public IPersistentPreferenceStore {
+class PreferenceStore : public kitx::core::commands::common::EventManager, public IPersistentPreferenceStore {
 public:
     PreferenceStore();  // no file name: load and save fail until one is set
     explicit PreferenceStore(const std::string& filename);

@@ -9,9 +9,8 @@ Ref<Object> AbstractResourceManager::create(const Ref<DeviceResourceDescriptor>&
 }
 
 void AbstractResourceManager::destroy(const Ref<DeviceResourceDescriptor>& descriptor) {
-    counts_.release(descriptor, [this](const Ref<Object>& r, const Ref<DeviceResourceDescriptor>& d) {
-        deallocate(r, d);
-    });
+    counts_.release(descriptor,
+                    [this](const Ref<Object>& r, const Ref<DeviceResourceDescriptor>& d) { deallocate(r, d); });
 }
 
 void AbstractResourceManager::dispose() {

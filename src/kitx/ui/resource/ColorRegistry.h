@@ -13,7 +13,9 @@
 #include "kitx/ui/resource/ColorDescriptor.h"
 #include "kitx/ui/resource/ResourceRegistry.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kitx::ui::resource {
 

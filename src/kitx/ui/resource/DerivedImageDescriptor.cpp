@@ -45,8 +45,6 @@ bool DerivedImageDescriptor::opEquals(const Object* other) const {
     return d && d->baseDescriptor_ == baseDescriptor_ && d->flags_ == flags_;
 }
 
-uint32_t DerivedImageDescriptor::toHash() const {
-    return baseDescriptor_->toHash() + static_cast<uint32_t>(flags_);
-}
+uint32_t DerivedImageDescriptor::toHash() const { return baseDescriptor_->toHash() + static_cast<uint32_t>(flags_); }
 
 }  // namespace kitx::ui::resource

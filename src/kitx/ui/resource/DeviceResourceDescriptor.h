@@ -6,7 +6,9 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::graphics { class Device; }
+namespace kit::graphics {
+class Device;
+}
 
 namespace kitx::ui::resource {
 

@@ -46,9 +46,9 @@ kitx.ui.textfont.2=Lucida Console-regular-9
 std::string_view storedFontsText() {
     int version = OS::WIN32_VERSION;
     if (OS::IsWin95 && version >= OS::makeVersion(4, 10)) return kSansSerifFonts;  // windows98
-    if (version >= OS::makeVersion(5, 1)) return kTahomaFonts;                     // windowsxp
-    if (version >= OS::makeVersion(5, 0)) return kTahomaFonts;                     // windows2000
-    return kSansSerifFonts;                                                         // windowsnt
+    if (version >= OS::makeVersion(5, 1)) return kTahomaFonts;  // windowsxp
+    if (version >= OS::makeVersion(5, 0)) return kTahomaFonts;  // windows2000
+    return kSansSerifFonts;  // windowsnt
 }
 
 // No fonts text needs more places than this; a larger index is refused
@@ -81,9 +81,7 @@ bool sameList(const FontList& a, const FontList& b) {
     return true;
 }
 
-Ref<Object> boxList(const FontList& list) {
-    return kit::make<kit::kithelper::ArrayWrapperT<Ref<FontData>>>(list);
-}
+Ref<Object> boxList(const FontList& list) { return kit::make<kit::kithelper::ArrayWrapperT<Ref<FontData>>>(list); }
 
 }  // namespace
 
@@ -123,7 +121,8 @@ void FontRegistry::readFontsText(std::string_view text) {
             continue;
         }
         int32_t index = keyIndex(std::string_view(key).substr(dot + 1));
-        if (index < 0) throw MissingResourceException("Wrong key format ", "kitx.ui.resource.FontRegistry properties", key);
+        if (index < 0)
+            throw MissingResourceException("Wrong key format ", "kitx.ui.resource.FontRegistry properties", key);
         FontList& list = listsByName_[key.substr(0, dot)];
         if (list.empty()) list.resize(8);
         if (static_cast<size_t>(index) >= list.size()) list.resize(static_cast<size_t>(index) + 8);
@@ -279,7 +278,8 @@ void FontRegistry::put(const std::string& name, const FontList& fontData, bool n
     if (notify) fireMappingChanged(name, hadList ? boxList(old) : nullptr, boxList(fontData));
     if (removed) {
         Ref<Font> fallback;
-        if (auto it = recordsByName_.find(std::string(DEFAULT_FONT)); it != recordsByName_.end()) fallback = it->second->getPlain();
+        if (auto it = recordsByName_.find(std::string(DEFAULT_FONT)); it != recordsByName_.end())
+            fallback = it->second->getPlain();
         removed->retire(fallback, retiredFonts_);
     }
 }

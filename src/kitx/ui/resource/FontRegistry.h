@@ -17,7 +17,9 @@
 #include "kitx/ui/resource/FontDescriptor.h"
 #include "kitx/ui/resource/ResourceRegistry.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kitx::ui::resource {
 

@@ -58,7 +58,8 @@ Ref<Image> ImageRegistry::get(std::string_view key) {
     if (Ref<Display> display = display_.lock()) {
         if (int icon = systemIconOf(key)) {
             Ref<Image> image;
-            display->syncExec(Runnable::fromDelegate([&image, &display, icon] { image = display->getSystemImage(icon); }));
+            display->syncExec(
+                Runnable::fromDelegate([&image, &display, icon] { image = display->getSystemImage(icon); }));
             return image;
         }
     }

@@ -17,7 +17,9 @@
 #include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/resource/ResourceManager.h"
 
-namespace kit::widgets { class Display; }
+namespace kit::widgets {
+class Display;
+}
 
 namespace kitx::ui::resource {
 

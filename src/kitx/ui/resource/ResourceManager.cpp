@@ -60,8 +60,7 @@ Ref<Image> ResourceManager::createImageWithDefault(const Ref<ImageDescriptor>& d
         failure = e.clone();
     }
     kitx::ui::util::logStatus(*kit::make<Status>(IStatus::WARNING, std::string("kitx.ui"), 0,
-                                                 "The image could not be loaded: " + descriptor->toString(),
-                                                 failure));
+                                                 "The image could not be loaded: " + descriptor->toString(), failure));
     return getDefaultImage();
 }
 

@@ -25,8 +25,7 @@ public:
     virtual bool hasValueFor(const std::string& name) const = 0;
     // One event (source this registry) to each listener in order; a listener
     // that throws is skipped and the next one is still told.
-    virtual void fireMappingChanged(const std::string& name, const Ref<Object>& oldValue,
-                                    const Ref<Object>& newValue);
+    virtual void fireMappingChanged(const std::string& name, const Ref<Object>& oldValue, const Ref<Object>& newValue);
     virtual void removeListener(const Ref<IPropertyChangeListener>& listener);
 
     void notifyChange(const std::string& name, const Ref<Object>& oldValue, const Ref<Object>& newValue) {

@@ -44,9 +44,7 @@ T orDefault(F&& read, const T& fallback) {
 
 }  // namespace
 
-std::vector<std::string> StringConverter::asArray(std::string_view value) {
-    return utils::split(value, " \t\n\r\f");
-}
+std::vector<std::string> StringConverter::asArray(std::string_view value) { return utils::split(value, " \t\n\r\f"); }
 
 std::vector<std::string> StringConverter::getArrayFromList(std::optional<std::string_view> text,
                                                            std::string_view separator) {
@@ -131,11 +129,16 @@ FontText StringConverter::asFontText(std::optional<std::string_view> value) {
     size_t j = i == 0 ? std::string_view::npos : text.rfind('-', i - 1);
     if (j == std::string_view::npos) throw badFormat();
     std::string_view style = text.substr(j + 1, i - j - 1);
-    if (style == "regular") result.style = 0;
-    else if (style == "bold") result.style = 1;
-    else if (style == "italic") result.style = 2;
-    else if (style == "bold italic") result.style = 3;
-    else throw DataFormatException("Unknown face name \"" + std::string(style) + "\"");
+    if (style == "regular")
+        result.style = 0;
+    else if (style == "bold")
+        result.style = 1;
+    else if (style == "italic")
+        result.style = 2;
+    else if (style == "bold italic")
+        result.style = 3;
+    else
+        throw DataFormatException("Unknown face name \"" + std::string(style) + "\"");
     result.name = std::string(text.substr(0, j));
     return result;
 }

@@ -22,7 +22,9 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Object.h"
 
-namespace kit::graphics { class FontData; }
+namespace kit::graphics {
+class FontData;
+}
 
 namespace kitx::ui::resource {
 
@@ -47,8 +49,7 @@ public:
     static std::vector<std::string> asArray(std::string_view value);
     // The entries between `separator`s, each trimmed, empty ones dropped; an
     // absent or blank text gives none.
-    static std::vector<std::string> getArrayFromList(std::optional<std::string_view> text,
-                                                     std::string_view separator);
+    static std::vector<std::string> getArrayFromList(std::optional<std::string_view> text, std::string_view separator);
 
     // "t" or "true" in any case; "false" in any case, or "f". Otherwise
     // "Value " + value + "doesn't represent a bool".

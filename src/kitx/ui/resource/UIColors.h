@@ -2,7 +2,10 @@
 
 #include "kit/graphics/Color.h"
 
-namespace kit::widgets { class Control; class Display; }
+namespace kit::widgets {
+class Control;
+class Display;
+}  // namespace kit::widgets
 
 namespace kitx::ui::resource {
 

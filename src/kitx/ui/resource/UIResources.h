@@ -9,8 +9,13 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::widgets { class Display; }
-namespace kit::graphics { class Font; class Image; }
+namespace kit::widgets {
+class Display;
+}
+namespace kit::graphics {
+class Font;
+class Image;
+}  // namespace kit::graphics
 
 namespace kitx::ui::resource {
 

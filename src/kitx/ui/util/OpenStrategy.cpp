@@ -46,30 +46,27 @@ public:
 
     void handleEvent(Event* e) override {
         switch (e->type) {
-            case KIT::DefaultSelection: {
-                SelectionEvent event(e);
-                strategy_->fireDefaultSelectionEvent(&event);
-                SelectionEvent open(e);
-                strategy_->fireOpenEvent(&open);
-                break;
-            }
-            case KIT::Selection: {
-                SelectionEvent event(e);
-                strategy_->fireSelectionEvent(&event);
-                const int id = ++selectionCount_;
-                Ref<Event> raw(e);
-                const auto alive = keepAlive(this);  // the control may drop this handler before the call runs
-                display_->asyncExec(Runnable::fromDelegate([alive, raw, id] { alive->postLater(raw, id); }));
-                break;
-            }
-            case KIT::KeyDown:
-                arrowKeyDown_ = (e->keyCode == KIT::ARROW_UP || e->keyCode == KIT::ARROW_DOWN) && e->stateMask == 0;
-                break;
-            case KIT::MouseDown:
-                arrowKeyDown_ = false;
-                break;
-            default:
-                break;
+        case KIT::DefaultSelection: {
+            SelectionEvent event(e);
+            strategy_->fireDefaultSelectionEvent(&event);
+            SelectionEvent open(e);
+            strategy_->fireOpenEvent(&open);
+            break;
+        }
+        case KIT::Selection: {
+            SelectionEvent event(e);
+            strategy_->fireSelectionEvent(&event);
+            const int id = ++selectionCount_;
+            Ref<Event> raw(e);
+            const auto alive = keepAlive(this);  // the control may drop this handler before the call runs
+            display_->asyncExec(Runnable::fromDelegate([alive, raw, id] { alive->postLater(raw, id); }));
+            break;
+        }
+        case KIT::KeyDown:
+            arrowKeyDown_ = (e->keyCode == KIT::ARROW_UP || e->keyCode == KIT::ARROW_DOWN) && e->stateMask == 0;
+            break;
+        case KIT::MouseDown: arrowKeyDown_ = false; break;
+        default: break;
         }
     }
 
@@ -105,8 +102,8 @@ Ref<OpenStrategy> OpenStrategy::create(kit::widgets::Control* control) {
     Ref<OpenStrategy> strategy(new OpenStrategy());
     auto handler = make<Handler>(strategy.get(), control->getDisplay());
     // The control holds the handler, and the handler the strategy.
-    for (kit::EventType type : {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown, KIT::MouseUp, KIT::KeyDown,
-                     KIT::Selection, KIT::DefaultSelection, KIT::Collapse, KIT::Expand})
+    for (kit::EventType type : {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown, KIT::MouseUp,
+                                KIT::KeyDown, KIT::Selection, KIT::DefaultSelection, KIT::Collapse, KIT::Expand})
         control->addListener(type, handler.get());
     return strategy;
 }

@@ -9,7 +9,10 @@
 #include "kit/events/SelectionListener.h"
 #include "kitx/core/runtime/ListenerList.h"
 
-namespace kit::widgets { class Control; class Display; }
+namespace kit::widgets {
+class Control;
+class Display;
+}  // namespace kit::widgets
 
 namespace kitx::ui::util {
 

@@ -11,7 +11,9 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::kithelper { class ResourceBundle; }
+namespace kit::kithelper {
+class ResourceBundle;
+}
 
 namespace kitx::ui::util {
 

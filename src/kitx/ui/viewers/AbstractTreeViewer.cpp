@@ -42,11 +42,13 @@ void AbstractTreeViewer::hookControl(Control* control) {
     ColumnViewer::hookControl(control);
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
-                             if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeExpand(e);
-                         }).get());
+                                               if (auto v = cast<AbstractTreeViewer>(self.lock()))
+                                                   v->handleTreeExpand(e);
+                                           }).get());
     control->addListener(kit::KIT::Collapse, kit::widgets::Listener::dgListener([self](Event* e) {
-                             if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeCollapse(e);
-                         }).get());
+                                                 if (auto v = cast<AbstractTreeViewer>(self.lock()))
+                                                     v->handleTreeCollapse(e);
+                                             }).get());
 }
 
 void AbstractTreeViewer::inputChanged(const Ref<Object>& input, const Ref<Object>&) {
@@ -188,7 +190,8 @@ Ref<TreePath> AbstractTreeViewer::pathOf(const Ref<Object>& elementOrTreePath) {
 }
 
 bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
-    if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) return element && byPath->hasChildren(pathOf(element));
+    if (auto byPath = cast<ITreePathContentProvider>(getContentProvider()))
+        return element && byPath->hasChildren(pathOf(element));
     auto provider = cast<ITreeContentProvider>(getContentProvider());
     Ref<Object> e = element;
     if (auto path = cast<TreePath>(e)) e = path->getLastSegment();
@@ -406,8 +409,10 @@ void AbstractTreeViewer::internalRefresh(const Ref<Object>& element, bool update
 void AbstractTreeViewer::internalRefresh(Widget* widget, const Ref<Object>& element, bool doStruct, bool updateLabels) {
     if (Item* item = asItem(widget)) {
         if (doStruct) updatePlus(item, element);
-        if (updateLabels || !equals(item->getData().get(), element.get())) doUpdateItem(item, element, true);
-        else associate(element, item);
+        if (updateLabels || !equals(item->getData().get(), element.get()))
+            doUpdateItem(item, element, true);
+        else
+            associate(element, item);
     }
     if (doStruct) {
         internalRefreshStruct(widget, element, updateLabels);
@@ -695,8 +700,10 @@ void AbstractTreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentEl
     Ref<ViewerComparator> comparator = getComparator();
     Ref<TreePath> parentPath = internalGetSorterParentPath(widget, comparator.get());
     if (comparator) {
-        if (auto pathSorter = cast<TreePathViewerSorter>(comparator)) pathSorter->sort(this, parentPath.get(), filtered);
-        else comparator->sort(this, filtered);
+        if (auto pathSorter = cast<TreePathViewerSorter>(comparator))
+            pathSorter->sort(this, parentPath.get(), filtered);
+        else
+            comparator->sort(this, filtered);
     }
     createAddedElements(widget, filtered, comparator.get(), parentPath.get());
 }
@@ -711,8 +718,10 @@ void AbstractTreeViewer::createAddedElements(Widget* widget, const Elements& ele
     }
     if (!comparator) {
         for (const auto& e : elements) {
-            if (itemExists(items, e)) internalRefresh(e);
-            else createTreeItem(widget, e, -1);
+            if (itemExists(items, e))
+                internalRefresh(e);
+            else
+                createTreeItem(widget, e, -1);
         }
         return;
     }
@@ -754,10 +763,13 @@ int AbstractTreeViewer::insertionPosition(const Items& items, ViewerComparator* 
     int max = static_cast<int>(items.size()) - 1;
     while (min <= max) {
         const int mid = (min + max) / 2;
-        const int c = internalCompare(comparator, parentPath, items[static_cast<size_t>(mid)]->getData().get(), element);
+        const int c =
+            internalCompare(comparator, parentPath, items[static_cast<size_t>(mid)]->getData().get(), element);
         if (c == 0) return mid;
-        if (c < 0) min = mid + 1;
-        else max = mid - 1;
+        if (c < 0)
+            min = mid + 1;
+        else
+            max = mid - 1;
     }
     return min;
 }

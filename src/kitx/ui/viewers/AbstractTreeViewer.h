@@ -16,7 +16,8 @@ class AbstractTreeViewer;
 
 class TreeExpansionEvent {
 public:
-    TreeExpansionEvent(AbstractTreeViewer* source, Ref<Object> element) : source_(source), element_(std::move(element)) {}
+    TreeExpansionEvent(AbstractTreeViewer* source, Ref<Object> element)
+        : source_(source), element_(std::move(element)) {}
     AbstractTreeViewer* getTreeViewer() const { return source_; }
     const Ref<Object>& getElement() const { return element_; }
     // The runtime's event text: "<class name>[source=<source's text>]".
@@ -117,8 +118,8 @@ protected:
     void createTreeItem(kit::widgets::Widget* parent, const Ref<Object>& element, int index);
     virtual void updatePlus(kit::widgets::Item* item, const Ref<Object>& element);
     // The refresh of one node's direct children, re-using items in place.
-    virtual void updateChildren(kit::widgets::Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
-                                bool updateLabels);
+    virtual void updateChildren(kit::widgets::Widget* widget, const Ref<Object>& parent,
+                                const Elements* elementChildren, bool updateLabels);
     void internalRefresh(const Ref<Object>& element) override { internalRefresh(element, true); }
     void internalRefresh(const Ref<Object>& element, bool updateLabels) override;
     virtual void internalRefresh(kit::widgets::Widget* widget, const Ref<Object>& element, bool doStruct,

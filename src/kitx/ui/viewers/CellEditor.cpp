@@ -89,7 +89,8 @@ void CellEditor::fireCancelEditor() {
 }
 
 void CellEditor::fireEditorValueChanged(bool oldValidState, bool newValidState) {
-    notifySafely<ICellEditorListener>(*listeners_, [&](auto& l) { l.editorValueChanged(oldValidState, newValidState); });
+    notifySafely<ICellEditorListener>(*listeners_,
+                                      [&](auto& l) { l.editorValueChanged(oldValidState, newValidState); });
 }
 
 void CellEditor::fireEnablementChanged(const std::string& actionId) {

@@ -11,8 +11,13 @@
 #include "kitx/core/runtime/ListenerList.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
-namespace kit::widgets { class Composite; class Control; }
-namespace kit::events { class KeyEvent; }
+namespace kit::widgets {
+class Composite;
+class Control;
+}  // namespace kit::widgets
+namespace kit::events {
+class KeyEvent;
+}
 
 namespace kitx::ui::viewers {
 
@@ -52,7 +57,9 @@ public:
     virtual void addListener(const Ref<ICellEditorListener>& listener) { listeners_->add(listener); }
     virtual void removeListener(const Ref<ICellEditorListener>& listener) { listeners_->remove(listener); }
     virtual void addPropertyChangeListener(const Ref<util::IPropertyChangeListener>& l) { propertyListeners_->add(l); }
-    virtual void removePropertyChangeListener(const Ref<util::IPropertyChangeListener>& l) { propertyListeners_->remove(l); }
+    virtual void removePropertyChangeListener(const Ref<util::IPropertyChangeListener>& l) {
+        propertyListeners_->remove(l);
+    }
     // Asserts there is no control yet; builds it hidden.
     virtual void create(kit::widgets::Composite* parent);
     // Hides the control; nothing once it is disposed.

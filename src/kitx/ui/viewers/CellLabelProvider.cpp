@@ -20,8 +20,8 @@ const Ref<ILabelProvider>& sharedDefaultLabels() {
 Ref<CellLabelProvider> CellLabelProvider::createViewerLabelProvider(ColumnViewer* viewer,
                                                                     const Ref<IBaseLabelProvider>& provider) {
     const bool treeWithoutColumns = dynamic_cast<AbstractTreeViewer*>(viewer) && viewer->doGetColumnCount() == 0;
-    if (!treeWithoutColumns &&
-        (cast<ITableLabelProvider>(provider) || cast<ITableColorProvider>(provider) || cast<ITableFontProvider>(provider)))
+    if (!treeWithoutColumns && (cast<ITableLabelProvider>(provider) || cast<ITableColorProvider>(provider) ||
+                                cast<ITableFontProvider>(provider)))
         return make<TableColumnViewerLabelProvider>(provider);
     if (auto cellProvider = cast<CellLabelProvider>(provider)) return cellProvider;
     return make<WrappedViewerLabelProvider>(provider);
@@ -36,7 +36,9 @@ void ColumnLabelProvider::update(ViewerCell* cell) {
     cell->setFont(getFont(element.get()).get());
 }
 
-std::string ColumnLabelProvider::getText(const Object* element) { return element ? element->toString() : std::string(); }
+std::string ColumnLabelProvider::getText(const Object* element) {
+    return element ? element->toString() : std::string();
+}
 
 // ---- Element wrapper -----------------------------------------------------------------------------
 
@@ -127,8 +129,10 @@ void TableColumnViewerLabelProvider::update(ViewerCell* cell) {
         cell->setBackground(getBackground(element.get()).get());
         cell->setForeground(getForeground(element.get()).get());
     }
-    if (tableFontProvider_) cell->setFont(tableFontProvider_->getFont(element.get(), column).get());
-    else if (getFontProvider()) cell->setFont(getFont(element.get()).get());
+    if (tableFontProvider_)
+        cell->setFont(tableFontProvider_->getFont(element.get(), column).get());
+    else if (getFontProvider())
+        cell->setFont(getFont(element.get()).get());
 }
 
 }  // namespace kitx::ui::viewers

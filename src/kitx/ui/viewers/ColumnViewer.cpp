@@ -145,8 +145,10 @@ void ColumnViewer::setLabelProvider(const Ref<IBaseLabelProvider>& provider) {
 }
 
 void ColumnViewer::disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) {
-    if (auto cellProvider = cast<CellLabelProvider>(provider)) cellProvider->dispose(this, nullptr);
-    else StructuredViewer::disposeLabelProvider(provider);
+    if (auto cellProvider = cast<CellLabelProvider>(provider))
+        cellProvider->dispose(this, nullptr);
+    else
+        StructuredViewer::disposeLabelProvider(provider);
 }
 
 ViewerCell* ColumnViewer::updateCell(const Ref<ViewerRow>& row, int columnIndex, const Ref<Object>& element) {

@@ -178,9 +178,9 @@ void ColumnViewerEditor::endEditing(Deactivation how) {
     Ref<CellEditor> editor = cellEditor_;
     Ref<ViewerCell> cell = cell_;
     if (editor && cell) {
-        ColumnViewerEditorDeactivationEvent event(
-            cell, how == Deactivation::Save ? ColumnViewerEditorDeactivationEvent::EDITOR_SAVED
-                                            : ColumnViewerEditorDeactivationEvent::EDITOR_CANCELED);
+        ColumnViewerEditorDeactivationEvent event(cell, how == Deactivation::Save
+                                                            ? ColumnViewerEditorDeactivationEvent::EDITOR_SAVED
+                                                            : ColumnViewerEditorDeactivationEvent::EDITOR_CANCELED);
         tellListeners([&](auto& l) { l.beforeEditorDeactivated(event); });
         Ref<kit::widgets::Item> item(cell->getItem());
         if (how == Deactivation::Save && item && !item->isDisposed()) {
@@ -223,12 +223,16 @@ void ColumnViewerEditor::processTraverseEvent(int columnIndex, ViewerRow* row, E
     const bool vertical = (event->stateMask & KIT::CTRL) && (feature_ & TABBING_VERTICAL);
     if (event->detail == KIT::TRAVERSE_TAB_PREVIOUS) {
         event->doit = false;
-        if (vertical) target = searchCellAboveBelow(row, columnIndex, ViewerRow::ABOVE);
-        else if (feature_ & TABBING_HORIZONTAL) target = searchCellLeftRight(row, cell_.get(), cell_.get(), ViewerRow::LEFT);
+        if (vertical)
+            target = searchCellAboveBelow(row, columnIndex, ViewerRow::ABOVE);
+        else if (feature_ & TABBING_HORIZONTAL)
+            target = searchCellLeftRight(row, cell_.get(), cell_.get(), ViewerRow::LEFT);
     } else if (event->detail == KIT::TRAVERSE_TAB_NEXT) {
         event->doit = false;
-        if (vertical) target = searchCellAboveBelow(row, columnIndex, ViewerRow::BELOW);
-        else if (feature_ & TABBING_HORIZONTAL) target = searchCellLeftRight(row, cell_.get(), cell_.get(), ViewerRow::RIGHT);
+        if (vertical)
+            target = searchCellAboveBelow(row, columnIndex, ViewerRow::BELOW);
+        else if (feature_ & TABBING_HORIZONTAL)
+            target = searchCellLeftRight(row, cell_.get(), cell_.get(), ViewerRow::RIGHT);
     }
     if (!target) return;
     RedrawOff quiet(viewer_->getControl());

@@ -12,7 +12,10 @@
 #include "kitx/ui/viewers/CellEditor.h"
 #include "kitx/ui/viewers/ColumnViewerEditorActivationStrategy.h"
 
-namespace kit::widgets { class Control; class Item; }
+namespace kit::widgets {
+class Control;
+class Item;
+}  // namespace kit::widgets
 
 namespace kitx::ui::viewers {
 
@@ -22,11 +25,11 @@ class ColumnViewerEditor : public Object {
 public:
     // Feature bits.
     static constexpr int DEFAULT = 0;
-    static constexpr int TABBING_NONE = 1;               // Tab is left to the editor control
+    static constexpr int TABBING_NONE = 1;  // Tab is left to the editor control
     static constexpr int TABBING_MOVE_TO_ROW_NEIGHBOR = 2;  // past a row's end onto the next row
-    static constexpr int TABBING_CYCLE_IN_ROW = 4;        // past a row's end back to its start
-    static constexpr int TABBING_VERTICAL = 8;            // Ctrl+Tab moves up and down
-    static constexpr int TABBING_HORIZONTAL = 0x10;       // Tab moves left and right
+    static constexpr int TABBING_CYCLE_IN_ROW = 4;  // past a row's end back to its start
+    static constexpr int TABBING_VERTICAL = 8;  // Ctrl+Tab moves up and down
+    static constexpr int TABBING_HORIZONTAL = 0x10;  // Tab moves left and right
     static constexpr int KEYBOARD_ACTIVATION = 0x20;
     static constexpr int KEEP_EDITOR_ON_DOUBLE_CLICK = 0x40;
 

@@ -23,8 +23,8 @@ public:
     }
     // A double click when the click count is 2 or more.
     static ColumnViewerEditorActivationEvent fromMouse(Ref<ViewerCell> cell, kit::widgets::Event* mouse) {
-        ColumnViewerEditorActivationEvent e(std::move(cell), mouse->count >= 2 ? MOUSE_DOUBLE_CLICK_SELECTION
-                                                                               : MOUSE_CLICK_SELECTION, mouse);
+        ColumnViewerEditorActivationEvent e(
+            std::move(cell), mouse->count >= 2 ? MOUSE_DOUBLE_CLICK_SELECTION : MOUSE_CLICK_SELECTION, mouse);
         e.time = mouse->time;
         return e;
     }

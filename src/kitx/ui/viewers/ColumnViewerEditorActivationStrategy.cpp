@@ -22,7 +22,8 @@ bool ColumnViewerEditorActivationStrategy::isEditorActivationEvent(const ColumnV
     auto selection = cast<IStructuredSelection>(viewer_->getSelection());
     if (!selection || selection->size() != 1) return false;
     if (event.eventType == E::PROGRAMMATIC || event.eventType == E::TRAVERSAL) return true;
-    return event.eventType == E::MOUSE_CLICK_SELECTION && event.sourceEvent && event.sourceEvent->button == kit::widgets::mouse::LEFT;
+    return event.eventType == E::MOUSE_CLICK_SELECTION && event.sourceEvent &&
+           event.sourceEvent->button == kit::widgets::mouse::LEFT;
 }
 
 void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard(bool enable) {
@@ -42,7 +43,8 @@ void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard
         keyboardActivationListener_ = listener;
     } else if (keyboardActivationListener_) {
         if (control && !control->isDisposed())
-            control->removeListener(KIT::KeyDown, dynamic_cast<kit::widgets::Listener*>(keyboardActivationListener_.get()));
+            control->removeListener(KIT::KeyDown,
+                                    dynamic_cast<kit::widgets::Listener*>(keyboardActivationListener_.get()));
         keyboardActivationListener_ = nullptr;
     }
 }

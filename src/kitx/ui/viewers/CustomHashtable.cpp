@@ -5,8 +5,8 @@
 namespace kitx::ui::viewers {
 
 using kit::kithelper::IllegalArgumentException;
-using kit::kithelper::NullPointerException;
 using kit::kithelper::make;
+using kit::kithelper::NullPointerException;
 
 bool elementsEqual(const IElementComparer* comparer, const Object* a, const Object* b) {
     if (!a || !b) return a == b;
@@ -30,7 +30,9 @@ CustomHashtable::CustomHashtable(const CustomHashtable& table, Ref<IElementCompa
     table.walk([this](const Entry& e) { put(e.key, e.value); });
 }
 
-void CustomHashtable::computeThreshold() { threshold_ = static_cast<int>(static_cast<float>(data_.size()) * LOAD_FACTOR); }
+void CustomHashtable::computeThreshold() {
+    threshold_ = static_cast<int>(static_cast<float>(data_.size()) * LOAD_FACTOR);
+}
 
 size_t CustomHashtable::slotOf(const Object* key, size_t length) const {
     return (elementHash(comparer_.get(), key) & 0x7FFFFFFFu) % length;

@@ -77,7 +77,8 @@ private:
     void rehash();
     void computeThreshold();
     void link(std::unique_ptr<Entry> entry, size_t slot);
-    template <typename F> void walk(F&& f) const;  // slots last to first, chains from the head
+    template <typename F>
+    void walk(F&& f) const;  // slots last to first, chains from the head
 
     std::vector<std::unique_ptr<Entry>> data_;
     int elementCount_ = 0;

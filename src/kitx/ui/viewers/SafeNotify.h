@@ -15,8 +15,7 @@ void notifySafely(const kitx::core::runtime::ListenerList& list, F&& call) {
     const auto listeners = list.getListeners();
     for (const auto& l : *listeners)
         if (auto listener = kit::kithelper::cast<L>(l))
-            util::SafeRunnable::run("An error has occurred. See error log for more details.",
-                                    [&] { call(*listener); });
+            util::SafeRunnable::run("An error has occurred. See error log for more details.", [&] { call(*listener); });
 }
 
 }  // namespace kitx::ui::viewers

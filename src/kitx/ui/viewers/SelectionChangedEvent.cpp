@@ -12,8 +12,8 @@ SelectionEventBase::SelectionEventBase(Object* source, Ref<ISelection> selection
 }
 
 std::string SelectionEventBase::toString() const {
-    return kit::kithelper::dottedTypeName(typeid(*this).name()) + "[source=" + (source_ ? source_->toString() : "null") +
-           "]";
+    return kit::kithelper::dottedTypeName(typeid(*this).name()) +
+           "[source=" + (source_ ? source_->toString() : "null") + "]";
 }
 
 }  // namespace kitx::ui::viewers

@@ -72,8 +72,12 @@ void StructuredViewer::ColorAndFontCollector::applyDecorations(I* item) {
     clear();
 }
 
-void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TableItem* item) { applyDecorations(item); }
-void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TreeItem* item) { applyDecorations(item); }
+void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TableItem* item) {
+    applyDecorations(item);
+}
+void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TreeItem* item) {
+    applyDecorations(item);
+}
 void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::custom::TableTreeItem* item) {
     applyDecorations(item);
 }
@@ -99,8 +103,10 @@ void StructuredViewer::ColorAndFontCollectorWithProviders::apply(I* item) {
         if (background_) item->setBackground(background_.get());
         if (foreground_) item->setForeground(foreground_.get());
     }
-    if (fontProvider_) item->setFont(font_.get());
-    else if (usedDecorators_ && font_) item->setFont(font_.get());
+    if (fontProvider_)
+        item->setFont(font_.get());
+    else if (usedDecorators_ && font_)
+        item->setFont(font_.get());
     clear();
 }
 
@@ -124,8 +130,10 @@ void StructuredViewer::setLabelProvider(const Ref<IBaseLabelProvider>& provider)
 
 void StructuredViewer::buildLabel(ViewerLabel& label, const Object* element) {
     Ref<IBaseLabelProvider> provider = getLabelProvider();
-    if (auto decorating = cast<IViewerLabelProvider>(provider)) buildLabel(label, element, *decorating);
-    else if (auto plain = cast<ILabelProvider>(provider)) buildLabel(label, element, *plain);
+    if (auto decorating = cast<IViewerLabelProvider>(provider))
+        buildLabel(label, element, *decorating);
+    else if (auto plain = cast<ILabelProvider>(provider))
+        buildLabel(label, element, *plain);
 }
 
 namespace {
@@ -156,7 +164,9 @@ void StructuredViewer::buildLabel(ViewerLabel& label, const Object* element, ILa
 // ---- Listeners -----------------------------------------------------------------------------------
 
 void StructuredViewer::addDoubleClickListener(const Ref<IDoubleClickListener>& l) { doubleClickListeners_->add(l); }
-void StructuredViewer::removeDoubleClickListener(const Ref<IDoubleClickListener>& l) { doubleClickListeners_->remove(l); }
+void StructuredViewer::removeDoubleClickListener(const Ref<IDoubleClickListener>& l) {
+    doubleClickListeners_->remove(l);
+}
 void StructuredViewer::addOpenListener(const Ref<IOpenListener>& l) { openListeners_->add(l); }
 void StructuredViewer::removeOpenListener(const Ref<IOpenListener>& l) { openListeners_->remove(l); }
 void StructuredViewer::addPostSelectionChangedListener(const Ref<ISelectionChangedListener>& l) {
@@ -173,7 +183,8 @@ void StructuredViewer::fireOpen(const OpenEvent& event) {
     notifySafely<IOpenListener>(*openListeners_, [&](auto& l) { l.open(event); });
 }
 void StructuredViewer::firePostSelectionChanged(const SelectionChangedEvent& event) {
-    notifySafely<ISelectionChangedListener>(*postSelectionChangedListeners_, [&](auto& l) { l.selectionChanged(event); });
+    notifySafely<ISelectionChangedListener>(*postSelectionChangedListeners_,
+                                            [&](auto& l) { l.selectionChanged(event); });
 }
 
 // ---- Filters and sorting -------------------------------------------------------------------------
@@ -297,7 +308,8 @@ void StructuredViewer::unmapElement(const Object* element, Widget* item) {
         if (existing.get() == static_cast<Object*>(item)) elementMap_->remove(element);
         return;
     }
-    auto it = std::find_if(array->items.begin(), array->items.end(), [&](const Ref<Widget>& w) { return w.get() == item; });
+    auto it =
+        std::find_if(array->items.begin(), array->items.end(), [&](const Ref<Widget>& w) { return w.get() == item; });
     if (it == array->items.end()) return;
     if (array->items.size() == 1) {
         elementMap_->remove(element);
@@ -455,8 +467,10 @@ void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {
 }
 
 void StructuredViewer::handleLabelProviderChanged(const LabelProviderChangedEvent& event) {
-    if (event.hasElements()) update(event.getElements(), nullptr);
-    else ContentViewer::handleLabelProviderChanged(event);
+    if (event.hasElements())
+        update(event.getElements(), nullptr);
+    else
+        ContentViewer::handleLabelProviderChanged(event);
 }
 
 // ---- Selection -----------------------------------------------------------------------------------
@@ -522,7 +536,9 @@ void StructuredViewer::handleSelect(Event*) {
     if (control && !control->isDisposed()) updateSelection(getSelection());
 }
 
-void StructuredViewer::handlePostSelect(Event*) { firePostSelectionChanged(SelectionChangedEvent(this, getSelection())); }
+void StructuredViewer::handlePostSelect(Event*) {
+    firePostSelectionChanged(SelectionChangedEvent(this, getSelection()));
+}
 
 void StructuredViewer::handleDoubleSelect(Event* event) {
     kit::widgets::Control* control = getControl();
@@ -563,10 +579,14 @@ class StructuredViewerEvents {
 public:
     enum class Stream { Selection, PostSelection, Open };
     static void deliver(StructuredViewer* v, Stream stream, Event* e) {
-        if (stream == Stream::PostSelection) v->handlePostSelect(e);
-        else if (stream == Stream::Open) v->handleOpen(e);
-        else if (e->type == KIT::DefaultSelection) v->handleDoubleSelect(e);
-        else if (!v->inChange_) v->handleSelect(e);
+        if (stream == Stream::PostSelection)
+            v->handlePostSelect(e);
+        else if (stream == Stream::Open)
+            v->handleOpen(e);
+        else if (e->type == KIT::DefaultSelection)
+            v->handleDoubleSelect(e);
+        else if (!v->inChange_)
+            v->handleSelect(e);
     }
 };
 

@@ -19,10 +19,24 @@
 #include "kitx/ui/viewers/ViewerLabel.h"
 #include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Item; class TableItem; class TreeItem; class Widget; }
-namespace kit::custom { class TableTreeItem; }
-namespace kit::graphics { class Color; class Font; }
-namespace kit::dnd { class DragSourceListener; class DropTargetListener; class Transfer; }
+namespace kit::widgets {
+class Item;
+class TableItem;
+class TreeItem;
+class Widget;
+}  // namespace kit::widgets
+namespace kit::custom {
+class TableTreeItem;
+}
+namespace kit::graphics {
+class Color;
+class Font;
+}  // namespace kit::graphics
+namespace kit::dnd {
+class DragSourceListener;
+class DropTargetListener;
+class Transfer;
+}  // namespace kit::dnd
 
 namespace kitx::ui::viewers {
 

@@ -46,24 +46,24 @@ void AbstractTableViewer::hookControl(Control* control) {
 Ref<AbstractTableViewer::VirtualManager> AbstractTableViewer::VirtualManager::create(AbstractTableViewer* viewer) {
     Ref<VirtualManager> manager(new VirtualManager(viewer));
     WeakRef<Object> self(static_cast<Object*>(viewer));
-    viewer->getControl()->addListener(
-        KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-            auto v = cast<AbstractTableViewer>(self.lock());
-            if (!v || !v->virtualManager_) return;
-            Item* item = asItem(e->item.get());
-            const int index = item ? v->doIndexOf(item) : e->index;
-            Ref<Object> element = v->virtualManager_->resolveElement(index);
-            if (!element) {
-                if (auto provider = v->lazyProvider()) {
-                    // Cleared, not set: the provider's replace must be served.
-                    BusyScope notBusy(v.get(), false);
-                    provider->updateElement(index);
-                }
-                return;  // a row without an element stays empty
-            }
-            v->associate(element, item);
-            v->updateItem(item, element);
-        }).get());
+    viewer->getControl()->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+                                                        auto v = cast<AbstractTableViewer>(self.lock());
+                                                        if (!v || !v->virtualManager_) return;
+                                                        Item* item = asItem(e->item.get());
+                                                        const int index = item ? v->doIndexOf(item) : e->index;
+                                                        Ref<Object> element = v->virtualManager_->resolveElement(index);
+                                                        if (!element) {
+                                                            if (auto provider = v->lazyProvider()) {
+                                                                // Cleared, not set: the provider's replace must be
+                                                                // served.
+                                                                BusyScope notBusy(v.get(), false);
+                                                                provider->updateElement(index);
+                                                            }
+                                                            return;  // a row without an element stays empty
+                                                        }
+                                                        v->associate(element, item);
+                                                        v->updateItem(item, element);
+                                                    }).get());
     return manager;
 }
 
@@ -84,7 +84,8 @@ void AbstractTableViewer::VirtualManager::removeIndices(std::vector<int> indices
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-        if (*it >= 0 && *it < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + *it);
+        if (*it >= 0 && *it < static_cast<int>(cachedElements_.size()))
+            cachedElements_.erase(cachedElements_.begin() + *it);
 }
 
 void AbstractTableViewer::VirtualManager::removeIndicesFromTo(int from, int to) {
@@ -179,8 +180,10 @@ int AbstractTableViewer::indexForElement(const Ref<Object>& element) {
             while (i < count && comparator->compare(this, doGetItem(i)->getData().get(), element.get()) == 0) ++i;
             return i;
         }
-        if (c < 0) min = mid + 1;
-        else max = mid - 1;
+        if (c < 0)
+            min = mid + 1;
+        else
+            max = mid - 1;
     }
     return min;
 }
@@ -273,8 +276,10 @@ void AbstractTableViewer::clear(int index) {
 void AbstractTableViewer::internalRefresh(const Ref<Object>& element, bool updateLabels) {
     applyEditorValue();  // an open edit is saved, not lost with its row
     if (!element || equals(element.get(), getRoot().get())) {
-        if (isVirtual()) internalVirtualRefreshAll();
-        else internalRefreshAll(updateLabels);
+        if (isVirtual())
+            internalVirtualRefreshAll();
+        else
+            internalRefreshAll(updateLabels);
         return;
     }
     if (Ref<Widget> row = findItem(element.get()); asItem(row.get())) updateItem(row.get(), element);
@@ -287,8 +292,10 @@ void AbstractTableViewer::internalRefreshAll(bool updateLabels) {
     for (size_t i = 0; i < min; ++i) {
         Item* row = items[i].get();
         if (equals(children[i].get(), row->getData().get())) {
-            if (updateLabels) updateItem(row, children[i]);
-            else associate(children[i], row);
+            if (updateLabels)
+                updateItem(row, children[i]);
+            else
+                associate(children[i], row);
         } else {
             if (row->getData()) disassociate(row);
             doClear(static_cast<int>(i));
@@ -372,7 +379,8 @@ void AbstractTableViewer::virtualSetSelectionToWidget(const Elements& elements, 
         }
     }
     auto takeWanted = [&](const Object* element) {
-        auto it = std::find_if(wanted.begin(), wanted.end(), [&](const Ref<Object>& w) { return equals(w.get(), element); });
+        auto it =
+            std::find_if(wanted.begin(), wanted.end(), [&](const Ref<Object>& w) { return equals(w.get(), element); });
         if (it == wanted.end()) return false;
         wanted.erase(it);
         return true;
@@ -490,8 +498,10 @@ void TableViewer::refresh(const Ref<Object>& element, bool updateLabels, Reveal 
 Ref<ViewerRow> TableViewer::getViewerRowFromItem(Widget* item) {
     auto* tableItem = dynamic_cast<TableItem*>(item);
     if (!tableItem) return nullptr;
-    if (!cachedRow_) cachedRow_ = kit::kithelper::make<TableViewerRow>(tableItem);
-    else cachedRow_->setItem(tableItem);
+    if (!cachedRow_)
+        cachedRow_ = kit::kithelper::make<TableViewerRow>(tableItem);
+    else
+        cachedRow_->setItem(tableItem);
     return cachedRow_;
 }
 
@@ -500,8 +510,8 @@ Ref<Item> TableViewer::getItemAt(const kit::graphics::Point& point) { return ite
 int TableViewer::doGetColumnCount() { return table_->getColumnCount(); }
 
 Ref<ColumnViewerEditor> TableViewer::createViewerEditor() {
-    return kit::kithelper::make<TableViewerEditor>(this, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(this),
-                                                   ColumnViewerEditor::TABBING_NONE);
+    return kit::kithelper::make<TableViewerEditor>(
+        this, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(this), ColumnViewerEditor::TABBING_NONE);
 }
 
 }  // namespace kitx::ui::viewers

@@ -8,7 +8,10 @@
 #include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/TableViewerRow.h"
 
-namespace kit::widgets { class Composite; class Table; }
+namespace kit::widgets {
+class Composite;
+class Table;
+}  // namespace kit::widgets
 
 namespace kitx::ui::viewers {
 

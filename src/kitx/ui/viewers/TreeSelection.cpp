@@ -22,7 +22,8 @@ struct TreeSelection::InitializeData {
     Ref<CustomHashtable> map;
 };
 
-TreeSelection::InitializeData TreeSelection::initialize(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer) {
+TreeSelection::InitializeData TreeSelection::initialize(std::vector<Ref<TreePath>> paths,
+                                                        Ref<IElementComparer> comparer) {
     InitializeData d;
     d.elements.reserve(paths.size());
     d.map = make<CustomHashtable>(comparer);

@@ -120,8 +120,10 @@ void TreeViewer::showItem(Item* item) { tree_->showItem(static_cast<TreeItem*>(i
 Ref<ViewerRow> TreeViewer::getViewerRowFromItem(Widget* item) {
     auto* treeItem = asTreeItem(item);
     if (!treeItem) return nullptr;
-    if (!cachedRow_) cachedRow_ = make<TreeViewerRow>(treeItem);
-    else cachedRow_->setItem(treeItem);
+    if (!cachedRow_)
+        cachedRow_ = make<TreeViewerRow>(treeItem);
+    else
+        cachedRow_->setItem(treeItem);
     return cachedRow_;
 }
 
@@ -164,19 +166,19 @@ void TreeViewer::hookControl(Control* control) {
     if ((tree_->getStyle() & KIT::VIRTUAL) == 0) return;
     WeakRef<Object> self(static_cast<Object*>(this));
     tree_->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self](Event*) {
-                           if (auto v = cast<TreeViewer>(self.lock())) {
-                               v->treeIsDisposed_ = true;
-                               v->unmapAllElements();
-                           }
-                       }).get());
+                                         if (auto v = cast<TreeViewer>(self.lock())) {
+                                             v->treeIsDisposed_ = true;
+                                             v->unmapAllElements();
+                                         }
+                                     }).get());
     tree_->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-                           auto v = cast<TreeViewer>(self.lock());
-                           if (!v || !v->contentProviderIsLazy_) return;
-                           auto* item = asTreeItem(e->item.get());
-                           Ref<TreeItem> parent = item ? item->getParentItem() : nullptr;
-                           v->virtualLazyUpdateWidget(parent ? static_cast<Widget*>(parent.get()) : v->tree_.get(),
-                                                      e->index);
-                       }).get());
+                                         auto v = cast<TreeViewer>(self.lock());
+                                         if (!v || !v->contentProviderIsLazy_) return;
+                                         auto* item = asTreeItem(e->item.get());
+                                         Ref<TreeItem> parent = item ? item->getParentItem() : nullptr;
+                                         v->virtualLazyUpdateWidget(
+                                             parent ? static_cast<Widget*>(parent.get()) : v->tree_.get(), e->index);
+                                     }).get());
 }
 
 Ref<ILazyTreeContentProvider> TreeViewer::lazyProvider() const {
@@ -240,8 +242,10 @@ void TreeViewer::virtualLazyUpdateWidget(Widget* widget, int index) {
 
 void TreeViewer::virtualLazyUpdateChildCount(Widget* widget, int currentChildCount) {
     BusyScope notBusy(this, false);
-    if (auto provider = lazyProvider()) provider->updateChildCount(widget->getData(), currentChildCount);
-    else if (auto byPath = lazyPathProvider()) byPath->updateChildCount(widgetPath(widget), currentChildCount);
+    if (auto provider = lazyProvider())
+        provider->updateChildCount(widget->getData(), currentChildCount);
+    else if (auto byPath = lazyPathProvider())
+        byPath->updateChildCount(widgetPath(widget), currentChildCount);
 }
 
 void TreeViewer::virtualLazyUpdateHasChildren(TreeItem* item, int currentChildCount) {
@@ -250,8 +254,10 @@ void TreeViewer::virtualLazyUpdateHasChildren(TreeItem* item, int currentChildCo
         provider->updateChildCount(item->getData(), currentChildCount);
     } else if (auto byPath = lazyPathProvider()) {
         Ref<TreePath> path = getTreePathFromItem(item);
-        if (currentChildCount == 0) byPath->updateHasChildren(path);
-        else byPath->updateChildCount(path, currentChildCount);
+        if (currentChildCount == 0)
+            byPath->updateHasChildren(path);
+        else
+            byPath->updateChildCount(path, currentChildCount);
     }
 }
 
@@ -271,7 +277,8 @@ void TreeViewer::internalInitializeTree(Control* control) {
     if (tree_->getData()) virtualLazyUpdateChildCount(tree_.get(), 0);
 }
 
-void TreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentElementOrTreePath, const Elements& childElements) {
+void TreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                             const Elements& childElements) {
     if (!contentProviderIsLazy_) {
         AbstractTreeViewer::internalAdd(widget, parentElementOrTreePath, childElements);
         return;
@@ -333,8 +340,10 @@ void TreeViewer::internalRefreshStruct(Widget* widget, const Ref<Object>& elemen
         return;
     }
     // Every row below asks again when it is painted; nothing is pulled here.
-    if (auto* item = asTreeItem(widget)) item->clearAll(true);
-    else tree_->clearAll(true);
+    if (auto* item = asTreeItem(widget))
+        item->clearAll(true);
+    else
+        tree_->clearAll(true);
     virtualRefreshExpandedItems(widget, element);
 }
 
@@ -376,12 +385,12 @@ void TreeViewer::mapElement(const Ref<Object>& element, Widget* item) {
     disposeHooked_.insert(item);
     WeakRef<Object> self(static_cast<Object*>(this));
     item->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self, item](Event*) {
-                          auto v = cast<TreeViewer>(self.lock());
-                          if (!v) return;
-                          v->disposeHooked_.erase(item);
-                          if (v->treeIsDisposed_) return;
-                          if (Ref<Object> data = item->getData()) v->unmapElement(data.get(), item);
-                      }).get());
+                                        auto v = cast<TreeViewer>(self.lock());
+                                        if (!v) return;
+                                        v->disposeHooked_.erase(item);
+                                        if (v->treeIsDisposed_) return;
+                                        if (Ref<Object> data = item->getData()) v->unmapElement(data.get(), item);
+                                    }).get());
 }
 
 void TreeViewer::handleTreeExpand(Event* event) {
@@ -417,8 +426,10 @@ void TreeViewer::setHasChildren(const Ref<Object>& elementOrTreePath, bool hasCh
     if (checkBusy()) return;
     preservingSelection([&] {
         if (internalIsInputOrEmptyPath(elementOrTreePath)) {
-            if (hasChildren) virtualLazyUpdateChildCount(tree_.get(), tree_->getItemCount());
-            else setChildCount(elementOrTreePath, 0);
+            if (hasChildren)
+                virtualLazyUpdateChildCount(tree_.get(), tree_->getItemCount());
+            else
+                setChildCount(elementOrTreePath, 0);
             return;
         }
         for (auto& w : internalFindItems(elementOrTreePath)) {
@@ -437,8 +448,9 @@ void TreeViewer::setHasChildren(const Ref<Object>& elementOrTreePath, bool hasCh
     });
 }
 
-Ref<ISelection> TreeViewer::updateSelectionForReplacedItem(const Items& selectedItems, const Ref<ISelection>& oldSelection,
-                                                           TreeItem* item, const Ref<Object>& element,
+Ref<ISelection> TreeViewer::updateSelectionForReplacedItem(const Items& selectedItems,
+                                                           const Ref<ISelection>& oldSelection, TreeItem* item,
+                                                           const Ref<Object>& element,
                                                            const Ref<Object>& parentElement) {
     auto old = cast<TreeSelection>(oldSelection);
     if (item->getData() || !old || old->size() == static_cast<int>(selectedItems.size()) || !parentElement)
@@ -464,8 +476,10 @@ void TreeViewer::replace(const Ref<Object>& parentElementOrTreePath, int index, 
     Items selectedItems = getSelectedItems();
     Ref<ISelection> oldSelection = getSelection();
     Widgets duplicates;
-    if (auto path = cast<TreePath>(parentElementOrTreePath)) duplicates = internalFindItems(path->createChildPath(element));
-    else duplicates = internalFindItems(element);
+    if (auto path = cast<TreePath>(parentElementOrTreePath))
+        duplicates = internalFindItems(path->createChildPath(element));
+    else
+        duplicates = internalFindItems(element);
 
     auto fill = [&](Widget* parent, TreeItem* item, const Ref<Object>& parentElement) {
         oldSelection = updateSelectionForReplacedItem(selectedItems, oldSelection, item, element, parentElement);
@@ -476,8 +490,10 @@ void TreeViewer::replace(const Ref<Object>& parentElementOrTreePath, int index, 
             if (otherParent.get() != asTreeItem(parent)) continue;
             const int otherIndex = otherParent ? otherParent->indexOf(other) : tree_->indexOf(other);
             disassociate(other);
-            if (otherParent) otherParent->clearItem(otherIndex, true);
-            else tree_->clear(otherIndex, true);
+            if (otherParent)
+                otherParent->clearItem(otherIndex, true);
+            else
+                tree_->clear(otherIndex, true);
         }
         Ref<Object> oldData = item->getData();
         updateItem(item, element);
@@ -524,7 +540,8 @@ void TreeViewer::remove(const Ref<Object>& parentOrTreePath, int index) {
         }
         if (!removedPath) return;
         const size_t before = selected.size();
-        std::erase_if(selected, [&](const Ref<TreePath>& p) { return p->startsWith(removedPath.get(), getComparer().get()); });
+        std::erase_if(selected,
+                      [&](const Ref<TreePath>& p) { return p->startsWith(removedPath.get(), getComparer().get()); });
         if (selected.size() != before) setSelection(make<TreeSelection>(selected, getComparer()), Reveal::No);
     });
 }

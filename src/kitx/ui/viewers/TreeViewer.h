@@ -10,7 +10,11 @@
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
 #include "kitx/ui/viewers/TreeViewerRow.h"
 
-namespace kit::widgets { class Composite; class Tree; class TreeItem; }
+namespace kit::widgets {
+class Composite;
+class Tree;
+class TreeItem;
+}  // namespace kit::widgets
 
 namespace kitx::ui::viewers {
 

@@ -7,8 +7,7 @@
 
 namespace kitx::ui::viewers {
 
-TreeViewerEditor::TreeViewerEditor(TreeViewer* viewer, Ref<ColumnViewerEditorActivationStrategy> strategy,
-                                   int feature)
+TreeViewerEditor::TreeViewerEditor(TreeViewer* viewer, Ref<ColumnViewerEditorActivationStrategy> strategy, int feature)
     : ColumnViewerEditor(viewer, std::move(strategy), feature),
       treeEditor_(kit::custom::TreeEditor::create(viewer->getTree())) {}
 
@@ -23,8 +22,8 @@ void TreeViewerEditor::setLayoutData(const CellEditor::LayoutData& layoutData) {
 
 void TreeViewerEditor::updateFocusCell(ViewerCell* focusCell, ColumnViewerEditorActivationEvent& event) {
     if (!placement::selectsRow(event) || placement::selectionHolds(getViewer(), focusCell->getElement().get())) return;
-    getViewer()->setSelection(
-        kit::kithelper::make<TreeSelection>(focusCell->getViewerRow()->getTreePath()), Reveal::Yes);
+    getViewer()->setSelection(kit::kithelper::make<TreeSelection>(focusCell->getViewerRow()->getTreePath()),
+                              Reveal::Yes);
 }
 
 }  // namespace kitx::ui::viewers

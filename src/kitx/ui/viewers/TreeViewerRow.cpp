@@ -59,5 +59,4 @@ Ref<TreeItem> TreeViewerRow::above(bool sameLevel) const {
     return sameLevel ? previous : lastVisibleDescendant(previous);
 }
 
-
 }  // namespace kitx::ui::viewers

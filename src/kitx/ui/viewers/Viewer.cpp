@@ -103,8 +103,10 @@ Ref<Object> Viewer::getData(const std::string& key) const {
 void Viewer::setData(const std::string& key, const Ref<Object>& value) {
     for (auto it = data_.begin(); it != data_.end(); ++it) {
         if (it->first != key) continue;
-        if (value) it->second = value;
-        else data_.erase(it);
+        if (value)
+            it->second = value;
+        else
+            data_.erase(it);
         return;
     }
     if (value) data_.emplace_back(key, value);
@@ -164,8 +166,8 @@ void ContentViewer::handleLabelProviderChanged(const LabelProviderChangedEvent&)
 void ContentViewer::hookControl(kit::widgets::Control* control) {
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                             if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();
-                         }).get());
+                                                if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();
+                                            }).get());
 }
 
 void ContentViewer::setContentProvider(const Ref<IContentProvider>& provider) {

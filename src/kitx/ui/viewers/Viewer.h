@@ -13,8 +13,14 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/SelectionChangedEvent.h"
 
-namespace kit::widgets { class Control; class Item; }
-namespace kit::events { class HelpEvent; class HelpListener; }
+namespace kit::widgets {
+class Control;
+class Item;
+}  // namespace kit::widgets
+namespace kit::events {
+class HelpEvent;
+class HelpListener;
+}  // namespace kit::events
 
 namespace kitx::ui::viewers {
 

@@ -24,9 +24,12 @@ void ViewerCell::update(Ref<ViewerRow> row, int columnIndex, Ref<Object> element
 
 Ref<ViewerCell> ViewerCell::getNeighbor(int directionMask, bool sameLevel) const {
     Ref<ViewerRow> row;
-    if (directionMask & ViewerRow::ABOVE) row = row_->getNeighbor(ViewerRow::ABOVE, sameLevel);
-    else if (directionMask & ViewerRow::BELOW) row = row_->getNeighbor(ViewerRow::BELOW, sameLevel);
-    else row = row_;
+    if (directionMask & ViewerRow::ABOVE)
+        row = row_->getNeighbor(ViewerRow::ABOVE, sameLevel);
+    else if (directionMask & ViewerRow::BELOW)
+        row = row_->getNeighbor(ViewerRow::BELOW, sameLevel);
+    else
+        row = row_;
     if (!row) return nullptr;
     const int step = (directionMask & ViewerRow::LEFT) ? -1 : (directionMask & ViewerRow::RIGHT) ? 1 : 0;
     int index = getVisualIndex() + step;

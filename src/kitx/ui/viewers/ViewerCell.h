@@ -35,7 +35,9 @@ public:
     virtual Ref<ViewerCell> getNeighbor(int directionMask, bool sameLevel) const;
     virtual ViewerRow* getViewerRow() const { return row_.get(); }
     virtual std::optional<kit::graphics::Rectangle> getTextBounds() const { return row_->getTextBounds(columnIndex_); }
-    virtual std::optional<kit::graphics::Rectangle> getImageBounds() const { return row_->getImageBounds(columnIndex_); }
+    virtual std::optional<kit::graphics::Rectangle> getImageBounds() const {
+        return row_->getImageBounds(columnIndex_);
+    }
     virtual Ref<kit::graphics::Color> getForeground() const { return row_->getForeground(columnIndex_); }
     virtual Ref<kit::graphics::Color> getBackground() const { return row_->getBackground(columnIndex_); }
     virtual Ref<kit::graphics::Font> getFont() const { return row_->getFont(columnIndex_); }

@@ -47,12 +47,12 @@ Ref<ViewerColumn> ViewerColumn::create(ColumnViewer* viewer, kit::widgets::Widge
     owner->setKeyedData(COLUMN_VIEWER_KEY, column);
     WeakRef<Object> weakColumn(static_cast<Object*>(column.get()));
     owner->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([weakColumn](kit::widgets::Event*) {
-                           auto c = cast<ViewerColumn>(weakColumn.lock());
-                           if (!c) return;
-                           Ref<ColumnViewer> v = c->getViewer();
-                           c->handleDispose();
-                           if (v) v->clearLegacyEditingSetup();
-                       }).get());
+                                              auto c = cast<ViewerColumn>(weakColumn.lock());
+                                              if (!c) return;
+                                              Ref<ColumnViewer> v = c->getViewer();
+                                              c->handleDispose();
+                                              if (v) v->clearLegacyEditingSetup();
+                                          }).get());
     return column;
 }
 

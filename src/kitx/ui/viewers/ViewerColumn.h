@@ -9,7 +9,9 @@
 #include "kitx/ui/viewers/CellLabelProvider.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 
-namespace kit::widgets { class Widget; }
+namespace kit::widgets {
+class Widget;
+}
 
 namespace kitx::ui::viewers {
 

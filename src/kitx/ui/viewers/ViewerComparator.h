@@ -50,11 +50,11 @@ public:
 // A sorter that also sees the parent's tree path.
 class TreePathViewerSorter : public ViewerSorter {
 public:
-    using ViewerSorter::ViewerSorter;
     using ViewerComparator::category;
     using ViewerComparator::compare;
     using ViewerComparator::isSorterProperty;
     using ViewerComparator::sort;
+    using ViewerSorter::ViewerSorter;
     virtual int category(const TreePath* parentPath, const Object* element);
     virtual int compare(Viewer* viewer, const TreePath* parentPath, const Object* e1, const Object* e2);
     virtual bool isSorterProperty(const TreePath* parentPath, const Object* element, const std::string& property);

@@ -15,7 +15,10 @@
 #include "kit/custom/StyleRange.h"
 #include "kitx/ui/viewers/TreePath.h"
 
-namespace kit::widgets { class Control; class Item; }
+namespace kit::widgets {
+class Control;
+class Item;
+}  // namespace kit::widgets
 
 namespace kitx::ui::viewers {
 

@@ -173,9 +173,7 @@ void ApplicationWindow::setStatus(const std::string& message) {
     if (statusLineManager_) statusLineManager_->setMessage(message);
 }
 
-Ref<kit::widgets::Layout> ApplicationWindow::getLayout() {
-    return kit::kithelper::make<ApplicationWindowLayout>(this);
-}
+Ref<kit::widgets::Layout> ApplicationWindow::getLayout() { return kit::kithelper::make<ApplicationWindowLayout>(this); }
 
 void ApplicationWindow::configureShell(Shell* shell) {
     Window::configureShell(shell);

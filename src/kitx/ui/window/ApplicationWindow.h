@@ -12,8 +12,12 @@
 #include "kitx/ui/operation/IProgressRunnable.h"
 #include "kitx/ui/window/Window.h"
 
-namespace kit::graphics { class Font; }
-namespace kit::widgets { class Label; }
+namespace kit::graphics {
+class Font;
+}
+namespace kit::widgets {
+class Label;
+}
 namespace kitx::ui::action {
 class MenuManager;
 class StatusLineManager;

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace kit::widgets { class Shell; }
+namespace kit::widgets {
+class Shell;
+}
 
 namespace kitx::ui::window {
 

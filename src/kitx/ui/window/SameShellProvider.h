@@ -3,7 +3,9 @@
 #include "kit/kithelper/Object.h"
 #include "kitx/ui/window/IShellProvider.h"
 
-namespace kit::widgets { class Control; }
+namespace kit::widgets {
+class Control;
+}
 
 namespace kitx::ui::window {
 

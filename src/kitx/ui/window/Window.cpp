@@ -200,8 +200,7 @@ Point Window::getInitialSize() { return shell_->computeSize(KIT::DEFAULT, KIT::D
 
 Point Window::getInitialLocation(const Point& initialSize) {
     kit::widgets::Composite* parent = shell_->getParent();
-    Ref<kit::widgets::Monitor> monitor =
-        parent ? parent->getMonitor() : shell_->getDisplay()->getPrimaryMonitor();
+    Ref<kit::widgets::Monitor> monitor = parent ? parent->getMonitor() : shell_->getDisplay()->getPrimaryMonitor();
     Rectangle area = monitor->getClientArea();
     Point centre = centerOf(parent ? parent->getBounds() : area);
     int x = centre.x - initialSize.x / 2;

@@ -24,8 +24,13 @@ class Listener;
 class Monitor;
 class Shell;
 }  // namespace kit::widgets
-namespace kit::events { class ShellAdapter; }
-namespace kitx::ui::util { class PropertyChangeEvent; class IPropertyChangeListener; }
+namespace kit::events {
+class ShellAdapter;
+}
+namespace kitx::ui::util {
+class PropertyChangeEvent;
+class IPropertyChangeListener;
+}  // namespace kitx::ui::util
 
 namespace kitx::ui::window {
 

@@ -9,7 +9,6 @@ namespace kitx::ui::window {
 
 using kit::kithelper::Ref;
 
-
 // Groups windows so that they can be listed and closed together. A window
 // joins through Window::setWindowManager and leaves when it closes.
 class WindowManager : public kit::kithelper::Object {

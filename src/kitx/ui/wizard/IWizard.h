@@ -7,8 +7,15 @@
 #include "kit/kithelper/Object.h"
 #include "kitx/ui/dialogs/IDialogSettings.h"
 
-namespace kit::widgets { class Composite; class Control; class Shell; }
-namespace kit::graphics { class Image; class RGB; }
+namespace kit::widgets {
+class Composite;
+class Control;
+class Shell;
+}  // namespace kit::widgets
+namespace kit::graphics {
+class Image;
+class RGB;
+}  // namespace kit::graphics
 
 namespace kitx::ui::wizard {
 

@@ -8,7 +8,9 @@
 #include "kit/graphics/RGB.h"
 #include "kitx/ui/wizard/IWizard.h"
 
-namespace kitx::ui::resource { class ImageDescriptor; }
+namespace kitx::ui::resource {
+class ImageDescriptor;
+}
 
 namespace kitx::ui::wizard {
 

@@ -28,9 +28,7 @@ SQLiteDataType kindOfStorageClass(SQLiteInternalType storageClass) {
 
 SQLiteDataType kindOfStorageClass(int32_t storageClass) { return kindOfStorageClass(storageClassOf(storageClass)); }
 
-std::string_view fromCString(const char* text) noexcept {
-    return text ? std::string_view(text) : std::string_view();
-}
+std::string_view fromCString(const char* text) noexcept { return text ? std::string_view(text) : std::string_view(); }
 
 std::u16string_view fromCString16(const char16_t* text) noexcept {
     return text ? std::u16string_view(text) : std::u16string_view();

@@ -130,11 +130,11 @@ inline constexpr int32_t DONE = SQLITE_DONE;
 
 // Text encodings of registrations, SQLite's values.
 namespace SQLiteEncoding {
-inline constexpr int32_t UTF8 = SQLITE_UTF8;        // 1
+inline constexpr int32_t UTF8 = SQLITE_UTF8;  // 1
 inline constexpr int32_t UTF16LE = SQLITE_UTF16LE;  // 2
 inline constexpr int32_t UTF16BE = SQLITE_UTF16BE;  // 3
-inline constexpr int32_t UTF16 = SQLITE_UTF16;      // 4: native byte order
-inline constexpr int32_t ANY = SQLITE_ANY;          // 5
+inline constexpr int32_t UTF16 = SQLITE_UTF16;  // 4: native byte order
+inline constexpr int32_t ANY = SQLITE_ANY;  // 5
 }  // namespace SQLiteEncoding
 
 // SQLite's number of a storage class, checked once: anything that is no
@@ -176,12 +176,8 @@ public:
     }
     // Views: the caller keeps the bytes alive as long as the value is used.
     static SQLiteData viewText(std::string_view v) { return array(SQLiteDataType::TEXT, v.data(), v.size()); }
-    static SQLiteData viewText16(std::u16string_view v) {
-        return array(SQLiteDataType::TEXT16, v.data(), v.size());
-    }
-    static SQLiteData viewBlob(std::span<const uint8_t> v) {
-        return array(SQLiteDataType::BLOB, v.data(), v.size());
-    }
+    static SQLiteData viewText16(std::u16string_view v) { return array(SQLiteDataType::TEXT16, v.data(), v.size()); }
+    static SQLiteData viewBlob(std::span<const uint8_t> v) { return array(SQLiteDataType::BLOB, v.data(), v.size()); }
     // Copies: the value owns its bytes.
     static SQLiteData copyText(std::string_view v);
     static SQLiteData copyText16(std::u16string_view v);
@@ -280,10 +276,10 @@ struct BindArg {
     // Characters are no numbers: wchar_t is a signed 32-bit type on some
     // systems and would otherwise bind as one there and nowhere else.
     template <typename D>
-    static constexpr bool isCharacter = std::is_same_v<D, char> || std::is_same_v<D, signed char> ||
-                                        std::is_same_v<D, unsigned char> || std::is_same_v<D, wchar_t> ||
-                                        std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> ||
-                                        std::is_same_v<D, char32_t>;
+    static constexpr bool isCharacter =
+        std::is_same_v<D, char> || std::is_same_v<D, signed char> || std::is_same_v<D, unsigned char> ||
+        std::is_same_v<D, wchar_t> || std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> ||
+        std::is_same_v<D, char32_t>;
 
     template <typename T>
     static BindArg of(const T& v) {
@@ -424,7 +420,7 @@ protected:
 
 private:
     using FunctionKey = std::tuple<std::string, int32_t, int32_t>;  // name, argument count, encoding
-    using CollationKey = std::tuple<std::string, int32_t>;           // name, encoding
+    using CollationKey = std::tuple<std::string, int32_t>;  // name, encoding
 
     void execSimple(const char* sql);
 

@@ -54,8 +54,7 @@ template <typename Map>
 void unregisterFunction(sqlite3* db, Map& map, std::string_view name, int32_t argCount, int32_t encoding,
                         const char* missing) {
     const std::string zname(name);
-    const int rc =
-        sqlite3_create_function(db, zname.c_str(), argCount, encoding, nullptr, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_create_function(db, zname.c_str(), argCount, encoding, nullptr, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
     if (!eraseFunctionEntries(map, name, argCount, encoding)) throw SQLiteWrapperException(missing);
 }
@@ -169,8 +168,7 @@ void Connection::createCollation(const Ref<IUserCollation>& collation) {
     if (!collation) throw SQLiteWrapperException("User Collation NULL");
     const std::string name(collation->getName());
     const int32_t encoding = collation->getEncoding();
-    const int rc = sqlite3_create_collation(handle_, name.c_str(), encoding, collation.get(),
-                                            trampoline::collation);
+    const int rc = sqlite3_create_collation(handle_, name.c_str(), encoding, collation.get(), trampoline::collation);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
     collations_.insert_or_assign({name, collationMapEncoding(encoding)}, collation);
 }

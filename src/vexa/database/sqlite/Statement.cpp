@@ -50,8 +50,7 @@ int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest)
     // SQLite reads the text through its pointer even when it is empty.
     if (sql.data() == nullptr) sql = std::string_view("", 0);
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(connection_->getHandle(), sql.data(), byteLength(sql.size()), &handle_,
-                                      &tail);
+    const int rc = sqlite3_prepare_v2(connection_->getHandle(), sql.data(), byteLength(sql.size()), &handle_, &tail);
     // SQLite leaves the tail unset when it fails before parsing anything.
     const size_t consumed = tail ? static_cast<size_t>(tail - sql.data()) : sql.size();
     sql_.assign(sql.substr(0, consumed));
@@ -90,14 +89,22 @@ void Statement::bindArgList(const std::vector<BindArg>& args) {
         std::visit(
             [&](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, int32_t>) bindInt(index, v);
-                else if constexpr (std::is_same_v<V, int64_t>) bindLong(index, v);
-                else if constexpr (std::is_same_v<V, double>) bindDouble(index, v);
-                else if constexpr (std::is_same_v<V, std::string_view>) bindText(index, v);
-                else if constexpr (std::is_same_v<V, std::u16string_view>) bindText16(index, v);
-                else if constexpr (std::is_same_v<V, std::span<const uint8_t>>) bindBlob(index, v);
-                else if constexpr (std::is_same_v<V, SQLiteData>) bindValue(index, v);
-                else throw SQLiteWrapperException("Invalid Parameter Type");
+                if constexpr (std::is_same_v<V, int32_t>)
+                    bindInt(index, v);
+                else if constexpr (std::is_same_v<V, int64_t>)
+                    bindLong(index, v);
+                else if constexpr (std::is_same_v<V, double>)
+                    bindDouble(index, v);
+                else if constexpr (std::is_same_v<V, std::string_view>)
+                    bindText(index, v);
+                else if constexpr (std::is_same_v<V, std::u16string_view>)
+                    bindText16(index, v);
+                else if constexpr (std::is_same_v<V, std::span<const uint8_t>>)
+                    bindBlob(index, v);
+                else if constexpr (std::is_same_v<V, SQLiteData>)
+                    bindValue(index, v);
+                else
+                    throw SQLiteWrapperException("Invalid Parameter Type");
             },
             args[k].value);
     }
@@ -235,13 +242,9 @@ void Statement::finalizeOrThrow() {
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
 }
 
-bool Statement::isExpired() {
-    return !handle_ || sqlite3_expired(handle_) != 0;
-}
+bool Statement::isExpired() { return !handle_ || sqlite3_expired(handle_) != 0; }
 
-bool Statement::hasColumns() {
-    return handle_ && sqlite3_column_count(handle_) > 0;
-}
+bool Statement::hasColumns() { return handle_ && sqlite3_column_count(handle_) > 0; }
 
 int32_t Statement::getColumnCount() {
     requireHandle();

@@ -161,8 +161,7 @@ void update(void* arg, int operation, const char* database, const char* table, s
         [&] {
             Connection& c = connectionOf(arg);
             if (auto hook = c.getUpdateHook())
-                hook(c, static_cast<SQLiteUpdateAction>(operation), fromCString(database), fromCString(table),
-                     rowId);
+                hook(c, static_cast<SQLiteUpdateAction>(operation), fromCString(database), fromCString(table), rowId);
             return 0;
         },
         [](std::exception_ptr e) { reportToStderr("update hook", e); });
@@ -201,8 +200,7 @@ void collationNeeded(void* arg, sqlite3*, int encoding, const char* name) {
         [](std::exception_ptr e) { reportToStderr("collation-needed handler", e); });
 }
 
-int authorizer(void* arg, int action, const char* text1, const char* text2, const char* text3,
-               const char* text4) {
+int authorizer(void* arg, int action, const char* text1, const char* text2, const char* text3, const char* text4) {
     return guarded(
         SQLITE_DENY,
         [&] {
@@ -210,8 +208,7 @@ int authorizer(void* arg, int action, const char* text1, const char* text2, cons
             auto auth = c.getAuthorizer();
             if (!auth) return SQLITE_OK;
             return static_cast<int>(auth->authorize(static_cast<SQLiteAuthAction>(action), fromCString(text1),
-                                                    fromCString(text2), fromCString(text3),
-                                                    fromCString(text4)));
+                                                    fromCString(text2), fromCString(text3), fromCString(text4)));
         },
         [](std::exception_ptr e) { reportToStderr("authorizer", e); });
 }

@@ -48,8 +48,8 @@ enum class SQLiteAuthAction : int32_t {
 };
 
 enum class SQLiteAuthCode : int32_t {
-    Ok = 0,      // allow
-    Deny = 1,    // fail the whole statement with an error
+    Ok = 0,  // allow
+    Deny = 1,  // fail the whole statement with an error
     Ignore = 2,  // read the column as NULL, or skip the action
 };
 
@@ -57,9 +57,8 @@ enum class SQLiteAuthCode : int32_t {
 // and the innermost trigger or view); one SQLite leaves out arrives empty.
 class IAuthorizer : public kit::Object {
 public:
-    virtual SQLiteAuthCode authorize(SQLiteAuthAction action, std::string_view text1,
-                                     std::string_view text2, std::string_view text3,
-                                     std::string_view text4) = 0;
+    virtual SQLiteAuthCode authorize(SQLiteAuthAction action, std::string_view text1, std::string_view text2,
+                                     std::string_view text3, std::string_view text4) = 0;
 };
 
 }  // namespace vexa::database::sqlite

@@ -93,8 +93,8 @@ void UserCallBase::resultText(std::string_view value) {
 }
 
 void UserCallBase::resultText16(std::u16string_view value) {
-    sqlite3_result_text64(context_, reinterpret_cast<const char*>(value.data()), value.size() * 2,
-                          SQLITE_TRANSIENT, SQLITE_UTF16);
+    sqlite3_result_text64(context_, reinterpret_cast<const char*>(value.data()), value.size() * 2, SQLITE_TRANSIENT,
+                          SQLITE_UTF16);
 }
 
 void UserCallBase::resultBlob(std::span<const uint8_t> value) {
@@ -120,13 +120,10 @@ void UserCallBase::resultValue(sqlite3_value* argument) { sqlite3_result_value(c
 
 // ---- Proxies ----------------------------------------------------------------------
 
-UserFunctionProxy::UserFunctionProxy(UserFunctionDelegate fn, std::string_view name, int32_t argCount,
-                                     int32_t encoding)
-    : implType_(UImpType::DELEGATE), delegate_(std::move(fn)), name_(name), argCount_(argCount),
-      encoding_(encoding) {}
+UserFunctionProxy::UserFunctionProxy(UserFunctionDelegate fn, std::string_view name, int32_t argCount, int32_t encoding)
+    : implType_(UImpType::DELEGATE), delegate_(std::move(fn)), name_(name), argCount_(argCount), encoding_(encoding) {}
 
-UserFunctionProxy::UserFunctionProxy(UserFunctionPointer fn, std::string_view name, int32_t argCount,
-                                     int32_t encoding)
+UserFunctionProxy::UserFunctionProxy(UserFunctionPointer fn, std::string_view name, int32_t argCount, int32_t encoding)
     : implType_(UImpType::FUNCTION), pointer_(fn), name_(name), argCount_(argCount), encoding_(encoding) {}
 
 void UserFunctionProxy::execute() {
@@ -142,15 +139,25 @@ void UserFunctionProxy::execute() {
     setResult(result);
 }
 
-UserAggregateProxy::UserAggregateProxy(AggregateStepDelegate step, AggregateFinalDelegate final,
-                                       std::string_view name, int32_t argCount, int32_t encoding)
-    : stepType_(UImpType::DELEGATE), stepDelegate_(std::move(step)), finalType_(UImpType::DELEGATE),
-      finalDelegate_(std::move(final)), name_(name), argCount_(argCount), encoding_(encoding) {}
+UserAggregateProxy::UserAggregateProxy(AggregateStepDelegate step, AggregateFinalDelegate final, std::string_view name,
+                                       int32_t argCount, int32_t encoding)
+    : stepType_(UImpType::DELEGATE),
+      stepDelegate_(std::move(step)),
+      finalType_(UImpType::DELEGATE),
+      finalDelegate_(std::move(final)),
+      name_(name),
+      argCount_(argCount),
+      encoding_(encoding) {}
 
-UserAggregateProxy::UserAggregateProxy(AggregateStepPointer step, AggregateFinalPointer final,
-                                       std::string_view name, int32_t argCount, int32_t encoding)
-    : stepType_(UImpType::FUNCTION), stepPointer_(step), finalType_(UImpType::FUNCTION), finalPointer_(final),
-      name_(name), argCount_(argCount), encoding_(encoding) {}
+UserAggregateProxy::UserAggregateProxy(AggregateStepPointer step, AggregateFinalPointer final, std::string_view name,
+                                       int32_t argCount, int32_t encoding)
+    : stepType_(UImpType::FUNCTION),
+      stepPointer_(step),
+      finalType_(UImpType::FUNCTION),
+      finalPointer_(final),
+      name_(name),
+      argCount_(argCount),
+      encoding_(encoding) {}
 
 void UserAggregateProxy::step() {
     const auto arguments = readAll();

@@ -169,8 +169,8 @@ class UserAggregateProxy : public UserAggregateBase {
 public:
     UserAggregateProxy(AggregateStepDelegate step, AggregateFinalDelegate final, std::string_view name,
                        int32_t argCount, int32_t encoding);
-    UserAggregateProxy(AggregateStepPointer step, AggregateFinalPointer final, std::string_view name,
-                       int32_t argCount, int32_t encoding);
+    UserAggregateProxy(AggregateStepPointer step, AggregateFinalPointer final, std::string_view name, int32_t argCount,
+                       int32_t encoding);
 
     std::string_view getName() const override { return name_; }
     int32_t getArgumentCount() const override { return argCount_; }

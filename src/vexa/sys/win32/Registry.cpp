@@ -13,14 +13,14 @@ using vexa::text::convert::Utf;
 
 namespace {
 
-constexpr REGSAM ReadAccess = KEY_READ;                // 0x20019
-constexpr REGSAM WriteAccess = KEY_READ | KEY_WRITE;   // 0x2001F, not KEY_ALL_ACCESS
+constexpr REGSAM ReadAccess = KEY_READ;  // 0x20019
+constexpr REGSAM WriteAccess = KEY_READ | KEY_WRITE;  // 0x2001F, not KEY_ALL_ACCESS
 
 bool usable(HKEY h) { return h != nullptr && h != reinterpret_cast<HKEY>(static_cast<intptr_t>(-1)); }
 
 kit::Ref<RegistryKey> makeRoot(HKEY handle) {
     static const std::array<const char*, 7> names = {
-        "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+        "HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
         "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
     auto index = static_cast<size_t>(reinterpret_cast<uintptr_t>(handle) & 0x0FFFFFFF);
     bool perf = handle == HKEY_PERFORMANCE_DATA;
@@ -31,8 +31,9 @@ kit::Ref<RegistryKey> makeRoot(HKEY handle) {
 
 std::string systemMessage(LONG code) {
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message;
     if (n && text) {
         while (n && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
@@ -45,13 +46,34 @@ std::string systemMessage(LONG code) {
 
 }  // namespace
 
-kit::Ref<RegistryKey> Registry::classesRoot() { static auto k = makeRoot(HKEY_CLASSES_ROOT); return k; }
-kit::Ref<RegistryKey> Registry::currentUser() { static auto k = makeRoot(HKEY_CURRENT_USER); return k; }
-kit::Ref<RegistryKey> Registry::localMachine() { static auto k = makeRoot(HKEY_LOCAL_MACHINE); return k; }
-kit::Ref<RegistryKey> Registry::users() { static auto k = makeRoot(HKEY_USERS); return k; }
-kit::Ref<RegistryKey> Registry::performanceData() { static auto k = makeRoot(HKEY_PERFORMANCE_DATA); return k; }
-kit::Ref<RegistryKey> Registry::currentConfig() { static auto k = makeRoot(HKEY_CURRENT_CONFIG); return k; }
-kit::Ref<RegistryKey> Registry::dynData() { static auto k = makeRoot(HKEY_DYN_DATA); return k; }
+kit::Ref<RegistryKey> Registry::classesRoot() {
+    static auto k = makeRoot(HKEY_CLASSES_ROOT);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::currentUser() {
+    static auto k = makeRoot(HKEY_CURRENT_USER);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::localMachine() {
+    static auto k = makeRoot(HKEY_LOCAL_MACHINE);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::users() {
+    static auto k = makeRoot(HKEY_USERS);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::performanceData() {
+    static auto k = makeRoot(HKEY_PERFORMANCE_DATA);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::currentConfig() {
+    static auto k = makeRoot(HKEY_CURRENT_CONFIG);
+    return k;
+}
+kit::Ref<RegistryKey> Registry::dynData() {
+    static auto k = makeRoot(HKEY_DYN_DATA);
+    return k;
+}
 
 void Registry::raiseError(LONG code, const std::string& keyName, std::source_location where) {
     if (code == ERROR_FILE_NOT_FOUND)

@@ -28,8 +28,8 @@ std::string SpecPath::commandProgram(const std::string& command) {
 }
 
 std::string SpecPath::findBrowserExecutable() {
-    for (const char* fixed : {"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE",
-                              "D:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"})
+    for (const char* fixed :
+         {"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE", "D:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"})
         if (fileExists(fixed)) return fixed;
     kit::Ref<RegistryKey> key = Registry::classesRoot()->openSubKey("HTTP\\shell\\open\\command", false);
     if (!key) return {};
@@ -39,8 +39,8 @@ std::string SpecPath::findBrowserExecutable() {
 }
 
 std::string SpecPath::getShellFolder(const std::string& valueName) {
-    kit::Ref<RegistryKey> key =
-        Registry::localMachine()->openSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", false);
+    kit::Ref<RegistryKey> key = Registry::localMachine()->openSubKey(
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", false);
     if (!key) return {};
     std::string value = key->getStringValue(valueName);
     key->close();

@@ -26,8 +26,7 @@ std::string Wrapper::expandEnvironmentStrings(std::string_view text) {
 }
 
 HINSTANCE Wrapper::shellExecute(HWND window, std::string_view operation, std::string_view file,
-                                std::string_view parameters, std::string_view directory,
-                                int showCommand) {
+                                std::string_view parameters, std::string_view directory, int showCommand) {
     const auto op = Utf::toUtf16z(operation);
     const auto f = Utf::toUtf16z(file);
     const auto params = Utf::toUtf16z(parameters);

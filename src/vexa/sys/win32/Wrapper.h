@@ -20,8 +20,7 @@ public:
     // ShellExecuteW with the same six values; an empty text is passed as no
     // text, so an empty operation means the default verb.
     static HINSTANCE shellExecute(HWND window, std::string_view operation, std::string_view file,
-                                  std::string_view parameters, std::string_view directory,
-                                  int showCommand);
+                                  std::string_view parameters, std::string_view directory, int showCommand);
 
     // The path of a CSIDL folder, created when it does not exist yet.
     static std::string getSpecialFolderPath(int folderId);

@@ -23,7 +23,11 @@ namespace vexa::text::convert {
 class Utf16z {
 public:
     Utf16z() = default;
-    static Utf16z borrow(const char16_t* p) { Utf16z z; z.ptr_ = p; return z; }
+    static Utf16z borrow(const char16_t* p) {
+        Utf16z z;
+        z.ptr_ = p;
+        return z;
+    }
     static Utf16z own(std::u16string s) {
         Utf16z z;
         z.owned_ = std::move(s);
@@ -76,9 +80,7 @@ public:
     static std::string fromUtf16z(const char16_t* units);
 
 #ifdef _WIN32
-    static std::string fromUtf16z(const wchar_t* units) {
-        return fromUtf16z(reinterpret_cast<const char16_t*>(units));
-    }
+    static std::string fromUtf16z(const wchar_t* units) { return fromUtf16z(reinterpret_cast<const char16_t*>(units)); }
 #endif
 };
 

@@ -61,9 +61,12 @@ inline Bytes toRgba(const ImageData& image) {
                                   ? image.palette->getRGB(pixel)
                                   : graphics::RGB(0, 0, 0);
             int a = 255;
-            if (type == ImageData::TRANSPARENCY_ALPHA) a = image.getAlpha(x, y);
-            else if (type == ImageData::TRANSPARENCY_PIXEL && pixel == image.transparentPixel) a = 0;
-            else if (mask && mask->getPixel(x, y) == 0) a = 0;
+            if (type == ImageData::TRANSPARENCY_ALPHA)
+                a = image.getAlpha(x, y);
+            else if (type == ImageData::TRANSPARENCY_PIXEL && pixel == image.transparentPixel)
+                a = 0;
+            else if (mask && mask->getPixel(x, y) == 0)
+                a = 0;
             out.insert(out.end(), {static_cast<uint8_t>(c.red), static_cast<uint8_t>(c.green),
                                    static_cast<uint8_t>(c.blue), static_cast<uint8_t>(a)});
         }
@@ -102,8 +105,8 @@ inline Bytes ihdr(uint32_t w, uint32_t h, int depth, int colorType, int interlac
     Bytes d;
     putInt(d, w);
     putInt(d, h);
-    d.insert(d.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType), 0, 0,
-                       static_cast<uint8_t>(interlace)});
+    d.insert(d.end(),
+             {static_cast<uint8_t>(depth), static_cast<uint8_t>(colorType), 0, 0, static_cast<uint8_t>(interlace)});
     return d;
 }
 

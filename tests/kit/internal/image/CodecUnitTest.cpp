@@ -94,10 +94,12 @@ TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
     EXPECT_EQ(errorCode([] { load({}); }), KIT::ERROR_UNSUPPORTED_FORMAT);
     EXPECT_EQ(errorCode([] { load({'h', 'e', 'l', 'l', 'o'}); }), KIT::ERROR_UNSUPPORTED_FORMAT);
     auto img = indexedImage(3, 2, 8, 4);
-    for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), KIT::ERROR_UNSUPPORTED_FORMAT) << format;
+    for (int format : {-1, 8, 6})
+        EXPECT_EQ(errorCode([&] { save({img}, format); }), KIT::ERROR_UNSUPPORTED_FORMAT) << format;
     EXPECT_EQ(errorCode([] { save({}, 5); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     // Both refusals come before a byte reaches the caller's stream.
-    for (auto [format, images] : {std::pair{8, ImageList{img}}, std::pair{-1, ImageList{img}}, std::pair{5, ImageList{}}}) {
+    for (auto [format, images] :
+         {std::pair{8, ImageList{img}}, std::pair{-1, ImageList{img}}, std::pair{5, ImageList{}}}) {
         auto out = make<kithelper::ByteArrayOutputStream>();
         graphics::ImageLoader loader;
         loader.data = images;
@@ -213,10 +215,44 @@ TEST(PngInflate, StoredFixedAndBackReferenceBlocks) {
     // Extra literal bytes after the image, data ending inside a reference,
     // a wrong checksum, a preset dictionary, block type 3 and a final block
     // that ends early are all refused.
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); for (int b : {0, 5, 5, 5, 5, 5}) w.literal(b); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.literal(5); w.match(3, 1); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(3, 2); })); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  load(build([](BitWriter& w) {
+                      w.bits(1, 1);
+                      w.bits(1, 2);
+                      for (int b : {0, 5, 5, 5, 5, 5}) w.literal(b);
+                      w.endOfBlock();
+                  }));
+              }),
+              KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  load(build([](BitWriter& w) {
+                      w.bits(1, 1);
+                      w.bits(1, 2);
+                      w.literal(0);
+                      w.literal(5);
+                      w.literal(5);
+                      w.match(3, 1);
+                      w.endOfBlock();
+                  }));
+              }),
+              KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  load(build([](BitWriter& w) {
+                      w.bits(1, 1);
+                      w.bits(1, 2);
+                      w.literal(0);
+                      w.literal(5);
+                      w.endOfBlock();
+                  }));
+              }),
+              KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  load(build([](BitWriter& w) {
+                      w.bits(1, 1);
+                      w.bits(3, 2);
+                  }));
+              }),
+              KIT::ERROR_INVALID_IMAGE);
     Bytes good = zlib(row);
     Bytes badAdler = good;
     badAdler.back() ^= 1;
@@ -227,19 +263,24 @@ TEST(PngInflate, StoredFixedAndBackReferenceBlocks) {
     EXPECT_EQ(errorCode([&] { load(pngWithZlib(dict)); }), KIT::ERROR_INVALID_IMAGE);
     // An extra empty final block after the image is fine.
     EXPECT_EQ(load(build([](BitWriter& w) {
-                  w.bits(0, 1); w.bits(1, 2);
+                  w.bits(0, 1);
+                  w.bits(1, 2);
                   for (int b : {0, 5, 5, 5, 5}) w.literal(b);
                   w.endOfBlock();
-                  w.bits(1, 1); w.bits(1, 2); w.endOfBlock();
-              }))[0]->data[3], 5);
+                  w.bits(1, 1);
+                  w.bits(1, 2);
+                  w.endOfBlock();
+              }))[0]
+                  ->data[3],
+              5);
 }
 
 TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
     auto dynamicHeader = [](BitWriter& w, int hclen, int clLength) {
         w.bits(1, 1);
         w.bits(2, 2);
-        w.bits(0, 5);          // 257 literal/length codes
-        w.bits(0, 5);          // 1 distance code
+        w.bits(0, 5);  // 257 literal/length codes
+        w.bits(0, 5);  // 1 distance code
         w.bits(hclen - 4, 4);  // code-length code lengths that follow
         for (int i = 0; i < hclen; ++i) w.bits(clLength, 3);
     };
@@ -316,11 +357,12 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         chunk(f, "IEND", {});
         return f;
     };
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), KIT::ERROR_INVALID_IMAGE);  // bad CRC, ancillary
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), kNoError);           // skipped
-    EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), KIT::ERROR_INVALID_IMAGE);         // reserved bit
-    EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), KIT::ERROR_NOT_IMPLEMENTED);         // unknown critical
-    EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), kNoError);      // suggested palette, ignored
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }),
+              KIT::ERROR_INVALID_IMAGE);  // bad CRC, ancillary
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), kNoError);  // skipped
+    EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), KIT::ERROR_INVALID_IMAGE);  // reserved bit
+    EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), KIT::ERROR_NOT_IMPLEMENTED);  // unknown critical
+    EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), kNoError);  // suggested palette, ignored
 
     struct HeaderCase {
         int depth, type;
@@ -328,9 +370,16 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         kit::ErrorCode expected;
     };
     constexpr kit::ErrorCode invalid = KIT::ERROR_INVALID_IMAGE;
-    for (auto c : std::vector<HeaderCase>{{16, 3, 4, invalid}, {4, 2, 4, invalid}, {16, 0, 4, kNoError}, {3, 0, 4, invalid},
-                                          {8, 5, 4, invalid}, {8, 1, 4, invalid}, {8, 7, 4, invalid},
-                                          {8, 0x82, 4, invalid}, {8, 0, 0, invalid}, {8, 0, 0x80000000u, invalid},
+    for (auto c : std::vector<HeaderCase>{{16, 3, 4, invalid},
+                                          {4, 2, 4, invalid},
+                                          {16, 0, 4, kNoError},
+                                          {3, 0, 4, invalid},
+                                          {8, 5, 4, invalid},
+                                          {8, 1, 4, invalid},
+                                          {8, 7, 4, invalid},
+                                          {8, 0x82, 4, invalid},
+                                          {8, 0, 0, invalid},
+                                          {8, 0, 0x80000000u, invalid},
                                           {8, 0, 0x7FFFFFFF, invalid}}) {
         SCOPED_TRACE(c.depth * 100 + c.type);
         Bytes rows = raw;
@@ -342,9 +391,15 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     EXPECT_EQ(errorCode([&] { load(makePng(filter7, raw)); }), kNoError);
 
     Bytes idx{0, 0x1B};  // 2-bit palette pixels 0,1,2,3
-    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}})); }), KIT::ERROR_INVALID_IMAGE);  // 5 > 4
+    EXPECT_EQ(errorCode([&] {
+                  load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}}));
+              }),
+              KIT::ERROR_INVALID_IMAGE);  // 5 > 4
     EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx)); }), KIT::ERROR_INVALID_IMAGE);  // no PLTE
-    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}})); }), kNoError);
+    EXPECT_EQ(errorCode([&] {
+                  load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}}));
+              }),
+              kNoError);
     Bytes late = signature();
     chunk(late, "IHDR", ihdr(4, 3, 8, 0));
     chunk(late, "IDAT", zlib(raw));
@@ -512,7 +567,8 @@ TEST(PngDecoding, InterlacedImagesReportEachPass) {
     auto events = [](uint32_t w, uint32_t h, int interlace) {
         // Raw rows of an 8-bit gray image: Adam7 pass rows when interlaced.
         Bytes raw;
-        static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+        static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
+                                       {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
         for (int p = 0; p < (interlace ? 7 : 1); ++p) {
             int ri = interlace ? pass[p][0] : 1, ci = interlace ? pass[p][1] : 1;
             int r0 = interlace ? pass[p][2] : 0, c0 = interlace ? pass[p][3] : 0;
@@ -524,7 +580,8 @@ TEST(PngDecoding, InterlacedImagesReportEachPass) {
         }
         graphics::ImageLoader loader;
         std::vector<std::pair<int, bool>> seen;
-        loader.addListener([&](const graphics::ImageLoaderEvent& e) { seen.emplace_back(e.incrementCount, e.endOfImage); });
+        loader.addListener(
+            [&](const graphics::ImageLoaderEvent& e) { seen.emplace_back(e.incrementCount, e.endOfImage); });
         auto img = load(makePng(ihdr(w, h, 8, 0, interlace), raw), &loader)[0];
         EXPECT_EQ(img->data[img->bytesPerLine * (h - 1) + (w - 1)], (w - 1) + 10 * (h - 1));
         return seen;
@@ -589,8 +646,9 @@ TEST(PngDecoding, ImageFiltersUndoAsRowAfterRow) {
             Bytes expected = raw;
             const Bytes zeros(n, 0);
             for (size_t y = 0; y < rows; ++y)
-                PNGFileFormat::unfilterRow(&expected[y * (n + 1) + 1], y ? &expected[(y - 1) * (n + 1) + 1] : zeros.data(),
-                                           n, bpp, static_cast<PngFilter>(filters[y]));
+                PNGFileFormat::unfilterRow(&expected[y * (n + 1) + 1],
+                                           y ? &expected[(y - 1) * (n + 1) + 1] : zeros.data(), n, bpp,
+                                           static_cast<PngFilter>(filters[y]));
             PNGFileFormat::unfilterImage(raw.data(), rows, n, bpp);
             EXPECT_EQ(raw, expected);
         }
@@ -607,7 +665,8 @@ TEST(PngDecoding, InterlacedAndPlainImagesDecodeToTheSameBytes) {
     const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
-    static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+    static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
+                                   {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
     for (const Case& c : cases) {
         for (int w : {1, 5, 13}) {
             const int h = 11;
@@ -726,33 +785,38 @@ TEST(BmpRunLength, EncodingsOfKnownRows) {
 
 TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     Bytes dest(4 * 3);
-    auto r8 = [&](Bytes src) { std::fill(dest.begin(), dest.end(), 0); return WinBMPFileFormat::expandRle8(src.data(), src.size(), 4, dest.data(), dest.size()); };
-    auto r4 = [&](Bytes src) { return WinBMPFileFormat::expandRle4(src.data(), src.size(), 4, dest.data(), dest.size()); };
+    auto r8 = [&](Bytes src) {
+        std::fill(dest.begin(), dest.end(), 0);
+        return WinBMPFileFormat::expandRle8(src.data(), src.size(), 4, dest.data(), dest.size());
+    };
+    auto r4 = [&](Bytes src) {
+        return WinBMPFileFormat::expandRle4(src.data(), src.size(), 4, dest.data(), dest.size());
+    };
     EXPECT_EQ(r8({0, 2, 1, 1, 1, 9, 0, 1}), 1);  // delta: one right, one down
     EXPECT_EQ(dest[5], 9);
-    EXPECT_EQ(r8({2, 9}), 1);                    // no end-of-bitmap: accepted
-    EXPECT_EQ(r8({13, 9}), -1);                  // run past the block
-    EXPECT_EQ(r8({5, 9}), 1);                    // a run past the row goes on in the next
+    EXPECT_EQ(r8({2, 9}), 1);  // no end-of-bitmap: accepted
+    EXPECT_EQ(r8({13, 9}), -1);  // run past the block
+    EXPECT_EQ(r8({5, 9}), 1);  // a run past the row goes on in the next
     EXPECT_EQ(dest[4], 9);
     EXPECT_EQ(r8({0, 2, 6, 0, 0, 3, 1, 2, 3, 0}), 1);  // so do a step and an absolute run
     EXPECT_EQ(dest[6], 1);
     EXPECT_EQ(dest[8], 3);
-    EXPECT_EQ(r8({0, 2, 0, 9}), -1);             // delta beyond the block
-    EXPECT_EQ(r8({0, 3, 1, 2}), -1);             // absolute run past the data
-    EXPECT_EQ(r8({0}), -1);                      // ends inside a code
-    EXPECT_EQ(r8({0, 2, 1}), -1);                // delta without its bytes
+    EXPECT_EQ(r8({0, 2, 0, 9}), -1);  // delta beyond the block
+    EXPECT_EQ(r8({0, 3, 1, 2}), -1);  // absolute run past the data
+    EXPECT_EQ(r8({0}), -1);  // ends inside a code
+    EXPECT_EQ(r8({0, 2, 1}), -1);  // delta without its bytes
     EXPECT_EQ(r4({4, 0x12, 0, 1}), 1);
     EXPECT_EQ(dest[1], 0x12);
     // Four-bit runs keep the same limits, counted in pixels.
     std::fill(dest.begin(), dest.end(), 0);
-    EXPECT_EQ(r4({9, 0x12}), 1);                 // past the row (8 pixels), into the next
+    EXPECT_EQ(r4({9, 0x12}), 1);  // past the row (8 pixels), into the next
     EXPECT_EQ(dest[4], 0x10);
-    EXPECT_EQ(r4({0, 2, 9, 0, 2, 0x34}), 1);     // a step past the row, then a run there
+    EXPECT_EQ(r4({0, 2, 9, 0, 2, 0x34}), 1);  // a step past the row, then a run there
     EXPECT_EQ(dest[4], 0x13);
     EXPECT_EQ(dest[5], 0x40);
     EXPECT_EQ(r4({8, 0x11, 0, 0, 8, 0x11, 0, 0, 8, 0x11, 0, 0, 1, 0x11}), -1);  // past the block
-    EXPECT_EQ(r4({0, 5, 1, 2}), -1);             // absolute run past the data
-    EXPECT_EQ(r4({0, 2, 0, 4}), -1);             // delta beyond the block
+    EXPECT_EQ(r4({0, 5, 1, 2}), -1);  // absolute run past the data
+    EXPECT_EQ(r4({0, 2, 0, 4}), -1);  // delta beyond the block
 }
 
 // Runs of an odd number of pixels end inside a byte, and a delta may move
@@ -784,8 +848,13 @@ TEST(BmpRunLength, FourBitRunsStartAndEndOnAnyPixel) {
 Bytes bmpFile(int headerSize, int width, int height, int depth, int compression, const Bytes& table,
               const Bytes& pixels, int imageSize = -1) {
     Bytes b{'B', 'M'};
-    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-    auto le16 = [&](int v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto le16 = [&](int v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    };
     const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(table.size());
     le32(offset + static_cast<uint32_t>(pixels.size()));
     le32(0);
@@ -832,7 +901,10 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
     // Sizes: short pixel block, a huge claimed size, a lying RLE size field.
     EXPECT_EQ(errorCode([&] { load(bmpFile(40, 2, 2, 1, 0, table, {0, 0})); }), KIT::ERROR_INVALID_IMAGE);
     EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0)); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0));
+              }),
+              KIT::ERROR_INVALID_IMAGE);
     EXPECT_EQ(load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}))[0]->type, 1);
     // Colours used 0 with depth 4 reads 16 entries; 300 reads 256.
     Bytes b = bmpFile(40, 1, 1, 4, 0, Bytes(64, 1), {0, 0, 0, 0});
@@ -851,9 +923,9 @@ TEST(BmpDecoding, MasksOfAnyBitWidthGiveFullColours) {
         uint32_t red, green, blue;
         int top;  // the colour value of a channel with all its bits set
     };
-    for (const Case& c : {Case{"10-10-10", 0x3FF00000, 0x000FFC00, 0x000003FF, 255},
-                          Case{"7-7-7", 0x7Fu << 14, 0x7Fu << 7, 0x7F, 254},
-                          Case{"bytes, alpha first", 0x0000FF00, 0x00FF0000, 0xFF000000, 255}}) {
+    for (const Case& c :
+         {Case{"10-10-10", 0x3FF00000, 0x000FFC00, 0x000003FF, 255}, Case{"7-7-7", 0x7Fu << 14, 0x7Fu << 7, 0x7F, 254},
+          Case{"bytes, alpha first", 0x0000FF00, 0x00FF0000, 0xFF000000, 255}}) {
         SCOPED_TRACE(c.what);
         Bytes masks;
         for (uint32_t m : {c.red, c.green, c.blue})
@@ -885,10 +957,11 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     std::vector<RGB> many(300, RGB(1, 2, 3));
     auto img = make<ImageData>(3, 2, 8, make<PaletteData>(many));
     Bytes f = save({img}, 0);
-    EXPECT_EQ(f[46] | f[47] << 8, 256);            // the count matches the table written
+    EXPECT_EQ(f[46] | f[47] << 8, 256);  // the count matches the table written
     EXPECT_EQ(f[10] | f[11] << 8, 14 + 40 + 1024);  // pixel data right after it
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
-    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }),
+              KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
     auto four = indexedImage(5, 4, 4, 2);  // rows that differ from their mirror images
     f = save({four}, 7);
@@ -946,7 +1019,7 @@ TEST(Icons, ReadWriteAndRefusals) {
     icon->maskData[0] = 0x7F;  // pixel (0, 0) transparent
     Bytes f = save({icon}, 3);
     EXPECT_EQ(f[8], 16);  // colour count
-    EXPECT_EQ(f[9], 0);   // reserved
+    EXPECT_EQ(f[9], 0);  // reserved
     auto back = load(f)[0];
     EXPECT_EQ(back->type, 3);
     EXPECT_EQ(back->maskPad, 2);
@@ -1261,8 +1334,7 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), KIT::ERROR_INVALID_IMAGE);
     // Many large frames in a small file share one byte budget.
     Bytes huge;
-    for (int i = 0; i < 20; ++i)
-        huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2, 1, 0x0C, 0});
+    for (int i = 0; i < 20; ++i) huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2, 1, 0x0C, 0});
     const int64_t saved = FileFormat::maxImageBytes;
     FileFormat::maxImageBytes = int64_t(1) << 25;  // two frames of 4000 x 4000
     EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), KIT::ERROR_INVALID_IMAGE);

@@ -74,7 +74,10 @@ TEST(Inflate, CodeLengthsThatStartWithARepeatAreRefused) {
     std::vector<std::pair<int, int>> repeat{{16, 0}};
     repeat.insert(repeat.end(), rest.begin(), rest.end());
     EXPECT_EQ(inflate(dynamicBlock(clLengths, valid, literalLengths, {5, 5, 5, 5}), 4), (Bytes{5, 5, 5, 5}));
-    EXPECT_EQ(errorCode([&] { (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] {
+                  (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4);
+              }),
+              KIT::ERROR_INVALID_IMAGE);
 }
 
 // Literal codes of every length from 1 to 15 bits, in a stream long enough
@@ -110,7 +113,9 @@ TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
     EXPECT_TRUE(inflate(empty, 0).empty());
     // A stream cut anywhere is refused.
     for (size_t cut = 0; cut < z.size(); ++cut)
-        EXPECT_EQ(errorCode([&] { (void)inflate(Bytes(z.begin(), z.begin() + cut), data.size()); }), KIT::ERROR_INVALID_IMAGE) << cut;
+        EXPECT_EQ(errorCode([&] { (void)inflate(Bytes(z.begin(), z.begin() + cut), data.size()); }),
+                  KIT::ERROR_INVALID_IMAGE)
+            << cut;
 }
 
 TEST(Deflate, RoundTripsThroughInflate) {

@@ -51,7 +51,9 @@ void append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end())
 TEST(JpegCodec, EncodedFileStartsWithJfifAndTheQuality75Table) {
     const Bytes file = save({filled(16, 16, 0x336699)}, ImageData::IMAGE_JPEG);
     const Bytes head{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01,
+                     // clang-format off
                      0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    // clang-format on
     ASSERT_GT(file.size(), head.size() + 64);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(head.size())), head);
     auto luminance = JPEGQuantizationTable::defaultLuminance();
@@ -76,13 +78,16 @@ TEST(JpegCodec, EncodedFileStartsWithJfifAndTheQuality75Table) {
 // k-th coefficient along the zigzag is entry k. Ours are the standard tables
 // at quality 75 (half their values), each step where its coefficient is.
 TEST(JpegCodec, QuantisationStepsAreStoredInZigzagOrder) {
-    const int rows[2][64] = {
-        {16, 11, 10, 16, 24, 40, 51, 61,      12, 12, 14, 19, 26, 58, 60, 55,     14, 13, 16, 24, 40, 57,
+    const int rows[2][64] = {{16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57,
+                              // clang-format off
          69, 56, 14, 17, 22, 29, 51, 87,      80, 62, 18, 22, 37, 56, 68, 109,    103, 77, 24, 35, 55, 64,
          81, 104, 113, 92, 49, 64, 78, 87,    103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99},
-        {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+                             // clang-format on
+                             {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+                              // clang-format off
          99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
          99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99}};
+    // clang-format on
     // The zigzag walk over the 8 x 8 block: anti-diagonals, alternating direction.
     std::vector<int> zigzag;
     for (int d = 0; d < 15; ++d)
@@ -111,8 +116,8 @@ TEST(JpegCodec, PaletteAndSixteenBitImagesEncodeThroughTheirColours) {
     };
     std::vector<graphics::RGB> colours{graphics::RGB(10, 200, 30), graphics::RGB(220, 40, 90)};
     auto four = make<ImageData>(9, 5, 4, make<graphics::PaletteData>(colours));
-    auto eight = ImageData::createFull({.width = 5, .height = 3, .depth = 8,
-                                        .palette = make<graphics::PaletteData>(colours), .scanlinePad = 1});
+    auto eight = ImageData::createFull(
+        {.width = 5, .height = 3, .depth = 8, .palette = make<graphics::PaletteData>(colours), .scanlinePad = 1});
     auto sixteen = make<ImageData>(6, 4, 16, make<graphics::PaletteData>(0x7C00, 0x03E0, 0x001F));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x) four->setPixel(x, y, 1);
@@ -248,8 +253,12 @@ Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
     }
     append(file, segment(0xDB, dqt));
     const int n = static_cast<int>(s.factors.size());
-    Bytes sof{8, static_cast<uint8_t>(s.height >> 8), static_cast<uint8_t>(s.height),
-              static_cast<uint8_t>(s.width >> 8), static_cast<uint8_t>(s.width), static_cast<uint8_t>(n)};
+    Bytes sof{8,
+              static_cast<uint8_t>(s.height >> 8),
+              static_cast<uint8_t>(s.height),
+              static_cast<uint8_t>(s.width >> 8),
+              static_cast<uint8_t>(s.width),
+              static_cast<uint8_t>(n)};
     int maxH = 1, maxV = 1;
     for (int c = 0; c < n; ++c) {
         const auto [h, v] = s.factors[static_cast<size_t>(c)];
@@ -291,7 +300,8 @@ Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
         for (int i = 0; i < wanted; ++i) {
             // Mostly values of up to 2 bits, as in photographs; sometimes any size.
             const bool run2 = rng() % 3 == 0;
-            const int size = 1 + static_cast<int>(rng() % (s.hugeSteps ? 4 : 16) == 0 ? rng() % (run2 ? 10 : 15) : rng() % 2);
+            const int size =
+                1 + static_cast<int>(rng() % (s.hugeSteps ? 4 : 16) == 0 ? rng() % (run2 ? 10 : 15) : rng() % 2);
             const int index = run2 ? 15 + size : size;
             const int run = acSymbols[static_cast<size_t>(index)] >> 4;
             if (k + run + 1 > 63) break;
@@ -330,12 +340,12 @@ TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
     } restore;
     std::mt19937 rng(12345);
     const std::vector<Sampling> cases{
-        {{{1, 1}}, 203, 37, false},                  // gray
+        {{{1, 1}}, 203, 37, false},  // gray
         {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, false},  // chroma halved both ways
-        {{{2, 2}, {1, 1}, {1, 1}}, 96, 17, false},   // rows of whole 16-pixel steps
-        {{{2, 1}, {1, 1}, {1, 1}}, 61, 19, false},   // halved across
+        {{{2, 2}, {1, 1}, {1, 1}}, 96, 17, false},  // rows of whole 16-pixel steps
+        {{{2, 1}, {1, 1}, {1, 1}}, 61, 19, false},  // halved across
         {{{2, 1}, {1, 1}, {1, 1}}, 250, 8, false},
-        {{{1, 1}, {1, 1}, {1, 1}}, 97, 9, false},    // full size
+        {{{1, 1}, {1, 1}, {1, 1}}, 97, 9, false},  // full size
         {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, true},
         {{{1, 1}}, 64, 64, true},
     };

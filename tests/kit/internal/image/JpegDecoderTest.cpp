@@ -23,9 +23,9 @@ struct Header {
     int width = 17, height = 1, precision = 8, sofMarker = 0xC0;
     std::vector<Component> components{{1, 2, 2}, {2, 1, 1}, {3, 1, 1}};
     int scanComponents = -1;  // all
-    Bytes before;             // segments after SOI
-    Bytes scanTail{0, 63, 0}; // Ss, Se, Ah << 4 | Al
-    uint8_t scanTables = 0x00; // DC << 4 | AC table of every scan component
+    Bytes before;  // segments after SOI
+    Bytes scanTail{0, 63, 0};  // Ss, Se, Ah << 4 | Al
+    uint8_t scanTables = 0x00;  // DC << 4 | AC table of every scan component
 };
 
 Bytes build(const Header& h) {
@@ -35,9 +35,9 @@ Bytes build(const Header& h) {
     dqt.resize(65, 1);
     Bytes q = segment(0xDB, dqt);
     b.insert(b.end(), q.begin(), q.end());
-    Bytes sof{static_cast<uint8_t>(h.precision), static_cast<uint8_t>(h.height >> 8), static_cast<uint8_t>(h.height),
-              static_cast<uint8_t>(h.width >> 8), static_cast<uint8_t>(h.width),
-              static_cast<uint8_t>(h.components.size())};
+    Bytes sof{static_cast<uint8_t>(h.precision), static_cast<uint8_t>(h.height >> 8),
+              static_cast<uint8_t>(h.height),    static_cast<uint8_t>(h.width >> 8),
+              static_cast<uint8_t>(h.width),     static_cast<uint8_t>(h.components.size())};
     for (const auto& c : h.components)
         sof.insert(sof.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.h << 4 | c.v), 0});
     Bytes f = segment(h.sofMarker, sof);
@@ -59,7 +59,9 @@ jpeg_decompress_struct header(const Bytes& file) {
 }
 
 const Bytes jfif = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0});
-Bytes adobe(int transform) { return segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<uint8_t>(transform)}); }
+Bytes adobe(int transform) {
+    return segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<uint8_t>(transform)});
+}
 
 }  // namespace
 
@@ -146,17 +148,64 @@ TEST(JpegDecoderInput, SkippedSegmentsAndStructuralErrors) {
         std::function<Bytes()> file;
     };
     const Case cases[] = {
-        {"no start of image", [] { Bytes b = build({}); b[1] = 0xD9; return b; }},
+        {"no start of image",
+         [] {
+             Bytes b = build({});
+             b[1] = 0xD9;
+             return b;
+         }},
         {"empty input", [] { return Bytes{}; }},
-        {"restart segment of length 5", [] { Header h; h.before = segment(0xDD, {0, 7, 0}); return build(h); }},
-        {"lossless frame", [] { Header h; h.sofMarker = 0xC3; return build(h); }},
-        {"65501 lines", [] { Header h; h.height = 65501; return build(h); }},
-        {"sampling factor 5", [] { Header h; h.components[0].h = 5; return build(h); }},
-        {"width 0", [] { Header h; h.width = 0; return build(h); }},
-        {"tables only", [] { Bytes b{0xFF, 0xD8}; Bytes e{0xFF, 0xD9}; b.insert(b.end(), e.begin(), e.end()); return b; }},
-        {"frame without scan, cut short", [] { Bytes b = build({}); b.resize(b.size() - 12); return b; }},
-        {"second start of image", [] { Header h; h.before = {0xFF, 0xD8}; return build(h); }},
-        {"endless skipped segments", [] {
+        {"restart segment of length 5",
+         [] {
+             Header h;
+             h.before = segment(0xDD, {0, 7, 0});
+             return build(h);
+         }},
+        {"lossless frame",
+         [] {
+             Header h;
+             h.sofMarker = 0xC3;
+             return build(h);
+         }},
+        {"65501 lines",
+         [] {
+             Header h;
+             h.height = 65501;
+             return build(h);
+         }},
+        {"sampling factor 5",
+         [] {
+             Header h;
+             h.components[0].h = 5;
+             return build(h);
+         }},
+        {"width 0",
+         [] {
+             Header h;
+             h.width = 0;
+             return build(h);
+         }},
+        {"tables only",
+         [] {
+             Bytes b{0xFF, 0xD8};
+             Bytes e{0xFF, 0xD9};
+             b.insert(b.end(), e.begin(), e.end());
+             return b;
+         }},
+        {"frame without scan, cut short",
+         [] {
+             Bytes b = build({});
+             b.resize(b.size() - 12);
+             return b;
+         }},
+        {"second start of image",
+         [] {
+             Header h;
+             h.before = {0xFF, 0xD8};
+             return build(h);
+         }},
+        {"endless skipped segments",
+         [] {
              Header h;
              for (int i = 0; i <= JPEGDecoder::MaxSkippedMarkers; ++i) {
                  Bytes s = segment(0xFE, {});

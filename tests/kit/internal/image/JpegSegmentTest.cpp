@@ -16,7 +16,7 @@ TEST(JpegQuantizationTable, QualityScalingKnownAnswers) {
     struct Case {
         int quality;
         int firstLuminance;  // 16 at quality 50
-        int lastLuminance;   // 99 at quality 50
+        int lastLuminance;  // 99 at quality 50
     };
     for (Case c : {Case{50, 16, 99}, Case{75, 8, 50}, Case{1, 255, 255}, Case{0, 255, 255}, Case{100, 1, 1},
                    Case{200, 1, 1}, Case{10, 80, 255}}) {
@@ -35,10 +35,12 @@ TEST(JpegQuantizationTable, QualityScalingKnownAnswers) {
     // luminance table read along the zigzag, and at quality 75 each step
     // halved. Entry 2 is the first step below the top-left one (12), which
     // the table's rows would give as 10.
-    const std::vector<int> zigzag50{16, 11, 12, 14, 12, 10, 16, 14, 13,  14,  18,  17,  16,  19, 24,  40,
+    const std::vector<int> zigzag50{16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
+                                    // clang-format off
                                     26, 24, 22, 22, 24, 49, 35, 37, 29,  40,  58,  51,  61,  60, 57,  51,
                                     56, 55, 64, 72, 92, 78, 64, 68, 87,  69,  55,  56,  80,  109, 81, 87,
                                     95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+    // clang-format on
     for (int quality : {50, 75}) {
         SCOPED_TRACE(quality);
         auto t = JPEGQuantizationTable::defaultLuminance();
@@ -68,8 +70,8 @@ TEST(JpegHuffmanTable, StandardTablesDeriveTheirCodes) {
     EXPECT_EQ(t.getTableClassId(), 0);
     EXPECT_EQ(t.getMaxCodes()[0], -1);
     // Symbol: code, length.
-    const std::pair<int, int> expected[] = {{0b00, 2},   {0b010, 3},  {0b011, 3},  {0b100, 3},
-                                            {0b101, 3},  {0b110, 3},  {0b1110, 4}, {0b11110, 5}};
+    const std::pair<int, int> expected[] = {{0b00, 2},  {0b010, 3}, {0b011, 3},  {0b100, 3},
+                                            {0b101, 3}, {0b110, 3}, {0b1110, 4}, {0b11110, 5}};
     for (int s = 0; s < 8; ++s) {
         EXPECT_EQ(t.getEncodeCodes()[s], expected[s].first) << s;
         EXPECT_EQ(t.getEncodeLengths()[s], expected[s].second) << s;

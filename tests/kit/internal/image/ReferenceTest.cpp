@@ -76,8 +76,10 @@ Bytes referencePngRgba(const std::string& file) {
         uint8_t s[4];
         for (int c = 0; c < depth; ++c, p += bytesPerSample)
             s[c] = maxval < 255 ? static_cast<uint8_t>(*p * 255 / maxval) : *p;
-        if (depth <= 2) out.insert(out.end(), {s[0], s[0], s[0], depth == 2 ? s[1] : uint8_t(255)});
-        else out.insert(out.end(), {s[0], s[1], s[2], depth == 4 ? s[3] : uint8_t(255)});
+        if (depth <= 2)
+            out.insert(out.end(), {s[0], s[0], s[0], depth == 2 ? s[1] : uint8_t(255)});
+        else
+            out.insert(out.end(), {s[0], s[1], s[2], depth == 4 ? s[3] : uint8_t(255)});
         if (alpha.size() == static_cast<size_t>(w) * h * 4) out.back() = alpha[4 * i + 3];
     }
     return out;
@@ -94,9 +96,8 @@ Bytes referencePngRgba(const std::string& file) {
             if (c < 3 && transparent) continue;
             if (c == 3 && !compareAlpha) continue;
             if (std::abs(ours[i + c] - ref[i + c]) > tolerance)
-                return ::testing::AssertionFailure()
-                       << "pixel " << i / 4 << " channel " << c << ": " << int(ours[i + c]) << " vs reference "
-                       << int(ref[i + c]);
+                return ::testing::AssertionFailure() << "pixel " << i / 4 << " channel " << c << ": "
+                                                     << int(ours[i + c]) << " vs reference " << int(ref[i + c]);
         }
     }
     return ::testing::AssertionSuccess();
@@ -207,8 +208,9 @@ TEST_F(Reference, EveryRowFilterOnRgbAndRgbaDecodesToTheReferencePixels) {
         for (const char* filter : {"nofilter", "sub", "up", "avg", "paeth"})
             for (bool withAlpha : {false, true}) {
                 SCOPED_TRACE(std::to_string(w) + " pixels wide, filter " + filter + (withAlpha ? ", RGBA" : ", RGB"));
-                sh(std::string("pnmtopng -force -") + filter + (withAlpha ? " -alpha=" + path("alpha.pgm") : std::string()) + " " +
-                   path("in.ppm") + " > " + path("out.png") + " 2>/dev/null");
+                sh(std::string("pnmtopng -force -") + filter +
+                   (withAlpha ? " -alpha=" + path("alpha.pgm") : std::string()) + " " + path("in.ppm") + " > " +
+                   path("out.png") + " 2>/dev/null");
                 std::optional<ImageList> loaded = loadOrFail(path("out.png"));
                 if (!loaded) continue;
                 EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referencePngRgba(path("out.png"))));
@@ -355,9 +357,11 @@ TEST_F(Reference, UnusualBitmapsDecodeToTheReferencePixels) {
     for (int i = 0; i < 16; ++i) grays.insert(grays.end(), {uint8_t(i * 17), uint8_t(255 - i * 16), uint8_t(i * 9), 0});
     // RLE4, 11 x 3: odd encoded runs, an odd absolute run, odd delta steps
     // (rows the deltas skip keep colour 0, as in every reader).
+    // clang-format off
     const Bytes rle{3, 0x12, 0, 3, 0x56, 0x70, 5, 0x34, 0, 0,                    // bottom row
                     0, 2, 3, 0, 1, 0xA0, 0, 5, 0xBC, 0xDE, 0xF0, 0, 2, 0x11, 0, 0,  // middle row
                     2, 0x11, 0, 2, 1, 0, 7, 0x2F, 0, 1};                            // top row
+    // clang-format on
     cases.push_back({"rle4-odd.bmp", bitmap(11, 3, 4, 2, grays, rle), 0});
     // 8 bits, four table entries before the pixels, colours used 0.
     Bytes pixels8;
@@ -379,7 +383,8 @@ TEST_F(Reference, UnusualBitmapsDecodeToTheReferencePixels) {
 TEST_F(Reference, SixteenBitBitmapsWeWriteKeepTheirChannels) {
     auto image = make<ImageData>(61, 53, 16, make<PaletteData>(0xF800, 0x07E0, 0x001F));
     for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) image->setPixel(x, y, (x * 31 / 60) << 11 | ((x + y) % 64) << 5 | (y * 31 / 52));
+        for (int x = 0; x < image->width; ++x)
+            image->setPixel(x, y, (x * 31 / 60) << 11 | ((x + y) % 64) << 5 | (y * 31 / 52));
     writeFile("w565.bmp", save({image}, 0));
     const Bytes ref = referenceRgba(path("w565.bmp"));
     ASSERT_EQ(ref.size(), static_cast<size_t>(image->width) * image->height * 4);
@@ -395,7 +400,9 @@ TEST_F(Reference, SixteenBitBitmapsWeWriteKeepTheirChannels) {
 }
 
 TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
-    sh("convert -size 16x16 gradient:yellow-navy -colors 2 -type palette -alpha set -fill none -draw 'rectangle 0,0 5,5' " + path("a.png"));
+    sh("convert -size 16x16 gradient:yellow-navy -colors 2 -type palette -alpha set -fill none -draw 'rectangle 0,0 "
+       "5,5' " +
+       path("a.png"));
     sh("convert -size 32x32 plasma:fractal -seed 5 -colors 16 " + path("b.png"));
     sh("convert -size 48x48 plasma:fractal -seed 6 -colors 200 " + path("c.png"));
     sh("convert -size 24x24 gradient:red-green -alpha set -fill none -draw 'circle 12,12 12,4' " + path("d.png"));
@@ -420,7 +427,8 @@ TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
 TEST_F(Reference, IconsWithPngEntriesOpenAndOur256PixelIconsReadBack) {
     // As most icon files made today: small BMP entries and a 256-pixel PNG.
     sh("convert -size 32x32 plasma:fractal -seed 3 -colors 16 " + path("s.png"));
-    sh("convert -size 256x256 gradient:red-blue -alpha set -fill none -draw 'circle 128,128 128,40' " + path("big.png"));
+    sh("convert -size 256x256 gradient:red-blue -alpha set -fill none -draw 'circle 128,128 128,40' " +
+       path("big.png"));
     sh("icotool -c -o " + path("vista.ico") + " -b 4 " + path("s.png") + " -r " + path("big.png"));
     ImageList images = load(readFile(path("vista.ico")));
     ASSERT_EQ(images.size(), 2u);
@@ -452,8 +460,11 @@ TEST_F(Reference, IconsWeWriteFromImagesWithAlphaKeepTheirTransparency) {
     Ref<ImageData> pal = load(readFile(path("pal.png")))[0];
     std::vector<graphics::RGB> colors = pal->palette->colors;
     colors.resize(256, graphics::RGB(0, 0, 0));
-    auto eight = ImageData::createFull(
-        {.width = pal->width, .height = pal->height, .depth = 8, .palette = make<PaletteData>(colors), .data = pal->data});
+    auto eight = ImageData::createFull({.width = pal->width,
+                                        .height = pal->height,
+                                        .depth = 8,
+                                        .palette = make<PaletteData>(colors),
+                                        .data = pal->data});
     auto rgb = make<ImageData>(32, 20, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     auto rgb32 = make<ImageData>(32, 20, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
     // Alpha rising from left to right, and a clear disc in the middle.
@@ -507,9 +518,10 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
         int format;
     };
     const Case cases[] = {
-        {"w-pal.png", pal, 5},     {"w-rgb.png", rgb, 5},  {"w-rgba.png", rgba, 5}, {"w-pal.gif", pal, 2},     {"w-mono.gif", mono, 2}, {"w-mono.bmp", mono, 0}, {"w-mono.png", mono, 5},
-        {"w-pal.bmp", pal, 0},     {"w-rle8.bmp", pal, 1}, {"w-rle4.bmp", four, 1}, {"w-rgb.bmp", rgb, 0},
-        {"w-os2.bmp", pal, 7},     {"w-os2-4.bmp", four, 7}, {"w-os2-rgb.bmp", rgb, 7},
+        {"w-pal.png", pal, 5},    {"w-rgb.png", rgb, 5},     {"w-rgba.png", rgba, 5}, {"w-pal.gif", pal, 2},
+        {"w-mono.gif", mono, 2},  {"w-mono.bmp", mono, 0},   {"w-mono.png", mono, 5}, {"w-pal.bmp", pal, 0},
+        {"w-rle8.bmp", pal, 1},   {"w-rle4.bmp", four, 1},   {"w-rgb.bmp", rgb, 0},   {"w-os2.bmp", pal, 7},
+        {"w-os2-4.bmp", four, 7}, {"w-os2-rgb.bmp", rgb, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,7 +555,8 @@ protected:
     void SetUp() override {
         for (const char* tool : {"tiffcp", "tiffinfo"})
             if (!haveTool(tool)) {
-                if (inCi()) FAIL() << "reference missing in CI: " << tool << " (scripts/setup.sh installs libtiff-tools)";
+                if (inCi())
+                    FAIL() << "reference missing in CI: " << tool << " (scripts/setup.sh installs libtiff-tools)";
                 GTEST_SKIP() << "reference missing: " << tool << " (scripts/setup.sh installs libtiff-tools)";
             }
         Reference::SetUp();
@@ -598,7 +611,10 @@ TEST_F(TiffReference, SeparatePlanesAndReversedBitOrderDecodeToTheReferencePixel
     const Kind kinds[] = {
         {"bilevel", "-monochrome -type bilevel -depth 1", {"none", "packbits", "g3:1d"}, {"-f lsb2msb"}},
         {"gray", "-colorspace gray -type grayscale -depth 8", {"none", "packbits"}, {"-f lsb2msb"}},
-        {"rgb", "-type truecolor -depth 8", {"none", "packbits"}, {"-f lsb2msb", "-p separate", "-p separate -f lsb2msb"}},
+        {"rgb",
+         "-type truecolor -depth 8",
+         {"none", "packbits"},
+         {"-f lsb2msb", "-p separate", "-p separate -f lsb2msb"}},
     };
     int made = 0, decoded = 0;
     for (int width : {7, 333})
@@ -684,7 +700,9 @@ TEST_F(Reference, GoJpegSamplesHeadersGiveTheirSizeSamplingAndScanKind) {
         EXPECT_EQ(c.image_width, ref->width);
         EXPECT_EQ(c.image_height, ref->height);
         EXPECT_EQ(c.progressive_mode, name.find(".progress") != std::string::npos);  // also ".dc.progression"
-        EXPECT_EQ(c.num_components, name.find("gray") != std::string::npos ? 1 : name.find("cmyk") != std::string::npos ? 4 : 3);
+        EXPECT_EQ(c.num_components, name.find("gray") != std::string::npos   ? 1
+                                    : name.find("cmyk") != std::string::npos ? 4
+                                                                             : 3);
         // Chroma subsampling named in the file name, as luma factors.
         const std::pair<const char*, std::pair<int, int>> sampling[] = {
             {".444", {1, 1}}, {".422", {2, 1}}, {".420", {2, 2}}, {".440", {1, 2}}, {".411", {4, 1}}, {".410", {4, 2}}};
@@ -720,8 +738,10 @@ Bytes djpegRgba(const std::string& file, const std::string& options = "") {
     Bytes out;
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
         const uint8_t* s = pnm.data() + at + i * channels;
-        if (channels == 1) out.insert(out.end(), {s[0], s[0], s[0], 255});
-        else out.insert(out.end(), {s[0], s[1], s[2], 255});
+        if (channels == 1)
+            out.insert(out.end(), {s[0], s[0], s[0], 255});
+        else
+            out.insert(out.end(), {s[0], s[1], s[2], 255});
     }
     return out;
 }
@@ -913,8 +933,8 @@ TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
     const int w = 160, h = 120;
     std::vector<std::pair<std::string, Bytes>> rgbs;
     for (const auto& [name, how] : pictures) {
-        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + how +
-           " -alpha off -type truecolor " + path("photo.png"));
+        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + how + " -alpha off -type truecolor " +
+           path("photo.png"));
         const Bytes rgba = toRgba(*load(readFile(path("photo.png")))[0]);
         Bytes rgb;
         for (size_t i = 0; i < rgba.size(); ++i)
@@ -1019,7 +1039,8 @@ TEST_F(Reference, ProgressiveJpegSendsAnEventPerScan) {
     ASSERT_GT(scans, 1);
     graphics::ImageLoader loader;
     std::vector<std::pair<int, bool>> events;
-    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    loader.addListener(
+        [&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
     const Ref<ImageData> withEvents = load(file, &loader)[0];
     ASSERT_EQ(events.size(), static_cast<size_t>(scans));
     for (int i = 0; i < scans; ++i) {
@@ -1085,14 +1106,16 @@ TEST_F(Reference, ProgressiveJpegOfManyScansStopsSendingEventsForEachScan) {
     std::string script = "0,1,2: 0-0, 0, 0;\n";
     for (int c = 0; c < 3; ++c)
         for (int k = 1; k < 64; k += 2)
-            script += std::to_string(c) + ": " + std::to_string(k) + "-" + std::to_string(std::min(k + 1, 63)) + ", 0, 0;\n";
+            script +=
+                std::to_string(c) + ": " + std::to_string(k) + "-" + std::to_string(std::min(k + 1, 63)) + ", 0, 0;\n";
     writeFile("many.scans", Bytes(script.begin(), script.end()));
     writeFile("in.ppm", ppm(40, 24, picture(40, 24)));
     sh("cjpeg -progressive -scans " + path("many.scans") + " -outfile " + path("many.jpg") + " " + path("in.ppm"));
     const Bytes file = readFile(path("many.jpg"));
     graphics::ImageLoader loader;
     std::vector<std::pair<int, bool>> events;
-    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    loader.addListener(
+        [&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
     const Ref<ImageData> withEvents = load(file, &loader)[0];
     ASSERT_EQ(events.size(), static_cast<size_t>(JPEGDecoder::MaxProgressPasses));
     EXPECT_EQ(events[62], (std::pair{62, false}));

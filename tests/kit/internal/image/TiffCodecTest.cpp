@@ -75,8 +75,10 @@ Bytes tiff(const std::vector<Entry>& entries, const Bytes& pixels, Order order =
 
 // A 5 x 3 8-bit gray image, uncompressed, in one strip.
 std::vector<Entry> grayEntries(uint32_t compression = 1) {
-    return {{256, SHORT, {5}},   {257, SHORT, {3}},         {258, SHORT, {8}}, {259, SHORT, {compression}},
-            {262, SHORT, {1}},   {StripOffsetsTag, LONG, {0}}, {278, LONG, {3}}, {279, LONG, {15}}};
+    return {{256, SHORT, {5}}, {257, SHORT, {3}},
+            {258, SHORT, {8}}, {259, SHORT, {compression}},
+            {262, SHORT, {1}}, {StripOffsetsTag, LONG, {0}},
+            {278, LONG, {3}},  {279, LONG, {15}}};
 }
 
 const Bytes grayPixels{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 255};
@@ -144,20 +146,38 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     const Case cases[] = {
         {"zero bits per sample", [](auto& e) { find(e, 258)->values = {0}; }, KIT::ERROR_INVALID_IMAGE},
         {"zero rows per strip", [](auto& e) { find(e, 278)->values = {0}; }, KIT::ERROR_INVALID_IMAGE},
-        {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); }, KIT::ERROR_INVALID_IMAGE},
-        {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); }, KIT::ERROR_INVALID_IMAGE},
-        {"unequal strip arrays", [](auto& e) { find(e, 279)->values = {5, 10}; }, KIT::ERROR_INVALID_IMAGE},
+        {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); },
+         KIT::ERROR_INVALID_IMAGE},
+        {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); },
+         KIT::ERROR_INVALID_IMAGE},
+        {"unequal strip arrays",
+         [](auto& e) {
+             find(e, 279)->values = {5, 10};
+         },
+         KIT::ERROR_INVALID_IMAGE},
         // Data that ends before a strip the directory names is a failed
         // read of the input.
         {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, KIT::ERROR_IO},
         {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, KIT::ERROR_IO},
         {"count that overflows", [](auto& e) { find(e, 279)->countOverride = 0xFFFFFFFF; }, KIT::ERROR_INVALID_IMAGE},
-        {"huge width", [](auto& e) { *find(e, 256) = {256, LONG, {0x7FFFFFFF}}; }, KIT::ERROR_INVALID_IMAGE},
+        {"huge width",
+         [](auto& e) {
+             *find(e, 256) = {256, LONG, {0x7FFFFFFF}};
+         },
+         KIT::ERROR_INVALID_IMAGE},
         {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, KIT::ERROR_INVALID_IMAGE},
         {"bits per sample as LONG", [](auto& e) { find(e, 258)->type = LONG; }, KIT::ERROR_INVALID_IMAGE},
         {"unknown compression", [](auto& e) { find(e, 259)->values = {5}; }, KIT::ERROR_UNSUPPORTED_FORMAT},
-        {"two-dimensional fax rows", [](auto& e) { e.push_back({292, LONG, {1}}); }, KIT::ERROR_UNSUPPORTED_FORMAT},
-        {"four samples per pixel", [](auto& e) { e.push_back({277, SHORT, {4}}); }, KIT::ERROR_UNSUPPORTED_COLOR_DEPTH},
+        {"two-dimensional fax rows",
+         [](auto& e) {
+             e.push_back({292, LONG, {1}});
+         },
+         KIT::ERROR_UNSUPPORTED_FORMAT},
+        {"four samples per pixel",
+         [](auto& e) {
+             e.push_back({277, SHORT, {4}});
+         },
+         KIT::ERROR_UNSUPPORTED_COLOR_DEPTH},
         {"fax coding of 8-bit pixels", [](auto& e) { find(e, 259)->values = {2}; }, KIT::ERROR_INVALID_IMAGE},
         {"palette without colour map", [](auto& e) { find(e, 262)->values = {3}; }, KIT::ERROR_INVALID_IMAGE},
     };
@@ -188,16 +208,11 @@ TEST(TiffReader, SeparateColourPlanesAreInterleaved) {
     for (uint32_t rowsPerStrip : {2u, 1u}) {
         SCOPED_TRACE(rowsPerStrip);
         const uint32_t perPlane = 2 / rowsPerStrip, strips = 3 * perPlane, stripBytes = 3 * rowsPerStrip;
-        std::vector<Entry> entries{{256, SHORT, {3}},
-                                   {257, SHORT, {2}},
-                                   {258, SHORT, {8, 8, 8}},
-                                   {259, SHORT, {1}},
-                                   {262, SHORT, {2}},
-                                   {StripOffsetsTag, LONG, std::vector<uint32_t>(strips, 1)},
-                                   {277, SHORT, {3}},
-                                   {278, LONG, {rowsPerStrip}},
-                                   {279, LONG, std::vector<uint32_t>(strips, stripBytes)},
-                                   {284, SHORT, {2}}};
+        std::vector<Entry> entries{
+            {256, SHORT, {3}}, {257, SHORT, {2}},           {258, SHORT, {8, 8, 8}},
+            {259, SHORT, {1}}, {262, SHORT, {2}},           {StripOffsetsTag, LONG, std::vector<uint32_t>(strips, 1)},
+            {277, SHORT, {3}}, {278, LONG, {rowsPerStrip}}, {279, LONG, std::vector<uint32_t>(strips, stripBytes)},
+            {284, SHORT, {2}}};
         const uint32_t pixelsAt = static_cast<uint32_t>(tiff(entries, planes).size() - planes.size());
         for (uint32_t i = 0; i < strips; ++i) find(entries, StripOffsetsTag)->values[i] = pixelsAt + i * stripBytes;
         const Ref<ImageData> img = load(tiff(entries, planes))[0];
@@ -237,8 +252,16 @@ TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
     };
     const Case cases[] = {
         {"uncompressed", 1, {0xB0, 0x01}, {0xB0, 0x01}},
-        {"fax rows", 3, bits("10011" "00110101" "000101"), rows},
-        {"byte-aligned fax rows", 2, bits("10011000" "00110101" "000101"), rows},
+        {"fax rows", 3,
+         bits("10011"
+              "00110101"
+              "000101"),
+         rows},
+        {"byte-aligned fax rows", 2,
+         bits("10011000"
+              "00110101"
+              "000101"),
+         rows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,11 +290,11 @@ TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
         Bytes expected;
     };
     const Case cases[] = {
-        {{0xFD, 7}, 8, {7, 7, 7, 7}},                 // -3: the next byte four times
-        {{0x80, 0x01, 4, 5}, 8, {4, 5}},              // -128: nothing, the next header follows
+        {{0xFD, 7}, 8, {7, 7, 7, 7}},  // -3: the next byte four times
+        {{0x80, 0x01, 4, 5}, 8, {4, 5}},  // -128: nothing, the next header follows
         {{0x02, 1, 2, 3, 0xFF, 9}, 8, {1, 2, 3, 9, 9}},  // a literal run, then -1
-        {{0x81, 5}, 3, {5, 5, 5}},                    // a run of 128 stops at the end of the buffer
-        {{0x05, 1, 2}, 8, {1, 2}},                    // a literal cut short by the data
+        {{0x81, 5}, 3, {5, 5, 5}},  // a run of 128 stops at the end of the buffer
+        {{0x05, 1, 2}, 8, {1, 2}},  // a literal cut short by the data
     };
     for (const auto& c : cases) {
         Bytes dest(c.destSize, 0);
@@ -295,24 +318,67 @@ TEST(TiffModifiedHuffman, RunsRowsAndKnownAnswers) {
         Bytes expected;
     };
     using RS = TIFFModifiedHuffmanCodec::RowStart;
-    const std::string white2000 = "000000010010" "101010";  // 1984 + 16
+    const std::string white2000 =
+        "000000010010"
+        "101010";  // 1984 + 16
     const Case cases[] = {
         {"white 8", "10011", 8, 1, RS::Packed, {0x00}},
-        {"white 0, black 8", "00110101" "000101", 8, 1, RS::Packed, {0xFF}},
-        {"white 2000 then black 1", white2000 + "010", 2001, 1, RS::Packed, [] {
+        {"white 0, black 8",
+         "00110101"
+         "000101",
+         8,
+         1,
+         RS::Packed,
+         {0xFF}},
+        {"white 2000 then black 1", white2000 + "010", 2001, 1, RS::Packed,
+         [] {
              Bytes b(251, 0);
              b[250] = 0x80;
              return b;
          }()},
-        {"rows of 10 take two bytes", "00111" "00110101" "0000100", 10, 2, RS::Packed, {0, 0, 0xFF, 0xC0}},
-        {"end of line mid-strip is passed over", "000000000001" "10011" "000000000001" "00110101" "000101", 8, 2,
-         RS::Packed, {0x00, 0xFF}},
-        {"end of line on the last byte ends the strip", "10011" "000000000001", 8, 5, RS::Packed, {0x00}},
+        {"rows of 10 take two bytes",
+         "00111"
+         "00110101"
+         "0000100",
+         10,
+         2,
+         RS::Packed,
+         {0, 0, 0xFF, 0xC0}},
+        {"end of line mid-strip is passed over",
+         "000000000001"
+         "10011"
+         "000000000001"
+         "00110101"
+         "000101",
+         8,
+         2,
+         RS::Packed,
+         {0x00, 0xFF}},
+        {"end of line on the last byte ends the strip",
+         "10011"
+         "000000000001",
+         8,
+         5,
+         RS::Packed,
+         {0x00}},
         // The end of line ends in the last byte, yet a row of one pixel
         // (white 1) follows it in that byte.
-        {"end of line with a row behind it in the last byte", "000111" "000000000001" "000111", 1, 2, RS::Packed,
+        {"end of line with a row behind it in the last byte",
+         "000111"
+         "000000000001"
+         "000111",
+         1,
+         2,
+         RS::Packed,
          {0x00, 0x00}},
-        {"byte-aligned rows", "10011000" "00110101" "000101", 8, 2, RS::ByteAligned, {0x00, 0xFF}},
+        {"byte-aligned rows",
+         "10011000"
+         "00110101"
+         "000101",
+         8,
+         2,
+         RS::ByteAligned,
+         {0x00, 0xFF}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,12 +392,17 @@ TEST(TiffModifiedHuffman, RunsRowsAndKnownAnswers) {
     for (const std::string& code : {std::string("0000000000000000"), std::string("10011")}) {
         Bytes dest(13, 0);
         TIFFModifiedHuffmanCodec codec;
-        EXPECT_EQ(errorCode([&] { (void)codec.decode(bits(code), dest, 0, 100, 1); }), KIT::ERROR_INVALID_IMAGE) << code;
+        EXPECT_EQ(errorCode([&] { (void)codec.decode(bits(code), dest, 0, 100, 1); }), KIT::ERROR_INVALID_IMAGE)
+            << code;
     }
     // Runs far longer than the buffer stop at its end.
     Bytes dest(1, 0);
     TIFFModifiedHuffmanCodec codec;
-    EXPECT_EQ(codec.decode(bits("00110101" "0000001100101" "0000110111"), dest, 0, 8, 1), 1);
+    EXPECT_EQ(codec.decode(bits("00110101"
+                                "0000001100101"
+                                "0000110111"),
+                           dest, 0, 8, 1),
+              1);
     EXPECT_EQ(dest, Bytes{0xFF});
 }
 
@@ -345,8 +416,9 @@ TEST(TiffWriter, ImagesReadBackWithTheirPixels) {
         auto img = ImageData::createFull({.width = w, .height = h, .depth = depth, .palette = p, .scanlinePad = 1});
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                img->setPixel(x, y, depth == 24 ? (x * 40 & 0xFF) << 16 | (y * 30 & 0xFF) << 8 | ((x + y) * 9 & 0xFF)
-                                                : (x * 7 + y * 3) % (1 << depth));
+                img->setPixel(x, y,
+                              depth == 24 ? (x * 40 & 0xFF) << 16 | (y * 30 & 0xFF) << 8 | ((x + y) * 9 & 0xFF)
+                                          : (x * 7 + y * 3) % (1 << depth));
         return img;
     };
     auto blackWhite = make<PaletteData>(std::vector<graphics::RGB>{{0, 0, 0}, {255, 255, 255}});
@@ -383,19 +455,25 @@ TEST(TiffWriter, StripLayoutAndRefusals) {
     EXPECT_EQ(cut.rowsPerStrip, 62);
     ASSERT_EQ(cut.byteCounts.size(), 5u);
     EXPECT_EQ(cut.byteCounts.back(), 25000 - 4 * 6200);
-    auto big = ImageData::createFull({.width = 3000, .height = 10, .depth = 24,
-                                      .palette = make<PaletteData>(0xFF0000, 0xFF00, 0xFF), .scanlinePad = 1});
+    auto big = ImageData::createFull({.width = 3000,
+                                      .height = 10,
+                                      .depth = 24,
+                                      .palette = make<PaletteData>(0xFF0000, 0xFF00, 0xFF),
+                                      .scanlinePad = 1});
     EXPECT_EQ(toRgba(*load(save({big}, ImageData::IMAGE_TIFF))[0]), toRgba(*big));
 
     std::vector<graphics::RGB> fifteen(15, graphics::RGB(1, 2, 3));
     auto four = ImageData::createFull(
         {.width = 4, .height = 4, .depth = 4, .palette = make<PaletteData>(fifteen), .scanlinePad = 1});
     EXPECT_EQ(errorCode([&] { save({four}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
-    auto padded = ImageData::createFull({.width = 3, .height = 2, .depth = 24,
-                                         .palette = make<PaletteData>(0xFF0000, 0xFF00, 0xFF), .scanlinePad = 4});
+    auto padded = ImageData::createFull(
+        {.width = 3, .height = 2, .depth = 24, .palette = make<PaletteData>(0xFF0000, 0xFF00, 0xFF), .scanlinePad = 4});
     EXPECT_EQ(errorCode([&] { save({padded}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
-    auto grayBilevel = ImageData::createFull(
-        {.width = 3, .height = 2, .depth = 1,
-         .palette = make<PaletteData>(std::vector<graphics::RGB>{{0, 0, 0}, {128, 128, 128}}), .scanlinePad = 1});
+    auto grayBilevel =
+        ImageData::createFull({.width = 3,
+                               .height = 2,
+                               .depth = 1,
+                               .palette = make<PaletteData>(std::vector<graphics::RGB>{{0, 0, 0}, {128, 128, 128}}),
+                               .scanlinePad = 1});
     EXPECT_EQ(errorCode([&] { save({grayBilevel}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
 }

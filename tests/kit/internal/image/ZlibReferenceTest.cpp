@@ -63,9 +63,15 @@ TEST(ZlibReference, WhatZlibWritesInflatesHere) {
     };
     const Setting settings[] = {
         {0, 15, Z_DEFAULT_STRATEGY},  // stored blocks only
-        {1, 15, Z_DEFAULT_STRATEGY},  {6, 15, Z_DEFAULT_STRATEGY}, {9, 15, Z_DEFAULT_STRATEGY},
-        {6, 15, Z_FILTERED},          {6, 15, Z_HUFFMAN_ONLY},     {6, 15, Z_RLE},
-        {6, 15, Z_FIXED},             {9, 9, Z_DEFAULT_STRATEGY},  {9, 12, Z_DEFAULT_STRATEGY},
+        {1, 15, Z_DEFAULT_STRATEGY},
+        {6, 15, Z_DEFAULT_STRATEGY},
+        {9, 15, Z_DEFAULT_STRATEGY},
+        {6, 15, Z_FILTERED},
+        {6, 15, Z_HUFFMAN_ONLY},
+        {6, 15, Z_RLE},
+        {6, 15, Z_FIXED},
+        {9, 9, Z_DEFAULT_STRATEGY},
+        {9, 12, Z_DEFAULT_STRATEGY},
     };
     for (const Bytes& in : inputs())
         for (const Setting& s : settings) {

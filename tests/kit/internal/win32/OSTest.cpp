@@ -30,15 +30,22 @@ TEST(OsStartup, InitializePrintsNothingAndLoadsTheNewerEntryPoints) {
     EXPECT_EQ(OS::ZERO, 0);
 
     const void* everyEntry[] = {
-        reinterpret_cast<void*>(OS::CreateActCtxW), reinterpret_cast<void*>(OS::ActivateActCtx),
+        reinterpret_cast<void*>(OS::CreateActCtxW),
+        reinterpret_cast<void*>(OS::ActivateActCtx),
         reinterpret_cast<void*>(OS::GetSystemDefaultUILanguage),
         reinterpret_cast<void*>(OS::EnumSystemLanguageGroupsW),
-        reinterpret_cast<void*>(OS::EnumSystemLocalesW), reinterpret_cast<void*>(OS::IsAppThemed),
-        reinterpret_cast<void*>(OS::DrawThemeBackground), reinterpret_cast<void*>(OS::OpenThemeData),
-        reinterpret_cast<void*>(OS::SetWindowTheme), reinterpret_cast<void*>(OS::BeginBufferedPaint),
-        reinterpret_cast<void*>(OS::EndBufferedPaint), reinterpret_cast<void*>(OS::SetProcessDPIAware),
-        reinterpret_cast<void*>(OS::GetLayeredWindowAttributes), reinterpret_cast<void*>(OS::PrintWindow),
-        reinterpret_cast<void*>(OS::IsHungAppWindow), reinterpret_cast<void*>(OS::ImmGetContext),
+        reinterpret_cast<void*>(OS::EnumSystemLocalesW),
+        reinterpret_cast<void*>(OS::IsAppThemed),
+        reinterpret_cast<void*>(OS::DrawThemeBackground),
+        reinterpret_cast<void*>(OS::OpenThemeData),
+        reinterpret_cast<void*>(OS::SetWindowTheme),
+        reinterpret_cast<void*>(OS::BeginBufferedPaint),
+        reinterpret_cast<void*>(OS::EndBufferedPaint),
+        reinterpret_cast<void*>(OS::SetProcessDPIAware),
+        reinterpret_cast<void*>(OS::GetLayeredWindowAttributes),
+        reinterpret_cast<void*>(OS::PrintWindow),
+        reinterpret_cast<void*>(OS::IsHungAppWindow),
+        reinterpret_cast<void*>(OS::ImmGetContext),
         reinterpret_cast<void*>(OS::ImmDisableTextFrameService),
         reinterpret_cast<void*>(OS::ImmSetCandidateWindow),
     };
@@ -121,15 +128,14 @@ TEST(OsVersions, MakeVersionAndSizedRecords) {
     EXPECT_LT(drawOld, drawNew);
     EXPECT_LT(toolOld, toolNew);
     // The newer list-view item ends with the column list of 5.1.
-    EXPECT_EQ(dispNew, static_cast<int>(offsetof(NMLVDISPINFOW, item) + offsetof(LVITEMW, puColumns) +
-                                        sizeof(PUINT)));
+    EXPECT_EQ(dispNew, static_cast<int>(offsetof(NMLVDISPINFOW, item) + offsetof(LVITEMW, puColumns) + sizeof(PUINT)));
 }
 
 TEST(OsStrings, WideConversions) {
     EXPECT_EQ(OS::toWide(""), L"");
     EXPECT_EQ(OS::toWide("", true), std::wstring(1, L'\0'));
     EXPECT_EQ(OS::toWide("caf\xC3\xA9", true), std::wstring(L"caf\x00E9\0", 5));
-    EXPECT_EQ(OS::toWide("\xFF"), L"\xFFFD");          // malformed: replaced, not emptied
+    EXPECT_EQ(OS::toWide("\xFF"), L"\xFFFD");  // malformed: replaced, not emptied
     EXPECT_EQ(OS::toWide("a\xFF", true), std::wstring(L"a\xFFFD\0", 3));
     EXPECT_STREQ(OS::toWidez("\xE2\x82\xAC").c_str(), L"\x20AC");
     EXPECT_EQ(OS::toWideCp(1252, "x", false), L"x");
@@ -140,7 +146,11 @@ TEST(OsStrings, WideConversions) {
     EXPECT_EQ(OS::fromWide(L"abc\0def", -1), "abc");
     EXPECT_EQ(OS::fromWide(L"abcdef", 2), "ab");
     EXPECT_EQ(OS::fromWide(L"\xD83D\xDE00", -1), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(OS::fromWide(L"a\xD83D" L"b", 3), "a\xEF\xBF\xBD" "b");  // lone surrogate
+    EXPECT_EQ(OS::fromWide(L"a\xD83D"
+                           L"b",
+                           3),
+              "a\xEF\xBF\xBD"
+              "b");  // lone surrogate
     EXPECT_EQ(OS::fromWideCp(L"z", 1, 0), "z");
     EXPECT_EQ(OS::newWideBuffer(3), std::wstring(3, L'\0'));
 }
@@ -195,7 +205,10 @@ struct FakeObject {
 HRESULT STDMETHODCALLTYPE slot0(void* self) { return static_cast<FakeObject*>(self) ? 7 : -1; }
 HRESULT STDMETHODCALLTYPE slot1(void* self, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
     auto* o = static_cast<FakeObject*>(self);
-    o->seen[0] = a; o->seen[1] = b; o->seen[2] = c; o->seen[3] = d;
+    o->seen[0] = a;
+    o->seen[1] = b;
+    o->seen[2] = c;
+    o->seen[3] = d;
     return E_FAIL;
 }
 

@@ -10,8 +10,8 @@ std::u16string wide(std::string_view s) { return utf16::fromUtf8<char16_t>(s); }
 std::string narrow(const std::u16string& s) { return utf16::toUtf8(s.data(), s.size()); }
 
 TEST(Utf16, WellFormedTextRoundTrips) {
-    const char* texts[] = {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80!",
-                           "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"};
+    const char* texts[] = {
+        "", "plain", "caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80!", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"};
     for (const char* t : texts) EXPECT_EQ(narrow(wide(t)), t) << t;
     EXPECT_EQ(wide(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
     EXPECT_EQ(narrow(std::u16string(u"a\0b", 3)), std::string("a\0b", 3));
@@ -20,18 +20,30 @@ TEST(Utf16, WellFormedTextRoundTrips) {
 }
 
 TEST(Utf16, MalformedUtf8BecomesReplacementCharacters) {
-    struct Case { std::string_view in; std::u16string out; };
+    struct Case {
+        std::string_view in;
+        std::u16string out;
+    };
     const Case cases[] = {
         {"\xFF", u"\xFFFD"},
-        {"a\xFF" "b", u"a\xFFFD" "b"},
-        {"\x80\x80", u"\xFFFD\xFFFD"},                      // stray continuations
-        {"\xC3", u"\xFFFD"},                                // truncated at the end
-        {"\xC3" "A", u"\xFFFD" "A"},                        // next byte kept
-        {"\xE2\x82", u"\xFFFD"},                            // maximal subpart: one U+FFFD
-        {"\xE2\x82" "x", u"\xFFFD" "x"},
-        {"\xC0\xAF", u"\xFFFD\xFFFD"},                      // overlong '/'
-        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD"},            // overlong
-        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},            // encoded surrogate
+        {"a\xFF"
+         "b",
+         u"a\xFFFD"
+         "b"},
+        {"\x80\x80", u"\xFFFD\xFFFD"},  // stray continuations
+        {"\xC3", u"\xFFFD"},  // truncated at the end
+        {"\xC3"
+         "A",
+         u"\xFFFD"
+         "A"},  // next byte kept
+        {"\xE2\x82", u"\xFFFD"},  // maximal subpart: one U+FFFD
+        {"\xE2\x82"
+         "x",
+         u"\xFFFD"
+         "x"},
+        {"\xC0\xAF", u"\xFFFD\xFFFD"},  // overlong '/'
+        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD"},  // overlong
+        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},  // encoded surrogate
         {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},  // above U+10FFFF
         {"\xF5\x80", u"\xFFFD\xFFFD"},
         {"\xF0\x9F\x98", u"\xFFFD"},
@@ -44,13 +56,19 @@ TEST(Utf16, MalformedUtf8BecomesReplacementCharacters) {
 }
 
 TEST(Utf16, UnpairedSurrogatesBecomeReplacementCharacters) {
-    struct Case { std::u16string in; std::string out; };
+    struct Case {
+        std::u16string in;
+        std::string out;
+    };
     const Case cases[] = {
         {u"\xD800", "\xEF\xBF\xBD"},
-        {u"a\xDC00" "b", "a\xEF\xBF\xBD" "b"},
+        {u"a\xDC00"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},  // the second high pairs
-        {u"x\xD83D", "x\xEF\xBF\xBD"},                              // high at the very end
-        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // reversed pair
+        {u"x\xD83D", "x\xEF\xBF\xBD"},  // high at the very end
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
     };
     for (const Case& c : cases) EXPECT_EQ(narrow(c.in), c.out);
 }

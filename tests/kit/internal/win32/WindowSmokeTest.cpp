@@ -28,11 +28,8 @@ LRESULT CALLBACK testProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             kit::KIT::error(kit::KIT::ERROR_WIDGET_DISPOSED);
             ++afterThrowReached;
             return 0;
-        case kAnswer:
-            return 42;
-        case WM_DESTROY:
-            ++destroyed;
-            return 0;
+        case kAnswer: return 42;
+        case WM_DESTROY: ++destroyed; return 0;
         }
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     });
@@ -59,8 +56,8 @@ protected:
 
     void SetUp() override {
         hwnd = CreateWindowExW(0, className().c_str(), OS::toWidez("Smoke caf\xC3\xA9 \xE2\x82\xAC").c_str(),
-                               WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+                               WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
+                               nullptr);
         ASSERT_NE(hwnd, nullptr);
     }
 
@@ -90,8 +87,8 @@ TEST_F(WindowTest, TopLevelWindowOpensWithCommonControls6AndCloses) {
     // A common control of version 6 inside it.
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_TREEVIEW_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&icc));
-    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, hwnd,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, hwnd, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(tree, nullptr);
     std::wstring itemText = OS::toWidez("item \xC3\xA9");
     TVINSERTSTRUCTW ins{};

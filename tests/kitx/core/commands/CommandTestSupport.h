@@ -73,14 +73,22 @@ public:
 // Every call as one line.
 class ExecutionLog : public IExecutionListenerWithChecks {
 public:
-    void notHandled(const std::string& id, const NotHandledException& e) override { add("notHandled " + id + ": " + e.msg); }
-    void executionFailed(const std::string& id, const ExecutionException& e) override { add("failed " + id + ": " + e.msg); }
+    void notHandled(const std::string& id, const NotHandledException& e) override {
+        add("notHandled " + id + ": " + e.msg);
+    }
+    void executionFailed(const std::string& id, const ExecutionException& e) override {
+        add("failed " + id + ": " + e.msg);
+    }
     void executionSucceeded(const std::string& id, const Ref<Object>& v) override {
         add("succeeded " + id + ": " + kit::kithelper::utils::unboxString(v));
     }
     void executionStarting(const std::string& id, const ExecutionEvent&) override { add("starting " + id); }
-    void notDefined(const std::string& id, const NotDefinedException& e) override { add("notDefined " + id + ": " + e.msg); }
-    void notEnabled(const std::string& id, const NotEnabledException& e) override { add("notEnabled " + id + ": " + e.msg); }
+    void notDefined(const std::string& id, const NotDefinedException& e) override {
+        add("notDefined " + id + ": " + e.msg);
+    }
+    void notEnabled(const std::string& id, const NotEnabledException& e) override {
+        add("notEnabled " + id + ": " + e.msg);
+    }
     void add(std::string line) { lines.push_back(std::move(line)); }
     std::vector<std::string> lines;
 };

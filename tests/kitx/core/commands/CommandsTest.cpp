@@ -33,7 +33,9 @@ public:
 
 class Recorder : public common::IStateListener {
 public:
-    void handleStateChange(State&, const Ref<Object>& old) override { olds.push_back(kit::kithelper::utils::unboxString(old)); }
+    void handleStateChange(State&, const Ref<Object>& old) override {
+        olds.push_back(kit::kithelper::utils::unboxString(old));
+    }
     std::vector<std::string> olds;
 };
 
@@ -96,7 +98,8 @@ TEST_F(CommandsTest, ChangesReachEveryListenerOnceEvenWhenOneRaises) {
     save->addCommandListener(second);
     testing::internal::CaptureStderr();
     save->setHandler(handler);  // handled and enabled both change
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("listener failed"), std::string::npos) << "the failure is printed";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("listener failed"), std::string::npos)
+        << "the failure is printed";
     ASSERT_EQ(second->events.size(), 1u);
     EXPECT_EQ(second->events[0], CommandEvent::CHANGED_HANDLED | CommandEvent::CHANGED_ENABLED);
     handler->change(true, false);
@@ -123,7 +126,8 @@ TEST_F(CommandsTest, ChangesReachEveryListenerOnceEvenWhenOneRaises) {
     second->events.clear();
     save->undefine();
     ASSERT_EQ(second->events.size(), 1u);
-    EXPECT_EQ(second->events[0], CommandEvent::CHANGED_DEFINED | CommandEvent::CHANGED_NAME | CommandEvent::CHANGED_ENABLED);
+    EXPECT_EQ(second->events[0],
+              CommandEvent::CHANGED_DEFINED | CommandEvent::CHANGED_NAME | CommandEvent::CHANGED_ENABLED);
     EXPECT_TRUE(save->getStateIds().empty());
     EXPECT_EQ(state->disposed, 1);
 }
@@ -185,10 +189,10 @@ TEST_F(CommandsTest, ParameterizedCommandsOrderNameAndCompareTheirValues) {
     auto open = manager->getCommand("file.open");
     open->define(defined("Open", {file, mode}));
 
-    auto pc = make<ParameterizedCommand>(open, std::vector<Ref<Parameterization>>{
-                                                   make<Parameterization>(mode, "fast"),
-                                                   make<Parameterization>(stray, "x"),
-                                                   make<Parameterization>(file, "/tmp/a.txt")});
+    auto pc = make<ParameterizedCommand>(
+        open,
+        std::vector<Ref<Parameterization>>{make<Parameterization>(mode, "fast"), make<Parameterization>(stray, "x"),
+                                           make<Parameterization>(file, "/tmp/a.txt")});
     // Command order; the stray one leaves a null place at the end.
     ASSERT_EQ(pc->getParameterizations().size(), 3u);
     EXPECT_EQ(pc->getParameterizations()[0]->getParameter()->getId(), "file");
@@ -323,9 +327,9 @@ TEST(CommandManager, RegistersOnceAndReportsDefinitions) {
     auto b = manager->getCommand("b");  // made after the relay: it relays too
     EXPECT_THROW(a->execute(ExecutionEvent()), NotHandledException);
     EXPECT_THROW(b->executeChecked(ExecutionEvent()), NotDefinedException);
-    EXPECT_EQ(relayed->lines, (std::vector<std::string>{
-                                  "starting a", "notHandled a: There is no handler to execute. a", "starting b",
-                                  "notDefined b: Trying to execute a command that is not defined. b"}));
+    EXPECT_EQ(relayed->lines,
+              (std::vector<std::string>{"starting a", "notHandled a: There is no handler to execute. a", "starting b",
+                                        "notDefined b: Trying to execute a command that is not defined. b"}));
     EXPECT_THROW(CommandManagerEvent(nullptr, std::nullopt, false, false, std::nullopt, false, false),
                  NullPointerException);
     EXPECT_THROW(CommandManagerEvent(manager.get(), std::nullopt, false, true, std::nullopt, false, false),
@@ -348,5 +352,7 @@ TEST_F(CommandsTest, TraceSwitchesWriteEachStep) {
     ASSERT_GE(lines.lines.size(), 3u);
     EXPECT_EQ(lines.lines[0].rfind("COMMANDS >>> execute >>> starting: id=file.save; event=ExecutionEvent(", 0), 0u);
     EXPECT_EQ(lines.lines[1].rfind("HANDLERS >>> Handler ", 0), 0u);
-    EXPECT_EQ(lines.lines.back(), "COMMANDS >>> execute >>> not enabled: id=file.save; exception=Trying to execute the disabled command file.save");
+    EXPECT_EQ(lines.lines.back(),
+              "COMMANDS >>> execute >>> not enabled: id=file.save; exception=Trying to execute the disabled command "
+              "file.save");
 }

@@ -45,7 +45,8 @@ TEST(Contexts, DefinitionTextAndUndefinition) {
     editor->addContextListener(log);
     editor->undefine();
     ASSERT_EQ(log->events.size(), 1u);
-    EXPECT_EQ(log->events[0], ContextEvent::CHANGED_DEFINED | ContextEvent::CHANGED_NAME | ContextEvent::CHANGED_PARENT_ID);
+    EXPECT_EQ(log->events[0],
+              ContextEvent::CHANGED_DEFINED | ContextEvent::CHANGED_NAME | ContextEvent::CHANGED_PARENT_ID);
     EXPECT_EQ(manager->getDefinedContextIds(), std::vector<std::string>{"window"});
     EXPECT_THROW(editor->addContextListener(nullptr), kit::kithelper::NullPointerException);
     EXPECT_EQ(kit_test::messageOf<kit::kithelper::IllegalArgumentException>([] { HandleObjectManager::checkId(""); }),

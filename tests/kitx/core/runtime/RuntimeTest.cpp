@@ -12,8 +12,8 @@
 using namespace kitx::core::runtime;
 using kit::kithelper::make;
 using kit::kithelper::Object;
-using kitx::core::commands::common::EventManager;
 using kit_test::messageOf;
+using kitx::core::commands::common::EventManager;
 
 namespace {
 
@@ -37,8 +37,7 @@ TEST(Assert, MessagesAndExceptionClasses) {
     EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isTrueWithMessage(false, "bad"); }),
               "assertion failed: bad");
     EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isTrue(false); }), "assertion failed: ");
-    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNullText(std::nullopt); }),
-              "assertion failed: ");
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNullText(std::nullopt); }), "assertion failed: ");
     EXPECT_NO_THROW(Assert::isNotNullText(std::string()));
     EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Assert::isLegal(false); }), "");
     EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Assert::isLegalWithMessage(false, "m"); }), "m");
@@ -77,7 +76,9 @@ TEST(Status, SeverityMasksAndChecks) {
 
     EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(3, "p", "m"); }), "");
     EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(IStatus::OK, "", "m"); }), "");
-    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(IStatus::OK, std::nullopt, 0, "m", nullptr); }), "");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>(
+                  [] { Status s(IStatus::OK, std::nullopt, 0, "m", nullptr); }),
+              "");
     EXPECT_EQ(Status(IStatus::INFO, "p", std::nullopt).getMessage(), "");
 }
 

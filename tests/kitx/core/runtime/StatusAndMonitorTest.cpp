@@ -15,9 +15,7 @@ namespace {
 
 using kit::kithelper::make;
 
-Ref<IStatus> status(int severity, const std::string& message) {
-    return make<Status>(severity, "kitx.ui", message);
-}
+Ref<IStatus> status(int severity, const std::string& message) { return make<Status>(severity, "kitx.ui", message); }
 
 TEST(MultiStatusTest, SeverityFollowsTheWorstChild) {
     auto multi = make<MultiStatus>("kitx.ui", 3, "top", nullptr);
@@ -47,8 +45,8 @@ TEST(MultiStatusTest, MergeAddsPlainStatusesAndTheChildrenOfMultiStatuses) {
     EXPECT_EQ(children[2]->getMessage(), "b") << "the multi-status itself is not added";
     EXPECT_EQ(outer->getSeverity(), IStatus::WARNING);
     std::string text = inner->toString();
-    std::string expectedTail = " children=[" + inner->getChildren()[0]->toString() + " " +
-                               inner->getChildren()[1]->toString() + "]";
+    std::string expectedTail =
+        " children=[" + inner->getChildren()[0]->toString() + " " + inner->getChildren()[1]->toString() + "]";
     ASSERT_GE(text.size(), expectedTail.size());
     EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
 }
@@ -57,9 +55,7 @@ class Recording : public ISafeRunnable {
 public:
     explicit Recording(std::function<void()> body) : body_(std::move(body)) {}
     void run() override { body_(); }
-    void handleException(const kit::kithelper::Exception& e) override {
-        handled = e.clone();
-    }
+    void handleException(const kit::kithelper::Exception& e) override { handled = e.clone(); }
     Ref<kit::kithelper::Exception> handled;
 
 private:

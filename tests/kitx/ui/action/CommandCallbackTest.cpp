@@ -169,8 +169,8 @@ TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager
     other->setActionDefinitionId("cut");
 
     auto event = make<kit::widgets::Event>();
-    for (IAction* action : {static_cast<IAction*>(save.get()), static_cast<IAction*>(plain.get()),
-                            static_cast<IAction*>(other.get())}) {
+    for (IAction* action :
+         {static_cast<IAction*>(save.get()), static_cast<IAction*>(plain.get()), static_cast<IAction*>(other.get())}) {
         callback->preExecute(action, event.get());
         callback->postExecuteSuccess(action, nullptr);
         callback->postExecuteFailure(action, kitx::core::commands::ExecutionException("failed"));

@@ -28,7 +28,8 @@ public:
 
 class Item : public ContributionItem {
 public:
-    explicit Item(std::optional<std::string> id, bool dynamic = false) : ContributionItem(std::move(id)), dynamic_(dynamic) {}
+    explicit Item(std::optional<std::string> id, bool dynamic = false)
+        : ContributionItem(std::move(id)), dynamic_(dynamic) {}
     bool isDynamic() override { return dynamic_; }
 
 private:

@@ -17,7 +17,10 @@ static_assert(KIT::F1 == 0x100000A);
 static_assert((KIT::CTRL | KIT::SHIFT | KIT::END) == (0x60000 | 0x1000008));
 
 TEST(LegacyActionTools, ConvertsAcceleratorTexts) {
-    struct Case { const char* text; int code; };
+    struct Case {
+        const char* text;
+        int code;
+    };
     const Case cases[] = {
         {"Alt+F4", KIT::ALT | KIT::F4},
         {"Ctrl+A", KIT::CTRL | 'A'},
@@ -28,10 +31,10 @@ TEST(LegacyActionTools, ConvertsAcceleratorTexts) {
         {"Enter", KIT::CR},
         {"Esc", KIT::ESC},
         {"arrow up", KIT::ARROW_UP},
-        {"Arrow_Up", 0},              // the message key is no key name
-        {"Ctrl+", KIT::CTRL},         // an empty key adds nothing
+        {"Arrow_Up", 0},  // the message key is no key name
+        {"Ctrl+", KIT::CTRL},  // an empty key adds nothing
         {"Ctrl+NoSuchKey", KIT::CTRL},
-        {"NoModifier+A", 0},          // a token before the last must be a modifier
+        {"NoModifier+A", 0},  // a token before the last must be a modifier
         {"", 0},
         {"Ctrl++", 0},
     };
@@ -67,7 +70,10 @@ TEST(LegacyActionTools, SplitsTheAcceleratorSuffix) {
 }
 
 TEST(LegacyActionTools, RemovesMnemonics) {
-    struct Case { const char* text; const char* plain; };
+    struct Case {
+        const char* text;
+        const char* plain;
+    };
     const Case cases[] = {
         {"E&xit", "Exit"},
         {"Save && Close", "Save & Close"},

@@ -26,8 +26,8 @@ using kit::widgets::Menu;
 using kit::widgets::MenuItem;
 using kit::widgets::test::pump;
 
-using test::CountingAction;
 using test::action;
+using test::CountingAction;
 
 // Holds modifier keys down for the thread's key state while it lives, so a
 // posted key message reads as pressed with them.
@@ -62,9 +62,7 @@ struct MenuManagerTest : kit::widgets::test::WidgetFixture {
         PostMessageW(shell->getHandle(), WM_COMMAND, static_cast<WPARAM>(item->getId()), 0);
         pump(display.get());
     }
-    MenuItem* widgetOf(MenuManager& manager, int index) {
-        return manager.getMenuItem(index).get();
-    }
+    MenuItem* widgetOf(MenuManager& manager, int index) { return manager.getMenuItem(index).get(); }
     // The catalog's menu bar: "&File", "&Products" and "&Help" with one action each.
     void buildBar() {
         bar = make<MenuManager>();

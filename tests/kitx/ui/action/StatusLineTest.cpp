@@ -105,7 +105,7 @@ TEST_F(StatusLineTest, ItemsAddTheirControlsOnce) {
     const size_t withItem = line->getChildren().size();
     EXPECT_EQ(withItem, 4u);  // label, tool bar, progress area, the item's label
     manager->update(false);  // clean: nothing touched
-    manager->update(true);   // forced: the item's control is made again, once
+    manager->update(true);  // forced: the item's control is made again, once
     EXPECT_EQ(line->getChildren().size(), withItem);
     manager->dispose();
     EXPECT_TRUE(line->isDisposed());

@@ -45,8 +45,8 @@ using kit::widgets::ToolItem;
 using kit::widgets::test::deliver;
 using kit::widgets::test::pump;
 
-using test::CountingAction;
 using test::action;
+using test::CountingAction;
 
 // Makes `count` tool items each time it fills, and says it is rebuilt on every update.
 class DynamicItem : public ContributionItem {
@@ -145,7 +145,7 @@ TEST_F(ToolBarManagerTest, ScreenReadersNameToolItemsByTheirToolTips) {
 
     // Native child ids count from 1; the image-only item is the second.
     EXPECT_EQ(accessibleName(bar.get(), 2), "&Print@Ctrl+P");
-    EXPECT_NE(accessibleName(bar.get(), 1), "&Print@Ctrl+P");    // no tool tip: the usual answer
+    EXPECT_NE(accessibleName(bar.get(), 1), "&Print@Ctrl+P");  // no tool tip: the usual answer
     EXPECT_NE(accessibleName(bar.get(), CHILDID_SELF), "&Print@Ctrl+P");  // the bar itself is not an item
     HRESULT outside = S_OK;
     accessibleName(bar.get(), 9, &outside);  // the range error stops at the client's call
@@ -363,8 +363,10 @@ TEST_F(ToolBarManagerTest, CoolBarManagerBookkeeping) {
     EXPECT_FALSE(manager->isLayoutLocked());
     auto a = make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("a"));
     manager->add(Ref<IContributionItem>(a));
-    manager->add(Ref<IContributionItem>(make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("a"))));
-    manager->add(Ref<IContributionItem>(make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("A"))));
+    manager->add(Ref<IContributionItem>(
+        make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("a"))));
+    manager->add(Ref<IContributionItem>(
+        make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("A"))));
     EXPECT_EQ(manager->getSize(), 2);  // the second "a" is refused, "A" is another id
     auto b = make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("b"));
     manager->add(Ref<IContributionItem>(b));
@@ -391,7 +393,7 @@ TEST_F(ToolBarManagerTest, ToolBarItemMakesItsBandOnceTheToolBarHasItems) {
     auto item = make<ToolBarContributionItem>(Ref<IToolBarManager>(toolBarManager));
     item->fill(coolBar.get(), -1);
     ASSERT_TRUE(toolBarManager->getControl());  // the tool bar is made
-    EXPECT_EQ(coolBar->getItemCount(), 0);       // but no band
+    EXPECT_EQ(coolBar->getItemCount(), 0);  // but no band
     Ref<ToolBar> bar = toolBarManager->getControl();
 
     toolBarManager->add(action("&One"));
@@ -445,8 +447,10 @@ TEST_F(ToolBarManagerTest, ChevronShowsTheToolItemsThatDoNotFit) {
         kit::graphics::Rectangle b = toolItem->getBounds();
         if (b.x + b.width <= bounds.width && b.y + b.height <= bounds.height) continue;
         auto actionItem = cast<ActionContributionItem>(toolItem->getData());
-        if (actionItem) expected.push_back(*actionItem->getAction()->getText());
-        else if (!expected.empty() && expected.back() != "-") expected.push_back("-");
+        if (actionItem)
+            expected.push_back(*actionItem->getAction()->getText());
+        else if (!expected.empty() && expected.back() != "-")
+            expected.push_back("-");
     }
     if (!expected.empty() && expected.back() == "-") expected.pop_back();
     ASSERT_FALSE(expected.empty());
@@ -455,11 +459,11 @@ TEST_F(ToolBarManagerTest, ChevronShowsTheToolItemsThatDoNotFit) {
     kit::widgets::Shell* window = shell.get();
     // The menu's modal loop runs timers; this one reads the menu and closes it.
     display->timerExec(300, kit::kithelper::Runnable::fromDelegate([&seen, window] {
-        if (kit::widgets::Menu* menu = window->activeMenu)
-            for (const auto& mi : menu->getItems())
-                seen.push_back((mi->getStyle() & KIT::SEPARATOR) ? std::string("-") : mi->getText());
-        EndMenu();
-    }));
+                           if (kit::widgets::Menu* menu = window->activeMenu)
+                               for (const auto& mi : menu->getItems())
+                                   seen.push_back((mi->getStyle() & KIT::SEPARATOR) ? std::string("-") : mi->getText());
+                           EndMenu();
+                       }));
     auto press = make<kit::widgets::Event>();
     press->detail = KIT::ARROW;
     press->x = 10;

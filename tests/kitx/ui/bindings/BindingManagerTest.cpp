@@ -7,12 +7,12 @@
 #include "kitx/ui/bindings/BindingManager.h"
 
 using namespace kitx::ui::bindings;
+using keys::KeySequence;
 using kit::kithelper::make;
 using kitx::core::commands::Command;
 using kitx::core::commands::Parameterization;
 using kitx::core::commands::common::NotDefinedException;
 using kitx::core::runtime::IStatus;
-using keys::KeySequence;
 
 namespace {
 
@@ -31,7 +31,8 @@ struct BindingManagerTest : ::testing::Test {
     BindingManagerTest() {
         manager->setLog([this](const Ref<IStatus>& s) { logged.push_back(s); });
         contexts->getContext("window")->define("Window", std::nullopt, std::nullopt);
-        for (const char* child : {"editor", "console"}) contexts->getContext(child)->define(child, std::nullopt, "window");
+        for (const char* child : {"editor", "console"})
+            contexts->getContext(child)->define(child, std::nullopt, "window");
         manager->getScheme("default")->define("Default", std::nullopt, std::nullopt);
         manager->getScheme("emacs")->define("Emacs", std::nullopt, "default");
         for (const char* id : {"save", "cut", "paste"}) {
@@ -120,15 +121,18 @@ TEST_F(BindingManagerTest, DeletionMarkersRemoveOnlySystemBindingsOfOtherLocales
     using Type = Binding::Type;
     auto fr = bind("CTRL+S", "save", {.schemeId = "default", .contextId = "window", .locale = "fr"});
     auto de = bind("CTRL+S", "save", {.schemeId = "default", .contextId = "window", .locale = "de"});
-    auto user = bind("CTRL+S", "save", {.schemeId = "default", .contextId = "window", .locale = "fr", .type = Type::User});
-    auto marker = bind("CTRL+S", nullptr, {.schemeId = "default", .contextId = "window", .locale = "de", .type = Type::User});
+    auto user =
+        bind("CTRL+S", "save", {.schemeId = "default", .contextId = "window", .locale = "fr", .type = Type::User});
+    auto marker =
+        bind("CTRL+S", nullptr, {.schemeId = "default", .contextId = "window", .locale = "de", .type = Type::User});
     EXPECT_TRUE(marker->deletes(*fr));
     EXPECT_FALSE(marker->deletes(*de));
     EXPECT_FALSE(marker->deletes(*user));
 
     manager->setLocale("de");
     contexts->addActiveContext("window");
-    manager->setBindings({bind("CTRL+S", "save", "window"), bind("CTRL+S", nullptr, {.schemeId = "default", .contextId = "window", .type = Type::User})});
+    manager->setBindings({bind("CTRL+S", "save", "window"),
+                          bind("CTRL+S", nullptr, {.schemeId = "default", .contextId = "window", .type = Type::User})});
     EXPECT_EQ(commandFor("CTRL+S"), "-");  // the system binding is gone
     manager->setBindings({bind("CTRL+S", "save", {.schemeId = "default", .contextId = "window", .type = Type::User}),
                           bind("CTRL+S", nullptr, "window")});
@@ -164,13 +168,17 @@ TEST_F(BindingManagerTest, EachChangeIsToldOnce) {
     contexts->addActiveContext("window");
     manager->setActiveScheme(manager->getScheme("emacs"));
     manager->setActiveScheme(manager->getScheme("emacs"));  // no change
-    EXPECT_EQ(log->events, (std::vector<int>{BindingManagerEvent::CHANGED_ACTIVE_BINDINGS, BindingManagerEvent::CHANGED_ACTIVE_BINDINGS,
-                                             BindingManagerEvent::CHANGED_ACTIVE_BINDINGS | BindingManagerEvent::CHANGED_ACTIVE_SCHEME}));
+    EXPECT_EQ(
+        log->events,
+        (std::vector<int>{BindingManagerEvent::CHANGED_ACTIVE_BINDINGS, BindingManagerEvent::CHANGED_ACTIVE_BINDINGS,
+                          BindingManagerEvent::CHANGED_ACTIVE_BINDINGS | BindingManagerEvent::CHANGED_ACTIVE_SCHEME}));
 
     class ForSave : public IBindingManagerListener {
     public:
         explicit ForSave(Ref<ParameterizedCommand> c) : command(std::move(c)) {}
-        void bindingManagerChanged(const BindingManagerEvent& e) override { changed.push_back(e.isActiveBindingsChangedFor(command)); }
+        void bindingManagerChanged(const BindingManagerEvent& e) override {
+            changed.push_back(e.isActiveBindingsChangedFor(command));
+        }
         Ref<ParameterizedCommand> command;
         std::vector<bool> changed;
     };

@@ -30,17 +30,22 @@ TEST(KeyStroke, ParsesFormalTextAndPrintsItBack) {
     EXPECT_EQ(s->getKey(), 0x41);
     EXPECT_EQ(s->toString(), "CTRL+SHIFT+A");
 
-    struct Case { const char* text; int modifiers; int key; const char* formal; };
+    struct Case {
+        const char* text;
+        int modifiers;
+        int key;
+        const char* formal;
+    };
     const Case cases[] = {
-        {"ctrl+a", KIT::CTRL, 0x61, "CTRL+a"},      // one byte keeps its case
+        {"ctrl+a", KIT::CTRL, 0x61, "CTRL+a"},  // one byte keeps its case
         {"Ctrl+F4", KIT::CTRL, KIT::F4, "CTRL+F4"},
-        {"M1+Q", KIT::CTRL, 'Q', "CTRL+Q"},         // M1 is Ctrl off the carbon platform
+        {"M1+Q", KIT::CTRL, 'Q', "CTRL+Q"},  // M1 is Ctrl off the carbon platform
         {"M2+M3+M4+x", KIT::SHIFT | KIT::ALT | KIT::COMMAND, 'x', "ALT+COMMAND+SHIFT+x"},
         {"CTRL+CTRL+A", KIT::CTRL, 'A', "CTRL+A"},  // named twice, counted once
         {"alt+Page_Up", KIT::ALT, KIT::PAGE_UP, "ALT+PAGE_UP"},
         {"esc", 0, 27, "ESC"},
         {"ENTER", 0, 13, "CR"},
-        {"CTRL+", KIT::CTRL, 0, "CTRL+"},            // incomplete, as the formatters write it
+        {"CTRL+", KIT::CTRL, 0, "CTRL+"},  // incomplete, as the formatters write it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,15 +167,44 @@ TEST(KeyLookup, NamesAndCodes) {
 
     // The whole key table: each main name and its code both ways, aliases one way.
     const std::pair<const char*, int> table[] = {
-        {"ARROW_DOWN", 0x1000002}, {"ARROW_LEFT", 0x1000003}, {"ARROW_RIGHT", 0x1000004}, {"ARROW_UP", 0x1000001},
-        {"BREAK", 0x1000056}, {"BS", 8}, {"CAPS_LOCK", 0x1000052}, {"CR", 13}, {"DEL", 127}, {"END", 0x1000008},
-        {"ESC", 27}, {"F1", 0x100000A}, {"F2", 0x100000B}, {"F9", 0x1000012}, {"F15", 0x1000018}, {"FF", 12},
-        {"HOME", 0x1000007}, {"INSERT", 0x1000009}, {"LF", 10}, {"NUL", 0}, {"NUM_LOCK", 0x1000053},
-        {"NUMPAD_0", 0x1000030}, {"NUMPAD_9", 0x1000039}, {"NUMPAD_ADD", 0x100002B}, {"NUMPAD_DECIMAL", 0x100002E},
-        {"NUMPAD_DIVIDE", 0x100002F}, {"NUMPAD_ENTER", 0x1000050}, {"NUMPAD_EQUAL", 0x100003D},
-        {"NUMPAD_MULTIPLY", 0x100002A}, {"NUMPAD_SUBTRACT", 0x100002D}, {"PAGE_DOWN", 0x1000006},
-        {"PAGE_UP", 0x1000005}, {"PAUSE", 0x1000055}, {"PRINT_SCREEN", 0x1000057}, {"SCROLL_LOCK", 0x1000054},
-        {"SPACE", 32}, {"TAB", 9}, {"VT", 11},
+        {"ARROW_DOWN", 0x1000002},
+        {"ARROW_LEFT", 0x1000003},
+        {"ARROW_RIGHT", 0x1000004},
+        {"ARROW_UP", 0x1000001},
+        {"BREAK", 0x1000056},
+        {"BS", 8},
+        {"CAPS_LOCK", 0x1000052},
+        {"CR", 13},
+        {"DEL", 127},
+        {"END", 0x1000008},
+        {"ESC", 27},
+        {"F1", 0x100000A},
+        {"F2", 0x100000B},
+        {"F9", 0x1000012},
+        {"F15", 0x1000018},
+        {"FF", 12},
+        {"HOME", 0x1000007},
+        {"INSERT", 0x1000009},
+        {"LF", 10},
+        {"NUL", 0},
+        {"NUM_LOCK", 0x1000053},
+        {"NUMPAD_0", 0x1000030},
+        {"NUMPAD_9", 0x1000039},
+        {"NUMPAD_ADD", 0x100002B},
+        {"NUMPAD_DECIMAL", 0x100002E},
+        {"NUMPAD_DIVIDE", 0x100002F},
+        {"NUMPAD_ENTER", 0x1000050},
+        {"NUMPAD_EQUAL", 0x100003D},
+        {"NUMPAD_MULTIPLY", 0x100002A},
+        {"NUMPAD_SUBTRACT", 0x100002D},
+        {"PAGE_DOWN", 0x1000006},
+        {"PAGE_UP", 0x1000005},
+        {"PAUSE", 0x1000055},
+        {"PRINT_SCREEN", 0x1000057},
+        {"SCROLL_LOCK", 0x1000054},
+        {"SPACE", 32},
+        {"TAB", 9},
+        {"VT", 11},
     };
     for (const auto& [name, code] : table) {
         EXPECT_EQ(l.keyOfName(name), code) << name;
@@ -179,8 +213,8 @@ TEST(KeyLookup, NamesAndCodes) {
     }
     for (const auto& [alias, code] : {std::pair{"BACKSPACE", 8}, std::pair{"DELETE", 127}, std::pair{"ESCAPE", 27}})
         EXPECT_EQ(l.keyOfName(alias), code) << alias;
-    const std::pair<const char*, int> modifiers[] = {{"ALT", 0x10000}, {"COMMAND", 0x400000}, {"CTRL", 0x40000},
-                                                     {"SHIFT", 0x20000}, {"M2", 0x20000}, {"M3", 0x10000},
+    const std::pair<const char*, int> modifiers[] = {{"ALT", 0x10000},   {"COMMAND", 0x400000}, {"CTRL", 0x40000},
+                                                     {"SHIFT", 0x20000}, {"M2", 0x20000},       {"M3", 0x10000},
                                                      {"M4", 0x400000}};
     for (const auto& [name, bit] : modifiers) EXPECT_EQ(l.modifierOfName(name), bit) << name;
     EXPECT_EQ(l.nameOfKey(0x400000), "COMMAND");
@@ -198,7 +232,12 @@ TEST(KeyFormatters, ThePartsTable) {
     auto ctrlShiftA = KeyStroke::parse("CTRL+SHIFT+A");
     auto saveAs = KeySequence::parse("CTRL+X CTRL+S");
     auto altCtrlDel = KeyStroke::create(KIT::ALT | KIT::CTRL, 127);
-    struct Row { const IKeyFormatter& f; const char* stroke; const char* sequence; const char* del; };
+    struct Row {
+        const IKeyFormatter& f;
+        const char* stroke;
+        const char* sequence;
+        const char* del;
+    };
     const Row rows[] = {
         {formal, "CTRL+SHIFT+A", "CTRL+X CTRL+S", "ALT+CTRL+DEL"},
         {emacs, "C-S-a", "C-x C-s", "M-C-delete"},
@@ -226,10 +265,19 @@ TEST(KeyFormatters, KeysAndIncompleteStrokes) {
     EXPECT_EQ(formal.formatStroke(*commandA), "COMMAND+CTRL+A");
     EXPECT_EQ(native().formatStroke(*commandA), "Ctrl+A");
 
-    struct Key { int code; const char* formal; const char* emacs; const char* native; };
+    struct Key {
+        int code;
+        const char* formal;
+        const char* emacs;
+        const char* native;
+    };
     const Key keys[] = {
-        {KIT::F13, "F13", "f13", "F13"}, {13, "CR", "enter", "Enter"}, {8, "BS", "backspace", "Backspace"},
-        {',', ",", ",", ","}, {'A', "A", "a", "A"}, {KIT::F1, "F1", "f1", "F1"},
+        {KIT::F13, "F13", "f13", "F13"},
+        {13, "CR", "enter", "Enter"},
+        {8, "BS", "backspace", "Backspace"},
+        {',', ",", ",", ","},
+        {'A', "A", "a", "A"},
+        {KIT::F1, "F1", "f1", "F1"},
         {KIT::PAGE_UP, "PAGE_UP", "pageup", "PageUp"},
     };
     for (const Key& k : keys) {
@@ -241,16 +289,43 @@ TEST(KeyFormatters, KeysAndIncompleteStrokes) {
     // Every display name (the native formatter on Windows shows them as is).
     const IKeyLookup& l = KeyLookupFactory::getDefault();
     const std::pair<const char*, const char*> shown[] = {
-        {"ALT", "Alt"}, {"COMMAND", "Command"}, {"CTRL", "Ctrl"}, {"SHIFT", "Shift"}, {"ARROW_DOWN", "Down"},
-        {"ARROW_LEFT", "Left"}, {"ARROW_RIGHT", "Right"}, {"ARROW_UP", "Up"}, {"BREAK", "Break"},
-        {"CAPS_LOCK", "CapsLock"}, {"END", "End"}, {"F12", "F12"}, {"HOME", "Home"}, {"INSERT", "Insert"},
-        {"NUM_LOCK", "NumLock"}, {"NUMPAD_0", "Numpad_0"}, {"NUMPAD_9", "Numpad_9"}, {"NUMPAD_ADD", "Numpad_Add"},
-        {"NUMPAD_DECIMAL", "Numpad_Decimal"}, {"NUMPAD_DIVIDE", "Numpad_Divide"}, {"NUMPAD_ENTER", "Numpad_Enter"},
-        {"NUMPAD_EQUAL", "Numpad_Equal"}, {"NUMPAD_MULTIPLY", "Numpad_Multiply"},
-        {"NUMPAD_SUBTRACT", "Numpad_Subtract"}, {"PAGE_DOWN", "PageDown"}, {"PAUSE", "Pause"},
-        {"PRINT_SCREEN", "PrintScreen"}, {"SCROLL_LOCK", "ScrollLock"}, {"DEL", "Delete"}, {"ESC", "Esc"},
-        {"FF", "FormFeed"}, {"LF", "LineFeed"}, {"NUL", "Null"}, {"SPACE", "Space"}, {"TAB", "Tab"},
-        {"VT", "VerticalTab"}, {"F15", "F15"},
+        {"ALT", "Alt"},
+        {"COMMAND", "Command"},
+        {"CTRL", "Ctrl"},
+        {"SHIFT", "Shift"},
+        {"ARROW_DOWN", "Down"},
+        {"ARROW_LEFT", "Left"},
+        {"ARROW_RIGHT", "Right"},
+        {"ARROW_UP", "Up"},
+        {"BREAK", "Break"},
+        {"CAPS_LOCK", "CapsLock"},
+        {"END", "End"},
+        {"F12", "F12"},
+        {"HOME", "Home"},
+        {"INSERT", "Insert"},
+        {"NUM_LOCK", "NumLock"},
+        {"NUMPAD_0", "Numpad_0"},
+        {"NUMPAD_9", "Numpad_9"},
+        {"NUMPAD_ADD", "Numpad_Add"},
+        {"NUMPAD_DECIMAL", "Numpad_Decimal"},
+        {"NUMPAD_DIVIDE", "Numpad_Divide"},
+        {"NUMPAD_ENTER", "Numpad_Enter"},
+        {"NUMPAD_EQUAL", "Numpad_Equal"},
+        {"NUMPAD_MULTIPLY", "Numpad_Multiply"},
+        {"NUMPAD_SUBTRACT", "Numpad_Subtract"},
+        {"PAGE_DOWN", "PageDown"},
+        {"PAUSE", "Pause"},
+        {"PRINT_SCREEN", "PrintScreen"},
+        {"SCROLL_LOCK", "ScrollLock"},
+        {"DEL", "Delete"},
+        {"ESC", "Esc"},
+        {"FF", "FormFeed"},
+        {"LF", "LineFeed"},
+        {"NUL", "Null"},
+        {"SPACE", "Space"},
+        {"TAB", "Tab"},
+        {"VT", "VerticalTab"},
+        {"F15", "F15"},
     };
     for (const auto& [name, text] : shown) {
         const int code = l.modifierOfName(name) ? l.modifierOfName(name) : l.keyOfName(name);

@@ -113,10 +113,10 @@ TEST(DialogUnits, ConvertWithTheRoundingOfDialogUnits) {
     tm.tmHeight = 13;
     auto metrics = kit::graphics::FontMetrics::createFromTextMetric(tm);
     EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 7), 11);  // (42 + 2) / 4
-    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 7), 11);    // (91 + 4) / 8
+    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 7), 11);  // (91 + 4) / 8
     EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 61), 92);  // (366 + 2) / 4
-    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 4), 7);     // (52 + 4) / 8
-    EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 1), 2);   // (6 + 2) / 4
+    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 4), 7);  // (52 + 4) / 8
+    EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 1), 2);  // (6 + 2) / 4
 }
 
 TEST(DialogConstants, EveryStandardButtonLabelComesFromTheMessageTable) {
@@ -221,8 +221,8 @@ TEST_F(DialogTest, DialogKeepsItsBoundsRelativeToItsParent) {
     };
     const Case cases[] = {
         {"another font", with("DIALOG_FONT_NAME", "1|Other Face|30|1|"), both, false, true},
-        {"font name in other case", with("DIALOG_FONT_NAME", kit::kithelper::utils::toUpperCase(saved.at("DIALOG_FONT_NAME"))), both,
-         true, true},
+        {"font name in other case",
+         with("DIALOG_FONT_NAME", kit::kithelper::utils::toUpperCase(saved.at("DIALOG_FONT_NAME"))), both, true, true},
         {"width not a number", with("DIALOG_WIDTH", "wide"), both, false, true},
         {"x not a number", with("DIALOG_X_ORIGIN", "left"), both, true, false},
         {"size only", saved, Dialog::DIALOG_PERSISTSIZE, true, false},
@@ -235,8 +235,10 @@ TEST_F(DialogTest, DialogKeepsItsBoundsRelativeToItsParent) {
         dialog->create();
         EXPECT_EQ(dialog->getShell()->getSize(), c.sizeKept ? Point(333, 222) : computedSize) << c.name;
         // The computed place depends on the size, so only "not the kept one" is certain.
-        if (c.placeKept) EXPECT_EQ(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
-        else EXPECT_NE(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
+        if (c.placeKept)
+            EXPECT_EQ(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
+        else
+            EXPECT_NE(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
         dialog->close();
     }
 }
@@ -254,7 +256,8 @@ TEST_F(DialogTest, ButtonsAndKeysAnswerTheirCodes) {
          [](TestDialog* d) {
              d->getCancelButton()->setFocus();
              key(d->getCancelButton(), VK_RETURN);
-         }, Dialog::CANCEL},
+         },
+         Dialog::CANCEL},
         {"Escape cancels", [](TestDialog* d) { key(d->getOKButton(), VK_ESCAPE); }, Dialog::CANCEL},
         {"close box cancels", [](TestDialog* d) { d->getShell()->close(); }, Dialog::CANCEL},
     };
@@ -271,8 +274,8 @@ TEST_F(DialogTest, ErrorDialogShowsTheReasonAndOpensItsDetails) {
     auto status = kit::kithelper::make<MultiStatus>("kitx.ui", 0, "Disk full", nullptr);
     status->add(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", "first"));
     status->add(kit::kithelper::make<Status>(IStatus::WARNING, "kitx.ui", "second"));
-    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed",
-                                                                   status, ERROR_SEVERITY | IStatus::WARNING);
+    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed", status,
+                                                                   ERROR_SEVERITY | IStatus::WARNING);
     std::string message, title;
     std::vector<std::string> listed, relisted;
     int heightClosed = 0, heightOpen = 0;
@@ -320,8 +323,8 @@ TEST_F(DialogTest, ErrorDialogCopiesItsDetailsFromTheListsMenu) {
     auto status = kit::kithelper::make<MultiStatus>("kitx.ui", 0, "Disk full", nullptr);
     status->add(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", "first"));
     status->add(kit::kithelper::make<Status>(IStatus::INFO, "kitx.ui", "hidden by the mask"));
-    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed",
-                                                                   status, ERROR_SEVERITY);
+    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed", status,
+                                                                   ERROR_SEVERITY);
     dialog->create();
     dialog->getShell()->open();
     dialog->showDetailsArea();
@@ -347,12 +350,12 @@ TEST_F(DialogTest, ErrorDialogCopiesItsDetailsFromTheListsMenu) {
 
 TEST_F(DialogTest, ErrorDialogOutsideTheMaskShowsNothing) {
     auto status = kit::kithelper::make<Status>(IStatus::INFO, "kitx.ui", "note");
-    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), "t", std::nullopt, status,
-                                                                   ERROR_SEVERITY);
+    auto dialog =
+        kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), "t", std::nullopt, status, ERROR_SEVERITY);
     EXPECT_EQ(dialog->open(), Dialog::OK);
     EXPECT_EQ(dialog->getShell(), nullptr);
-    auto plain = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), "t", std::nullopt, status,
-                                                                  IStatus::INFO);
+    auto plain =
+        kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), "t", std::nullopt, status, IStatus::INFO);
     plain->create();
     EXPECT_EQ(plain->getButton(IDialogConstants::DETAILS_ID), nullptr) << "no exception, no children: no details";
     EXPECT_EQ(plain->getMessageLabel()->getText(), "note");

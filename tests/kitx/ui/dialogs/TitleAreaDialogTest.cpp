@@ -104,7 +104,8 @@ public:
     Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent) override {
         auto area = TitleAreaDialog::createDialogArea(parent);
         field = kit::widgets::Text::create(dynamic_cast<kit::widgets::Composite*>(area.get()), kit::KIT::BORDER);
-        field->addListener(kit::KIT::Help, kit::widgets::Listener::dgListener([this](kit::widgets::Event*) { helped++; }).get());
+        field->addListener(kit::KIT::Help,
+                           kit::widgets::Listener::dgListener([this](kit::widgets::Event*) { helped++; }).get());
         return area;
     }
     Ref<kit::widgets::Text> field;

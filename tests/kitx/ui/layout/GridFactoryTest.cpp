@@ -60,8 +60,12 @@ TEST(GridDataFactory, AlignRejectsValuesItsDirectionDoesNotKnow) {
         bool accepted;
     };
     const Case cases[] = {
-        {5, 1, false}, {KIT::FILL, KIT::BOTTOM, true}, {KIT::RIGHT, KIT::TOP, true},
-        {KIT::TOP, KIT::FILL, false}, {KIT::FILL, KIT::RIGHT, false}, {KIT::END, GridData::END, true},
+        {5, 1, false},
+        {KIT::FILL, KIT::BOTTOM, true},
+        {KIT::RIGHT, KIT::TOP, true},
+        {KIT::TOP, KIT::FILL, false},
+        {KIT::FILL, KIT::RIGHT, false},
+        {KIT::END, GridData::END, true},
     };
     for (const Case& c : cases) {
         auto factory = GridDataFactory::fillDefaults();

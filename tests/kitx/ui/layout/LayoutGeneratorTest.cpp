@@ -56,7 +56,8 @@ TEST_F(LayoutGeneratorTest, ConstantsAreDialogUnitsOfTheFont) {
 TEST_F(LayoutGeneratorTest, ChildrenWithoutDataGetDefaultsByKind) {
     auto inner = kit::widgets::Composite::create(shell.get(), 0);
     auto grabber = kit::widgets::Canvas::create(inner.get(), 0);
-    grabber->setLayoutData(GridDataFactory::fillDefaults()->grab(GridData::Grab::none, GridData::Grab::excess)->create());
+    grabber->setLayoutData(
+        GridDataFactory::fillDefaults()->grab(GridData::Grab::none, GridData::Grab::excess)->create());
     inner->setLayout(kit::make<GridLayout>());
     auto canvas = kit::widgets::Canvas::create(shell.get(), KIT::H_SCROLL);
     auto kept = kit::widgets::Canvas::create(shell.get(), 0);

@@ -124,9 +124,8 @@ TEST_F(ModalContextTest, FailuresComeBackWrapped) {
             EXPECT_EQ(target->msg, "bad input");
         }
     }
-    auto inline_ = kit::kithelper::make<Operation>([](IProgressMonitor*) {
-        throw kitx::core::runtime::OperationCanceledException();
-    });
+    auto inline_ = kit::kithelper::make<Operation>(
+        [](IProgressMonitor*) { throw kitx::core::runtime::OperationCanceledException(); });
     EXPECT_THROW(ModalContext::run(inline_.get(), ModalContext::Fork::no, monitor, display.get()),
                  kit::kithelper::InterruptedException);
     EXPECT_EQ(inline_->thread, std::this_thread::get_id()) << "without fork it runs here";

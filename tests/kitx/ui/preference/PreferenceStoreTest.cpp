@@ -11,10 +11,10 @@
 #include "kitx/ui/preference/PreferenceStore.h"
 
 using namespace kitx::ui::preference;
+using kit::kithelper::IOException;
 using kit::kithelper::make;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
-using kit::kithelper::IOException;
 
 namespace {
 
@@ -67,8 +67,9 @@ std::filesystem::path tempFile(const std::string& utf8Name) {
 
 TEST(Properties, ReaderRules) {
     testing::internal::CaptureStdout();
-    auto p = parse("a = 1\n  # note\n\nb=x=y\nc\r\nd=tab\\there\rk=one \\\n\n# skipped\n    two\n\\=k=v\ne=last\n"
-                   "\t\f g\v=\\n\v six\\t\\r");
+    auto p = parse(
+        "a = 1\n  # note\n\nb=x=y\nc\r\nd=tab\\there\rk=one \\\n\n# skipped\n    two\n\\=k=v\ne=last\n"
+        "\t\f g\v=\\n\v six\\t\\r");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Properties put cannot find '='.\n");
     EXPECT_EQ(p->get("a"), "1");
     EXPECT_EQ(p->get("b"), "x=y");
@@ -98,7 +99,11 @@ TEST(Properties, ByteOrderMarkIsNoPartOfTheFirstKey) {
     EXPECT_EQ(p->get("lastSelected"), "Games | Card");
     EXPECT_EQ(p->keys().size(), 2u);
     // Only at the start of the file.
-    EXPECT_EQ(parse("a=1\n\xEF\xBB\xBF" "b=2")->get("\xEF\xBB\xBF" "b"), "2");
+    EXPECT_EQ(parse("a=1\n\xEF\xBB\xBF"
+                    "b=2")
+                  ->get("\xEF\xBB\xBF"
+                        "b"),
+              "2");
     EXPECT_EQ(parse("\xEF\xBB\xBF# comment\nk=v")->keys().size(), 1u);
 }
 
@@ -111,7 +116,7 @@ TEST(Properties, WriterEscapesAndRoundTrips) {
     auto q = make<Properties>();
     const std::string tricky = "line1\r\nline2\tend # = \xc3\xa9";
     q->put("v", tricky);
-    q->put("a=b", "1");   // '=' in a key is escaped so it reads back
+    q->put("a=b", "1");  // '=' in a key is escaped so it reads back
     q->put("#hash", "2");  // so is a leading '#'
     std::string text = written(*q);
     EXPECT_NE(text.find("v=line1\\r\\nline2\\tend # = \xc3\xa9\n"), std::string::npos) << text;
@@ -201,7 +206,8 @@ TEST(PreferenceStore, FailingListenerDoesNotStopTheOthers) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Exception occurred\nException of type kit.kithelper.Exception in ", 0), 0u) << out;
     EXPECT_NE(out.find("): listener failed\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Error notifying a preference change listener. Check the log for details.\n"), std::string::npos);
+    EXPECT_NE(out.find("Error notifying a preference change listener. Check the log for details.\n"),
+              std::string::npos);
     EXPECT_EQ(rec->events.size(), 1u);
 }
 
@@ -260,7 +266,10 @@ TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
 
 // File names are UTF-8 texts; non-ASCII names must reach the file system intact.
 TEST(PreferenceStore, NonAsciiFileName) {
-    auto path = tempFile("pr\xc3\xa9" "f\xc3\xa9" "rences \xe6\x97\xa5.config");
+    auto path = tempFile(
+        "pr\xc3\xa9"
+        "f\xc3\xa9"
+        "rences \xe6\x97\xa5.config");
     std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
     PreferenceStore s(u8);
     s.setValue("k", "v\xc3\xa9");

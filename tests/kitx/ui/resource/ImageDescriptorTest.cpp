@@ -99,7 +99,8 @@ TEST_F(ImageDescriptors, MissingOrUndecodableDataGivesTheRedDefaultOrNull) {
     auto unknown = ImageDescriptor::createFromFileData(EmbeddedFile{kNotAnImage, "unknown.bin"});
     testing::internal::CaptureStdout();
     EXPECT_THROW((void)unknown->createImage(), kit::KITException);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FileImageDescriptor getImageData KITException for name=unknown.bin\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "FileImageDescriptor getImageData KITException for name=unknown.bin\n");
 
     EXPECT_TRUE(isMissingImage(ImageDescriptor::getMissingImageDescriptor()->createImage().get()));
     EXPECT_EQ(ImageDescriptor::getDefaultImageData(), ImageDescriptor::getDefaultImageData());

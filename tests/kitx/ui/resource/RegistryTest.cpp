@@ -238,8 +238,7 @@ TEST_F(FontRegistries, PutTellsListenersAndKeepsReplacedFontsUntilCleared) {
 }
 
 TEST_F(FontRegistries, UninstalledFacesAreSkipped) {
-    Ref<FontRegistry> fonts =
-        FontRegistry::createFromText("t.0=No Such Face Here-regular-10\nt.1=Tahoma-regular-10\n");
+    Ref<FontRegistry> fonts = FontRegistry::createFromText("t.0=No Such Face Here-regular-10\nt.1=Tahoma-regular-10\n");
     EXPECT_EQ(fonts->get("t")->getFontData()[0]->getName(), "Tahoma");
     EXPECT_EQ(fonts->getFontData("t")[0]->getName(), "Tahoma");
     // Nothing installed: the first entry is used anyway.

@@ -25,7 +25,7 @@ namespace {
 // Bytes no codec recognises (error 42), and a GIF cut short (error 40).
 const uint8_t kNotAnImage[] = {'G', 'I', 'F', '?'};
 EmbeddedFile truncatedGif() { return {DefaultImages::helpGif().data.first(70), "bad.gif"}; }
-}
+}  // namespace
 
 using ResourceManagers = DisplayTest;
 
@@ -77,8 +77,8 @@ TEST_F(ResourceManagers, DisposingReleasesEveryResourceWhateverItsCount) {
     auto help = ImageDescriptor::createFromFileData(DefaultImages::helpGif());
     auto image = manager->createImage(help);
     (void)manager->createImage(help);
-    auto font = kit::kithelper::cast<Font>(
-        manager->create(FontDescriptor::createFrom({kit::make<FontData>("Tahoma", 10, 0)})));
+    auto font =
+        kit::kithelper::cast<Font>(manager->create(FontDescriptor::createFrom({kit::make<FontData>("Tahoma", 10, 0)})));
     Ref<Image> fallback = manager->getDefaultImage();
     EXPECT_EQ(manager->getDefaultImage(), fallback);
     EXPECT_TRUE(isMissingImage(fallback.get()));
@@ -93,15 +93,21 @@ TEST_F(ResourceManagers, AFailingDisposeRunnableDoesNotSkipTheRestAndTheLastFail
     auto manager = kit::make<DeviceResourceManager>(display.get());
     auto image = manager->createImage(ImageDescriptor::createFromFileData(DefaultImages::helpGif()));
     int ran = 0;
-    auto fail1 = Runnable::fromDelegate([&] { ran++; throw IllegalStateException("first"); });
-    auto fail2 = Runnable::fromDelegate([&] { ran++; throw IllegalStateException("second"); });
+    auto fail1 = Runnable::fromDelegate([&] {
+        ran++;
+        throw IllegalStateException("first");
+    });
+    auto fail2 = Runnable::fromDelegate([&] {
+        ran++;
+        throw IllegalStateException("second");
+    });
     auto fine = Runnable::fromDelegate([&] { ran++; });
     manager->disposeExec(fail1);
     manager->disposeExec(fail2);
     manager->disposeExec(fine);
     manager->disposeExec(fine);
     manager->cancelDisposeExec(Runnable::fromDelegate([] {}));  // never added: nothing changes
-    manager->cancelDisposeExec(fine);                          // every occurrence
+    manager->cancelDisposeExec(fine);  // every occurrence
     try {
         manager->dispose();
         FAIL() << "no exception";
@@ -133,8 +139,11 @@ TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefaul
     testing::internal::CaptureStdout();
     EXPECT_EQ(manager->createImageWithDefault(unknown), manager->getDefaultImage());
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("The image could not be loaded: FileImageDescriptor(name=unknown.bin)\nException of type kit.KITException"),
-              std::string::npos) << out;
+    EXPECT_NE(
+        out.find(
+            "The image could not be loaded: FileImageDescriptor(name=unknown.bin)\nException of type kit.KITException"),
+        std::string::npos)
+        << out;
     testing::internal::CaptureStdout();
     EXPECT_THROW((void)manager->createImage(unknown), kit::KITException);
     testing::internal::GetCapturedStdout();

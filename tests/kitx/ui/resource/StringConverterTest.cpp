@@ -7,12 +7,12 @@
 #include "kitx/ui/resource/DataFormatException.h"
 #include "kitx/ui/resource/StringConverter.h"
 
-using kitx::ui::resource::DataFormatException;
-using kitx::ui::resource::FontText;
-using kitx::ui::resource::StringConverter;
 using kit::graphics::Point;
 using kit::graphics::Rectangle;
 using kit::graphics::RGB;
+using kitx::ui::resource::DataFormatException;
+using kitx::ui::resource::FontText;
+using kitx::ui::resource::StringConverter;
 
 namespace {
 

@@ -38,9 +38,7 @@ class Recorder : public kit::events::SelectionAdapter {
 public:
     Recorder(Log* log, std::string stream) : log_(log), stream_(std::move(stream)) {}
     void widgetSelected(kit::events::SelectionEvent* e) override { log_->lines.push_back(stream_ + ":" + name(e)); }
-    void widgetDefaultSelected(kit::events::SelectionEvent* e) override {
-        log_->lines.push_back("default:" + name(e));
-    }
+    void widgetDefaultSelected(kit::events::SelectionEvent* e) override { log_->lines.push_back("default:" + name(e)); }
     static std::string name(kit::events::SelectionEvent* e) {
         if (!e->item) return "-";
         return e->item->isDisposed() ? "gone" : static_cast<TableItem*>(e->item.get())->getText();
@@ -109,7 +107,8 @@ TEST_F(OpenStrategyTest, ArrowBurstPostsOnlyTheLastSelectionAfterAPause) {
     pump(display.get());
     EXPECT_EQ(log.joined(), "sel:b sel:c sel:d ");
     ASSERT_TRUE(waitFor(4));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(OpenStrategy::POST_SELECTION_DELAY - 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(OpenStrategy::POST_SELECTION_DELAY - 50));
     pump(display.get());
     EXPECT_EQ(log.joined(), "sel:b sel:c sel:d post:d ");
 }

@@ -24,7 +24,9 @@ class EditorLog : public ICellEditorListener {
 public:
     void applyEditorValue() override { calls.push_back("apply"); }
     void cancelEditor() override { calls.push_back("cancel"); }
-    void editorValueChanged(bool was, bool is) override { calls.push_back(std::string("changed ") + (was ? "1" : "0") + (is ? "1" : "0")); }
+    void editorValueChanged(bool was, bool is) override {
+        calls.push_back(std::string("changed ") + (was ? "1" : "0") + (is ? "1" : "0"));
+    }
     std::vector<std::string> calls;
 };
 
@@ -63,7 +65,7 @@ TEST_F(CellEditorTest, OpensOnActivationEnterCommitsEscapeCancels) {
     key(u'\r');
     EXPECT_EQ(log->calls.back(), "apply");
     EXPECT_FALSE(editor->isActivated());  // Enter hides the control
-    editor->focusLost();                  // hidden: nothing more to apply
+    editor->focusLost();  // hidden: nothing more to apply
     EXPECT_EQ(log->calls.size(), 2u);
     EXPECT_EQ(editor->getValue()->toString(), "name");
     EXPECT_EQ(editor->getLayoutData().minimumWidth, editor->getControl()->computeSize(-1, -1, true).x);
@@ -98,7 +100,9 @@ TEST_F(CellEditorTest, EditActionsAreOffAndEnablementChangesReachEveryListener) 
                  editor->isFindEnabled() || editor->isPasteEnabled() || editor->isRedoEnabled() ||
                  editor->isSelectAllEnabled() || editor->isUndoEnabled());
     class Throws : public kitx::ui::util::IPropertyChangeListener {
-        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override { throw std::runtime_error("listener fault"); }
+        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {
+            throw std::runtime_error("listener fault");
+        }
     };
     class Seen : public kitx::ui::util::IPropertyChangeListener {
     public:

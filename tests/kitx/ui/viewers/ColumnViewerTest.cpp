@@ -54,8 +54,10 @@ public:
     }
     void setValue(const Ref<Object>& element, const Ref<Object>& value) override {
         saved.push_back(value->toString());
-        if (column_ == 0) node(element)->name = value->toString();
-        else node(element)->cat = std::stoi(value->toString());
+        if (column_ == 0)
+            node(element)->name = value->toString();
+        else
+            node(element)->cat = std::stoi(value->toString());
         getViewer()->update(element, nullptr);
     }
     static Node* node(const Ref<Object>& e) { return static_cast<Node*>(e.get()); }
@@ -116,8 +118,10 @@ struct ColumnViewerTest : kit::widgets::test::WidgetFixture {
         e.editor->create(static_cast<kit::widgets::Composite*>(e.control));
         e.support = make<NodeEditing>(v.get(), e.editor, column);
         v->getViewerColumn(column)->setEditingSupport(e.support);
-        if (auto tree = cast<TreeViewer>(v)) e.row = [t = tree->getTree()](int i) -> Ref<Item> { return t->getItem(i); };
-        else e.row = [t = cast<TableViewer>(v)->getTable()](int i) -> Ref<Item> { return t->getItem(i); };
+        if (auto tree = cast<TreeViewer>(v))
+            e.row = [t = tree->getTree()](int i) -> Ref<Item> { return t->getItem(i); };
+        else
+            e.row = [t = cast<TableViewer>(v)->getTable()](int i) -> Ref<Item> { return t->getItem(i); };
         return e;
     }
     // A left click inside the cell's bounds, as the control reports it.
@@ -135,7 +139,9 @@ struct ColumnViewerTest : kit::widgets::test::WidgetFixture {
         return static_cast<kit::widgets::TreeItem*>(item)->getBoundsAt(column);
     }
     template <class T>
-    static Ref<T> cast(const Ref<Object>& o) { return kit::kithelper::cast<T>(o); }
+    static Ref<T> cast(const Ref<Object>& o) {
+        return kit::kithelper::cast<T>(o);
+    }
 };
 
 // The same story on a tree and on a table: a click on the one selected row
@@ -145,7 +151,8 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
     for (const char* kind : {"tree", "table"}) {
         SCOPED_TRACE(kind);
         auto root = parseTree("a b c");
-        Ref<ColumnViewer> v = std::string(kind) == "tree" ? Ref<ColumnViewer>(makeTree()) : Ref<ColumnViewer>(makeTable());
+        Ref<ColumnViewer> v =
+            std::string(kind) == "tree" ? Ref<ColumnViewer>(makeTree()) : Ref<ColumnViewer>(makeTable());
         Editable e = editable(v, root);
         Ref<Item> b = e.row(1);
 
@@ -179,7 +186,8 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
         v->setSelection(make<StructuredSelection>(std::vector<Ref<Object>>{root->children[0], root->children[1]}));
         click(e.control, cellOf(e.row(0).get(), 0), 2000);
         EXPECT_FALSE(v->isCellEditorActive());
-        auto programmatic = ColumnViewerEditorActivationEvent::programmatic(v->getViewerRowFromItem(e.row(0).get())->getCell(0));
+        auto programmatic =
+            ColumnViewerEditorActivationEvent::programmatic(v->getViewerRowFromItem(e.row(0).get())->getCell(0));
         v->triggerEditorActivationEvent(programmatic);
         EXPECT_FALSE(v->isCellEditorActive()) << "nor does a program's activation over two selected rows";
         root->children[0]->name = "locked";
@@ -248,7 +256,8 @@ TEST_F(ColumnViewerTest, ADoubleClickOpensTheElementInsteadOfLeavingAnEditor) {
         auto root = parseTree("a b");
         Ref<TableViewer> v = makeTable();
         if (keep)
-            v->setColumnViewerEditor(make<TableViewerEditor>(v.get(), make<ColumnViewerEditorActivationStrategy>(v.get()),
+            v->setColumnViewerEditor(make<TableViewerEditor>(v.get(),
+                                                             make<ColumnViewerEditorActivationStrategy>(v.get()),
                                                              ColumnViewerEditor::KEEP_EDITOR_ON_DOUBLE_CLICK));
         Editable e = editable(v, root);
         auto log = make<OpenLog>();
@@ -282,7 +291,8 @@ TEST_F(ColumnViewerTest, TabMovesBetweenEditableCellsAsTheFeaturesSay) {
     const Case cases[] = {
         {"next skips the column that cannot be edited", H, 0, 0, KIT::TRAVERSE_TAB_NEXT, 0, 0, 2},
         {"no move past the row's end", H, 0, 2, KIT::TRAVERSE_TAB_NEXT, 0, -1, -1},
-        {"cycle to the row's start", H | ColumnViewerEditor::TABBING_CYCLE_IN_ROW, 0, 2, KIT::TRAVERSE_TAB_NEXT, 0, 0, 0},
+        {"cycle to the row's start", H | ColumnViewerEditor::TABBING_CYCLE_IN_ROW, 0, 2, KIT::TRAVERSE_TAB_NEXT, 0, 0,
+         0},
         {"on past a row it cannot edit", H | ColumnViewerEditor::TABBING_MOVE_TO_ROW_NEIGHBOR, 0, 2,
          KIT::TRAVERSE_TAB_NEXT, 0, 2, 0},
         {"back onto an earlier row", H | ColumnViewerEditor::TABBING_MOVE_TO_ROW_NEIGHBOR, 2, 0,
@@ -457,7 +467,8 @@ TEST_F(ColumnViewerTest, ColumnsGetTheCellProviderTheirLabelProviderNeeds) {
     public:
         Ref<kit::graphics::Color> getForeground(const Object*) override { return red; }
         Ref<kit::graphics::Color> getBackground(const Object*) override { return nullptr; }
-        Ref<kit::graphics::Color> red = kit::graphics::Color::create(kit::widgets::Display::getDefault().get(), 255, 0, 0);
+        Ref<kit::graphics::Color> red =
+            kit::graphics::Color::create(kit::widgets::Display::getDefault().get(), 255, 0, 0);
     };
     Ref<TreeViewer> tree = makeTree();
     Ref<TableViewer> table = makeTable();
@@ -550,10 +561,13 @@ TEST_F(ColumnViewerTest, LabelProviderTellsEachListenerSafely) {
 TEST_F(ColumnViewerTest, WholeLabelProviderAndColourProviderShareACell) {
     class TextOnly : public BaseLabelProvider, public virtual IViewerLabelProvider, public virtual IColorProvider {
     public:
-        void updateLabel(ViewerLabel& label, const Object* element) override { label.setText("<" + element->toString() + ">"); }
+        void updateLabel(ViewerLabel& label, const Object* element) override {
+            label.setText("<" + element->toString() + ">");
+        }
         Ref<kit::graphics::Color> getForeground(const Object*) override { return blue; }
         Ref<kit::graphics::Color> getBackground(const Object*) override { return nullptr; }
-        Ref<kit::graphics::Color> blue = kit::graphics::Color::create(kit::widgets::Display::getDefault().get(), 0, 0, 255);
+        Ref<kit::graphics::Color> blue =
+            kit::graphics::Color::create(kit::widgets::Display::getDefault().get(), 0, 0, 255);
     };
     Ref<TableViewer> v = makeTable();
     auto provider = make<TextOnly>();

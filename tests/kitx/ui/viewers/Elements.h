@@ -42,7 +42,9 @@ inline std::string lower(std::string s) {
 
 class CaseInsensitive : public kitx::ui::viewers::IElementComparer {
 public:
-    bool equals(const Object* a, const Object* b) const override { return lower(a->toString()) == lower(b->toString()); }
+    bool equals(const Object* a, const Object* b) const override {
+        return lower(a->toString()) == lower(b->toString());
+    }
     uint32_t hashCode(const Object* e) const override {
         uint32_t x = 0;
         for (char c : lower(e->toString())) x = x * 31 + static_cast<unsigned char>(c);

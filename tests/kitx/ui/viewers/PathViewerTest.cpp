@@ -28,7 +28,8 @@ using namespace kitx::ui::viewers;
 struct Graph {
     Ref<Object> input = el("input");
     std::map<std::string, Ref<Object>> nodes{{"a", el("a")}, {"b", el("b")}, {"x", el("x")}, {"y", el("y")}};
-    std::map<std::string, std::vector<std::string>> children{{"input", {"a", "b"}}, {"a", {"x"}}, {"b", {"x"}}, {"x", {"y"}}};
+    std::map<std::string, std::vector<std::string>> children{
+        {"input", {"a", "b"}}, {"a", {"x"}}, {"b", {"x"}}, {"x", {"y"}}};
 
     std::vector<Ref<Object>> childrenOf(const Object* parent) {
         std::vector<Ref<Object>> out;
@@ -49,7 +50,9 @@ struct Graph {
         return make<TreePath>(segments);
     }
     // The parent's element, the input for the empty path.
-    const Object* last(const Ref<TreePath>& p) { return p->getSegmentCount() == 0 ? input.get() : p->getLastSegment().get(); }
+    const Object* last(const Ref<TreePath>& p) {
+        return p->getSegmentCount() == 0 ? input.get() : p->getLastSegment().get();
+    }
 };
 
 class PathProvider : public ITreePathContentProvider {
@@ -72,15 +75,16 @@ class LazyPathProvider : public ILazyTreePathContentProvider {
 public:
     explicit LazyPathProvider(Graph* g) : graph(g) {}
     void dispose() override {}
-    void inputChanged(Viewer* v, const Ref<Object>&, const Ref<Object>&) override { viewer = dynamic_cast<TreeViewer*>(v); }
+    void inputChanged(Viewer* v, const Ref<Object>&, const Ref<Object>&) override {
+        viewer = dynamic_cast<TreeViewer*>(v);
+    }
     void updateElement(const Ref<TreePath>& parent, int index) override {
         requests.push_back("element " + parent->toString() + "#" + std::to_string(index));
         auto kids = graph->childrenOf(graph->last(parent));
         if (index >= static_cast<int>(kids.size())) return;
         Ref<Object> child = kids[static_cast<size_t>(index)];
         viewer->replace(parent, index, child);
-        viewer->setChildCount(parent->createChildPath(child),
-                              static_cast<int>(graph->childrenOf(child.get()).size()));
+        viewer->setChildCount(parent->createChildPath(child), static_cast<int>(graph->childrenOf(child.get()).size()));
     }
     void updateChildCount(const Ref<TreePath>& p, int current) override {
         requests.push_back("count " + p->toString() + ":" + std::to_string(current));
@@ -91,7 +95,7 @@ public:
         viewer->setHasChildren(p, !graph->childrenOf(graph->last(p)).empty());
     }
     std::vector<Ref<TreePath>> getParents(const Ref<Object>& e) override { return graph->parentsOf(e); }
-    Graph* graph;          // non-owning: the test's
+    Graph* graph;  // non-owning: the test's
     TreeViewer* viewer = nullptr;  // non-owning: the viewer owns its provider
     std::vector<std::string> requests;
 };

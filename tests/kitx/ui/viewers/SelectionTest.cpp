@@ -75,7 +75,8 @@ TEST(TreePath, SegmentsEqualityHashAndPrefixes) {
     const Case cases[] = {
         {ab, path({a}), true}, {ab, empty, true}, {ab, ab2, true}, {path({a}), ab, false}, {ab, path({b}), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.path->startsWith(c.prefix.get(), nullptr), c.starts) << c.prefix->toString();
+    for (const Case& c : cases)
+        EXPECT_EQ(c.path->startsWith(c.prefix.get(), nullptr), c.starts) << c.prefix->toString();
     // With equal lengths startsWith is equals: the path's own segments decide,
     // as they do in equals (an element that equals everything shows the side).
     struct EqualsAll : Object {
@@ -115,7 +116,8 @@ TEST(TreeSelection, OneElementUnderTwoParents) {
     EXPECT_EQ(sel.toHash(), same.toHash());
     EXPECT_FALSE(sel.opEquals(&other));
     // Different comparers: root equality of the segments.
-    TreeSelection upper({path({el("X")})}, make<CaseInsensitive>()), lowerSel({path({el("x")})}, make<CaseInsensitive>());
+    TreeSelection upper({path({el("X")})}, make<CaseInsensitive>()),
+        lowerSel({path({el("x")})}, make<CaseInsensitive>());
     EXPECT_FALSE(upper.opEquals(&lowerSel));
     // Against a plain structured selection: the elements decide.
     StructuredSelection plain({x});

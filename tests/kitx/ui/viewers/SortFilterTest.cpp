@@ -40,7 +40,8 @@ TEST(ViewerComparator, CategoryThenText) {
     reverse.sort(nullptr, w);
     EXPECT_EQ(names(w), "b a B ");
     // Without a comparator of its own, the policy's comparator at first use.
-    kitx::ui::util::Policy::setComparator([](const std::string& a, const std::string& b) { return compareTexts(b, a); });
+    kitx::ui::util::Policy::setComparator(
+        [](const std::string& a, const std::string& b) { return compareTexts(b, a); });
     ViewerComparator fromPolicy;
     fromPolicy.sort(nullptr, w);
     kitx::ui::util::Policy::setComparator(nullptr);

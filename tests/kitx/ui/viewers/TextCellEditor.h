@@ -27,8 +27,8 @@ protected:
     Ref<kit::widgets::Control> createControl(kit::widgets::Composite* parent) override {
         text = kit::widgets::Text::create(parent, kit::KIT::SINGLE);
         text->addListener(kit::KIT::KeyUp, kit::widgets::Listener::dgListener([this](kit::widgets::Event* e) {
-                              keyReleaseOccured(kit::events::KeyEvent(e));
-                          }).get());
+                                               keyReleaseOccured(kit::events::KeyEvent(e));
+                                           }).get());
         return text;
     }
     Ref<Object> doGetValue() override { return el(text->getText()); }

@@ -38,10 +38,16 @@ inline Ref<Node> parseTree(const std::string& text) {
         name.clear();
     };
     for (char c : text) {
-        if (c == '(') { flush(); stack.push_back(last); }
-        else if (c == ')') { flush(); stack.pop_back(); }
-        else if (c == ' ') flush();
-        else name += c;
+        if (c == '(') {
+            flush();
+            stack.push_back(last);
+        } else if (c == ')') {
+            flush();
+            stack.pop_back();
+        } else if (c == ' ')
+            flush();
+        else
+            name += c;
     }
     flush();
     return root;

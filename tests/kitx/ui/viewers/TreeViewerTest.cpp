@@ -194,8 +194,9 @@ TEST_F(TreeViewerTest, RefreshFromInsideTheProviderIsIgnoredAndLoggedOnce) {
     testing::internal::CaptureStdout();
     v->setInput(parseTree("a b"));
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string warning = "Ignored reentrant call while viewer is busy. This is only logged once per viewer "
-                                "instance, but similar calls will still be ignored.\n";
+    const std::string warning =
+        "Ignored reentrant call while viewer is busy. This is only logged once per viewer "
+        "instance, but similar calls will still be ignored.\n";
     EXPECT_EQ(out.rfind(warning + "Exception of type kit.kithelper.RuntimeException in ", 0), 0u) << out;
     EXPECT_EQ(out.find(warning, 1), std::string::npos) << "logged once";
     EXPECT_EQ(texts(v->getTree()), "a b ");
@@ -340,14 +341,10 @@ TEST_F(TreeViewerTest, RowNeighboursAboveAndBelow) {
     };
     const Case cases[] = {
         {"abc", TreeViewerRow::BELOW, false, "d"},  // the last child of a last child: up to the next sibling
-        {"ad", TreeViewerRow::BELOW, false, "e"},
-        {"e", TreeViewerRow::BELOW, false, ""},
-        {"a", TreeViewerRow::BELOW, false, "b"},
-        {"a", TreeViewerRow::BELOW, true, "e"},
-        {"e", TreeViewerRow::ABOVE, false, "d"},
-        {"e", TreeViewerRow::ABOVE, true, "a"},
-        {"ab", TreeViewerRow::ABOVE, true, "a"},
-        {"ad", TreeViewerRow::ABOVE, false, "c"},
+        {"ad", TreeViewerRow::BELOW, false, "e"},  {"e", TreeViewerRow::BELOW, false, ""},
+        {"a", TreeViewerRow::BELOW, false, "b"},   {"a", TreeViewerRow::BELOW, true, "e"},
+        {"e", TreeViewerRow::ABOVE, false, "d"},   {"e", TreeViewerRow::ABOVE, true, "a"},
+        {"ab", TreeViewerRow::ABOVE, true, "a"},   {"ad", TreeViewerRow::ABOVE, false, "c"},
         {"a", TreeViewerRow::ABOVE, false, ""},
     };
     for (const Case& c : cases) {
@@ -535,7 +532,9 @@ TEST_F(TreeViewerTest, ColourCollectorWritesProviderAndDecoratorColours) {
     public:
         explicit RedA(Ref<kit::graphics::Color> c) : red(std::move(c)) {}
         Ref<kit::graphics::Color> getForeground(const Object*) override { return nullptr; }
-        Ref<kit::graphics::Color> getBackground(const Object* e) override { return e->toString() == "a" ? red : nullptr; }
+        Ref<kit::graphics::Color> getBackground(const Object* e) override {
+            return e->toString() == "a" ? red : nullptr;
+        }
         Ref<kit::graphics::Color> red;
     };
     class Decorating : public LabelProvider, public virtual IViewerLabelProvider {
@@ -670,8 +669,8 @@ TEST_F(TreeViewerTest, RemovingASelectedParentDropsItsSelectedDescendants) {
     l.viewer->expandToLevel(a, 1);
     paint(l.viewer.get());
     auto path = [](std::initializer_list<Ref<Object>> s) { return make<TreePath>(std::vector<Ref<Object>>(s)); };
-    l.viewer->setSelection(make<TreeSelection>(
-        std::vector<Ref<TreePath>>{path({a}), path({a, a->children[0]}), path({b})}, nullptr));
+    l.viewer->setSelection(
+        make<TreeSelection>(std::vector<Ref<TreePath>>{path({a}), path({a, a->children[0]}), path({b})}, nullptr));
     ASSERT_EQ(l.viewer->getTree()->getSelectionCount(), 3);
     auto log = make<SelectionLog>();
     l.viewer->addSelectionChangedListener(log);

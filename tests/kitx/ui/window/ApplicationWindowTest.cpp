@@ -77,8 +77,7 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     auto w = Window::construct<WithToolBar>();
     EXPECT_EQ(w->getCoolBarManager(), nullptr);
     EXPECT_EQ(w->getCoolBarManager2(), nullptr);
-    EXPECT_EQ(w->getToolBarManager2().get(),
-              static_cast<kitx::ui::action::IToolBarManager*>(w->getToolBarManager()));
+    EXPECT_EQ(w->getToolBarManager2().get(), static_cast<kitx::ui::action::IToolBarManager*>(w->getToolBarManager()));
     w->create();
     ASSERT_NE(w->getToolBarControl(), nullptr);
     w->getShell()->setSize(400, 300);
@@ -119,7 +118,8 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     EXPECT_TRUE(w->getContents()->getEnabled());
     EXPECT_FALSE(w->isOperationInProgress());
 
-    auto failing = kit::kithelper::make<Operation>([](IProgressMonitor*) { throw kit::kithelper::IOException("gone"); });
+    auto failing =
+        kit::kithelper::make<Operation>([](IProgressMonitor*) { throw kit::kithelper::IOException("gone"); });
     EXPECT_THROW(w->run(true, false, failing.get()), kit::kithelper::InvocationTargetException);
     EXPECT_TRUE(other->getEnabled()) << "restored after a failure too";
     EXPECT_TRUE(w->close());

@@ -204,14 +204,13 @@ TEST_F(Db, RegisteringWhileAStatementRunsIsRefusedAndKeepsTheOldObject) {
 }
 
 TEST_F(Db, AggregatesAndCollationsRemoveByName) {
-    db->createAggregateFromPointer([](const std::vector<SQLiteData>&) {}, [] { return SQLiteData::ofInt(7); },
-                                   "seven", 1, SQLiteEncoding::UTF8);
+    db->createAggregateFromPointer([](const std::vector<SQLiteData>&) {}, [] { return SQLiteData::ofInt(7); }, "seven",
+                                   1, SQLiteEncoding::UTF8);
     EXPECT_EQ(scalar(*db, "select seven(1)"), 7);
     db->removeAggregateByName("seven", 1, SQLiteEncoding::UTF8);
     EXPECT_WRAPPER_ERROR(db->removeAggregateByName("seven", 1, SQLiteEncoding::UTF8), "User Aggregate Not Exist");
 
-    db->createCollationFromPointer([](std::string_view, std::string_view) { return 0; }, "same",
-                                   SQLiteEncoding::UTF16);
+    db->createCollationFromPointer([](std::string_view, std::string_view) { return 0; }, "same", SQLiteEncoding::UTF16);
     EXPECT_TRUE(db->prepareStatement("select 'a' = 'b' collate same")->isPrepared());
     db->removeCollationByName("same", SQLiteEncoding::UTF16LE);  // native order is entered as little-endian
     EXPECT_WRAPPER_ERROR(db->removeCollationByName("same", SQLiteEncoding::UTF16LE), "User Collation Not Exist");

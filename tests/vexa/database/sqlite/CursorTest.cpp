@@ -97,7 +97,10 @@ TEST_F(CursorTest, FetchRowChecksTheKindsArrayLength) {
     ASSERT_TRUE(cursor->execute("select id, name, score from t"));
     EXPECT_WRAPPER_ERROR(cursor->fetchRow({SQLiteDataType::LONG}), "Fewer Requested Kinds Than Columns");
     EXPECT_EQ(cursor->getRowCount(), 1);  // nothing moved
-    EXPECT_EQ(cursor->fetchRow({SQLiteDataType::INT, SQLiteDataType::TEXT, SQLiteDataType::DOUBLE, SQLiteDataType::SQL_NULL}).size(), 3u);  // extra kinds are fine
+    EXPECT_EQ(
+        cursor->fetchRow({SQLiteDataType::INT, SQLiteDataType::TEXT, SQLiteDataType::DOUBLE, SQLiteDataType::SQL_NULL})
+            .size(),
+        3u);  // extra kinds are fine
 }
 
 TEST_F(CursorTest, BeforeAnyRunNothingFailsUncontrolled) {
@@ -156,8 +159,7 @@ TEST_F(CursorTest, ScriptsRunEveryStatementAndCallBackPerRow) {
     EXPECT_EQ(rows, 0);
 
     std::vector<int64_t> seen;
-    cursor->executeScript("select a from s order by a; select 10;",
-                          [&](Cursor& c) { seen.push_back(c.getLong(0)); });
+    cursor->executeScript("select a from s order by a; select 10;", [&](Cursor& c) { seen.push_back(c.getLong(0)); });
     EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 10}));
 
     seen.clear();
@@ -170,7 +172,8 @@ TEST_F(CursorTest, ScriptsRunEveryStatementAndCallBackPerRow) {
 }
 
 TEST_F(CursorTest, AnEmptyStatementDoesNotEndTheScript) {
-    auto script = db->createScriptFor("create table e(a);; insert into e values(1); ; -- note\n insert into e values(2)");
+    auto script =
+        db->createScriptFor("create table e(a);; insert into e values(1); ; -- note\n insert into e values(2)");
     int rows = 0;
     cursor->runScript(*script, [&](Cursor&) { ++rows; });
     EXPECT_EQ(script->getCount(), 3);

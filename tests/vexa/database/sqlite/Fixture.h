@@ -20,24 +20,24 @@ using namespace vexa::database::sqlite;
 
 inline std::string wrapperMessage(const std::string& text) { return "SQLite Wrapper Exception: " + text; }
 
-#define EXPECT_WRAPPER_ERROR(stmt, text)                                             \
-    do {                                                                             \
-        try {                                                                        \
-            stmt;                                                                    \
-            ADD_FAILURE() << "no exception from " #stmt;                            \
-        } catch (const SQLiteWrapperException& e) {                                  \
-            EXPECT_EQ(e.msg, ::sqltest::wrapperMessage(text));                       \
-        }                                                                            \
+#define EXPECT_WRAPPER_ERROR(stmt, text)                       \
+    do {                                                       \
+        try {                                                  \
+            stmt;                                              \
+            ADD_FAILURE() << "no exception from " #stmt;       \
+        } catch (const SQLiteWrapperException& e) {            \
+            EXPECT_EQ(e.msg, ::sqltest::wrapperMessage(text)); \
+        }                                                      \
     } while (0)
 
-#define EXPECT_VM_ERROR(stmt, expectedCode)                                          \
-    do {                                                                             \
-        try {                                                                        \
-            stmt;                                                                    \
-            ADD_FAILURE() << "no exception from " #stmt;                            \
-        } catch (const SQLiteVMException& e) {                                       \
-            EXPECT_EQ(e.getCode(), expectedCode) << e.msg;                           \
-        }                                                                            \
+#define EXPECT_VM_ERROR(stmt, expectedCode)                \
+    do {                                                   \
+        try {                                              \
+            stmt;                                          \
+            ADD_FAILURE() << "no exception from " #stmt;   \
+        } catch (const SQLiteVMException& e) {             \
+            EXPECT_EQ(e.getCode(), expectedCode) << e.msg; \
+        }                                                  \
     } while (0)
 
 // A file path no other test (or test run) uses; removed at the end.

@@ -11,8 +11,8 @@ using namespace sqltest;
 TEST_F(Db, UpdateHookSeesInsertUpdateAndDelete) {
     exec("create table t(a)");
     std::vector<std::tuple<SQLiteUpdateAction, std::string, std::string, int64_t>> seen;
-    db->setUpdateHook([&](Connection& c, SQLiteUpdateAction action, std::string_view database,
-                          std::string_view table, int64_t rowId) {
+    db->setUpdateHook([&](Connection& c, SQLiteUpdateAction action, std::string_view database, std::string_view table,
+                          int64_t rowId) {
         EXPECT_EQ(&c, db.get());
         seen.emplace_back(action, std::string(database), std::string(table), rowId);
     });
@@ -62,8 +62,8 @@ TEST_F(Db, ReplacingADelegateTakesEffectAtOnce) {
 TEST_F(Db, ProgressHandlerInterrupts) {
     db->setProgressSteps(100);
     db->setProgressHandler([](Connection&) { return 1; });
-    auto st = db->prepareStatement(
-        "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    auto st =
+        db->prepareStatement("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
     EXPECT_EQ(st->step(), SQLITE_INTERRUPT);
 }
 
@@ -161,8 +161,8 @@ TEST_F(Db, ThrowingCallbacksStopTheWorkInsteadOfUnwindingThroughSQLite) {
     // Progress handler: interrupt.
     db->setProgressSteps(10);
     db->setProgressHandler([](Connection&) -> int32_t { throw std::runtime_error("progress broke"); });
-    auto st = db->prepareStatement(
-        "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    auto st =
+        db->prepareStatement("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
     EXPECT_EQ(st->step(), SQLITE_INTERRUPT);
     st->finalize();
     db->setProgressHandler(nullptr);
@@ -184,8 +184,8 @@ TEST_F(Db, ThrowingCallbacksStopTheWorkInsteadOfUnwindingThroughSQLite) {
 
     // Collations cannot fail: a throwing one compares equal.
     db->createCollationFromDelegate(
-        [](std::string_view, std::string_view) -> int32_t { throw std::runtime_error("collation broke"); },
-        "broken", SQLiteEncoding::UTF8);
+        [](std::string_view, std::string_view) -> int32_t { throw std::runtime_error("collation broke"); }, "broken",
+        SQLiteEncoding::UTF8);
     auto c2 = db->createCursor();
     ASSERT_TRUE(c2->execute("select 'a' = 'b' collate broken"));
     EXPECT_EQ(c2->getInt(0), 1);
@@ -193,8 +193,7 @@ TEST_F(Db, ThrowingCallbacksStopTheWorkInsteadOfUnwindingThroughSQLite) {
     for (const char* line : {"vexa.database.sqlite: the update hook raised an exception: update hook broke",
                              "vexa.database.sqlite: the trace handler raised an exception: trace broke",
                              "vexa.database.sqlite: the collation raised an exception: collation broke"})
-        EXPECT_NE(std::find(diagnostics.lines.begin(), diagnostics.lines.end(), line), diagnostics.lines.end())
-            << line;
+        EXPECT_NE(std::find(diagnostics.lines.begin(), diagnostics.lines.end(), line), diagnostics.lines.end()) << line;
 }
 
 TEST(SQLiteBusy, BusyHandlerAnsweringZeroGivesUpAtOnce) {

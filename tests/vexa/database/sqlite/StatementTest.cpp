@@ -143,7 +143,7 @@ TEST_F(Db, ColumnReadsNeedARow) {
     auto st = db->prepareStatement("select 1, 'abc' union all select 2, 'def'");
     const char* noRow = "Not A Row Or Column Index Out Of Range";
     EXPECT_WRAPPER_ERROR(st->getInt(0), noRow);  // before the first step
-    EXPECT_EQ(st->getColumnName(1), "'abc'");    // names need no row
+    EXPECT_EQ(st->getColumnName(1), "'abc'");  // names need no row
     EXPECT_WRAPPER_ERROR(st->getColumnName(2), "Not <Select> Or Column Index Out Of Range");
     ASSERT_EQ(st->step(), SQLITE_ROW);
     EXPECT_WRAPPER_ERROR(st->getInt(2), noRow);
@@ -168,7 +168,7 @@ TEST_F(Db, GetValueByStorageClassDeclaredTypeAndUserKind) {
     auto st = db->prepareStatement("select i, r, s, b, n, i + 1 from t");
     ASSERT_EQ(st->step(), SQLITE_ROW);
     const SQLiteDataType expected[] = {SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
-                                SQLiteDataType::BLOB, SQLiteDataType::SQL_NULL};
+                                       SQLiteDataType::BLOB, SQLiteDataType::SQL_NULL};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(st->getValue(i, SQLiteDataType::BY_STORAGE_CLASS).kind, expected[i]) << i;
     EXPECT_EQ(st->getValue(0, SQLiteDataType::BY_STORAGE_CLASS).longValue(), 5);
     EXPECT_EQ(st->getValue(1, SQLiteDataType::TEXT).text(), "1.25");

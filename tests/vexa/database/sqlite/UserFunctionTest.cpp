@@ -37,7 +37,7 @@ TEST_F(Db, ArgumentsArriveByStorageClass) {
         "kinds", 4, SQLiteEncoding::UTF8);
     EXPECT_EQ(run(*db, "select kinds(7, 2.5, 'abc', NULL)").rc, SQLITE_ROW);
     EXPECT_EQ(kinds, (std::vector<SQLiteDataType>{SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
-                                           SQLiteDataType::SQL_NULL}));
+                                                  SQLiteDataType::SQL_NULL}));
     EXPECT_EQ(text, "abc");
 }
 
@@ -119,13 +119,13 @@ struct Reader : UserFunctionBase {
         backArgument();
         again = std::string(readText());
         count = getCallArgumentCount();
-        if (mode == 1) readInt();       // past the last argument
+        if (mode == 1) readInt();  // past the last argument
         if (mode == 2) {
             backArgument();
-            backArgument();              // before the first
+            backArgument();  // before the first
         }
         if (mode == 3) {
-            resultValue(arguments());    // unreachable: no argument left
+            resultValue(arguments());  // unreachable: no argument left
         }
         resultText(again);
     }
@@ -204,16 +204,15 @@ TEST_F(Db, AggregateProxiesStepAndFinal) {
 }
 
 TEST_F(Db, AThrowingAggregateFailsTheStatement) {
-    db->createAggregateFromDelegate(
-        [](const std::vector<SQLiteData>&) { throw std::runtime_error("step refused"); },
-        [] { return SQLiteData::ofInt(0); }, "refuse", 1, SQLiteEncoding::UTF8);
+    db->createAggregateFromDelegate([](const std::vector<SQLiteData>&) { throw std::runtime_error("step refused"); },
+                                    [] { return SQLiteData::ofInt(0); }, "refuse", 1, SQLiteEncoding::UTF8);
     auto out = run(*db, "select refuse(1)");
     EXPECT_EQ(out.rc, SQLITE_ERROR);
     EXPECT_EQ(out.error, "step refused");
 
     db->createAggregateFromDelegate([](const std::vector<SQLiteData>&) {},
-                                    []() -> SQLiteData { throw std::runtime_error("final refused"); }, "refuse2",
-                                    1, SQLiteEncoding::UTF8);
+                                    []() -> SQLiteData { throw std::runtime_error("final refused"); }, "refuse2", 1,
+                                    SQLiteEncoding::UTF8);
     out = run(*db, "select refuse2(1)");
     EXPECT_EQ(out.rc, SQLITE_ERROR);
     EXPECT_EQ(out.error, "final refused");

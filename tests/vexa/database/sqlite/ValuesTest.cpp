@@ -83,10 +83,17 @@ TEST(SQLiteValues, CStringViews) {
 
 TEST(SQLiteValues, MixedArgumentsKeepTheirTypes) {
     std::vector<uint8_t> bytes{1, 2};
-    const std::vector<BindArg> args{BindArg::of(int32_t{1}), BindArg::of(int64_t{2}), BindArg::of(2.5),
-                                    BindArg::of("text"), BindArg::of(std::u16string(u"t16")), BindArg::of(bytes),
-                                    BindArg::of(SQLiteData::ofNull()), BindArg::of(1.5f),
-                                    BindArg::of(static_cast<short>(3)), BindArg::of(true), BindArg::of(L'w'),
+    const std::vector<BindArg> args{BindArg::of(int32_t{1}),
+                                    BindArg::of(int64_t{2}),
+                                    BindArg::of(2.5),
+                                    BindArg::of("text"),
+                                    BindArg::of(std::u16string(u"t16")),
+                                    BindArg::of(bytes),
+                                    BindArg::of(SQLiteData::ofNull()),
+                                    BindArg::of(1.5f),
+                                    BindArg::of(static_cast<short>(3)),
+                                    BindArg::of(true),
+                                    BindArg::of(L'w'),
                                     BindArg::of(U'u')};
     EXPECT_TRUE(std::holds_alternative<int32_t>(args[0].value));
     EXPECT_TRUE(std::holds_alternative<int64_t>(args[1].value));

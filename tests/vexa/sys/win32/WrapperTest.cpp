@@ -37,7 +37,7 @@ TEST(Wrapper, SpecialFolderIsCreatedWhenMissing) {
 
 TEST(Wrapper, ShellExecuteReportsTheShellsResult) {
     // A file that does not exist: the shell answers an error code (<= 32).
-    const auto rc = reinterpret_cast<INT_PTR>(
-        Wrapper::shellExecute(nullptr, "", "C:\\no\\such\\file.ql-none", "", "", SW_HIDE));
+    const auto rc =
+        reinterpret_cast<INT_PTR>(Wrapper::shellExecute(nullptr, "", "C:\\no\\such\\file.ql-none", "", "", SW_HIDE));
     EXPECT_LE(rc, 32);
 }

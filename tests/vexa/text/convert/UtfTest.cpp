@@ -3,8 +3,8 @@
 #include "kit/kithelper/exceptions.h"
 #include "vexa/text/convert/Utf.h"
 
-using vexa::text::convert::Utf;
 using kit::kithelper::UnicodeException;
+using vexa::text::convert::Utf;
 
 TEST(Utf, EmptyTextIsTheNullText) {
     EXPECT_TRUE(Utf::toUtf16z("").isNull());
@@ -48,14 +48,17 @@ TEST(Utf, FromUtf16zStopsAtTheFirstZero) {
 }
 
 TEST(Utf, MalformedInputRaisesWithItsIndex) {
-    struct Case { std::string text; int64_t index; };
+    struct Case {
+        std::string text;
+        int64_t index;
+    };
     const Case cases[] = {
-        {"ab\xFF", 2},          // never a lead byte
-        {"a\xC3", 1},           // cut off by the end
-        {"\xC0\xAF", 0},        // overlong '/'
-        {"x\xED\xA0\x80", 1},   // an encoded surrogate
-        {"\xE2\x28\xA1", 0},    // a missing continuation byte
-        {"\xF4\x90\x80\x80", 0} // above U+10FFFF
+        {"ab\xFF", 2},  // never a lead byte
+        {"a\xC3", 1},  // cut off by the end
+        {"\xC0\xAF", 0},  // overlong '/'
+        {"x\xED\xA0\x80", 1},  // an encoded surrogate
+        {"\xE2\x28\xA1", 0},  // a missing continuation byte
+        {"\xF4\x90\x80\x80", 0}  // above U+10FFFF
     };
     for (const auto& c : cases) {
         try {

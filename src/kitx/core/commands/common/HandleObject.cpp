@@ -21,7 +21,8 @@ bool HandleObject::opEquals(const Object* other) const {
 uint32_t HandleObject::toHash() const {
     int32_t cached = hashCode_.load(std::memory_order_relaxed);
     if (cached != -1) return static_cast<uint32_t>(cached);
-    static const uint32_t seed = kit::kithelper::utils::getHashCode("kitx.core.commands.common.HandleObject.HandleObject");
+    static const uint32_t seed =
+        kit::kithelper::utils::getHashCode("kitx.core.commands.common.HandleObject.HandleObject");
     cached = Util::finishHash(seed * 89 + Util::hashText(std::string_view(id_)));
     hashCode_.store(cached, std::memory_order_relaxed);
     return static_cast<uint32_t>(cached);

@@ -18,7 +18,8 @@ public:
     std::optional<std::string> getParentId() const;
 
 protected:
-    NamedHandleObjectWithParent(std::string id, std::string_view kind) : NamedHandleObject(std::move(id)), kind_(kind) {}
+    NamedHandleObjectWithParent(std::string id, std::string_view kind)
+        : NamedHandleObject(std::move(id)), kind_(kind) {}
 
     struct Changes {
         bool defined, name, description, parentId;

@@ -8,8 +8,8 @@ using kit::kithelper::NullPointerException;
 
 // ---- Context ---------------------------------------------------------------------
 
-ContextEvent::ContextEvent(const Ref<Context>& context, bool definedChanged, bool nameChanged,
-                           bool descriptionChanged, bool parentIdChanged)
+ContextEvent::ContextEvent(const Ref<Context>& context, bool definedChanged, bool nameChanged, bool descriptionChanged,
+                           bool parentIdChanged)
     : AbstractNamedHandleEvent(definedChanged, nameChanged, descriptionChanged,
                                flag(parentIdChanged, CHANGED_PARENT_ID)),
       context_(context) {
@@ -56,7 +56,9 @@ ContextManagerEvent::ContextManagerEvent(ContextManager* manager, std::optional<
                                          std::optional<std::set<std::string>> previouslyActiveContextIds)
     : AbstractBitSetEvent(flag(activeContextsChanged, CHANGED_ACTIVE_CONTEXTS) |
                           flag(contextIdAdded, CHANGED_CONTEXT_DEFINED)),
-      contextId_(std::move(contextId)), manager_(manager), previous_(std::move(previouslyActiveContextIds)) {
+      contextId_(std::move(contextId)),
+      manager_(manager),
+      previous_(std::move(previouslyActiveContextIds)) {
     if (!manager_) throw NullPointerException();
 }
 
@@ -108,7 +110,8 @@ void ContextManager::removeActiveContext(const std::string& contextId) {
 void ContextManager::setActiveContextIds(std::set<std::string> contextIds) {
     if (contextIds == activeContextIds_) return;
     std::set<std::string> previous = std::exchange(activeContextIds_, std::move(contextIds));
-    if (hasListeners()) fireContextManagerChanged(ContextManagerEvent(this, std::nullopt, false, true, std::move(previous)));
+    if (hasListeners())
+        fireContextManagerChanged(ContextManagerEvent(this, std::nullopt, false, true, std::move(previous)));
 }
 
 void ContextManager::contextChanged(const ContextEvent& event) {
@@ -123,8 +126,7 @@ void ContextManager::contextChanged(const ContextEvent& event) {
 void ContextManager::fireContextManagerChanged(const ContextManagerEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
     const auto listeners = getListeners();  // a snapshot: listeners may change the list
-    for (const auto& l : *listeners)
-        static_cast<IContextManagerListener*>(l.get())->contextManagerChanged(event);
+    for (const auto& l : *listeners) static_cast<IContextManagerListener*>(l.get())->contextManagerChanged(event);
 }
 
 }  // namespace kitx::core::commands::contexts

@@ -12,9 +12,7 @@ Ref<KeyStroke> KITKeySupport::keyStrokeFromAccelerator(int accelerator) {
     return KeyStroke::create(modifiers, accelerator - modifiers);
 }
 
-int KITKeySupport::acceleratorFromKeyStroke(const KeyStroke& stroke) {
-    return stroke.getModifiers() + stroke.getKey();
-}
+int KITKeySupport::acceleratorFromKeyStroke(const KeyStroke& stroke) { return stroke.getModifiers() + stroke.getKey(); }
 
 const formatting::IKeyFormatter& KITKeySupport::getKeyFormatterForPlatform() {
     static const kit::Ref<formatting::NativeKeyFormatter> native = kit::make<formatting::NativeKeyFormatter>();

@@ -6,7 +6,9 @@
 
 namespace kitx::ui::bindings::keys {
 
-namespace formatting { class IKeyFormatter; }
+namespace formatting {
+class IKeyFormatter;
+}
 
 class KITKeySupport {
 public:

@@ -68,9 +68,7 @@ std::vector<Ref<KeyStroke>> KeySequence::getKeyStrokes() const {
     return strokes;
 }
 
-std::string KeySequence::format() const {
-    return formatting::KeyFormatterFactory::getDefault().formatSequence(*this);
-}
+std::string KeySequence::format() const { return formatting::KeyFormatterFactory::getDefault().formatSequence(*this); }
 
 std::vector<Ref<TriggerSequence>> KeySequence::prefixes() const {
     std::vector<Ref<TriggerSequence>> result;
@@ -81,9 +79,7 @@ std::vector<Ref<TriggerSequence>> KeySequence::prefixes() const {
     return result;
 }
 
-std::string KeySequence::toString() const {
-    return formatting::KeyFormatterFactory::getFormal().formatSequence(*this);
-}
+std::string KeySequence::toString() const { return formatting::KeyFormatterFactory::getFormal().formatSequence(*this); }
 
 int KeySequence::opCmp(const Object* other) const {
     const auto* o = dynamic_cast<const KeySequence*>(other);

@@ -53,8 +53,6 @@ int KeyStroke::opCmp(const Object* other) const {
     return byModifiers != 0 ? byModifiers : compare(key_, o->key_);
 }
 
-std::string KeyStroke::toString() const {
-    return formatting::KeyFormatterFactory::getFormal().formatStroke(*this);
-}
+std::string KeyStroke::toString() const { return formatting::KeyFormatterFactory::getFormal().formatStroke(*this); }
 
 }  // namespace kitx::ui::bindings::keys

@@ -28,19 +28,41 @@ Variant kind(VARTYPE vt, F&& fill) {
 }
 }  // namespace
 
-Variant toArg(bool b) { return kind(VT_BOOL, [&](Variant& v) { v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; }); }
-Variant toArg(unsigned char x) { return kind(VT_UI1, [&](Variant& v) { v.bVal = x; }); }
-Variant toArg(signed char x) { return kind(VT_I1, [&](Variant& v) { v.cVal = static_cast<CHAR>(x); }); }
-Variant toArg(unsigned short x) { return kind(VT_UI2, [&](Variant& v) { v.uiVal = x; }); }
-Variant toArg(short x) { return kind(VT_I2, [&](Variant& v) { v.iVal = x; }); }
-Variant toArg(unsigned int x) { return kind(VT_UI4, [&](Variant& v) { v.ulVal = x; }); }
+Variant toArg(bool b) {
+    return kind(VT_BOOL, [&](Variant& v) { v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; });
+}
+Variant toArg(unsigned char x) {
+    return kind(VT_UI1, [&](Variant& v) { v.bVal = x; });
+}
+Variant toArg(signed char x) {
+    return kind(VT_I1, [&](Variant& v) { v.cVal = static_cast<CHAR>(x); });
+}
+Variant toArg(unsigned short x) {
+    return kind(VT_UI2, [&](Variant& v) { v.uiVal = x; });
+}
+Variant toArg(short x) {
+    return kind(VT_I2, [&](Variant& v) { v.iVal = x; });
+}
+Variant toArg(unsigned int x) {
+    return kind(VT_UI4, [&](Variant& v) { v.ulVal = x; });
+}
 Variant toArg(int x) { return Variant::fromInt(VT_I4, x); }
-Variant toArg(unsigned long x) { return kind(VT_UI4, [&](Variant& v) { v.ulVal = static_cast<ULONG>(x); }); }
+Variant toArg(unsigned long x) {
+    return kind(VT_UI4, [&](Variant& v) { v.ulVal = static_cast<ULONG>(x); });
+}
 Variant toArg(long x) { return Variant::fromInt(VT_I4, static_cast<int32_t>(x)); }
-Variant toArg(unsigned long long x) { return kind(VT_UI8, [&](Variant& v) { v.ullVal = x; }); }
-Variant toArg(long long x) { return kind(VT_I8, [&](Variant& v) { v.llVal = x; }); }
-Variant toArg(float x) { return kind(VT_R4, [&](Variant& v) { v.fltVal = x; }); }
-Variant toArg(double x) { return kind(VT_R8, [&](Variant& v) { v.dblVal = x; }); }
+Variant toArg(unsigned long long x) {
+    return kind(VT_UI8, [&](Variant& v) { v.ullVal = x; });
+}
+Variant toArg(long long x) {
+    return kind(VT_I8, [&](Variant& v) { v.llVal = x; });
+}
+Variant toArg(float x) {
+    return kind(VT_R4, [&](Variant& v) { v.fltVal = x; });
+}
+Variant toArg(double x) {
+    return kind(VT_R8, [&](Variant& v) { v.dblVal = x; });
+}
 Variant toArg(const std::string& s) { return Variant::fromText(VT_BSTR, s); }
 Variant toArg(std::string_view s) { return Variant::fromText(VT_BSTR, s); }
 Variant toArg(const char* s) { return Variant::fromText(VT_BSTR, s ? std::string_view(s) : std::string_view()); }
@@ -57,9 +79,15 @@ Variant toArg(IUnknown* p) {
     });
 }
 // The exact root class only: the deleted template takes every derived class.
-Variant toArg(kit::Object& o) { return kind(VT_BYREF, [&](Variant& v) { v.byref = &o; }); }
-Variant toArg(Variant* p) { return kind(VT_BYREF | VT_VARIANT, [&](Variant& v) { v.pvarVal = p; }); }
-Variant toArg(SAFEARRAY* p) { return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = p; }); }
+Variant toArg(kit::Object& o) {
+    return kind(VT_BYREF, [&](Variant& v) { v.byref = &o; });
+}
+Variant toArg(Variant* p) {
+    return kind(VT_BYREF | VT_VARIANT, [&](Variant& v) { v.pvarVal = p; });
+}
+Variant toArg(SAFEARRAY* p) {
+    return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = p; });
+}
 }  // namespace detail
 
 // ---- invocation ------------------------------------------------------------

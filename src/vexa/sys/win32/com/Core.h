@@ -78,7 +78,9 @@ public:
     static void callAndRelease(F&& action, I* object) {
         struct Release {
             I* o;
-            ~Release() { if (o) o->Release(); }
+            ~Release() {
+                if (o) o->Release();
+            }
         } release{object};
         std::forward<F>(action)();
     }
@@ -106,7 +108,6 @@ public:
 };
 
 // ---- Objects the library implements for COM -------------------------------
-
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as
 // HRESULTs, never as exceptions.

@@ -9,7 +9,7 @@ namespace vexa::sys::win32::com {
 
 namespace {
 std::atomic<bool> flag{false};
-std::mutex startLock;     // start-up and shutdown each have their own lock;
+std::mutex startLock;  // start-up and shutdown each have their own lock;
 std::mutex shutdownLock;  // they run on the same thread and never race each other
 }  // namespace
 

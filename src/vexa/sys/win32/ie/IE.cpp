@@ -130,20 +130,34 @@ IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& optio
         bool isFlag = flagValue || number;
         bool flag = flagValue ? *flagValue : (number && *number >= 1);
 
-        if (name == "Top" && number) browser->put_Top(*number);
-        else if (name == "Left" && number) browser->put_Left(*number);
-        else if (name == "Width" && number) browser->put_Width(*number);
-        else if (name == "Height" && number) browser->put_Height(*number);
-        else if (name == "Silent" && isFlag) browser->put_Silent(vbool(flag));
-        else if (name == "MenuBar" && isFlag) browser->put_MenuBar(vbool(flag));
-        else if (name == "ToolBar" && isFlag) browser->put_ToolBar(flag ? VARIANT_TRUE : VARIANT_FALSE);
-        else if (name == "Visible" && isFlag) browser->put_Visible(vbool(flag));
-        else if (name == "Resizable" && isFlag) browser->put_Resizable(vbool(flag));
-        else if (name == "StatusBar" && isFlag) browser->put_StatusBar(vbool(flag));
-        else if (name == "AddressBar" && isFlag) browser->put_AddressBar(vbool(flag));
-        else if (name == "FullScreen" && isFlag) browser->put_FullScreen(vbool(flag));
-        else if (name == "Navigate" && text) WebBrowser::navigate(browser, *text);
-        else break;  // unknown name or wrong type: the rest is not applied
+        if (name == "Top" && number)
+            browser->put_Top(*number);
+        else if (name == "Left" && number)
+            browser->put_Left(*number);
+        else if (name == "Width" && number)
+            browser->put_Width(*number);
+        else if (name == "Height" && number)
+            browser->put_Height(*number);
+        else if (name == "Silent" && isFlag)
+            browser->put_Silent(vbool(flag));
+        else if (name == "MenuBar" && isFlag)
+            browser->put_MenuBar(vbool(flag));
+        else if (name == "ToolBar" && isFlag)
+            browser->put_ToolBar(flag ? VARIANT_TRUE : VARIANT_FALSE);
+        else if (name == "Visible" && isFlag)
+            browser->put_Visible(vbool(flag));
+        else if (name == "Resizable" && isFlag)
+            browser->put_Resizable(vbool(flag));
+        else if (name == "StatusBar" && isFlag)
+            browser->put_StatusBar(vbool(flag));
+        else if (name == "AddressBar" && isFlag)
+            browser->put_AddressBar(vbool(flag));
+        else if (name == "FullScreen" && isFlag)
+            browser->put_FullScreen(vbool(flag));
+        else if (name == "Navigate" && text)
+            WebBrowser::navigate(browser, *text);
+        else
+            break;  // unknown name or wrong type: the rest is not applied
     }
     return browser;
 }

@@ -49,9 +49,8 @@ SAFEARRAY* WebBrowser::bytesToSafeArray(const std::vector<uint8_t>& bytes) {
     return a;
 }
 
-bool WebBrowser::navigate2(IWebBrowser2* browser, std::string_view address, int32_t flags,
-                           std::string_view targetFrame, const std::vector<uint8_t>& postData,
-                           std::string_view headers) {
+bool WebBrowser::navigate2(IWebBrowser2* browser, std::string_view address, int32_t flags, std::string_view targetFrame,
+                           const std::vector<uint8_t>& postData, std::string_view headers) {
     Variant url = Variant::fromText(VT_BSTR, address);
     Variant flagsV = Variant::fromInt(VT_I4, flags);
     Variant frame = Variant::fromText(VT_BSTR, targetFrame);

@@ -5,7 +5,8 @@
 namespace vexa::sys::win32::tlb {
 
 IWebBrowser2* InternetExplorer::createInstance(DWORD context) {
-    return static_cast<IWebBrowser2*>(com::Core::createInstance(InternetExplorerClsid, context, IID_IWebBrowser2).detach());
+    return static_cast<IWebBrowser2*>(
+        com::Core::createInstance(InternetExplorerClsid, context, IID_IWebBrowser2).detach());
 }
 
 }  // namespace vexa::sys::win32::tlb

@@ -180,8 +180,13 @@ struct Point : Implements<IConnectionPoint> {
     bool refuseAdvise = false;
     bool zeroCookie = false;  // accepts the sink but hands out no cookie
     Point() : Implements<IConnectionPoint>(IID_IConnectionPoint) {}
-    ~Point() override { if (sink) sink->Release(); }
-    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override { *iid = DIID_HTMLDocumentEventsId; return S_OK; }
+    ~Point() override {
+        if (sink) sink->Release();
+    }
+    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
+        *iid = DIID_HTMLDocumentEventsId;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* u, DWORD* cookie) override {
         if (refuseAdvise) return E_FAIL;
@@ -282,7 +287,7 @@ TEST(EventSink, ContextMenuEventReachesItsHandler) {
     }
 
     sink->Release();  // the connection point still holds the sink
-    doc->Release();   // the point unadvises and lets it go
+    doc->Release();  // the point unadvises and lets it go
 }
 
 TEST(EventSink, ArgumentsAreReleasedOnEveryWayOut) {
@@ -405,9 +410,7 @@ public:
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(k);
     }
-    void clear() {
-        RegDeleteTreeW(root_, nullptr);
-    }
+    void clear() { RegDeleteTreeW(root_, nullptr); }
 
 private:
     std::wstring path_;

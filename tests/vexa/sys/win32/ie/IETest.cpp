@@ -57,8 +57,8 @@ struct StandinEnvironment : ::testing::Environment {
         // A server ends a few seconds after its last browser is released; one
         // still running was kept by a reference, and is ended all the same.
         for (DWORD pid : standinPids())
-            EXPECT_TRUE(qltest::awaitStandinEnd(pid)) << "stand-in server " << pid
-                                                      << " still running 10 s after the last test";
+            EXPECT_TRUE(qltest::awaitStandinEnd(pid))
+                << "stand-in server " << pid << " still running 10 s after the last test";
     }
 };
 const auto* const env = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
@@ -95,7 +95,10 @@ long long msSince(Clock::time_point t) {
 struct NoDocumentBrowser final : IWebBrowser2Stubs {
     long refs = 1;
     int documentCalls = 0;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE get_Document(IDispatch** d) override {
@@ -142,8 +145,10 @@ TEST_F(Browser, CreatingTwiceStartsOneStandin) {
 
     std::string log = logOf(first);
     // Defaults first, in order, then the options.
-    EXPECT_TRUE(contains(log, "Resizable true\nAddressBar true\nToolBar true\nMenuBar false\nStatusBar true\nVisible true\n"
-                              "Width 550\nHeight 500\n")) << log;
+    EXPECT_TRUE(contains(log,
+                         "Resizable true\nAddressBar true\nToolBar true\nMenuBar false\nStatusBar true\nVisible true\n"
+                         "Width 550\nHeight 500\n"))
+        << log;
     RECT r;
     GetWindowRect(h1, &r);
     EXPECT_EQ(r.right - r.left, 550);
@@ -167,12 +172,13 @@ TEST_F(Browser, NavigationArguments) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", false}})));
     ASSERT_TRUE(b);
     EXPECT_TRUE(WB::navigate(b.get(), "http://example.com/a?b=c"));
-    EXPECT_TRUE(WB::navigate2(b.get(), "http://example.com/post", 4, "", {'a', 'b', 'c'},
-                                      "Content-Type: text/plain\r\n"));
+    EXPECT_TRUE(
+        WB::navigate2(b.get(), "http://example.com/post", 4, "", {'a', 'b', 'c'}, "Content-Type: text/plain\r\n"));
     EXPECT_TRUE(WB::navigate2(b.get(), "http://example.com/empty", 0, "", {}, ""));
     std::string log = logOf(b.get());
     EXPECT_TRUE(contains(log, "Navigate http://example.com/a?b=c\n")) << log;
-    EXPECT_TRUE(contains(log, "Navigate2 http://example.com/post flags=4 target= headers=Content-Type: text/plain\r\n post=616263\n"))
+    EXPECT_TRUE(contains(
+        log, "Navigate2 http://example.com/post flags=4 target= headers=Content-Type: text/plain\r\n post=616263\n"))
         << log;
     EXPECT_TRUE(contains(log, "Navigate2 http://example.com/empty flags=0 target= headers= post=(null)\n")) << log;
     b->Quit();
@@ -221,14 +227,17 @@ TEST_F(Browser, LoadHtmlDeliversPageAndBaseAddress) {
     ASSERT_TRUE(b);
     b->Stop();
     std::string page =
-        "<html><head><title>T</title><style>p{}</style></head><body><h1>Gr\xC3\xBC\xC3\x9F" "e &amp; "
+        "<html><head><title>T</title><style>p{}</style></head><body><h1>Gr\xC3\xBC\xC3\x9F"
+        "e &amp; "
         "\xE6\x97\xA5\xE6\x9C\xAC</h1><p>Second&nbsp;line</p><script>var x = '<b>';</script></body></html>";
     ASSERT_TRUE(zvo::IE::loadHtml(b.get(), page, "http://catalog.example/base/"));
     std::string log = logOf(b.get());
     EXPECT_TRUE(contains(log, "Stop\n"));
     EXPECT_TRUE(contains(log, "Load http://catalog.example/base/ bytes=" + std::to_string(page.size() + 3))) << log;
     EXPECT_TRUE(contains(log, "Html " + page + "\n"));  // every byte arrived, characters outside ANSI included
-    std::string expected = "T\r\nGr\xC3\xBC\xC3\x9F" "e & \xE6\x97\xA5\xE6\x9C\xAC\r\nSecond line";
+    std::string expected =
+        "T\r\nGr\xC3\xBC\xC3\x9F"
+        "e & \xE6\x97\xA5\xE6\x9C\xAC\r\nSecond line";
     EXPECT_EQ(property(b.get(), "standin.text"), expected);
 
     // The browser's window shows it.

@@ -19,8 +19,6 @@ int Util::compareTexts(const std::optional<std::string>& left, const std::option
 
 uint32_t Util::hashText(const std::optional<std::string>& text) { return text ? hashText(std::string_view(*text)) : 0; }
 
-uint32_t Util::hashText(std::string_view text) {
-    return text.empty() ? 0 : kit::kithelper::utils::getHashCode(text);
-}
+uint32_t Util::hashText(std::string_view text) { return text.empty() ? 0 : kit::kithelper::utils::getHashCode(text); }
 
 }  // namespace kitx::core::internal::commands::util

@@ -44,11 +44,11 @@ const ResourceBundle& nativeBundle() {
 
 const std::unordered_map<std::string, uint32_t>& glyphs() {
     static const std::unordered_map<std::string, uint32_t> map{
-        {"BS", 0x232B},         {"BACKSPACE", 0x232B},   {"CR", 0x21A9},          {"DEL", 0x2326},
-        {"DELETE", 0x2326},     {"SPACE", 0x2423},       {"ALT", 0x2325},         {"COMMAND", 0x2318},
-        {"CTRL", 0x2303},       {"SHIFT", 0x21E7},       {"ARROW_DOWN", 0x2193},  {"ARROW_LEFT", 0x2190},
-        {"ARROW_RIGHT", 0x2192}, {"ARROW_UP", 0x2191},   {"END", 0x2198},         {"NUMPAD_ENTER", 0x2324},
-        {"HOME", 0x2196},       {"PAGE_DOWN", 0x21DF},   {"PAGE_UP", 0x21DE}};
+        {"BS", 0x232B},          {"BACKSPACE", 0x232B}, {"CR", 0x21A9},         {"DEL", 0x2326},
+        {"DELETE", 0x2326},      {"SPACE", 0x2423},     {"ALT", 0x2325},        {"COMMAND", 0x2318},
+        {"CTRL", 0x2303},        {"SHIFT", 0x21E7},     {"ARROW_DOWN", 0x2193}, {"ARROW_LEFT", 0x2190},
+        {"ARROW_RIGHT", 0x2192}, {"ARROW_UP", 0x2191},  {"END", 0x2198},        {"NUMPAD_ENTER", 0x2324},
+        {"HOME", 0x2196},        {"PAGE_DOWN", 0x21DF}, {"PAGE_UP", 0x21DE}};
     return map;
 }
 
