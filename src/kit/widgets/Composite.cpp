@@ -199,22 +199,23 @@ void Composite::drawBackground(graphics::GC* gc, int x, int y, int width, int he
     if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     HDC hdc = gc->handle;
-    const int saved = SaveDC(hdc);
-    IntersectClipRect(hdc, 0, 0, width, height);
-    POINT origin{0, 0};
-    MapWindowPoints(handle, GetParent(handle), &origin, 1);
-    RECT rect{};
-    GetWindowRect(handle, &rect);
-    const int dx = x + origin.x - rect.left, dy = y + origin.y - rect.top;
-    SetWindowOrgEx(hdc, dx, dy, nullptr);
-    SetBrushOrgEx(hdc, dx, dy, nullptr);
-    // A hidden window draws nothing unless its drawing is switched on.
-    const bool hidden = (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) == 0;
-    if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-    RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (OS::PrintWindow) OS::PrintWindow(handle, hdc, 0);
-    if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-    RestoreDC(hdc, saved);
+    {
+        const internal::win32::SavedDC saved(hdc);
+        IntersectClipRect(hdc, 0, 0, width, height);
+        POINT origin{0, 0};
+        MapWindowPoints(handle, GetParent(handle), &origin, 1);
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        const int dx = x + origin.x - rect.left, dy = y + origin.y - rect.top;
+        SetWindowOrgEx(hdc, dx, dy, nullptr);
+        SetBrushOrgEx(hdc, dx, dy, nullptr);
+        // A hidden window draws nothing unless its drawing is switched on.
+        const bool hidden = (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) == 0;
+        if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (OS::PrintWindow) OS::PrintWindow(handle, hdc, 0);
+        if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    }
     rethrowPending();
 }
 

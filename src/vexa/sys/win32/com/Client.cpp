@@ -160,10 +160,9 @@ Variant Client::invokeByNameArgs(IDispatch* target, std::string_view member, WOR
         for (auto& v : args) Core::clearVariant(&v);
         throw core::ArgumentNullException("target");
     }
-    BSTR name = Core::toBstr(member);
+    OwnedBstr name(member);
     DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = target->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-    Core::freeBstr(name);
+    HRESULT hr = target->GetIDsOfNames(IID_NULL, name.address(), 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr) || id == DISPID_UNKNOWN) {
         for (auto& v : args) Core::clearVariant(&v);
         throw MissingMemberException(typeNameOf(target) + std::string(member));

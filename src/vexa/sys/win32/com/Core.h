@@ -107,6 +107,23 @@ public:
     [[nodiscard]] static ComRef<IUnknown> createInstance(const CLSID& clsid, DWORD context, const IID& iid);
 };
 
+// A BSTR made from a text for one call, freed when this goes, however the
+// call leaves.
+class OwnedBstr {
+public:
+    explicit OwnedBstr(std::string_view text) : s_(Core::toBstr(text)) {}
+    ~OwnedBstr() { Core::freeBstr(s_); }
+    OwnedBstr(const OwnedBstr&) = delete;
+    OwnedBstr& operator=(const OwnedBstr&) = delete;
+
+    BSTR get() const noexcept { return s_; }
+    // For calls that take an array of names.
+    BSTR* address() noexcept { return &s_; }
+
+private:
+    BSTR s_;
+};
+
 // ---- Objects the library implements for COM -------------------------------
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as

@@ -90,9 +90,8 @@ std::string IE::getInnerText(IHTMLElement* element) {
 IHTMLElement* IE::getElementById(std::string_view id, IHTMLDocument3* document, bool release) {
     IHTMLElement* element = nullptr;
     if (document) {
-        BSTR name = Core::toBstr(id);
-        if (FAILED(document->getElementById(name, &element))) element = nullptr;
-        Core::freeBstr(name);
+        com::OwnedBstr name(id);
+        if (FAILED(document->getElementById(name.get(), &element))) element = nullptr;
     }
     if (release) Core::releaseObject(document);
     return element;

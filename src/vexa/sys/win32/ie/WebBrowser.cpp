@@ -12,28 +12,19 @@ using com::Variant;
 
 bool WebBrowser::navigate(IWebBrowser2* browser, std::string_view address) {
     if (!browser) return false;
-    BSTR url = Core::toBstr(address);
+    const com::OwnedBstr url(address);
     Variant empty;
     HRESULT hr = E_FAIL;
-    try {
-        hr = browser->Navigate(url, &empty, &empty, &empty, &empty);
-    } catch (...) {
-        Core::freeBstr(url);
-        Core::clearVariant(&empty);
-        throw;
-    }
-    Core::freeBstr(url);
-    Core::clearVariant(&empty);
+    Core::callAndClear([&] { hr = browser->Navigate(url.get(), &empty, &empty, &empty, &empty); }, &empty);
     return hr == S_OK;
 }
 
 bool WebBrowser::navigateWithVariants(IWebBrowser2* browser, std::string_view address, VARIANT* flags,
                                       VARIANT* targetFrame, VARIANT* postData, VARIANT* headers) {
-    BSTR url = Core::toBstr(address);
-    HRESULT hr = browser ? browser->Navigate(url, flags, targetFrame, postData, headers) : E_POINTER;
+    const com::OwnedBstr url(address);
+    HRESULT hr = browser ? browser->Navigate(url.get(), flags, targetFrame, postData, headers) : E_POINTER;
     for (VARIANT* v : {flags, targetFrame, postData, headers})
         if (v) VariantClear(v);
-    Core::freeBstr(url);
     return hr == S_OK;
 }
 
