@@ -251,7 +251,8 @@ void MenuItem::setText(std::string_view newText) {
     Item::setText(newText);
     const std::wstring wide = OS::toWidez(text);
     const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-    auto* block = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
+    const internal::win32::UniqueHeapBlock owned(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
+    auto* block = static_cast<wchar_t*>(owned.get());
     if (!block) error(KIT::ERROR_CANNOT_SET_TEXT);
     std::copy(wide.begin(), wide.end(), block);
     MENUITEMINFOW info{};
@@ -262,9 +263,7 @@ void MenuItem::setText(std::string_view newText) {
         info = menuItemInfo(MIIM_STRING);
     }
     OS::setMenuItemText(info, block);
-    const bool ok = SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info) != 0;
-    HeapFree(GetProcessHeap(), 0, block);
-    if (!ok) error(KIT::ERROR_CANNOT_SET_TEXT);
+    if (!SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_TEXT);
     parent->redraw();
 }
 
