@@ -9,6 +9,7 @@
 #include "kit/custom/TextChangeListener.h"
 #include "kit/custom/TextChangedEvent.h"
 #include "kit/custom/TextChangingEvent.h"
+#include "kit/kithelper/Invariant.h"
 
 namespace kit::custom {
 
@@ -190,6 +191,7 @@ void DefaultContent::setText(const std::string& text) {
     gapStart_ = static_cast<int>(text.size());
     gapEnd_ = static_cast<int>(buffer_.size());
     reindex();
+    QL_INVARIANT(gapsHold());
     const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
     notify([&](TextChangeListener* l) {
         TextChangedEvent event(Ref<Object>(static_cast<Object*>(this)));
@@ -302,6 +304,15 @@ void DefaultContent::store(int start, int replaceLength, const std::string& text
     shift_ += delta;
     lineGapStart_ = firstLine + 1;
     insertLineStarts(breaks);
+    QL_INVARIANT(gapsHold());
+}
+
+bool DefaultContent::gapsHold() const {
+    // The text's gap lies inside the buffer; the line index's gap lies inside
+    // the index and after line 0, which starts at offset 0.
+    return 0 <= gapStart_ && gapStart_ <= gapEnd_ && static_cast<size_t>(gapEnd_) <= buffer_.size() &&
+           1 <= lineGapStart_ && lineGapStart_ <= lineGapEnd_ && static_cast<size_t>(lineGapEnd_) <= starts_.size() &&
+           starts_[0] == 0;
 }
 
 }  // namespace kit::custom

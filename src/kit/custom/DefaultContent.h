@@ -61,6 +61,8 @@ private:
     void moveGapTo(int position, int room);
     void store(int start, int replaceLength, const std::string& text);
     void reindex();
+    // The rules of the two gaps below, for the invariant checks.
+    bool gapsHold() const;
     void sendChanging(int start, int replaceLength, const std::string& text, Counts counts);
     template <typename F>
     void notify(F&& call);

@@ -20,6 +20,7 @@
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Shell.h"
@@ -487,6 +488,10 @@ void Display::addControl(HWND handle, Control* control) {
     }
     SetPropW(handle, MAKEINTATOM(ObjectIndexAtom()), reinterpret_cast<HANDLE>(static_cast<intptr_t>(freeSlot_ + 1)));
     const int slot = freeSlot_;
+    // The head of the free list is a free slot, and the next it links to is
+    // another slot or the end.
+    QL_INVARIANT(indexTable_[static_cast<size_t>(slot)] != -2 &&
+                 indexTable_[static_cast<size_t>(slot)] < static_cast<int>(indexTable_.size()));
     freeSlot_ = indexTable_[static_cast<size_t>(slot)];
     indexTable_[static_cast<size_t>(slot)] = -2;
     controlTable_[static_cast<size_t>(slot)] = Ref<Control>(control);
@@ -503,6 +508,7 @@ Ref<Control> Display::removeControl(HWND handle) {
     std::lock_guard<std::mutex> g(controlLock_);
     if (index >= 0 && index < static_cast<intptr_t>(controlTable_.size())) {
         const size_t i = static_cast<size_t>(index);
+        QL_INVARIANT(indexTable_[i] == -2);  // a window's index names a used slot
         control = std::move(controlTable_[i]);
         controlTable_[i] = nullptr;
         indexTable_[i] = freeSlot_;

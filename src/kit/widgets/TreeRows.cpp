@@ -15,6 +15,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/WidgetScopes.h"
 
@@ -24,6 +25,18 @@ using kit::internal::win32::OS;
 
 namespace {
 HTREEITEM nativeParent(HTREEITEM key) { return key ? key : TVI_ROOT; }
+
+// A parent's pending rows are the rows of its placeholders, each standing for
+// 1 to `most` rows.
+template <typename Pending>
+bool rowsAddUp(const Pending& pending, int most) {
+    long long sum = 0;
+    for (const auto& placeholder : pending.placeholders) {
+        if (placeholder.rows < 1 || placeholder.rows > most) return false;
+        sum += placeholder.rows;
+    }
+    return sum == pending.count;
+}
 }  // namespace
 
 int Tree::rowSum(long long a, long long b) {
@@ -79,6 +92,7 @@ void Tree::addPendingRows(HTREEITEM hParent, int count) {
         now.count += rows;
         count -= rows;
     }
+    QL_INVARIANT(!pendingRows.contains(hParent) || rowsAddUp(pendingRows.find(hParent)->second, PLACEHOLDER_ROWS));
 }
 
 void Tree::dropPendingRows(HTREEITEM hParent, int keep) {
@@ -102,6 +116,7 @@ void Tree::dropPendingRows(HTREEITEM hParent, int keep) {
         const HTREEITEM doomed = last.handle;
         pending.count -= last.rows;
         pending.placeholders.pop_back();
+        QL_INVARIANT(rowsAddUp(pending, PLACEHOLDER_ROWS));
         if (pending.count == 0) pendingRows.erase(found);
         send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(doomed));
     }
