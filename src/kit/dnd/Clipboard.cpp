@@ -131,12 +131,10 @@ Clipboard::Clipboard(Ref<widgets::Display> display) {
     if (!display->isValidThread()) DND::error(KIT::ERROR_INVALID_THREAD_ACCESS);
     display_ = std::move(display);
     preferredDropEffectFormat_ = Transfer::registerFormat("Preferred DropEffect");
-    face_ = new ClipboardDataObject(preferredDropEffectFormat_);
+    face_ = ComRef<ClipboardDataObject>::adopt(new ClipboardDataObject(preferredDropEffectFormat_));
 }
 
-Clipboard::~Clipboard() {
-    if (face_) face_->Release();
-}
+Clipboard::~Clipboard() = default;  // here, where the data object's class is complete
 
 IDataObject* Clipboard::dataObject() const { return face_ ? face_->comPtr() : nullptr; }
 
@@ -250,8 +248,7 @@ void Clipboard::dispose() {
     if (!display_->isValidThread()) DND::error(KIT::ERROR_INVALID_THREAD_ACCESS);
     // OLE renders every format now and keeps the data after we are gone.
     if (OleIsCurrentClipboard(face_->comPtr()) == S_OK) OleFlushClipboard();
-    face_->Release();
-    face_ = nullptr;
+    face_.reset();
     display_ = nullptr;
 }
 

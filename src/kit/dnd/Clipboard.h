@@ -71,7 +71,7 @@ private:
 
     Ref<widgets::Display> display_;
     int preferredDropEffectFormat_ = 0;
-    ClipboardDataObject* face_ = nullptr;  // one COM reference of our own
+    kit::internal::win32::ComRef<ClipboardDataObject> face_;  // one COM reference of our own
 };
 
 }  // namespace kit::dnd

@@ -69,15 +69,12 @@ DropTarget::DropTarget(widgets::Control* control, int style)
     : Widget(control, style == 0 ? DND::OperationMove : style), control_(control) {}
 
 DropTarget::~DropTarget() {
-    if (com_) {
-        com_->detach();
-        com_->Release();
-    }
+    if (com_) com_->detach();
 }
 
 void DropTarget::registerWithOle() {
     if (control_->getKeyedData(DND::DropTargetKey)) DND::error(DND::ErrorCannotInitDrop);
-    com_ = new DropTargetCom(this);
+    com_ = ComRef<DropTargetCom>::adopt(new DropTargetCom(this));
     // Undo what was registered when a later step fails.
     struct Undo {
         DropTarget* t;
@@ -338,8 +335,7 @@ void DropTarget::onDispose() {
     if (locked_) CoLockObjectExternal(com_->comPtr(), FALSE, TRUE);
     locked_ = false;
     com_->detach();
-    com_->Release();
-    com_ = nullptr;
+    com_.reset();
 }
 
 }  // namespace kit::dnd

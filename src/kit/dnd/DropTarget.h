@@ -72,7 +72,7 @@ private:
     int chosenOperation_ = 0;
     int lastKeyOperation_ = -1;
     kit::internal::win32::ComRef<IDataObject> dragData_;
-    DropTargetCom* com_ = nullptr;  // one COM reference of our own
+    kit::internal::win32::ComRef<DropTargetCom> com_;  // one COM reference of our own
     bool locked_ = false;
     bool registered_ = false;
 };
