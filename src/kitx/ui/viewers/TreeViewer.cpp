@@ -73,7 +73,7 @@ bool TreeViewer::getExpanded(Item* item) { return static_cast<TreeItem*>(item)->
 
 void TreeViewer::setExpanded(Item* item, bool expand) {
     static_cast<TreeItem*>(item)->setExpanded(expand);
-    if (expand) expanded_.emplace_back(static_cast<Object*>(item));
+    if (expand) noteExpanded(static_cast<TreeItem*>(item));
     // The rows that become visible ask for their data and paint at once.
     if (contentProviderIsLazy_) tree_->update();
 }
@@ -362,16 +362,30 @@ void TreeViewer::virtualRefreshExpandedItems(Widget* widget, const Ref<Object>& 
         Widget* parent = parentItem ? static_cast<Widget*>(parentItem.get()) : tree_.get();
         virtualLazyUpdateWidget(parent, parentItem ? parentItem->indexOf(item) : tree_->indexOf(item));
     }
-    // Only expanded children can hold rows to revisit: walk those we know of.
-    std::vector<Ref<TreeItem>> children;
+    // Only expanded children can hold rows to revisit: walk those we know of,
+    // in the order of the rows, as a walk over every child would.
+    std::vector<std::pair<int, Ref<TreeItem>>> children;
     std::erase_if(expanded_, [&](const WeakRef<Object>& w) {
         auto child = cast<TreeItem>(w.lock());
         if (!child || child->isDisposed() || !child->getExpanded()) return true;
         Ref<TreeItem> p = child->getParentItem();
-        if ((item && p.get() == item) || (!item && !p)) children.push_back(child);
+        if (item && p.get() == item)
+            children.emplace_back(item->indexOf(child.get()), child);
+        else if (!item && !p)
+            children.emplace_back(tree_->indexOf(child.get()), child);
         return false;
     });
-    for (auto& child : children) virtualRefreshExpandedItems(child.get(), child->getData());
+    std::sort(children.begin(), children.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& [index, child] : children) virtualRefreshExpandedItems(child.get(), child->getData());
+}
+
+void TreeViewer::noteExpanded(TreeItem* item) {
+    // Only the lazy refresh reads the list. Each item is listed once, or a
+    // refresh would revisit it (and its whole subtree) once per expansion.
+    if (!contentProviderIsLazy_) return;
+    for (const auto& w : expanded_)
+        if (w.lock().get() == static_cast<Object*>(item)) return;
+    expanded_.emplace_back(static_cast<Object*>(item));
 }
 
 void TreeViewer::disassociate(Item* item) {
@@ -395,7 +409,7 @@ void TreeViewer::mapElement(const Ref<Object>& element, Widget* item) {
 
 void TreeViewer::handleTreeExpand(Event* event) {
     auto* item = event ? asTreeItem(event->item.get()) : nullptr;
-    if (item) expanded_.emplace_back(static_cast<Object*>(item));
+    if (item) noteExpanded(item);
     if (!contentProviderIsLazy_) {
         AbstractTreeViewer::handleTreeExpand(event);
         return;

@@ -103,6 +103,8 @@ private:
     Ref<kit::widgets::TreeItem> rowAt(kit::widgets::Widget* parent, int index);
     // The parent has exactly one row and it has no element yet (a placeholder).
     bool onlyRowWithoutData(kit::widgets::Widget* parent);
+    // Adds the item to the expanded items a lazy refresh revisits.
+    void noteExpanded(kit::widgets::TreeItem* item);
     Ref<ISelection> updateSelectionForReplacedItem(const Items& selectedItems, const Ref<ISelection>& oldSelection,
                                                    kit::widgets::TreeItem* item, const Ref<Object>& element,
                                                    const Ref<Object>& parentElement);

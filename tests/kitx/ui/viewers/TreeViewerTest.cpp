@@ -782,5 +782,21 @@ TEST_F(TreeViewerTest, LazyRefreshOfReorderedChildrenCreatesNoRows) {
     EXPECT_EQ(texts(tree), "c b a ");
 }
 
+// A refresh revisits each expanded row once, in row order, however often it
+// was expanded before.
+TEST_F(TreeViewerTest, LazyRefreshRevisitsEachExpandedRowOnceInRowOrder) {
+    LazyTree l = lazy(*this, parseTree("a(x) b(y) c(z)"));
+    Ref<Node> a = l.root->children[0], c = l.root->children[2];
+    l.viewer->setExpandedState(c, true);
+    l.viewer->setExpandedState(a, true);
+    l.viewer->setExpandedState(a, false);
+    l.viewer->setExpandedState(a, true);
+    l.viewer->setExpandedState(a, true);
+    paint(l.viewer.get());
+    l.provider->elementRequests.clear();
+    l.viewer->refresh();
+    EXPECT_EQ(l.provider->elementRequests, (std::vector<std::string>{"#0", "#2"}));
+}
+
 }  // namespace
 }  // namespace viewers_test
