@@ -50,7 +50,8 @@ public:
     virtual void setForcePreviousAndNextButtons(bool value) { forcePreviousAndNextButtons_ = value; }
     virtual void setHelpAvailable(bool value) { helpAvailable_ = value; }
     virtual void setNeedsProgressMonitor(bool value) { needsProgressMonitor_ = value; }
-    virtual void setTitleBarColor(const kit::graphics::RGB& color) { titleBarColor_ = color; }
+    // No colour (nullopt) lets the host use its own.
+    virtual void setTitleBarColor(std::optional<kit::graphics::RGB> color) { titleBarColor_ = color; }
     // Asks the host to show the new title.
     virtual void setWindowTitle(const std::string& title);
 

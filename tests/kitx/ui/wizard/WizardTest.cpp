@@ -89,6 +89,13 @@ TEST_F(WizardTest, MovesThroughItsPagesAndFinishesWhenAllAreComplete) {
     auto settings = kit::kithelper::make<Settings>();
     wizard->setDialogSettings(settings);
     EXPECT_EQ(wizard->getDialogSettings().get(), settings.get()) << "the pages find the store given";
+
+    EXPECT_EQ(wizard->getTitleBarColor(), nullptr) << "the host's own colour by default";
+    wizard->setTitleBarColor(kit::graphics::RGB{10, 20, 30});
+    ASSERT_NE(wizard->getTitleBarColor(), nullptr);
+    EXPECT_EQ(*wizard->getTitleBarColor(), (kit::graphics::RGB{10, 20, 30}));
+    wizard->setTitleBarColor(std::nullopt);
+    EXPECT_EQ(wizard->getTitleBarColor(), nullptr) << "the colour can be taken back";
 }
 
 }  // namespace
