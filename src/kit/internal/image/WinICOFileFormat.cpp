@@ -33,9 +33,12 @@ bool WinICOFileFormat::recognize(LEDataInputStream& stream) {
     return b.size() == 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0;
 }
 
-int WinICOFileFormat::readIconHeader() {
-    int reserved = input->readShort();
-    int type = input->readShort();
+int WinICOFileFormat::readIconHeader() { return readIconHeaderOptional(true); }
+
+int WinICOFileFormat::readIconHeaderOptional(bool hasHeader) {
+    // Without the leading words the icon is taken as what they would say.
+    int reserved = hasHeader ? input->readShort() : 0;
+    int type = hasHeader ? input->readShort() : 1;
     int count = input->readShort();
     if (reserved != 0 || type != 1 || count <= 0) invalidImage();
     return count;

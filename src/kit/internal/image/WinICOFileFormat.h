@@ -28,7 +28,10 @@ public:
                                           int newPad);
 
 private:
+    // The image count; the reserved and type words are read only when the
+    // stream has them.
     int readIconHeader();
+    int readIconHeaderOptional(bool hasHeader);
     std::vector<DirectoryEntry> readDirectory(int count);
     std::vector<uint8_t> readImageHeader(const DirectoryEntry& entry);
     Ref<ImageData> readIconImage(const DirectoryEntry& entry);
