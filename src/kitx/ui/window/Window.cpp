@@ -81,7 +81,6 @@ void FontChangeListener::propertyChange(const kitx::ui::util::PropertyChangeEven
 }
 
 Window::Window(Shell* parentShell) {
-    setProvider(nullptr, nullptr);
     auto provider = kit::kithelper::make<SameShellProvider>(parentShell);
     setProvider(Ref<Object>(provider), provider.get());
     noParent_ = parentShell == nullptr;
@@ -90,7 +89,6 @@ Window::Window(Shell* parentShell) {
 Window::~Window() = default;
 
 void Window::setProvider(Ref<Object> keep, IShellProvider* provider) {
-    if (keep == nullptr && provider == nullptr) return;  // the plain constructor sets it next
     Assert::isNotNull(provider);
     providerKeep_ = std::move(keep);
     provider_ = provider;

@@ -13,6 +13,7 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Object.h"
+#include "kitx/ui/util/PropertyChangeEvent.h"  // the provider constructor may unwind its listener member
 #include "kitx/ui/window/IShellProvider.h"
 
 namespace kit::widgets {
@@ -27,10 +28,6 @@ class Shell;
 namespace kit::events {
 class ShellAdapter;
 }
-namespace kitx::ui::util {
-class PropertyChangeEvent;
-class IPropertyChangeListener;
-}  // namespace kitx::ui::util
 
 namespace kitx::ui::window {
 

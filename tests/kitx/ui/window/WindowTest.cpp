@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "kit/widgets/Button.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/window/SameShellProvider.h"
 #include "kitx/ui/window/WindowManager.h"
 
 namespace kitx::ui::window::test {
@@ -20,6 +21,11 @@ public:
     using Window::setReturnCode;
     bool close() override { return refuse ? false : Window::close(); }
     bool refuse = false;
+};
+
+class ProvidedWindow : public Window {
+public:
+    explicit ProvidedWindow(const Ref<SameShellProvider>& provider) : Window(provider) {}
 };
 
 struct WindowTest : WidgetFixture {
@@ -61,6 +67,9 @@ TEST_F(WindowTest, OpeningTwiceKeepsOneShell) {
     EXPECT_EQ(w->getShell(), first);
     EXPECT_EQ(first->getParent(), shell.get()) << "the parent shell came from the provider";
     EXPECT_THROW(w->setParentShell(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_THROW(Window::construct<ProvidedWindow>(Ref<SameShellProvider>()),
+                 kitx::core::runtime::AssertionFailedException)
+        << "a window needs something to ask for its parent";
     EXPECT_TRUE(w->close());
 }
 
