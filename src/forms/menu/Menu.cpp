@@ -136,6 +136,8 @@ void Menu::MenuItemCollection::replaceAt(size_t i, kit::Ref<MenuItem> item) {
     if (i >= items_.size()) throw base::FormsException("Invalid menu index");
     if (!item) throw base::FormsException("Invalid menu item");
     if (items_[i] == item) return;
+    // An item taken from earlier in this list moves the one being replaced up a place.
+    if (const int j = indexOf(item.get()); j != -1 && static_cast<size_t>(j) < i) --i;
     if (item->parent_) item->parent_->items.remove(item.get());
     if (i >= items_.size()) throw base::FormsException("Invalid menu index");
     const kit::Ref<MenuItem> old = items_[i];  // the list holds what may be its last reference

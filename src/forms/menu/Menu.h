@@ -42,6 +42,8 @@ public:
         kit::Ref<MenuItem> insert(size_t i, std::string_view text);
         void add(kit::Ref<MenuItem> item) { insert(count(), std::move(item)); }
         kit::Ref<MenuItem> add(std::string_view text);
+        void add(const std::vector<kit::Ref<MenuItem>>& range) { addRange(range); }
+        void add(const std::vector<std::string>& texts) { addRange(texts); }
         void append(kit::Ref<MenuItem> item) { insert(count(), std::move(item)); }
         kit::Ref<MenuItem> append(std::string_view text) { return insert(count(), text); }
         // Appends each in order.

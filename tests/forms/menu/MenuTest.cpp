@@ -74,7 +74,7 @@ TEST(MenuItems, AddedInOrderWithIndexes) {
 
     // The text forms, and ranges: each written into the native menu where it lands.
     const auto other = kit::make<ContextMenu>();
-    other->items.addRange(std::vector<std::string>{"a", "c"});
+    other->items.add(std::vector<std::string>{"a", "c"});
     other->items.insert(1, "b");
     other->items.append("d");
     other->items.replaceAt(3, "e");
@@ -133,6 +133,14 @@ TEST(MenuItems, MovingAndRemovingKeepListAndNativeMenuInStep) {
     EXPECT_EQ(nativeTexts(menu->handle), (std::vector<std::wstring>{L"c", L"a"}));
     EXPECT_EQ(b->parent(), nullptr);
     EXPECT_EQ(messageOf<FormsException>([&] { menu->items.removeAt(2); }), "Invalid menu index");
+
+    // An item put in place of a later one leaves its own place: the one asked for goes.
+    const auto d = menu->items.add("d");
+    menu->items.replaceAt(2, c);
+    EXPECT_EQ(itemTexts(*menu), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(nativeTexts(menu->handle), (std::vector<std::wstring>{L"a", L"c"}));
+    EXPECT_EQ(d->parent(), nullptr);
+    expectIndexes(*menu);
 
     // No item goes into its own submenu, however deep.
     const auto inner = b->items.add("inner");
