@@ -48,9 +48,10 @@ bool StructuredSelection::opEquals(const Object* other) const {
 }
 
 uint32_t StructuredSelection::toHash() const {
-    uint32_t h = 89;
-    for (const auto& e : elements_) h = h * 31 + elementHash(comparer_.get(), e.get());
-    return h;
+    // Equal selections must hash alike, and equality uses a comparer only
+    // when both sides share it: neither the comparer's hash nor the elements'
+    // own agrees with every pairing, so only the size is hashed.
+    return 89u * 31u + static_cast<uint32_t>(elements_.size());
 }
 
 }  // namespace kitx::ui::viewers

@@ -37,6 +37,10 @@ TEST(StructuredSelection, EqualityIsOrderedAndEmptyIsShared) {
     auto shared = make<CaseInsensitive>();
     StructuredSelection s1({el("A")}, shared), s2({el("a")}, shared);
     EXPECT_TRUE(s1.opEquals(&s2));
+    EXPECT_EQ(s1.toHash(), s2.toHash());
+    StructuredSelection plainUpper({el("A")});
+    EXPECT_TRUE(s1.opEquals(&plainUpper)) << "one side without the comparer: the elements' own equality";
+    EXPECT_EQ(s1.toHash(), plainUpper.toHash()) << "equal selections hash alike";
     auto copy = ab.toArray();
     copy.clear();
     EXPECT_EQ(ab.size(), 2);
@@ -46,7 +50,10 @@ TEST(StructuredSelection, EqualityIsOrderedAndEmptyIsShared) {
     EXPECT_EQ(walked, "ba");
     EXPECT_FALSE(empty.iterator()->hasNext());
     EXPECT_THROW(StructuredSelection(Ref<Object>()), AssertionFailedException);
-    EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(nullptr, nullptr), AssertionFailedException);
+    EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(nullptr, make<StructuredSelection>()),
+                 kit::kithelper::IllegalArgumentException)
+        << "an event without a source";
+    EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(a.get(), nullptr), AssertionFailedException);
     EXPECT_EQ(kitx::ui::viewers::OpenEvent(a.get(), make<StructuredSelection>()).toString(),
               "kitx.ui.viewers.OpenEvent[source=a]");
 }
