@@ -154,6 +154,8 @@ protected:
     // What to ask for a node's children: the item's path for a path-based
     // provider, else the element.
     Ref<Object> childrenParent(kit::widgets::Widget* widget, const Ref<Object>& element);
+    // A tree needs a provider that can answer children (AssertionFailedException otherwise).
+    void assertContentProviderType(const Ref<IContentProvider>& provider) override;
     Elements getRawChildren(const Ref<Object>& parentElementOrTreePath) override;
     Elements getSortedChildren(const Ref<Object>& parentElementOrTreePath) override;
     virtual Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath);

@@ -78,6 +78,13 @@ TEST_F(TreeViewerTest, ProvidersAreToldInOrderAndOwned) {
     auto root = parseTree("a b");
     root->name = "R";
     EXPECT_THROW(v->setInput(root), kitx::core::runtime::AssertionFailedException);
+    struct FlatProvider : kitx::ui::viewers::IStructuredContentProvider {
+        void dispose() override {}
+        void inputChanged(kitx::ui::viewers::Viewer*, const Ref<Object>&, const Ref<Object>&) override {}
+        std::vector<Ref<Object>> getElements(const Ref<Object>&) override { return {}; }
+    };
+    EXPECT_THROW(v->setContentProvider(make<FlatProvider>()), kitx::core::runtime::AssertionFailedException)
+        << "a provider without children cannot fill a tree";
     auto first = make<TreeProvider>(), second = make<TreeProvider>();
     v->setContentProvider(first);
     EXPECT_TRUE(first->log.empty());  // the first provider hears of the input only at setInput
