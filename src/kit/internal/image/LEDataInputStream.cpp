@@ -32,6 +32,7 @@ int LEDataInputStream::read() {
 }
 
 int LEDataInputStream::readRange(std::span<uint8_t> b, int offset, int length) {
+    checkOpen();  // a closed stream says so before any argument is looked at
     int total = 0;
     while (total < length) {
         checkOpen();

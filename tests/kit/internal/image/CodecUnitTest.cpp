@@ -79,6 +79,9 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_THROW(LEDataInputStream(src, 0), kithelper::IllegalArgumentException);
     o.close();
     EXPECT_THROW(o.read(), kithelper::IOException);
+    // A closed stream is reported before the range is checked, or read at all.
+    EXPECT_THROW(o.readRange(b, 0, -1), kithelper::IOException);
+    EXPECT_THROW(o.readRange(b, 0, 0), kithelper::IOException);
 
     auto sink = make<kithelper::ByteArrayOutputStream>();
     LEDataOutputStream out(sink);
