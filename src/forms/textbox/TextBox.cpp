@@ -218,7 +218,9 @@ void TextBoxBase::undo() {
 }
 
 void TextBoxBase::cut() {
-    if (handle()) {
+    if (windowExists()) {
+        // Mid re-creation there is no window to take the message, and the
+        // user's clipboard is still theirs.
         SendMessageW(handle(), WM_CUT, 0, 0);
     } else if (const kit::internal::win32::OpenClipboardGuard clipboard; clipboard) {
         EmptyClipboard();
@@ -226,7 +228,9 @@ void TextBoxBase::cut() {
 }
 
 void TextBoxBase::copy() {
-    if (handle()) {
+    if (windowExists()) {
+        // Mid re-creation there is no window to take the message, and the
+        // user's clipboard is still theirs.
         SendMessageW(handle(), WM_COPY, 0, 0);
     } else if (const kit::internal::win32::OpenClipboardGuard clipboard; clipboard) {
         EmptyClipboard();
