@@ -26,6 +26,20 @@ using kit::widgets::Composite;
 using kit::widgets::Control;
 using kitx::ui::layout::LayoutConstants;
 
+namespace {
+
+// Grid data as the layout factories' fill defaults make it: at least one pixel
+// each way, so a cell that gives up space never vanishes.
+Ref<GridData> fillDefaultData(int hAlign, int vAlign, GridData::Grab grabH, GridData::Grab grabV, int hSpan = 1,
+                              int vSpan = 1) {
+    auto data = make<GridData>(hAlign, vAlign, grabH, grabV, hSpan, vSpan);
+    data->minimumWidth = 1;
+    data->minimumHeight = 1;
+    return data;
+}
+
+}  // namespace
+
 Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
     initializeDialogUnits(parent);
     auto layout = make<GridLayout>();
@@ -35,7 +49,7 @@ Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     layout->numColumns = getColumnCount();
     parent->setLayout(layout);
-    parent->setLayoutData(make<GridData>(GridData::FILL_BOTH));
+    parent->setLayoutData(fillDefaultData(GridData::FILL, GridData::FILL, GridData::Grab::excess, GridData::Grab::excess));
     createDialogAndButtonArea(parent);
     return Ref<Control>(parent);
 }
@@ -53,12 +67,12 @@ Composite* IconAndMessageDialog::createMessageArea(Composite* composite) {
         imageLabel_->setImage(image.get());
         addAccessibleListeners(imageLabel_.get(), image);
         imageLabel_->setLayoutData(
-            make<GridData>(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none, GridData::Grab::none));
+            fillDefaultData(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none, GridData::Grab::none));
     }
     if (message_) {
         messageLabel_ = kit::widgets::Label::create(composite, getMessageLabelStyle());
         messageLabel_->setText(*message_);
-        auto data = make<GridData>(GridData::FILL, GridData::BEGINNING, GridData::Grab::excess, GridData::Grab::none);
+        auto data = fillDefaultData(GridData::FILL, GridData::BEGINNING, GridData::Grab::excess, GridData::Grab::none);
         data->widthHint = convertHorizontalDLUsToPixels(300);  // wide enough for a sentence, then wrap
         messageLabel_->setLayoutData(data);
     }
@@ -76,7 +90,7 @@ Ref<Control> IconAndMessageDialog::createButtonBar(Composite* parent) {
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     composite->setLayout(layout);
     composite->setLayoutData(
-        make<GridData>(GridData::END, GridData::CENTER, GridData::Grab::none, GridData::Grab::none, 2, 1));
+        fillDefaultData(GridData::END, GridData::CENTER, GridData::Grab::none, GridData::Grab::none, 2, 1));
     composite->setFont(parent->getFont().get());
     createButtonsForButtonBar(composite.get());
     return composite;

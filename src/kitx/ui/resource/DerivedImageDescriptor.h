@@ -14,6 +14,7 @@ public:
     // The image of createImage(device); a toolkit failure while making it
     // becomes a DeviceResourceException carrying this descriptor and the cause.
     [[nodiscard]] Ref<Object> createResource(Device* device) override;
+    using ImageDescriptor::createImage;  // the shorter forms stay callable here
     // The base's image on the device, its variant, then the base image
     // disposed. Null when the base gives no image.
     [[nodiscard]] Ref<Image> createImage(IfMissing ifMissing, Device* device) override;

@@ -11,6 +11,7 @@ class FileImageDescriptor : public ImageDescriptor {
 public:
     explicit FileImageDescriptor(const EmbeddedFile& file) : name_(file.name), data_(file.data) {}
 
+    using ImageDescriptor::createImage;  // the shorter forms stay callable here
     // Empty bytes: the default image or null, without decoding.
     [[nodiscard]] Ref<Image> createImage(IfMissing ifMissing, Device* device) override;
     // Null for bytes the codecs reject as invalid (error 40); any other
