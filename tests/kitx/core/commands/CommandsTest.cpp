@@ -139,6 +139,8 @@ TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
     other->define(defined("Other name"));
     EXPECT_TRUE(save->opEquals(other.get()));
     EXPECT_EQ(save->toHash(), other->toHash());
+    const kitx::core::commands::common::IIdentifiable& byId = *context;
+    EXPECT_EQ(byId.getId(), "file.save");
     EXPECT_EQ(save->toHash(),
               kit::kithelper::utils::getHashCode("kitx.core.commands.common.HandleObject.HandleObject") * 89 +
                   kit::kithelper::utils::getHashCode("file.save"));

@@ -11,12 +11,13 @@
 
 #include "kitx/core/commands/common/CommandException.h"
 #include "kitx/core/commands/common/EventManager.h"
+#include "kitx/core/commands/common/IIdentifiable.h"
 
 namespace kitx::core::commands::common {
 
-class HandleObject : public EventManager {
+class HandleObject : public EventManager, public IIdentifiable {
 public:
-    const std::string& getId() const { return id_; }
+    const std::string& getId() const override { return id_; }
     bool isDefined() const { return defined_; }
 
     // Same class and same identifier.
