@@ -48,6 +48,12 @@ TEST(Contexts, DefinitionTextAndUndefinition) {
     EXPECT_EQ(log->events[0],
               ContextEvent::CHANGED_DEFINED | ContextEvent::CHANGED_NAME | ContextEvent::CHANGED_PARENT_ID);
     EXPECT_EQ(manager->getDefinedContextIds(), std::vector<std::string>{"window"});
+    // An empty name was set all the same.
+    auto unnamed = manager->getContext("unnamed");
+    unnamed->define("", std::nullopt, std::nullopt);
+    unnamed->addContextListener(log);
+    unnamed->undefine();
+    EXPECT_EQ(log->events.back(), ContextEvent::CHANGED_DEFINED | ContextEvent::CHANGED_NAME);
     EXPECT_THROW(editor->addContextListener(nullptr), kit::kithelper::NullPointerException);
     EXPECT_EQ(kit_test::messageOf<kit::kithelper::IllegalArgumentException>([] { HandleObjectManager::checkId(""); }),
               "The handle object must not have a zero-length identifier");

@@ -26,7 +26,8 @@ NamedHandleObjectWithParent::Changes NamedHandleObjectWithParent::defineWith(std
 }
 
 NamedHandleObjectWithParent::Changes NamedHandleObjectWithParent::clear() {
-    const Changes changes{defined_, !name_.empty(), description_.has_value(), parentId_.has_value()};
+    // Every definition sets a name, the empty one too.
+    const Changes changes{defined_, defined_, description_.has_value(), parentId_.has_value()};
     string_.clear();
     defined_ = false;
     name_.clear();
