@@ -9,7 +9,7 @@
 #include "kitx/core/runtime/Status.h"
 #include "kitx/ui/bindings/keys/KITKeyLookup.h"
 #include "kitx/ui/bindings/keys/KeyStroke.h"
-#include "kitx/ui/util/ConsoleLog.h"
+#include "kitx/ui/util/Policy.h"
 
 namespace kitx::ui::bindings {
 
@@ -92,7 +92,8 @@ private:
 BindingManager::BindingManager(Ref<ContextManager> contextManager, Ref<CommandManager> commandManager)
     : contextManager_(std::move(contextManager)),
       commandManager_(std::move(commandManager)),
-      log_([](const Ref<IStatus>& status) { kitx::ui::util::logStatus(*status); }) {
+      // The framework's log, looked up at each use so that a logger installed later is heard.
+      log_([](const Ref<IStatus>& status) { kitx::ui::util::Policy::getLog()->log(*status); }) {
     if (!contextManager_ || !commandManager_) throw NullPointerException("A binding manager needs its managers");
 }
 

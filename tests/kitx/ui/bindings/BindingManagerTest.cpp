@@ -5,6 +5,7 @@
 #include "kit/kithelper/utils.h"
 #include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/ui/bindings/BindingManager.h"
+#include "kitx/ui/util/Policy.h"
 
 using namespace kitx::ui::bindings;
 using keys::KeySequence;
@@ -90,6 +91,28 @@ TEST_F(BindingManagerTest, TheDeeperContextWinsAndUnrelatedOnesConflict) {
     manager->setBindings(manager->getBindings());
     contexts->setActiveContextIds({"editor", "console"});
     EXPECT_EQ(logged.size(), 1u);
+}
+
+// Without a log of its own the manager writes to the framework's log, the one
+// installed at the time.
+TEST_F(BindingManagerTest, ConflictsGoToTheFrameworkLogByDefault) {
+    struct Capture : kitx::ui::util::ILogger {
+        void log(const IStatus& status) override { messages.push_back(status.getMessage()); }
+        std::vector<std::string> messages;
+    };
+    auto capture = make<Capture>();
+    const Ref<kitx::ui::util::ILogger> saved = kitx::ui::util::Policy::getLog();
+    kitx::ui::util::Policy::setLog(capture);
+    auto plain = BindingManager::create(contexts, commands);
+    plain->getScheme("default")->define("Default", std::nullopt, std::nullopt);
+    plain->setActiveScheme(plain->getScheme("default"));
+    plain->setBindings({bind("CTRL+V", "paste", "editor"), bind("CTRL+V", "cut", "console")});
+    contexts->setActiveContextIds({"editor", "console"});
+    plain->getActiveBindings();
+    kitx::ui::util::Policy::setLog(saved);
+    EXPECT_EQ(capture->messages,
+              std::vector<std::string>{
+                  "Keybinding conflicts occurred.  They may interfere with normal accelerator operation."});
 }
 
 TEST_F(BindingManagerTest, TheMoreSpecificSchemeWinsAndInactiveSchemesDoNotCount) {
