@@ -27,10 +27,11 @@ public:
 
     // 0 when equal, 1 when only left is true, -1 when only right is.
     static int compareBooleans(bool left, bool right);
-    // -1, 0 or 1: compared, not subtracted, so far-apart values do not overflow.
+    // left minus right, held at the nearest int end when it does not fit, so
+    // far-apart values keep the sign of their order.
     static int compareInts(int left, int right);
     // Nulls first; then the left object's own three-way comparison (objects
-    // that cannot compare themselves raise ClassCastException).
+    // that cannot compare themselves raise IllegalArgumentException).
     static int compareObjects(const Object* left, const Object* right);
     // Nulls first; then the shorter array first; then the first unequal pair.
     static int compareArrays(const Objects& left, const Objects& right);
