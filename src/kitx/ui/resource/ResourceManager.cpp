@@ -1,6 +1,6 @@
 // Before any Windows header: <wingdi.h> defines ERROR, a status severity name.
 #include "kitx/core/runtime/Status.h"
-#include "kitx/ui/util/ConsoleLog.h"
+#include "kitx/ui/util/Policy.h"
 
 #include "kitx/ui/resource/ResourceManager.h"
 
@@ -59,8 +59,8 @@ Ref<Image> ResourceManager::createImageWithDefault(const Ref<ImageDescriptor>& d
     } catch (const kit::KITException& e) {
         failure = e.clone();
     }
-    kitx::ui::util::logStatus(*kit::make<Status>(IStatus::WARNING, std::string("kitx.ui"), 0,
-                                                 "The image could not be loaded: " + descriptor->toString(), failure));
+    kitx::ui::util::Policy::getLog()->log(*kit::make<Status>(
+        IStatus::WARNING, std::string("kitx.ui"), 0, "The image could not be loaded: " + descriptor->toString(), failure));
     return getDefaultImage();
 }
 

@@ -31,7 +31,7 @@ public:
     virtual Ref<Image> getDefaultImage() = 0;
     // Runs the dispose runnables in order (a copy of the list, so they may
     // withdraw themselves); one that fails does not keep the others from
-    // running, and the first failure is raised after the last.
+    // running, and the last failure is raised once all have run.
     virtual void dispose();
     virtual Ref<Object> find(const Ref<DeviceResourceDescriptor>& descriptor) const = 0;
     // The same runnable may be added twice; cancel removes every occurrence.

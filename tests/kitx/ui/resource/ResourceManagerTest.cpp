@@ -15,6 +15,7 @@
 #include "kitx/ui/resource/FontDescriptor.h"
 #include "kitx/ui/resource/LocalResourceManager.h"
 #include "kitx/ui/resource/UIResources.h"
+#include "kitx/ui/util/Policy.h"
 
 using namespace kitx::ui::resource;
 using kit::Ref;
@@ -147,6 +148,19 @@ TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefaul
     testing::internal::CaptureStdout();
     EXPECT_THROW((void)manager->createImage(unknown), kit::KITException);
     testing::internal::GetCapturedStdout();
+
+    // The warning goes to the framework's log, whichever is installed.
+    struct Capture : kitx::ui::util::ILogger {
+        void log(const kitx::core::runtime::IStatus& status) override { messages.push_back(status.getMessage()); }
+        std::vector<std::string> messages;
+    };
+    auto capture = kit::make<Capture>();
+    const Ref<kitx::ui::util::ILogger> saved = kitx::ui::util::Policy::getLog();
+    kitx::ui::util::Policy::setLog(capture);
+    (void)manager->createImageWithDefault(bad);
+    kitx::ui::util::Policy::setLog(saved);
+    EXPECT_EQ(capture->messages,
+              std::vector<std::string>{"The image could not be loaded: FileImageDescriptor(name=bad.gif)"});
 
     // The display's manager goes with the display, its images with it.
     auto image = manager->createImage(ImageDescriptor::createFromFileData(DefaultImages::helpGif()));
