@@ -180,7 +180,8 @@ void Form::recomputeClientSize() {
 }
 
 control::Color Form::backColor() const {
-    return ContainerControl::backColor();  // no parent: the stored colour or the button face
+    // A form never takes its colour from a parent, even one it is placed in.
+    return hasOwnBackColor() ? ContainerControl::backColor() : drawing::SystemColors::buttonFace();
 }
 
 void Form::setBoundsCore(int x, int y, int width, int height, BoundsSpecified specified) {

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "forms/application/Application.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
 #include "kitx/ui/dialogs/SafeRunnableDialog.h"
@@ -32,6 +33,8 @@ int main() {
             }
             window->openBlocking();
         }
+        // The forms library's end: the menus still in its table go with it.
+        forms::application::Application::shutdown();
         vexa::sys::win32::com::Init::shutdown();
         return 0;
     });
