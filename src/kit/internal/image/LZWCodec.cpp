@@ -488,11 +488,19 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     const Handover handover = decodeFast();
     if (handover.pending) decodeCarefully(handover);
     if (rowFill_ > 0 && targetRow_ < image.height) storeRow(row_.data());
+    skipRestOfData();
+}
+
+void LZWCodec::skipRestOfData() {
     // Data sub-blocks after the end code carry nothing: skip them and the
-    // terminator, as readers of the format do.
-    uint32_t ignored;
-    subBlockPos_ = subBlockLength_;
-    while (nextByte(ignored)) subBlockPos_ = subBlockLength_;
+    // terminator, as readers of the format do. The image is whole by now, so
+    // a file that ends here (a cut-off terminator or trailer) loses nothing.
+    while (!ended_) {
+        const int length = input_->read();
+        if (length <= 0) break;
+        if (input_->readRange(subBlock_, 0, length) < length) break;
+    }
+    ended_ = true;
 }
 
 // --- encoding ----------------------------------------------------------------------

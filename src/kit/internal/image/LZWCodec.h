@@ -98,6 +98,8 @@ private:
     void flushRows(size_t pos);
     void rowFromWindow(size_t pos);
     bool nextSubBlock();
+    // Past the end code: the rest of the image's data up to its terminator.
+    void skipRestOfData();
     int readCode();
     bool nextByte(uint32_t& byte);
     void storeRow(const uint8_t* row);

@@ -1283,6 +1283,13 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     EXPECT_EQ(img->getPixel(0, 0), 1);
     EXPECT_EQ(img->getPixel(1, 0), 0);
     EXPECT_EQ(img->depth, 1);  // a 1-bit global table keeps depth 1
+    // A file cut after the end code's sub-block keeps its image, with or
+    // without the trailer.
+    Bytes cut = frame(2, codes);
+    cut.pop_back();  // the terminator
+    EXPECT_EQ(load(gifWith(cut)).size(), 1u);
+    cut.push_back(0x3B);
+    EXPECT_EQ(load(gifWith(cut)).size(), 1u);
     for (int size : {0, 1, 12, 200}) {
         Bytes bad = frame(size, codes);
         EXPECT_EQ(errorCode([&] { load(gifWith(bad)); }), KIT::ERROR_INVALID_IMAGE) << size;
