@@ -133,6 +133,43 @@ TEST_F(Controls, ButtonStylesAndAlignments) {
     }
 }
 
+// A printed system control is painted by its handlers as on the screen: in
+// its colours, clipped to its client area; the clip is not left behind.
+TEST_F(Controls, PrintingASystemControlPaintsItsHandlersInItsColours) {
+    auto f = shownForm();
+    auto b = add<Button>(*f, {10, 10, 75, 23});
+    b->setForeColor(control::Color::fromRgb(RGB(200, 0, 0)));
+    b->setBackColor(control::Color::fromRgb(RGB(0, 0, 200)));
+    f->show();
+    ASSERT_TRUE(b->handle());
+    struct Seen {
+        COLORREF text = 0, back = 0;
+        RECT clip{};
+    } seen;
+    b->paint.add(&seen, [](void* self, Control*, event::PaintEventArgs& e) {
+        auto* s = static_cast<Seen*>(self);
+        s->text = GetTextColor(e.graphics->handle());
+        s->back = GetBkColor(e.graphics->handle());
+        GetClipBox(e.graphics->handle(), &s->clip);
+    });
+    HDC screen = GetDC(b->handle());
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 200, 100);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SendMessageW(b->handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+    EXPECT_EQ(seen.text, RGB(200, 0, 0));
+    EXPECT_EQ(seen.back, RGB(0, 0, 200));
+    EXPECT_EQ(seen.clip.right, 75);
+    EXPECT_EQ(seen.clip.bottom, 23);
+    RECT after{};
+    GetClipBox(mem, &after);
+    EXPECT_EQ(after.right, 200) << "the caller's context is not left clipped";
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(b->handle(), screen);
+}
+
 TEST_F(Controls, TheDefaultButtonIsCreatedAsOkWithTheDefaultLookUnlessDisabled) {
     auto f = shownForm();
     auto ok = add<Button>(*f, {10, 10, 75, 23});

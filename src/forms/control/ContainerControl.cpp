@@ -32,8 +32,18 @@ void ControlSuperClass::wndProc(base::Message& m) {
     }
     case WM_PRINTCLIENT: {
         callClassProc(m);
-        PaintEventArgs e(kit::make<drawing::Graphics>(reinterpret_cast<HDC>(m.wParam), drawing::Ownership::Borrowed),
-                         Bounds{0, 0, clientSize().width, clientSize().height});
+        // The user painting of WM_PAINT, on the caller's context: its state
+        // goes back as it was once the handlers are done.
+        auto dc = reinterpret_cast<HDC>(m.wParam);
+        const kit::internal::win32::SavedDC saved(dc);
+        RECT r{0, 0, clientSize().width, clientSize().height};
+        {
+            kit::internal::win32::UniqueRegion clip(CreateRectRgnIndirect(&r));
+            SelectClipRgn(dc, clip.get());
+        }
+        SetBkColor(dc, backColor().toRgb());
+        SetTextColor(dc, foreColor().toRgb());
+        PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed), Bounds::fromRECT(r));
         onPaint(e);
         return;
     }
