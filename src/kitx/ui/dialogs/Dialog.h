@@ -84,8 +84,8 @@ protected:
     virtual void buttonPressed(int id);
     virtual void cancelPressed();
     virtual void okPressed();
-    // A negative id or a null parent raises IllegalArgumentException; the
-    // parent must have a grid layout (one column is added per button).
+    // Any id keys its button; a null parent raises IllegalArgumentException.
+    // The parent must have a grid layout (one column is added per button).
     virtual Ref<kit::widgets::Button> createButton(kit::widgets::Composite* parent, int id, const std::string& label,
                                                    DefaultButton isDefault);
     virtual Ref<kit::widgets::Control> createButtonBar(kit::widgets::Composite* parent);

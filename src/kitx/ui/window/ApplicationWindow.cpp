@@ -227,7 +227,7 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
         ~InProgress() { flag = false; }
     } inProgress(operationInProgress_);
 
-    Ref<kitx::ui::action::StatusLineManager> mgr = statusLineManager_;
+    Ref<kitx::ui::action::StatusLineManager> mgr(getStatusLineManager());
     if (!mgr) {
         kitx::core::runtime::NullProgressMonitor none;
         operation->run(&none);
