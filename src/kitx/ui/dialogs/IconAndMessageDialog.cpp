@@ -13,6 +13,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/Shell.h"
+#include "kitx/ui/layout/GridDataFactory.h"
 #include "kitx/ui/layout/LayoutConstants.h"
 #include "kitx/ui/resource/UIResources.h"
 
@@ -24,21 +25,8 @@ using kit::layout::GridData;
 using kit::layout::GridLayout;
 using kit::widgets::Composite;
 using kit::widgets::Control;
+using kitx::ui::layout::GridDataFactory;
 using kitx::ui::layout::LayoutConstants;
-
-namespace {
-
-// Grid data as the layout factories' fill defaults make it: at least one pixel
-// each way, so a cell that gives up space never vanishes.
-Ref<GridData> fillDefaultData(int hAlign, int vAlign, GridData::Grab grabH, GridData::Grab grabV, int hSpan = 1,
-                              int vSpan = 1) {
-    auto data = make<GridData>(hAlign, vAlign, grabH, grabV, hSpan, vSpan);
-    data->minimumWidth = 1;
-    data->minimumHeight = 1;
-    return data;
-}
-
-}  // namespace
 
 Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
     initializeDialogUnits(parent);
@@ -49,7 +37,7 @@ Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     layout->numColumns = getColumnCount();
     parent->setLayout(layout);
-    parent->setLayoutData(fillDefaultData(GridData::FILL, GridData::FILL, GridData::Grab::excess, GridData::Grab::excess));
+    parent->setLayoutData(GridDataFactory::fillDefaults()->grab(GridData::Grab::excess, GridData::Grab::excess)->create());
     createDialogAndButtonArea(parent);
     return Ref<Control>(parent);
 }
@@ -67,14 +55,17 @@ Composite* IconAndMessageDialog::createMessageArea(Composite* composite) {
         imageLabel_->setImage(image.get());
         addAccessibleListeners(imageLabel_.get(), image);
         imageLabel_->setLayoutData(
-            fillDefaultData(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none, GridData::Grab::none));
+            GridDataFactory::fillDefaults()->align(GridData::CENTER, GridData::BEGINNING)->create());
     }
     if (message_) {
         messageLabel_ = kit::widgets::Label::create(composite, getMessageLabelStyle());
         messageLabel_->setText(*message_);
-        auto data = fillDefaultData(GridData::FILL, GridData::BEGINNING, GridData::Grab::excess, GridData::Grab::none);
-        data->widthHint = convertHorizontalDLUsToPixels(300);  // wide enough for a sentence, then wrap
-        messageLabel_->setLayoutData(data);
+        // Wide enough for a sentence, then wrap.
+        messageLabel_->setLayoutData(GridDataFactory::fillDefaults()
+                                         ->align(GridData::FILL, GridData::BEGINNING)
+                                         ->grab(GridData::Grab::excess, GridData::Grab::none)
+                                         ->hint(convertHorizontalDLUsToPixels(300), KIT::DEFAULT)
+                                         ->create());
     }
     return composite;
 }
@@ -90,7 +81,7 @@ Ref<Control> IconAndMessageDialog::createButtonBar(Composite* parent) {
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     composite->setLayout(layout);
     composite->setLayoutData(
-        fillDefaultData(GridData::END, GridData::CENTER, GridData::Grab::none, GridData::Grab::none, 2, 1));
+        GridDataFactory::fillDefaults()->align(GridData::END, GridData::CENTER)->span(2, 1)->create());
     composite->setFont(parent->getFont().get());
     createButtonsForButtonBar(composite.get());
     return composite;
