@@ -18,13 +18,7 @@ void ControlSuperClass::wndProc(base::Message& m) {
         callClassProc(m);  // the system class paints and validates
         kit::internal::win32::WindowDC windowDc(m.hWnd);
         HDC dc = windowDc.get();
-        {
-            // SelectClipRgn copies the region: ours goes at the end of this block.
-            kit::internal::win32::UniqueRegion clip(CreateRectRgnIndirect(&r));
-            SelectClipRgn(dc, clip.get());
-        }
-        SetBkColor(dc, backColor().toRgb());
-        SetTextColor(dc, foreColor().toRgb());
+        prepareUserPainting(dc, r);
         PaintEventArgs e(kit::make<drawing::CommonGraphics>(m.hWnd, dc, drawing::Ownership::Borrowed),
                          Bounds::fromRECT(r));
         onPaint(e);
@@ -36,13 +30,8 @@ void ControlSuperClass::wndProc(base::Message& m) {
         // goes back as it was once the handlers are done.
         auto dc = reinterpret_cast<HDC>(m.wParam);
         const kit::internal::win32::SavedDC saved(dc);
-        RECT r{0, 0, clientSize().width, clientSize().height};
-        {
-            kit::internal::win32::UniqueRegion clip(CreateRectRgnIndirect(&r));
-            SelectClipRgn(dc, clip.get());
-        }
-        SetBkColor(dc, backColor().toRgb());
-        SetTextColor(dc, foreColor().toRgb());
+        const RECT r{0, 0, clientSize().width, clientSize().height};
+        prepareUserPainting(dc, r);
         PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed), Bounds::fromRECT(r));
         onPaint(e);
         return;
@@ -64,6 +53,16 @@ void ControlSuperClass::wndProc(base::Message& m) {
         Control::wndProc(m);
         return;
     }
+}
+
+void ControlSuperClass::prepareUserPainting(HDC dc, const RECT& r) const {
+    {
+        // SelectClipRgn copies the region: ours goes at the end of this block.
+        kit::internal::win32::UniqueRegion clip(CreateRectRgnIndirect(&r));
+        SelectClipRgn(dc, clip.get());
+    }
+    SetBkColor(dc, backColor().toRgb());
+    SetTextColor(dc, foreColor().toRgb());
 }
 
 void ControlSuperClass::defWndProc(base::Message& m) {

@@ -16,6 +16,10 @@ public:
     void wndProc(base::Message& m) override;
     void defWndProc(base::Message& m) override;
     void onPaintBackground(PaintEventArgs& e) override;
+
+private:
+    // What the paint handlers draw with: clipped to r, in the control's colours.
+    void prepareUserPainting(HDC dc, const RECT& r) const;
 };
 
 class ScrollableControl : public Control {
