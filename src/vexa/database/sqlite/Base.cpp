@@ -28,6 +28,11 @@ SQLiteDataType kindOfStorageClass(SQLiteInternalType storageClass) {
 
 SQLiteDataType kindOfStorageClass(int32_t storageClass) { return kindOfStorageClass(storageClassOf(storageClass)); }
 
+const void* presentBytes(const void* data) noexcept {
+    static constexpr char none[1] = {};
+    return data ? data : none;
+}
+
 std::string_view fromCString(const char* text) noexcept { return text ? std::string_view(text) : std::string_view(); }
 
 std::u16string_view fromCString16(const char16_t* text) noexcept {

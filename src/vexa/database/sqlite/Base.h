@@ -145,6 +145,10 @@ SQLiteInternalType storageClassOf(int32_t storageClass);
 SQLiteDataType kindOfStorageClass(int32_t storageClass);
 SQLiteDataType kindOfStorageClass(SQLiteInternalType storageClass);
 
+// SQLite takes a null pointer for NULL. An empty text or blob may have no
+// bytes to point at: this gives it a pointer to none, so it stays a value.
+const void* presentBytes(const void* data) noexcept;
+
 // A view of a zero-terminated text SQLite returned; null gives the empty view.
 std::string_view fromCString(const char* text) noexcept;
 std::u16string_view fromCString16(const char16_t* text) noexcept;
@@ -294,9 +298,16 @@ struct BindArg {
             return {static_cast<int64_t>(v)};
         } else if constexpr (std::is_same_v<D, double>) {
             return {v};
+        } else if constexpr (std::is_null_pointer_v<D>) {
+            return {Unsupported{"nullptr"}};
         } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            // A null pointer is no text at all: there is nothing to view.
+            if constexpr (std::is_pointer_v<D>)
+                if (!v) return {Unsupported{typeid(D).name()}};
             return {std::string_view(v)};
         } else if constexpr (std::is_convertible_v<const T&, std::u16string_view>) {
+            if constexpr (std::is_pointer_v<D>)
+                if (!v) return {Unsupported{typeid(D).name()}};
             return {std::u16string_view(v)};
         } else if constexpr (std::is_convertible_v<const T&, std::span<const uint8_t>>) {
             return {std::span<const uint8_t>(v)};

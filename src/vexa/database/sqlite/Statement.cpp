@@ -113,7 +113,7 @@ void Statement::bindArgList(const std::vector<BindArg>& args) {
 template <typename Unit>
 void Statement::bindBytes(int32_t index, BindBytesFunction<Unit> bind, const Unit* data, size_t bytes, Bytes owner) {
     requireHandle();
-    checkBind(bind(handle_, parameterNumber(index), data, byteLength(bytes),
+    checkBind(bind(handle_, parameterNumber(index), static_cast<const Unit*>(presentBytes(data)), byteLength(bytes),
                    owner == Bytes::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 

@@ -89,16 +89,17 @@ void UserCallBase::resultLong(int64_t value) { sqlite3_result_int64(context_, va
 void UserCallBase::resultDouble(double value) { sqlite3_result_double(context_, value); }
 
 void UserCallBase::resultText(std::string_view value) {
-    sqlite3_result_text64(context_, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_text64(context_, static_cast<const char*>(presentBytes(value.data())), value.size(),
+                          SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void UserCallBase::resultText16(std::u16string_view value) {
-    sqlite3_result_text64(context_, reinterpret_cast<const char*>(value.data()), value.size() * 2, SQLITE_TRANSIENT,
-                          SQLITE_UTF16);
+    sqlite3_result_text64(context_, static_cast<const char*>(presentBytes(value.data())), value.size() * 2,
+                          SQLITE_TRANSIENT, SQLITE_UTF16);
 }
 
 void UserCallBase::resultBlob(std::span<const uint8_t> value) {
-    sqlite3_result_blob64(context_, value.data(), value.size(), SQLITE_TRANSIENT);
+    sqlite3_result_blob64(context_, presentBytes(value.data()), value.size(), SQLITE_TRANSIENT);
 }
 
 void UserCallBase::resultNull() { sqlite3_result_null(context_); }

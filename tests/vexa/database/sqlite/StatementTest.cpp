@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include <functional>
+
 using namespace sqltest;
 
 TEST_F(Db, BindIndexesAreZeroBased) {
@@ -137,6 +139,69 @@ TEST_F(Db, MixedArgumentListBindsInOrderAndStopsAtAnUnsupportedType) {
     ASSERT_EQ(st->step(), SQLITE_ROW);
     EXPECT_EQ(st->getInt(0), 10);  // bound before the float
     EXPECT_EQ(st->getColumnType(2), SQLITE_NULL);  // never reached
+}
+
+// An empty text or blob is a value, not NULL, even when its view has no
+// bytes to point at: SQLite would take a null pointer for NULL.
+TEST_F(Db, EmptyTextsAndBlobsWithoutBytesStayValues) {
+    using Bind = std::function<void(Statement&)>;
+    const std::string_view text;
+    const std::u16string_view text16;
+    const std::span<const uint8_t> bytes;
+    const std::vector<uint8_t> noBytes;
+    struct Case {
+        const char* name;
+        Bind bind;
+        const char* type;
+    } cases[] = {
+        {"bindText", [&](Statement& s) { s.bindText(0, text); }, "text"},
+        {"bindText16", [&](Statement& s) { s.bindText16(0, text16); }, "text"},
+        {"bindBlob", [&](Statement& s) { s.bindBlob(0, bytes); }, "blob"},
+        {"bindTextStatic", [&](Statement& s) { s.bindTextStatic(0, text); }, "text"},
+        {"bindText16Static", [&](Statement& s) { s.bindText16Static(0, text16); }, "text"},
+        {"bindBlobStatic", [&](Statement& s) { s.bindBlobStatic(0, bytes); }, "blob"},
+        {"bindValue text", [&](Statement& s) { s.bindValue(0, SQLiteData::viewText(text)); }, "text"},
+        {"bindValue text16", [&](Statement& s) { s.bindValue(0, SQLiteData::viewText16(text16)); }, "text"},
+        {"bindValue blob", [&](Statement& s) { s.bindValue(0, SQLiteData::viewBlob(bytes)); }, "blob"},
+        {"bindArgs blob", [&](Statement& s) { s.bindArgs(noBytes); }, "blob"},
+    };
+    auto st = db->prepareStatement("select typeof(?)");
+    for (const auto& c : cases) {
+        st->reset();
+        c.bind(*st);
+        ASSERT_EQ(st->step(), SQLITE_ROW) << c.name;
+        EXPECT_EQ(st->getText(0), c.type) << c.name;
+    }
+
+    // A zero-length blob read back is bound back as a blob.
+    auto read = db->prepareStatement("select x''");
+    ASSERT_EQ(read->step(), SQLITE_ROW);
+    const SQLiteData empty = read->getValue(0, SQLiteDataType::BY_STORAGE_CLASS);
+    ASSERT_EQ(empty.kind, SQLiteDataType::BLOB);
+    st->reset();
+    st->bindValue(0, empty);
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getText(0), "blob");
+}
+
+// No text behind a null pointer: it is no argument type the list accepts.
+TEST_F(Db, NullPointersInAnArgumentListAreRefused) {
+    auto st = db->prepareStatement("select ?, ?");
+    const char* noText = nullptr;
+    const char16_t* noText16 = nullptr;
+    EXPECT_WRAPPER_ERROR(st->bindArgs(nullptr), "Invalid Parameter Type");
+    EXPECT_WRAPPER_ERROR(st->bindArgs(5, noText), "Invalid Parameter Type");
+    EXPECT_WRAPPER_ERROR(st->bindArgs(noText16), "Invalid Parameter Type");
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getInt(0), 5);  // bound before the null
+    EXPECT_EQ(st->getColumnType(1), SQLITE_NULL);
+
+    auto cursor = db->createCursor();
+    EXPECT_WRAPPER_ERROR(cursor->executeArgs("select ?", noText), "Invalid Parameter Type");
+    EXPECT_WRAPPER_ERROR(cursor->executeArgs("select ?", nullptr), "Invalid Parameter Type");
+    const char* some = "some";
+    ASSERT_TRUE(cursor->executeArgs("select ?", some));
+    EXPECT_EQ(cursor->getText(0), "some");
 }
 
 TEST_F(Db, ColumnReadsNeedARow) {

@@ -74,6 +74,29 @@ TEST_F(Db, EveryResultKind) {
     EXPECT_EQ(run(*db, "select make(7)").value.kind, SQLiteDataType::SQL_NULL);
 }
 
+// An empty result is a value, not NULL, also when its view has no bytes.
+TEST_F(Db, EmptyResultsWithoutBytesStayValues) {
+    db->createFunctionFromDelegate(
+        [](const std::vector<SQLiteData>& args) {
+            switch (args[0].intValue()) {
+            case 4: return SQLiteData::viewText(std::string_view());
+            case 5: return SQLiteData::viewText16(std::u16string_view());
+            case 6: return SQLiteData::viewBlob(std::span<const uint8_t>());
+            default: return args[1];  // an argument handed back
+            }
+        },
+        "empty", 2, SQLiteEncoding::UTF8);
+    const struct {
+        const char* sql;
+        std::string_view type;
+    } cases[] = {{"select typeof(empty(4, 0))", "text"},
+                 {"select typeof(empty(5, 0))", "text"},
+                 {"select typeof(empty(6, 0))", "blob"},
+                 {"select typeof(empty(0, x''))", "blob"},
+                 {"select typeof(empty(0, ''))", "text"}};
+    for (const auto& c : cases) EXPECT_EQ(run(*db, c.sql).value.text(), c.type) << c.sql;
+}
+
 TEST_F(Db, AFreshResultIsABadDataTypeErrorNotACrash) {
     db->createFunctionFromDelegate([](const std::vector<SQLiteData>&) { return SQLiteData(); }, "fresh", 0,
                                    SQLiteEncoding::UTF8);
