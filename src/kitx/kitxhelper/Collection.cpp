@@ -667,9 +667,15 @@ Ref<Object> HashSet::LocalIterator::next() { return current; }
 
 void HashSet::LocalIterator::remove() {
     if (!removable) throw IllegalStateException("no element to remove: call hasNext first");
-    if (expected != set->changes) throw IllegalStateException("the set changed outside this iterator");
-    pos = set->set.erase(pos);
-    expected = ++set->changes;
+    auto& elements = set->set;
+    // After a change behind this iterator its position may be gone; the
+    // element it fetched is looked up again (it may be gone too).
+    if (expected != set->changes) pos = elements.find(current);
+    if (pos != elements.end()) {
+        pos = elements.erase(pos);
+        ++set->changes;
+    }
+    expected = set->changes;
     advanced = true;
     removable = false;
 }

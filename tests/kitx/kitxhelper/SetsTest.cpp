@@ -105,6 +105,28 @@ TEST(HashSet, ChangedBehindAnIterator) {
     EXPECT_FALSE(jt->hasNext());
 }
 
+// A change behind an iterator does not stop it from removing what it fetched.
+TEST(HashSet, IteratorRemovesAfterAChangeBehindIt) {
+    auto s = hashSet({1, 2, 3});
+    Ref<Iterator> it = s->iterator();
+    ASSERT_TRUE(it->hasNext());
+    const int fetched = value(it->next());
+    for (int i = 100; i < 400; ++i) s->add(num(i));  // enough to rehash
+    it->remove();
+    EXPECT_FALSE(s->contains(num(fetched)));
+    EXPECT_EQ(s->size(), 302);
+    while (it->hasNext()) EXPECT_NE(value(it->next()), fetched);
+    EXPECT_THROW(it->remove(), IllegalStateException);  // nothing fetched
+
+    // The fetched element already removed from outside: nothing else goes.
+    auto t = hashSet({1, 2, 3});
+    Ref<Iterator> jt = t->iterator();
+    ASSERT_TRUE(jt->hasNext());
+    t->remove(jt->next());
+    jt->remove();
+    EXPECT_EQ(t->size(), 2);
+}
+
 TEST(HashSet, WalkStopsOnNonZero) {
     auto s = hashSet({1, 2, 3});
     int visits = 0;
