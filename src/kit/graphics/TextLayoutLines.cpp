@@ -5,6 +5,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/Invariant.h"
 
 namespace kit::graphics {
 
@@ -152,7 +153,10 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
         run = allRuns[static_cast<size_t>(i)].get();
         start = runWideLength(*run);
     } else if (start <= 0 && i == lineStart) {
-        if (lineWidth == wrapWidth && firstIndex > 0) {
+        // A line already full before the overflowing run ends after the run
+        // before it, when that run is on this line: an earlier run belongs to
+        // the line before, which ended with its own break.
+        if (lineWidth == wrapWidth && firstIndex > lineStart) {
             i = firstIndex - 1;
             run = allRuns[static_cast<size_t>(i)].get();
             start = runWideLength(*run);
@@ -284,6 +288,9 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
         ascentMax = std::max(0, ascent);
         descentMax = std::max(0, descent);
     }
+    // Every line the pass counted ends at a break run or the end run, so each
+    // one got its runs: no line of the geometry is empty.
+    QL_INVARIANT(line == lineCount);
 }
 
 int TextLayout::getLineIndent(int line) {

@@ -440,6 +440,36 @@ TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
     for (int o : layout->getLineOffsets()) EXPECT_EQ(o % 3, 0) << "breaks fall between ideographs";
 }
 
+// An indent as wide as the wrap width fills a line before its first run.
+// The break after a full line is looked for on that line only: the hard
+// break ending the line before is not this line's to take.
+TEST_F(TextLayoutTest, AnIndentFillingTheWidthBreaksOnlyItsOwnLine) {
+    struct Case {
+        const char* text;
+        std::vector<int> offsets;
+    } cases[] = {{"a\nb", {0, 1, 2, 3}}, {"a\r\nb", {0, 1, 3, 4}}, {"ab\ncd", {0, 1, 3, 4, 5}}};
+    for (const auto& c : cases) {
+        layout->setText(c.text);
+        layout->setWidth(50);
+        layout->setIndent(50);
+        const int length = static_cast<int>(layout->getText().size());
+        EXPECT_EQ(layout->getLineOffsets(), c.offsets) << c.text;
+        const int lines = layout->getLineCount();
+        ASSERT_EQ(lines + 1, static_cast<int>(c.offsets.size())) << c.text;
+        int bottom = 0;
+        for (int line = 0; line < lines; ++line) {
+            const kit::graphics::Rectangle bounds = layout->getLineBounds(line);
+            EXPECT_EQ(bounds.y, bottom) << c.text << " line " << line;
+            EXPECT_GT(bounds.height, 0) << c.text << " line " << line;
+            bottom = bounds.y + bounds.height;
+        }
+        EXPECT_EQ(layout->getBounds().height, bottom) << c.text;
+        EXPECT_KIT_ERROR(layout->getLineBounds(lines), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+        EXPECT_EQ(layout->getLocation(length, false).y, layout->getLineBounds(lines - 1).y) << c.text;
+        EXPECT_EQ(layout->getLineIndex(length), lines - 1) << c.text;
+    }
+}
+
 TEST_F(TextLayoutTest, RightToLeftOrderingPutsRunsRightToLeft) {
     layout->setText("abcdef");
     Ref<TextStyle> s = style();
