@@ -303,8 +303,11 @@ void Control::setBoundsDefer(int x, int y, int width, int height, UINT flags, bo
 
 void Control::forceResize() {
     if (!parent || !parent->deferredPositions) return;
+    // Moves are collected under the outer window, which is the handle only
+    // for a control of one window.
+    const HWND moved = topHandle();
     for (WINDOWPOS& pos : *parent->deferredPositions) {
-        if (pos.hwnd && pos.hwnd == handle) {
+        if (pos.hwnd && pos.hwnd == moved) {
             WINDOWPOS apply = pos;
             pos = WINDOWPOS{};
             SetWindowPos(apply.hwnd, nullptr, apply.x, apply.y, apply.cx, apply.cy, apply.flags);

@@ -13,6 +13,8 @@
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -157,6 +159,27 @@ TEST_F(ControlTest, BoundsQueryAppliesThePendingMoveFirst) {
     parent->setResizeChildren(true);
     // The entry was taken out of the batch when it was applied.
     EXPECT_EQ(parent->deferred, 0);
+}
+
+// A tree with columns is two windows: its moves go to the outer one, and
+// its pending move is found under that window too.
+TEST_F(ControlTest, PendingMoveOfATwoWindowControlIsFoundUnderItsOuterWindow) {
+    auto parent = CountingComposite::create(shell.get());
+    auto tree = Tree::create(parent.get(), KIT::BORDER);
+    TreeColumn::create(tree.get(), 0);
+    auto other = Composite::create(parent.get(), 0);
+    ASSERT_NE(tree->topHandle(), tree->getHandle());
+    parent->setResizeChildren(false);
+    ASSERT_TRUE(parent->collecting());
+    tree->setBounds(7, 8, 90, 60);
+    EXPECT_EQ(tree->getBounds(), graphics::Rectangle(7, 8, 90, 60));
+    // Each further move replaces the pending one instead of adding an entry.
+    tree->setBounds(9, 8, 90, 60);
+    tree->setBounds(11, 8, 90, 60);
+    parent->deferred = parent->direct = 0;
+    parent->setResizeChildren(true);
+    EXPECT_EQ(parent->deferred, 1);
+    EXPECT_EQ(tree->getBounds(), graphics::Rectangle(11, 8, 90, 60));
 }
 
 TEST_F(ControlTest, FailedBatchIsAppliedOneByOne) {
