@@ -76,18 +76,37 @@ int TableTree::getStyle() const {
     return table->getStyle();
 }
 
+// The answers below are the table's, which goes with the tree: a disposed
+// tree has none to ask.
 graphics::Point TableTree::computeSize(int wHint, int hHint, bool changed) {
+    checkWidget();
     return table->computeSize(wHint, hHint, changed);
 }
 
 graphics::Rectangle TableTree::computeTrim(int x, int y, int width, int height) {
+    checkWidget();
     return table->computeTrim(x, y, width, height);
 }
 
-graphics::Rectangle TableTree::getClientArea() { return table->getClientArea(); }
-Ref<graphics::Color> TableTree::getBackground() { return table->getBackground(); }
-Ref<graphics::Color> TableTree::getForeground() { return table->getForeground(); }
-Ref<graphics::Font> TableTree::getFont() { return table->getFont(); }
+graphics::Rectangle TableTree::getClientArea() {
+    checkWidget();
+    return table->getClientArea();
+}
+
+Ref<graphics::Color> TableTree::getBackground() {
+    checkWidget();
+    return table->getBackground();
+}
+
+Ref<graphics::Color> TableTree::getForeground() {
+    checkWidget();
+    return table->getForeground();
+}
+
+Ref<graphics::Font> TableTree::getFont() {
+    checkWidget();
+    return table->getFont();
+}
 
 void TableTree::setBackground(graphics::Color* color) {
     Composite::setBackground(color);
@@ -126,6 +145,8 @@ void TableTree::setToolTipText(std::string_view text) {
 }
 
 int TableTree::addItem(TableTreeItem* item, int index) {
+    checkWidget();
+    if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (index < 0 || index > getItemCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     items.insert(items.begin() + index, Ref<TableTreeItem>(item));
     if (index == getItemCount() - 1) return table->getItemCount();
@@ -258,11 +279,13 @@ void TableTree::showItem(TableTreeItem* item) {
 }
 
 graphics::Image* TableTree::getPlusImage() {
+    checkWidget();  // the images are made from the size image, which goes with the tree
     if (!plusImage) createImages();
     return plusImage.get();
 }
 
 graphics::Image* TableTree::getMinusImage() {
+    checkWidget();
     if (!minusImage) createImages();
     return minusImage.get();
 }

@@ -208,9 +208,11 @@ void TableTreeItem::setTextAt(int column, std::string_view newText) {
     checkWidget();
     int columns = columnCount();
     if (column < 0 || column >= columns) return;
+    // Copied before `texts` grows: the text may be one of them (a row being made).
+    const std::string text(newText);
     if (static_cast<int>(texts.size()) < columns) texts.resize(columns);
-    texts[column] = std::string(newText);
-    if (tableItem) tableItem->setTextAt(column, newText);
+    texts[column] = text;
+    if (tableItem) tableItem->setTextAt(column, text);
 }
 
 Ref<graphics::Image> TableTreeItem::getImage() const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../widgets/WidgetTestSupport.h"
@@ -10,6 +12,7 @@
 #include "kit/events/TreeListener.h"
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
 #include "support/KitErrors.h"
 
@@ -180,6 +183,40 @@ TEST_F(TableTreeTest, ColumnsChecksAndImagesOutsideTheirRangeAreIgnored) {
     EXPECT_GT(h, 1);
     EXPECT_EQ(tree->getPlusImage()->getBounds(), graphics::Rectangle(0, 0, h, h));
     image->dispose();
+}
+
+// Columns added while a node is hidden widen its texts when its row is made.
+TEST_F(TableTreeTest, ARowMadeAfterColumnsWereAddedKeepsItsTexts) {
+    widgets::TableColumn::create(tree->getTable(), 0);
+    widgets::TableColumn::create(tree->getTable(), 0);
+    a->setExpanded(true);
+    EXPECT_EQ(b->getTextAt(0), "B");
+    EXPECT_EQ(b->getTableItem()->getText(), "B");
+    EXPECT_EQ(c->getTableItem()->getText(), "C");
+    b->setTextAt(1, "B1");
+    EXPECT_EQ(b->getTableItem()->getTextAt(1), "B1");
+}
+
+// The tree answers through its table, which goes with the tree.
+TEST_F(TableTreeTest, ADisposedTreeRaisesInsteadOfAskingItsTable) {
+    tree->dispose();
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"computeSize", [&] { tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }},
+        {"computeTrim", [&] { tree->computeTrim(0, 0, 10, 10); }},
+        {"getClientArea", [&] { tree->getClientArea(); }},
+        {"getBackground", [&] { tree->getBackground(); }},
+        {"getForeground", [&] { tree->getForeground(); }},
+        {"getFont", [&] { tree->getFont(); }},
+        {"addItem", [&] { tree->addItem(a.get(), 0); }},
+        {"getPlusImage", [&] { tree->getPlusImage(); }},
+        {"getMinusImage", [&] { tree->getMinusImage(); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_EQ(kit_test::errorCode(call), KIT::ERROR_WIDGET_DISPOSED) << name;
+}
+
+TEST_F(TableTreeTest, ANullRootItemIsRefused) {
+    EXPECT_EQ(kit_test::errorCode([&] { tree->addItem(nullptr, 0); }), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_EQ(tree->getItemCount(), 1);
 }
 
 }  // namespace
