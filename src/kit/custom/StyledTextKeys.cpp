@@ -72,9 +72,12 @@ void StyledText::createKeyBindings() {
 void StyledText::setKeyBinding(int key, int action) {
     checkWidget();
     const int modifiers = key & MODIFIER_MASK;
-    const char32_t ch = static_cast<char32_t>(key & 0xFF);
+    // The letter rule is for characters that are their own low byte: a key
+    // code (KEYPAD_CR's low byte is 'P') or a wider character binds as given.
+    const int character = key & ~MODIFIER_MASK;
+    const char32_t ch = static_cast<char32_t>(character & 0xFF);
     std::vector<int> keys;
-    if (internal::Compatibility::isLetter(ch)) {
+    if (character == static_cast<int>(ch) && internal::Compatibility::isLetter(ch)) {
         keys = {static_cast<int>(kithelper::utils::toUpperCaseChar(ch)) | modifiers,
                 static_cast<int>(kithelper::utils::toLowerCaseChar(ch)) | modifiers};
     } else {
@@ -493,7 +496,7 @@ void StyledText::invokeAction(int action) {
         doSelection(BACKWARD);
         break;
     case A::SELECT_TEXT_END:
-        if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
+        textEnd();
         showCaret();
         doSelection(FORWARD);
         break;

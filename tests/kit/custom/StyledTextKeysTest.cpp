@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -134,6 +135,45 @@ TEST_F(StyledTextKeys, LetterBindingsCoverBothCases) {
     text->setKeyBinding('z' | KIT::CTRL, 0);
     EXPECT_EQ(text->getKeyBinding('Z' | KIT::CTRL), 0);
     EXPECT_EQ(text->getKeyBinding(KIT::ARROW_RIGHT | KIT::SHIFT), A::SELECT_COLUMN_NEXT);
+}
+
+// A key code is no letter, whatever its low byte is: binding it binds it
+// alone and leaves the letters (Ctrl+V of BREAK's low byte among them) as
+// they were. So does a character whose low byte alone would be a letter.
+TEST_F(StyledTextKeys, KeyCodesAndWideCharactersBindOnlyThemselves) {
+    using A = StyledText::Action;
+    const int keys[] = {KIT::KEYPAD_CR, KIT::CAPS_LOCK, KIT::NUM_LOCK,     KIT::SCROLL_LOCK,
+                        KIT::PAUSE,     KIT::BREAK,     KIT::PRINT_SCREEN, 0x141 /* low byte 'A' */};
+    for (int key : keys) {
+        const int upper = (key & 0xFF) | KIT::CTRL, lower = std::tolower(key & 0xFF) | KIT::CTRL;
+        const int upperBefore = text->getKeyBinding(upper), lowerBefore = text->getKeyBinding(lower);
+        text->setKeyBinding(key | KIT::CTRL, A::SELECT_ALL);
+        EXPECT_EQ(text->getKeyBinding(key | KIT::CTRL), A::SELECT_ALL) << std::hex << key;
+        EXPECT_EQ(text->getKeyBinding(upper), upperBefore) << std::hex << key;
+        EXPECT_EQ(text->getKeyBinding(lower), lowerBefore) << std::hex << key;
+        text->setKeyBinding(key | KIT::CTRL, 0);
+        EXPECT_EQ(text->getKeyBinding(key | KIT::CTRL), 0) << std::hex << key;
+    }
+    EXPECT_EQ(text->getKeyBinding('v' | KIT::CTRL), A::PASTE);
+
+    // Typing p after keypad Enter was bound still types p.
+    text->setKeyBinding(KIT::KEYPAD_CR, A::SELECT_ALL);
+    text->setText("xy");
+    type(u"p");
+    EXPECT_EQ(text->getText(), "pxy");
+    EXPECT_EQ(text->getSelectionCount(), 0);
+}
+
+// Ctrl+Shift+End selects to where Ctrl+End moves: in a single-line widget
+// holding line breaks, the end of its one line.
+TEST_F(StyledTextKeys, SelectingToTheTextEndOfASingleLineWidgetStopsAtItsLineEnd) {
+    recreate(KIT::SINGLE, 1);
+    text->setText("ab\r\ncd");
+    key(VK_END, true, true);
+    EXPECT_EQ(text->getSelection(), graphics::Point(0, 2));
+    text->setCaretOffset(0);
+    key(VK_END, true);
+    EXPECT_EQ(text->getCaretOffset(), 2);
 }
 
 TEST_F(StyledTextKeys, ShiftSelectionReversesAtTheAnchorAndTypingReplacesIt) {
