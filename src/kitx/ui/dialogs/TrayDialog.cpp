@@ -1,6 +1,7 @@
 #include "kitx/ui/dialogs/TrayDialog.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionAdapter.h"
@@ -95,9 +96,15 @@ Ref<Control> TrayDialog::createHelpControl(Composite* parent) {
     return createHelpLink(parent);
 }
 
+// A help control takes one more column of its parent's grid, when the
+// parent is laid out by one.
+void TrayDialog::addHelpColumn(Composite* parent) {
+    if (auto* grid = dynamic_cast<GridLayout*>(parent->getLayout().get())) grid->numColumns++;
+}
+
 Ref<Control> TrayDialog::createHelpImageButton(Composite* parent, kit::graphics::Image* image) {
-    dynamic_cast<GridLayout*>(parent->getLayout().get())->numColumns++;
     auto bar = kit::widgets::ToolBar::create(parent, KIT::FLAT | KIT::NO_FOCUS);
+    addHelpColumn(parent);
     bar->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
     Ref<kit::graphics::Cursor> cursor = kit::graphics::Cursor::create(parent->getDisplay(), HAND_CURSOR);
     bar->setCursor(cursor.get());
@@ -113,8 +120,8 @@ Ref<Control> TrayDialog::createHelpImageButton(Composite* parent, kit::graphics:
 
 Ref<Control> TrayDialog::createHelpLink(Composite* parent) {
     // Takes no focus, so that the help goes to the control that has it.
-    dynamic_cast<GridLayout*>(parent->getLayout().get())->numColumns++;
     auto link = kit::widgets::Link::create(parent, KIT::WRAP | KIT::NO_FOCUS);
+    addHelpColumn(parent);
     link->setText("<a>" + IDialogConstants::HELP_LABEL() + "</a>");
     link->setToolTipText(IDialogConstants::HELP_LABEL());
     link->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
@@ -136,6 +143,8 @@ void TrayDialog::openTray(Ref<DialogTray> tray) {
     if (!tray) throw kit::kithelper::NullPointerException("Tray was null");
     if (tray_) throw kit::kithelper::IllegalStateException("Tray was already open");
     auto* shell = getShell();
+    // Before the dialog is made, and after it closed, there is no shell to widen.
+    if (!shell || shell->isDisposed()) throw kit::kithelper::IllegalStateException("Tray needs the dialog's shell");
     if (!isCompatibleLayout(shell->getLayout().get())) {
         throw kit::kithelper::UnsupportedOperationException("Trays not supported with custom layouts");
     }
@@ -172,8 +181,13 @@ void TrayDialog::openTray(Ref<DialogTray> tray) {
 
 void TrayDialog::closeTray() {
     if (!tray_) throw kit::kithelper::IllegalStateException("Tray was not open");
-    int trayWidth =
-        trayControl_->getSize().x + leftSeparator_->getSize().x + sash_->getSize().x + rightSeparator_->getSize().x;
+    // A control disposed under the open tray (a shell disposed takes them
+    // all) has no width left to give back.
+    int trayWidth = 0;
+    for (Control* c : std::initializer_list<Control*>{trayControl_.get(), leftSeparator_.get(), sash_.get(),
+                                                      rightSeparator_.get()}) {
+        if (!c->isDisposed()) trayWidth += c->getSize().x;
+    }
     trayControl_->dispose();
     trayControl_ = nullptr;
     tray_ = nullptr;
@@ -184,6 +198,7 @@ void TrayDialog::closeTray() {
     sash_->dispose();
     sash_ = nullptr;
     auto* shell = getShell();
+    if (!shell || shell->isDisposed()) return;
     auto bounds = shell->getBounds();
     shell->setBounds(bounds.x, bounds.y, bounds.width - trayWidth, bounds.height);
 }

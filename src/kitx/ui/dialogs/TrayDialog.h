@@ -27,8 +27,9 @@ public:
     virtual void closeTray();
     virtual bool isHelpAvailable() const { return helpAvailable_; }
     virtual DialogTray* getTray() const { return tray_.get(); }
-    // Null: NullPointerException; a tray already open: IllegalStateException;
-    // a shell layout other than the dialog's: UnsupportedOperationException.
+    // Null: NullPointerException; a tray already open, or no shell (before
+    // create, after close): IllegalStateException; a shell layout other than
+    // the dialog's: UnsupportedOperationException.
     virtual void openTray(Ref<DialogTray> tray);
     virtual void setHelpAvailable(bool available) { helpAvailable_ = available; }
     bool close() override;
@@ -54,6 +55,7 @@ private:
     // Selecting a help control calls helpPressed (the dialog is held weakly).
     auto pressHelp();
     bool isCompatibleLayout(kit::widgets::Layout* layout) const;
+    static void addHelpColumn(kit::widgets::Composite* parent);
 
     Ref<DialogTray> tray_;
     Ref<kit::widgets::Control> trayControl_;

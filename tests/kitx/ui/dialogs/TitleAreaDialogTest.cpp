@@ -4,6 +4,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/layout/GridLayout.h"
+#include "kit/widgets/Composite.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Text.h"
@@ -11,6 +12,7 @@
 #include "kit/widgets/ToolItem.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 #include "kitx/ui/resource/UIResources.h"
+#include "support/KitErrors.h"
 
 namespace kitx::ui::dialogs {
 namespace {
@@ -95,6 +97,52 @@ TEST_F(TitleAreaDialogTest, TraysWidenTheDialogAndCloseWithIt) {
     custom->getShell()->setLayout(kit::kithelper::make<kit::layout::GridLayout>());
     EXPECT_THROW(custom->openTray(kit::kithelper::make<LabelTray>()), kit::kithelper::UnsupportedOperationException);
     EXPECT_TRUE(custom->close());
+}
+
+// No tray opens without the dialog's shell (before it is made, after it
+// closed); a shell that went under an open tray does not keep the dialog
+// from closing.
+TEST_F(TitleAreaDialogTest, ATrayNeedsTheDialogsShell) {
+    using kit::kithelper::IllegalStateException;
+    using kit::kithelper::make;
+    auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
+    EXPECT_THROW(dialog->openTray(make<LabelTray>()), IllegalStateException);
+    dialog->create();
+    EXPECT_TRUE(dialog->close());
+    EXPECT_THROW(dialog->openTray(make<LabelTray>()), IllegalStateException);
+    EXPECT_EQ(dialog->getTray(), nullptr);
+
+    auto orphan = kitx::ui::window::Window::construct<About>(shell.get());
+    orphan->create();
+    orphan->openTray(make<LabelTray>());
+    orphan->getShell()->dispose();
+    EXPECT_TRUE(orphan->close());
+    EXPECT_EQ(orphan->getTray(), nullptr);
+}
+
+// The help controls widen their parent's grid when it has one, and make do
+// without one.
+class AnyHelpParent : public TitleAreaDialog {
+public:
+    explicit AnyHelpParent(kit::widgets::Shell* parent) : TitleAreaDialog(parent) {}
+    using TrayDialog::createHelpImageButton;
+    using TrayDialog::createHelpLink;
+};
+
+TEST_F(TitleAreaDialogTest, HelpControlsNeedNoGridInTheirParent) {
+    auto dialog = kitx::ui::window::Window::construct<AnyHelpParent>(shell.get());
+    auto image = kit::graphics::Image::withSize(display.get(), 8, 8);
+    auto plain = kit::widgets::Composite::create(shell.get(), 0);
+    EXPECT_NE(dialog->createHelpLink(plain.get()), nullptr);
+    EXPECT_NE(dialog->createHelpImageButton(plain.get(), image.get()), nullptr);
+    auto grid = kit::widgets::Composite::create(shell.get(), 0);
+    auto layout = kit::kithelper::make<kit::layout::GridLayout>();
+    grid->setLayout(layout);
+    dialog->createHelpLink(grid.get());
+    dialog->createHelpImageButton(grid.get(), image.get());
+    EXPECT_EQ(layout->numColumns, 3);
+    EXPECT_EQ(kit_test::errorCode([&] { dialog->createHelpLink(nullptr); }), kit::KIT::ERROR_ARGUMENT_NULL);
+    image->dispose();
 }
 
 // A dialog with help whose area holds a text field that answers Help.
