@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kitx/ui/action/ContributionItem.h"
+#include "kitx/ui/action/IToolBarContributionItem.h"
 #include "kitx/ui/action/ToolBarManager.h"
 
 #include "kit/widgets/CoolItem.h"
@@ -15,7 +16,7 @@ namespace kitx::ui::action {
 
 class MenuManager;
 
-class ToolBarContributionItem : public ContributionItem {
+class ToolBarContributionItem : public ContributionItem, public IToolBarContributionItem {
 public:
     // A new manager of style 0.
     ToolBarContributionItem();
@@ -33,16 +34,17 @@ public:
     using ContributionItem::update;
     void update(const std::optional<std::string>& propertyName) override;
 
-    virtual int getSavedHeight() const;
-    virtual int getSavedWidth() const;
-    virtual int getMinimumVisibleItems() const;
-    virtual Ref<IToolBarManager> getToolBarManager() const;
-    virtual bool hasChevron() const;
-    virtual void setSavedHeight(int height);
-    virtual void setSavedWidth(int width);
-    // -1: the band is at least as wide as the whole tool bar.
-    virtual void setMinimumVisibleItems(int count);
-    virtual void setHasChevron(bool chevron);
+    int getSavedHeight() const override;
+    int getSavedWidth() const override;
+    int getMinimumVisibleItems() const override;
+    Ref<IToolBarManager> getToolBarManager() const override;
+    bool hasChevron() const override;
+    void setSavedHeight(int height) override;
+    void setSavedWidth(int width) override;
+    void setMinimumVisibleItems(int count) override;
+    void setHasChevron(bool chevron) override;
+    // The base's parent manager.
+    Ref<IContributionManager> getParent() const override { return ContributionItem::getParent(); }
     Ref<kit::widgets::CoolItem> getCoolItem() const { return coolItem_; }
 
 protected:

@@ -27,6 +27,7 @@
 #include "kitx/ui/action/Action.h"
 #include "kitx/ui/action/ActionContributionItem.h"
 #include "kitx/ui/action/CoolBarManager.h"
+#include "kitx/ui/action/IToolBarContributionItem.h"
 #include "kitx/ui/action/Separator.h"
 #include "kitx/ui/action/ToolBarContributionItem.h"
 #include "kitx/ui/action/ToolBarManager.h"
@@ -384,6 +385,27 @@ TEST_F(ToolBarManagerTest, CoolBarManagerBookkeeping) {
     manager->update(true);
     EXPECT_TRUE(foreign->isDisposed());  // bands of no item go
     EXPECT_THROW(manager->add(Ref<IToolBarManager>()), kitx::core::runtime::AssertionFailedException);
+}
+
+// What a cool bar manager holds for a tool bar manager answers through the
+// tool bar item's own interface.
+TEST_F(ToolBarManagerTest, BandsAnswerThroughTheToolBarItemInterface) {
+    auto manager = make<CoolBarManager>();
+    auto toolBarManager = make<ToolBarManager>();
+    manager->add(Ref<IToolBarManager>(toolBarManager));
+    ASSERT_EQ(manager->getSize(), 1);
+    Ref<IToolBarContributionItem> band = cast<IToolBarContributionItem>(manager->getItems()[0]);
+    ASSERT_TRUE(band);
+    band->setSavedWidth(120);
+    band->setSavedHeight(30);
+    band->setMinimumVisibleItems(2);
+    band->setHasChevron(false);
+    EXPECT_EQ(band->getSavedWidth(), 120);
+    EXPECT_EQ(band->getSavedHeight(), 30);
+    EXPECT_EQ(band->getMinimumVisibleItems(), 2);
+    EXPECT_FALSE(band->hasChevron());
+    EXPECT_EQ(band->getToolBarManager(), Ref<IToolBarManager>(toolBarManager));
+    EXPECT_EQ(band->getParent(), Ref<IContributionManager>(manager));
 }
 
 TEST_F(ToolBarManagerTest, ToolBarItemMakesItsBandOnceTheToolBarHasItems) {
