@@ -330,7 +330,20 @@ TEST_F(ControlTree, ScalingToANewBaseSizeScalesTheTree) {
     EXPECT_EQ(f->bounds().height, 400);
     EXPECT_EQ(c->bounds(), (Bounds{20, 40, 60, 80}));
     EXPECT_EQ(f->autoScaleBaseSize(), (control::Size{10, 26}));
-    EXPECT_EQ(control::ScrollableControl::scaleSize({10, 26}, {5, 13}), (control::Size{10, 26}));
+    EXPECT_EQ(f->scaleSize({10, 26}, {5, 13}), (control::Size{10, 26}));
+}
+
+// The scaling rule is the control's own: a subclass's rule answers through
+// the base class.
+struct CoarseScaler : control::ScrollableControl {
+    control::Size scaleSize(control::Size a, control::Size) const override { return {a.width * 2, a.height * 2}; }
+};
+
+TEST_F(ControlTree, ScalingRuleIsTheSubclasssOwn) {
+    kit::Ref<control::ScrollableControl> plain = kit::make<control::ScrollableControl>();
+    kit::Ref<control::ScrollableControl> coarse = kit::make<CoarseScaler>();
+    EXPECT_EQ(plain->scaleSize({10, 26}, {15, 13}), (control::Size{30, 26}));
+    EXPECT_EQ(coarse->scaleSize({10, 26}, {15, 13}), (control::Size{20, 52}));
 }
 
 TEST_F(ControlTree, CursorsAreInheritedAndSetOnTheWindowClassWhenAsked) {

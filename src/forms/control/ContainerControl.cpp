@@ -250,7 +250,7 @@ void ScrollableControl::onMouseWheel(event::MouseEventArgs& e) {
     Control::onMouseWheel(e);
 }
 
-Size ScrollableControl::scaleSize(Size a, Size b) {
+Size ScrollableControl::scaleSize(Size a, Size b) const {
     return {static_cast<int>(std::trunc(a.width / 5.0 * b.width)),
             static_cast<int>(std::trunc(a.height / 13.0 * b.height))};
 }

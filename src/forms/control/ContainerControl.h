@@ -41,7 +41,9 @@ public:
 
     // Scales the control tree from the current base size to newBase.
     void scaleTo(Size newBase);
-    static Size scaleSize(Size a, Size b);
+    // A size made for the base size (5, 13) scaled to the base size b; a
+    // subclass may scale by its own rule.
+    virtual Size scaleSize(Size a, Size b) const;
 
     void onResize(event::EventArgs& e) override;
     void onControlAdded(ControlEventArgs& e) override;
