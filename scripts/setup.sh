@@ -28,6 +28,7 @@ packages=(
   libbenchmark-dev
   golang-1.19-src netpbm icoutils gifsicle libtiff-tools libjpeg-turbo-progs libjpeg62-turbo-dev clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
   zlib1g-dev python3
+  python3-clang-16 libclang-16-dev
 )
 
 need_install=()

@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Writes the call tables of the disposed-and-null tests from the headers.
+
+Each table names a group of header folders (a layer) and the classes in them
+whose objects can be disposed or closed (the subjects). For every subject, its
+own public operations and those of its bases are listed once per declaring
+class, each as a call with a default argument per parameter; an operation with
+an object parameter is listed once more per such parameter, called with null
+there. The tests (one per layer) call every listed operation on a disposed
+object and with each null, and compare what happened with what the toolkit
+promises; this file only says what there is to call.
+
+Left out, because they are not operations of the object's public interface:
+constructors, destructors, operators, static and template members, members
+that are not public, overrides (the call through the declaration they override
+reaches them) and the platform binding's hooks, whose signatures carry native
+types (window handles, message parameters, device contexts).
+
+Usage:
+  generate.py ROOT            writes every table under ROOT
+  generate.py ROOT --check    writes nothing; exit 1 when a table differs
+
+Needs Debian's Python bindings of libclang (python3-clang-16, libclang-16-dev)
+and the mingw-w64 headers; a missing one is an error, never a skip.
+"""
+
+import glob
+import os
+import re
+import sys
+from dataclasses import dataclass, field
+
+LLVM = "/usr/lib/llvm-16"
+sys.path.append("/usr/lib/python3/dist-packages")
+try:
+    import clang.cindex as ci
+except ImportError:
+    sys.exit("generate.py: the Python bindings of libclang are missing (install python3-clang-16)")
+
+ci.Config.set_library_file(f"{LLVM}/lib/libclang-16.so.1")
+# The bindings predate the concept declaration's cursor kind.
+try:
+    ci.CursorKind.from_id(604)
+except ValueError:
+    ci.CursorKind.CONCEPT_DECL = ci.CursorKind(604)
+
+
+@dataclass
+class Table:
+    name: str
+    folders: list  # header folders under src/
+    roots: list  # qualified names: a subject is one of these or derives from one
+    out: str  # the table, under the repository
+    context: list = field(default_factory=list)  # folders parsed too, for the classes operations take
+
+
+TABLES = [
+    Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
+          "tests/kit/graphics/DisposedCalls.inc"),
+    Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
+    Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc"),
+    Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc"),
+    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
+    Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
+          "tests/kit/accessibility/DisposedCalls.inc"),
+]
+
+# Written types that belong to the platform binding: an operation whose
+# signature names one is a hook of the window procedure or the drawing code,
+# not an operation of the public interface.
+NATIVE = re.compile(
+    r"\b(HWND|HDC|HBITMAP|HFONT|HICON|HMENU|HRGN|HBRUSH|HPEN|HCURSOR|HIMAGELIST|HTHEME|HANDLE|HGDIOBJ|HDWP|"
+    r"HINSTANCE|HMONITOR|HGLOBAL|HKL|HIMC|HTREEITEM|HRESULT|"
+    r"WPARAM|LPARAM|LRESULT|Result|UINT|DWORD|WORD|BYTE|LONG|LONG_PTR|ULONG_PTR|INT_PTR|UINT_PTR|BOOL|WNDPROC|"
+    r"RECT|POINT|SIZE|MSG|NMHDR|LOGFONTW|TEXTMETRICW|SCRIPT_\w+|BUTTON_IMAGELIST|LVITEMW|TVITEMW|"
+    r"GUID|IID|REFIID|IUnknown|IDispatch|IDataObject|IDropTarget|IDropSource|IAccessible|IEnumVARIANT|VARIANT|"
+    r"BSTR|BITMAP|FORMATETC|STGMEDIUM|Gp\w+|wchar_t|wstring|wstring_view|GCData|DeviceData|FontHandles)\b")
+
+
+def clang_args(root):
+    gcc = sorted(glob.glob("/usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++"))
+    if not gcc:
+        sys.exit("generate.py: the mingw-w64 C++ headers are missing (install g++-mingw-w64-x86-64-posix)")
+    cxx = gcc[-1]
+    return ["-x", "c++", "-std=c++20", "--target=x86_64-w64-mingw32", "-resource-dir", f"{LLVM}/lib/clang/16",
+            "-isystem", cxx, "-isystem", f"{cxx}/x86_64-w64-mingw32", "-isystem", "/usr/x86_64-w64-mingw32/include",
+            "-DUNICODE", "-D_UNICODE", "-I", os.path.join(root, "src")]
+
+
+def kind(c):
+    try:
+        return c.kind
+    except ValueError:
+        return None
+
+
+def qualified(c):
+    parts = []
+    while c is not None and kind(c) != ci.CursorKind.TRANSLATION_UNIT:
+        if c.spelling:
+            parts.append(c.spelling)
+        c = c.semantic_parent
+    return "::".join(reversed(parts))
+
+
+def short(text):
+    """A written type without namespaces and inner spaces: "graphics::Image *" -> "Image*"."""
+    text = re.sub(r"\b(\w+::)+", "", text)
+    return re.sub(r"\s+(?=[*&>,)])|(?<=[<(,])\s+", "", text).replace(" *", "*").replace(" &", "&")
+
+
+@dataclass
+class Param:
+    name: str
+    written: str  # as written in the header
+    expr: str  # the default argument, in C++
+    nullable: bool  # an object pointer or reference-counted object: called with null too
+    canonical: str  # the type, fully qualified
+    header: str  # the header (under src/) of the class it names, or None
+
+
+@dataclass
+class Method:
+    cls: str
+    name: str
+    params: list
+    const: bool
+    discard: bool  # [[nodiscard]]
+    result_header: str  # the header (under src/) of the class the result names, or None
+
+    def signature(self):
+        return f"{self.name}({', '.join(short(p.written) for p in self.params)})"
+
+
+class Model:
+    def __init__(self, root, table):
+        self.root = root
+        self.src = os.path.join(root, "src")
+        self.table = table
+        self.classes = {}  # qualified name -> definition cursor
+        self.headers = []
+        for folder in table.folders:
+            for h in sorted(glob.glob(os.path.join(self.src, folder, "**", "*.h"), recursive=True)):
+                self.headers.append(h)
+        context = [h for folder in ["kit/kithelper", "kit/graphics", "kit/events", "kit/widgets", "kit/accessibility"] + table.context
+                   for h in sorted(glob.glob(os.path.join(self.src, folder, "**", "*.h"), recursive=True))
+                   if os.path.abspath(h) not in self.headers]
+        text = "".join(f'#include "{h}"\n' for h in self.headers + context)
+        tu = ci.Index.create().parse("tables.cpp", args=clang_args(root), unsaved_files=[("tables.cpp", text)],
+                                     options=ci.TranslationUnit.PARSE_SKIP_FUNCTION_BODIES)
+        errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
+        if errors:
+            sys.exit("generate.py: the headers do not parse:\n" + "\n".join(str(d) for d in errors[:20]))
+        self.collect(tu.cursor)
+
+    def collect(self, cursor):
+        for c in cursor.get_children():
+            k = kind(c)
+            if k == ci.CursorKind.NAMESPACE:
+                self.collect(c)
+            elif k in (ci.CursorKind.CLASS_DECL, ci.CursorKind.STRUCT_DECL) and c.is_definition():
+                self.classes.setdefault(qualified(c), c)
+                self.collect(c)
+
+    def in_table(self, cursor):
+        f = cursor.location.file
+        return f is not None and any(os.path.abspath(f.name) == h for h in self.headers)
+
+    def bases(self, cursor):
+        out = []
+        for b in cursor.get_children():
+            if kind(b) == ci.CursorKind.CXX_BASE_SPECIFIER:
+                d = b.type.get_declaration()
+                d = self.classes.get(qualified(d), d)
+                out.append(d)
+        return out
+
+    def lineage(self, cursor):
+        """The class and all its bases, each once, the class first."""
+        seen, order, todo = set(), [], [cursor]
+        while todo:
+            c = todo.pop(0)
+            q = qualified(c)
+            if q in seen:
+                continue
+            seen.add(q)
+            order.append(c)
+            todo.extend(self.bases(c))
+        return order
+
+    def is_subject(self, cursor):
+        return any(qualified(c) in self.table.roots for c in self.lineage(cursor))
+
+    def subjects(self):
+        return sorted((q, c) for q, c in self.classes.items()
+                      if self.in_table(c) and self.is_subject(c) and not q.endswith(">"))
+
+
+def is_override(m):
+    return any(kind(a) in (ci.CursorKind.CXX_OVERRIDE_ATTR, ci.CursorKind.CXX_FINAL_ATTR) for a in m.get_children())
+
+
+def is_nodiscard(m):
+    return any(kind(a) == ci.CursorKind.WARN_UNUSED_RESULT_ATTR for a in m.get_children())
+
+
+def is_deleted(m):
+    # Neither the bindings nor the cursor say so; the declaration's last tokens do.
+    toks = [t.spelling for t in m.get_tokens()]
+    return len(toks) >= 2 and toks[-2:] == ["=", "delete"] or toks[-3:-1] == ["=", "delete"]
+
+
+def record_of(t):
+    """The class a pointer, reference or Ref<T> names, or None."""
+    t = t.get_canonical()
+    if t.kind in (ci.TypeKind.POINTER, ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.RVALUEREFERENCE):
+        t = t.get_pointee().get_canonical()
+    if t.kind == ci.TypeKind.RECORD:
+        return t
+    return None
+
+
+def canonical(t):
+    return t.get_canonical().spelling
+
+
+SRC = None  # the src/ folder, set by main
+
+
+def header_of(t, strict=True):
+    """The header under src/ that defines the class a type names, or None."""
+    for r in records_in(t):
+        if qualified(r.get_declaration()).startswith("std::") or r.get_num_template_arguments() > 0:
+            continue  # the library's and Ref's: only their arguments need a header
+        d = r.get_declaration().get_definition()
+        if d is None and not strict:
+            continue
+        if d is None:
+            sys.exit(f"generate.py: no definition of {r.spelling} in the parsed headers: add its folder to the "
+                     "table's context")
+        f = d.location.file
+        if f is not None and os.path.abspath(f.name).startswith(SRC + os.sep):
+            return os.path.relpath(os.path.abspath(f.name), SRC)
+    return None
+
+
+def records_in(t):
+    """The class types a parameter type names: the pointee or referent, and a Ref's or vector's element."""
+    t = t.get_canonical()
+    while t.kind in (ci.TypeKind.POINTER, ci.TypeKind.LVALUEREFERENCE, ci.TypeKind.RVALUEREFERENCE):
+        t = t.get_pointee().get_canonical()
+    if t.kind != ci.TypeKind.RECORD:
+        return []
+    out = [t]
+    for i in range(max(t.get_num_template_arguments(), 0)):
+        out += records_in(t.get_template_argument_type(i))
+    return out
+
+
+def param_of(p):
+    t = p.type
+    written = t.spelling
+    c = t.get_canonical()
+    nullable = False
+    if c.kind == ci.TypeKind.LVALUEREFERENCE:
+        pointee = c.get_pointee()
+        bare = pointee.spelling.replace("const ", "", 1) if pointee.is_const_qualified() else pointee.spelling
+        record = pointee.get_canonical().kind == ci.TypeKind.RECORD
+        expr = f"arg<{bare}>(f)" if pointee.is_const_qualified() and not record else f"lvalue<{bare}>(f)"
+    elif c.kind == ci.TypeKind.RVALUEREFERENCE:
+        expr = f"arg<{c.get_pointee().spelling}>(f)"
+    else:
+        expr = f"arg<{c.spelling}>(f)"
+        if c.kind == ci.TypeKind.POINTER:
+            pointee = c.get_pointee().get_canonical()
+            nullable = pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
+        elif c.kind == ci.TypeKind.RECORD and c.spelling.startswith("kit::kithelper::Ref<"):
+            nullable = True
+    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header_of(t))
+
+
+def methods_of(model, cls):
+    out = []
+    for m in cls.get_children():
+        if kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC:
+            continue
+        if m.is_static_method() or m.spelling.startswith("operator") or is_override(m) or is_deleted(m):
+            continue
+        args = list(m.get_arguments())
+        written = [m.result_type.spelling] + [a.type.spelling for a in args]
+        if any(NATIVE.search(w) for w in written) or any(NATIVE.search(canonical(a.type)) or
+                                                         re.search(r"\btag[A-Z]", canonical(a.type)) for a in args):
+            continue
+        out.append(Method(qualified(cls), m.spelling, [param_of(a) for a in args], m.is_const_method(),
+                          is_nodiscard(m), header_of(m.result_type, strict=False)))
+    return out
+
+
+def makeable(cls):
+    """Whether users can make objects of the class: a public constructor or a public static factory."""
+    name = cls.spelling
+    for m in cls.get_children():
+        if m.access_specifier != ci.AccessSpecifier.PUBLIC:
+            continue
+        if kind(m) == ci.CursorKind.CONSTRUCTOR and not is_deleted(m):
+            return True
+        if kind(m) == ci.CursorKind.CXX_METHOD and m.is_static_method() and re.search(
+                rf"\b{name}\b", m.result_type.spelling):
+            return True
+    return False
+
+
+def call_text(m, null_at=None):
+    # A typed null, so an overloaded operation stays one call.
+    args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else p.expr
+                     for i, p in enumerate(m.params))
+    call = f"o.{m.name}({args})"
+    return f"(void){call}" if m.discard else call
+
+
+def cstr(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def shortname(q):
+    return q.rsplit("::", 1)[-1]
+
+
+def interface_methods(model, cls):
+    """The operations of an interface (a class of pure virtual operations only, bases included), or None."""
+    out = []
+    for c in model.lineage(cls):
+        for m in c.get_children():
+            k = kind(m)
+            if k == ci.CursorKind.CXX_METHOD and not m.is_static_method():
+                if not m.is_pure_virtual_method():
+                    return None
+                out.append(m)
+            elif k == ci.CursorKind.FIELD_DECL:
+                return None
+    return out
+
+
+def stub_text(model, q, cls):
+    """A Live<> of an interface: an object whose operations do nothing."""
+    methods = interface_methods(model, cls)
+    if methods is None:
+        return None
+    body = []
+    for m in methods:
+        params = ", ".join(canonical(a.type) for a in m.get_arguments())
+        result = canonical(m.result_type)
+        const = " const" if m.is_const_method() else ""
+        ret = "" if result == "void" else " return {};"
+        body.append(f"        {result} {m.spelling}({params}){const} override {{{ret} }}")
+    return "\n".join([
+        "template <>",
+        f"struct Live<{q}> {{",
+        f"    struct Stub : kit::kithelper::Object, {q} {{",
+        *body,
+        "    };",
+        f"    static {q}* get(Fixture& f) {{ return f.keep(kit::make<Stub>()).get(); }}",
+        "};",
+    ])
+
+
+def generate(root, table):
+    model = Model(root, table)
+    subjects = model.subjects()
+    declaring = {}  # every class whose operations a subject has
+    for _, c in subjects:
+        for b in model.lineage(c):
+            q = qualified(b)
+            if q != "kit::kithelper::Object" and not q.startswith("std::"):
+                declaring.setdefault(q, b)
+    lines = []
+    headers = set(os.path.relpath(h, model.src) for h in model.headers)
+    n_ops = n_null = 0
+    for q in sorted(declaring):
+        f = declaring[q].location.file
+        if f is not None and os.path.abspath(f.name).startswith(SRC + os.sep):
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+        for m in methods_of(model, declaring[q]):
+            headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
+            key = f"{shortname(q)}.{m.signature()}"
+            lines.append(f"    call<{q}>({cstr(key)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ {call_text(m)}; }}),")
+            n_ops += 1
+            for i, p in enumerate(m.params):
+                if p.nullable:
+                    nkey = f"{key} {p.name}=null"
+                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
+                                 f"{call_text(m, i)}; }}),")
+                    n_null += 1
+    # Interfaces an operation takes get a Live<> that does nothing.
+    stubs = []
+    for q in sorted({t for t in re.findall(r"arg<([\w:]+) \*>", "\n".join(lines))}):
+        c = model.classes.get(q)
+        if c is not None and c.is_abstract_record():
+            text = stub_text(model, q, c)
+            if text:
+                stubs.append(text)
+    abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
+    # A class that cannot be made by itself is sampled through its concrete
+    # descendants; one with none in the table needs a sample of its own.
+    concrete = [c for q, c in subjects if q not in abstract]
+    sampled = [(q, c) for q, c in subjects
+               if q not in abstract or not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The {table.name} table: generated by tools/api-calls/generate.py from the headers of",
+        f"// {folders}. Do not edit: the native test run regenerates it and",
+        "// fails when it differs, so a new operation is listed without anyone",
+        "// remembering it.",
+        f"// {len(subjects)} classes ({len(sampled)} sampled), {len(declaring)} declaring classes, {n_ops} operations,",
+        f"// {n_null} null arguments.",
+        "// clang-format off",
+        "",
+    ]
+    out += [f'#include "{h}"' for h in sorted(headers)]
+    out += ["", "namespace api_calls {", ""]
+    for text in stubs:
+        out += [text, ""]
+    out += ["inline const std::vector<Subject> subjects = {"]
+    for q, _ in sampled:
+        out.append(f"    subject<{q}>({cstr(q)}),")
+    out += ["};", "", "inline const std::vector<Call> calls = {"] + lines + ["};", "", "}  // namespace api_calls", "",
+                                                                          "// clang-format on", ""]
+    return "\n".join(out)
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.exit(__doc__)
+    root = os.path.abspath(argv[1])
+    global SRC
+    SRC = os.path.join(root, "src")
+    check = "--check" in argv[2:]
+    only = [a for a in argv[2:] if not a.startswith("--")]
+    stale = []
+    for table in TABLES:
+        if only and table.name not in only:
+            continue
+        text = generate(root, table)
+        path = os.path.join(root, table.out)
+        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+        if old == text:
+            continue
+        if check:
+            stale.append(table.out)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            print(f"wrote {table.out}")
+    if stale:
+        print("out of date with the headers (run tools/api-calls/generate.py .): " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
