@@ -184,6 +184,7 @@ void Device::dispose() {
 }
 
 void Device::trackObject(Resource* object) {
+    if (!object) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     std::lock_guard<std::mutex> t(trackingLock_);
     if (!tablesLive_) return;
     auto record = make<kithelper::Exception>("", "", 0);

@@ -143,6 +143,7 @@ Drawable* GC::drawable() const {
 // ---- Attribute refresh ---------------------------------------------------------------------
 
 void GC::syncAttributes(int mask) {
+    checkNotDisposed();
     int& state = data->state;
     if ((state & mask) == mask) return;
     int dirty = (state ^ mask) & mask;
@@ -389,6 +390,7 @@ UniqueGdipFont GC::createGdipFont(HDC hdc, HFONT hfont) {
 }
 
 void GC::releaseGdiPlus() {
+    checkNotDisposed();  // destroy releases before it clears the handle
     GCData& d = *data;
     // The fill brush is borrowed (the background brush or a pattern's):
     // only forgotten. The graphics goes last, after what was drawn with it.
@@ -441,6 +443,11 @@ void GC::destroy() {
 
 void GC::checkNotDisposed(std::source_location where) const {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED, where);
+}
+
+void GC::checkDrawing(const Image* image, std::source_location where) const {
+    checkNotDisposed(where);
+    if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
 }
 
 Ref<GCData> GC::getGCData() const {

@@ -264,6 +264,9 @@ private:
     void syncGdi(int dirty);
     void syncGdip(int dirty);
     void checkNotDisposed(std::source_location where = std::source_location::current()) const;
+    // The drawing steps are public and may be reached without drawImage's
+    // checks: they refuse a disposed context and a null image themselves.
+    void checkDrawing(const Image* image, std::source_location where = std::source_location::current()) const;
     bool advanced() const { return static_cast<bool>(data->gdipGraphics); }
     bool mirrored() const { return (data->style & KIT::MIRRORED) != 0; }
     // The raster operation that copies onto this context: an inverting one

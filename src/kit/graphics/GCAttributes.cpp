@@ -274,6 +274,7 @@ int GC::getFillRule() {
 // ---- The advanced mode ---------------------------------------------------------------------
 
 void GC::initGdiPlus() {
+    checkNotDisposed();
     GCData& d = *data;
     if (Ref<Device> dev = device())
         dev->checkGdip();
@@ -319,6 +320,7 @@ void GC::initGdiPlus() {
 }
 
 UniqueGdipMatrix GC::createIdentityTransform() {
+    checkNotDisposed();
     if (!mirrored()) return UniqueGdipMatrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
     HDC hdc = handle;
     GCData& d = *data;

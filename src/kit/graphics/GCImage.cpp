@@ -83,6 +83,7 @@ void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int src
 }
 
 void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
+    checkDrawing(image);
     auto* graphics = data->gdipGraphics.get();
     if (!graphics) {
         if (image->type == Image::ICON)
@@ -139,6 +140,7 @@ void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
 // ---- Icons ---------------------------------------------------------------------------------
 
 void GC::drawIcon(Image* image, ImageDrawing drawing) {
+    checkDrawing(image);
     auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     bool& simple = drawing.simple;
@@ -234,6 +236,7 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
 // ---- Bitmaps -------------------------------------------------------------------------------
 
 void GC::drawBitmap(Image* image, ImageDrawing drawing) {
+    checkDrawing(image);
     auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     bool& simple = drawing.simple;
@@ -278,6 +281,7 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
 }
 
 void GC::drawBitmapOpaque(Image* image, const ImageDrawing& drawing) {
+    checkDrawing(image);
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;
@@ -287,6 +291,7 @@ void GC::drawBitmapOpaque(Image* image, const ImageDrawing& drawing) {
 }
 
 void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP&) {
+    checkDrawing(image);
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const int imgWidth = drawing.imageWidth, imgHeight = drawing.imageHeight;
@@ -333,6 +338,7 @@ void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP
 }
 
 void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing, const BITMAP& bm) {
+    checkDrawing(image);
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;

@@ -210,6 +210,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
 }
 
 Image::GdiPlusBitmap Image::createGdiPlusBitmap() {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     Ref<Device> d = device();
     if (type == BITMAP) {
         if (alpha == -1 && alphaData.empty() && transparentPixel == -1)

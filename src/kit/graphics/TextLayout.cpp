@@ -416,6 +416,7 @@ bool TextLayout::segmentsUnused() const {
 }
 
 const std::string& TextLayout::getSegmentsText() {
+    checkLayout();
     if (segmentsBuilt) return segmentsText;
     if (segmentsUnused()) {
         segmentsText = text;
@@ -477,6 +478,7 @@ void TextLayout::buildOffsetMaps() {
 }
 
 int TextLayout::translateOffset(int offset) const {
+    checkLayout();
     if (segmentsUnused()) return offset;
     // One mark before every segment at or before the text offset; the
     // segments are compared with the text offset, not the shifted one.
@@ -489,6 +491,7 @@ int TextLayout::translateOffset(int offset) const {
 }
 
 int TextLayout::untranslateOffset(int offset) const {
+    checkLayout();
     if (segmentsUnused()) return offset;
     for (size_t i = 0; i < segments.size() && offset > segments[i]; ++i) offset -= MARK_LENGTH;
     return offset;

@@ -152,17 +152,30 @@ public:
     int getPreviousOffset(int offset, int movement);
 
     // ---- Inner state, read by the tests -------------------------------------------------
+    // Like every operation, these raise error 44 once the layout is disposed.
     // Builds the runs and lines unless they exist; `gc` may be null.
     void computeRuns(GC* gc);
     // The font a run is shaped and drawn with.
     HFONT getItemFont(const StyleItem& run) const;
-    const std::vector<Ref<StyleItem>>& getAllRuns() const { return allRuns; }
+    const std::vector<Ref<StyleItem>>& getAllRuns() const {
+        checkLayout();
+        return allRuns;
+    }
     const std::string& getSegmentsText();
     int translateOffset(int offset) const;
     int untranslateOffset(int offset) const;
-    const std::vector<int>& getNarrowToWide() const { return narrowToWide; }
-    const std::vector<int>& getWideToNarrow() const { return wideToNarrow; }
-    bool hasFontLink() const { return mLangFontLink2 != nullptr; }
+    const std::vector<int>& getNarrowToWide() const {
+        checkLayout();
+        return narrowToWide;
+    }
+    const std::vector<int>& getWideToNarrow() const {
+        checkLayout();
+        return wideToNarrow;
+    }
+    bool hasFontLink() const {
+        checkLayout();
+        return mLangFontLink2 != nullptr;
+    }
 
 protected:
     explicit TextLayout(Device* device) : Resource(device) {}

@@ -1,0 +1,127 @@
+// Every public operation of every graphics resource and device, called on a
+// disposed object ("Graphic is disposed", "Device is disposed") and with null
+// for each object parameter ("Argument cannot be null"). The operations come
+// from the headers (DisposedCalls.inc, see support/DisposedCalls.h).
+#include <gtest/gtest.h>
+
+#include "TestDevice.h"
+#include "kit/internal/win32/OS.h"
+#include "support/DisposedGraphics.h"
+
+#include "DisposedCalls.inc"
+
+using namespace kit::graphics;
+using namespace api_calls;
+using kit::KIT;
+using testing_support::ScreenDevice;
+
+Device* api_calls::sampleDevice() {
+    static Ref<ScreenDevice> d = [] {
+        kit::internal::win32::OS::initialize();
+        return ScreenDevice::open();
+    }();
+    return d.get();
+}
+
+namespace {
+
+const Samples& samples() {
+    static const Samples s = {
+        {"kit::graphics::Color", resourceSample<Color>([] { return Color::create(sampleDevice(), 1, 2, 3); })},
+        {"kit::graphics::Cursor", resourceSample<Cursor>([] { return Cursor::create(sampleDevice(), 0); })},
+        {"kit::graphics::Font",
+         resourceSample<Font>([] { return Font::create(sampleDevice(), "Tahoma", 10, KIT::NORMAL); })},
+        {"kit::graphics::GC",
+         resourceSample<GC>([] { return GC::create(Image::withSize(sampleDevice(), 8, 8).get()); })},
+        {"kit::graphics::Image", resourceSample<Image>([] { return Image::withSize(sampleDevice(), 8, 8); })},
+        {"kit::graphics::Path", resourceSample<Path>([] { return Path::create(sampleDevice()); })},
+        {"kit::graphics::Pattern", resourceSample<Pattern>([] { return newPattern(); })},
+        {"kit::graphics::Region", resourceSample<Region>([] { return Region::create(sampleDevice()); })},
+        {"kit::graphics::TextLayout", resourceSample<TextLayout>([] { return TextLayout::create(sampleDevice()); })},
+        {"kit::graphics::Transform", resourceSample<Transform>([] { return Transform::create(sampleDevice()); })},
+        {"kit::graphics::Device",
+         {[](Fixture&) -> Ref<Object> { return ScreenDevice::open(); },
+          [](Object* o) { dynamic_cast<Device*>(o)->dispose(); }, KIT::ERROR_DEVICE_DISPOSED}},
+    };
+    return s;
+}
+
+// Operations that answer on a disposed object by design.
+const Exceptions& answersDisposed() {
+    static const std::string idempotent = "disposal is idempotent";
+    static const std::string state = "answers the state it asks about";
+    static const std::string root = "equality and hash answer for any object";
+    static const std::string tracking =
+        "called by the resources' own creation and disposal, which may come after "
+        "the device's: no device check";
+    static const Exceptions e = {
+        {"Resource.dispose()", idempotent},
+        {"Device.dispose()", idempotent},
+        {"Resource.isDisposed()", state},
+        {"Device.isDisposed()", state},
+        {"Color.equals(const Object*)", root},
+        {"Color.hashCode()", root},
+        {"GC.equals(const Object*)", root},
+        {"Device.trackObject(Resource*)", tracking},
+        {"Device.untrackObject(Resource*)", tracking},
+        {"Device.printErrors()", "the leak report is made while the device is disposed"},
+        {"Device.printErrors(Printer&)", "the leak report is made while the device is disposed"},
+        {"Device.computePixels(float)", "a conversion of the device's resolution: no device check"},
+        {"Device.checkGdip()", "starting GDI+ for the process needs no live device: no device check"},
+        {"GC.flush()", "does nothing outside the advanced mode and checks no handle"},
+    };
+    return e;
+}
+
+// Operations whose object parameter may be null.
+const Exceptions& takesNull() {
+    static const std::string resets =
+        "null sets the default (no pattern, no clip, the system font, solid lines, "
+        "the identity)";
+    static const std::string selection = "null draws the selection in the system's selection colours";
+    static const Exceptions e = {
+        {"Color.equals(const Object*) other=null", "equality with null answers false"},
+        {"GC.equals(const Object*) other=null", "equality with null answers false"},
+        {"Device.untrackObject(Resource*) object=null", "an object that is not tracked changes nothing"},
+        {"GC.drawImageScaled(Image*, int, int, int, int, int, int, int, int) image=null",
+         "a zero size draws nothing before the image is looked at"},
+        {"GC.setBackgroundPattern(Pattern*) pattern=null", resets},
+        {"GC.setForegroundPattern(Pattern*) pattern=null", resets},
+        {"GC.setClippingPath(Path*) path=null", resets},
+        {"GC.setClippingRect(const Rectangle*) rect=null", resets},
+        {"GC.setClippingRegion(Region*) region=null", resets},
+        {"GC.setFont(Font*) font=null", resets},
+        {"GC.setLineDash(const vector<int>*) dashes=null", resets},
+        {"GC.setTransform(Transform*) transform=null", resets},
+        {"TextLayout.setFont(Font*) font=null", "null takes the device's system font"},
+        {"TextLayout.setStyle(TextStyle*, int, int) style=null", "null removes the styling of the range"},
+        {"TextLayout.getOffset(int, int, vector<int>*) trailing=null", "null asks for the offset alone"},
+        {"TextLayout.getOffsetAtPoint(const Point*, vector<int>*) trailing=null", "null asks for the offset alone"},
+        {"TextLayout.computeRuns(GC*) gc=null", "null measures on a context of the layout's device"},
+        {"TextLayout.drawWithSelection(GC*, int, int, int, int, Color*, Color*) selectionForeground=null", selection},
+        {"TextLayout.drawWithSelection(GC*, int, int, int, int, Color*, Color*) selectionBackground=null", selection},
+        {"TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) selectionForeground=null", selection},
+        {"TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) selectionBackground=null", selection},
+    };
+    return e;
+}
+
+TEST(GraphicsDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
+    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
+}
+
+TEST(GraphicsDisposed, EveryOperationOfADisposedObjectRaisesItsClassError) {
+    Fixture f;
+    const Report r = runDisposed(f, calls, samples(), answersDisposed());
+    EXPECT_GT(r.calls, 0);
+    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
+}
+
+TEST(GraphicsDisposed, EveryNullObjectArgumentRaisesTheNullError) {
+    Fixture f;
+    const Report r = runNull(f, calls, samples(), takesNull());
+    EXPECT_GT(r.calls, 0);
+    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
+}
+
+}  // namespace
