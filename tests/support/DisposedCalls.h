@@ -168,8 +168,27 @@ struct Sample {
     kit::ErrorCode disposedError{};
 };
 
-// Operations the rule does not hold for, each with the reason.
-using Exceptions = std::map<std::string, std::string>;
+// An operation the rule does not hold for, with the reason; `notFor` names
+// the classes (short names) whose own version of it keeps the rule.
+struct Excuse {
+    Excuse(std::string why, std::set<std::string> notFor = {})  // NOLINT: a reason alone reads as an excuse
+        : why(std::move(why)), notFor(std::move(notFor)) {}
+    Excuse(const char* why) : Excuse(std::string(why)) {}  // NOLINT: as above
+    std::string why;
+    std::set<std::string> notFor;
+};
+using Exceptions = std::map<std::string, Excuse>;
+
+inline std::string shortName(const std::string& qualified) {
+    const size_t colon = qualified.rfind("::");
+    return colon == std::string::npos ? qualified : qualified.substr(colon + 2);
+}
+
+// Whether `table` excuses the call `key` for the sample of class `subject`.
+inline bool excused(const Exceptions& table, const std::string& subject, const std::string& key) {
+    auto it = table.find(key);
+    return it != table.end() && !it->second.notFor.count(shortName(subject));
+}
 
 inline std::string demangled(const std::type_info& t) {
     int status = 0;
@@ -240,7 +259,7 @@ inline std::vector<std::string> tableProblems(const std::vector<Subject>& subjec
     std::set<std::string> keys;
     for (const Call& c : calls) keys.insert(c.key);
     for (const Exceptions* t : tables)
-        for (const auto& [key, why] : *t)
+        for (const auto& [key, excuse] : *t)
             if (!keys.count(key)) problems.push_back("the exception " + key + " names no call of the table");
     return problems;
 }
@@ -253,7 +272,7 @@ inline Report runDisposed(Fixture& f, const std::vector<Call>& calls, const Samp
         sample.dispose(o.get());
         for (const Call& c : calls) {
             if (c.null || !c.applies(o.get())) continue;
-            if (open.count(c.key)) {
+            if (excused(open, name, c.key)) {
                 ++r.excused;
                 continue;
             }
@@ -275,7 +294,7 @@ inline Report runNull(Fixture& f, const std::vector<Call>& calls, const Samples&
         Ref<Object> o = sample.make(f);
         for (const Call& c : calls) {
             if (!c.null || !c.applies(o.get())) continue;
-            if (takesNull.count(c.key)) {
+            if (excused(takesNull, name, c.key)) {
                 ++r.excused;
                 continue;
             }

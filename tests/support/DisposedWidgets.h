@@ -127,7 +127,9 @@ struct Live<kit::widgets::ImageList> {
 template <>
 struct Live<kit::events::MouseEvent> {
     static kit::events::MouseEvent* get(Fixture& f) {
-        return kept(f, kit::make<kit::events::MouseEvent>(kit::make<kit::events::Event>().get()));
+        auto event = kit::make<kit::events::Event>();
+        event->widget = Ref<kit::widgets::Widget>(Live<kit::widgets::Button>::get(f));
+        return kept(f, kit::make<kit::events::MouseEvent>(event.get()));
     }
 };
 

@@ -208,11 +208,18 @@ void Caret::setVisible(bool value) {
 
 // ---- The native caret ------------------------------------------------------------------------------
 
-bool Caret::hasFocus() { return parent->getHandle() == GetFocus(); }
+bool Caret::hasFocus() {
+    checkWidget();
+    return parent->getHandle() == GetFocus();
+}
 
-bool Caret::isFocusCaret() { return parent->getCaret() == this && hasFocus(); }
+bool Caret::isFocusCaret() {
+    checkWidget();
+    return parent->getCaret() == this && hasFocus();
+}
 
 void Caret::setFocus() {
+    checkWidget();
     HWND hwnd = parent->getHandle();
     HBITMAP bitmap = image ? static_cast<HBITMAP>(image->handle) : nullptr;
     CreateCaret(hwnd, bitmap, effectiveWidth(), height);

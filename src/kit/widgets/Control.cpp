@@ -539,7 +539,10 @@ Shell* Control::getShell() {
     return parent->getShell();
 }
 
-Decorations* Control::menuShell() { return parent->menuShell(); }
+Decorations* Control::menuShell() {
+    checkWidget();
+    return parent->menuShell();
+}
 
 bool Control::isReparentable() {
     checkWidget();

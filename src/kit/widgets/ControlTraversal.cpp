@@ -49,11 +49,13 @@ std::vector<Ref<Control>> held(const std::vector<Control*>& list) {
 // ---- Tab order ------------------------------------------------------------------------------
 
 Control* Control::computeTabGroup() {
+    checkWidget();
     if (isTabGroup()) return this;
     return parent->computeTabGroup();
 }
 
 Control* Control::computeTabRoot() {
+    checkWidget();
     if (parent->tabList) {
         auto list = parent->getTabListInternal();
         if (std::find(list.begin(), list.end(), this) == list.end() && isTabGroup()) return this;
@@ -87,6 +89,7 @@ bool Control::traverse(int traversal) {
 }
 
 bool Control::traverseEvent(Event* event) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
     const auto alive = keepAlive(this);  // Traverse listeners may dispose the control
     sendEventRecord(KIT::Traverse, Ref<Event>(event));
     if (isDisposed()) return true;
@@ -107,6 +110,7 @@ bool Control::traverseEvent(Event* event) {
 }
 
 bool Control::traverseGroup(bool next) {
+    checkWidget();
     Ref<Control> root(computeTabRoot());
     Ref<Control> group(computeTabGroup());
     auto list = held(root->computeTabList());
@@ -119,6 +123,7 @@ bool Control::traverseGroup(bool next) {
 }
 
 bool Control::traverseItem(bool next) {
+    checkWidget();
     auto children = held(parent->getChildrenInternal());
     auto it = std::find(children.begin(), children.end(), Ref<Control>(this));
     if (it == children.end()) return false;
@@ -127,6 +132,7 @@ bool Control::traverseItem(bool next) {
 }
 
 bool Control::traverseMnemonic(char16_t key) {
+    checkWidget();
     if (!mnemonicHit(key)) return false;
     showKeyboardCues(handle);
     return true;

@@ -152,6 +152,7 @@ void CoolBar::resizeToMaximumWidth(int index) {
 // ---- Items ---------------------------------------------------------------------------------------------
 
 void CoolBar::createItem(CoolItem* item, int index) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     size_t id = 0;
@@ -183,6 +184,7 @@ void CoolBar::createItem(CoolItem* item, int index) {
 }
 
 void CoolBar::destroyItem(CoolItem* item) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     const int index = static_cast<int>(send(RB_IDTOINDEX, static_cast<WPARAM>(item->bandId)));
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
     if (count != 0 && index >= 0 && isLastItemOfRow(index)) resizeToMaximumWidth(index - 1);

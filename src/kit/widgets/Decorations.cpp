@@ -280,6 +280,7 @@ void Decorations::closeWidget() {
 void Decorations::setSavedFocus(Control* control) { savedFocus = WeakRef<Control>(control); }
 
 void Decorations::saveFocus() {
+    checkWidget();
     Control* control = display->getFocusControlInternal();
     if (control && control != this && control->menuShell() == this) setSavedFocus(control);
 }

@@ -148,6 +148,7 @@ bool Label::mnemonicMatch(char16_t key) {
 }
 
 bool Label::mnemonicHit(char16_t) {
+    checkWidget();
     std::vector<Ref<Control>> siblings = parent->heldChildren();
     for (size_t i = 0; i + 1 < siblings.size(); ++i) {
         if (siblings[i].get() == this) return siblings[i + 1]->setFocus();

@@ -93,6 +93,7 @@ void Menu::createWidget() {
 int Menu::getNativeItemCount() { return GetMenuItemCount(handle); }
 
 void Menu::createItem(MenuItem* item, int index) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     const int count = getNativeItemCount();
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     display->addMenuItem(item);
@@ -113,6 +114,7 @@ void Menu::createItem(MenuItem* item, int index) {
 }
 
 void Menu::destroyItem(MenuItem* item) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (!DeleteMenu(handle, static_cast<UINT>(item->id), MF_BYCOMMAND)) error(KIT::ERROR_ITEM_NOT_REMOVED);
     redraw();
 }
@@ -370,6 +372,7 @@ void Menu::setVisible(bool visible) {
 }
 
 void Menu::setVisibleInternal(bool visible) {
+    checkWidget();
     if (style & (KIT::BAR | KIT::DROP_DOWN)) return;
     HWND owner = parent->getHandle();
     if (!visible) {
@@ -461,9 +464,13 @@ void Menu::removeMenuListener(events::MenuListener* listener) {
 
 // ---- Accelerators and moving between windows ----------------------------------------------------
 
-void Menu::destroyAccelerators() { parent->destroyAccelerators(); }
+void Menu::destroyAccelerators() {
+    checkWidget();
+    parent->destroyAccelerators();
+}
 
 void Menu::fixMenus(Decorations* newParent) {
+    if (!newParent) error(KIT::ERROR_ARGUMENT_NULL);
     for (const auto& item : getItems()) item->fixMenus(newParent);
     const auto alive = keepAlive(this);  // leaving the old parent drops its reference, maybe the last
     parent->removeMenu(this);

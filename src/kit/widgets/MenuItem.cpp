@@ -78,6 +78,7 @@ Ref<MenuItem> MenuItem::create(Menu* parent, int style, int index) {
 void MenuItem::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 int MenuItem::widgetStyle() {
+    checkWidget();
     int bits = 0;
     Decorations* shell = parent->getParent();
     const int menuStyle = parent->getStyle();
@@ -295,6 +296,7 @@ void MenuItem::setMenu(Menu* newMenu) {
 }
 
 void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
+    checkWidget();
     Menu* oldMenu = menu.get();
     if (oldMenu == newMenu) return;
     Ref<Menu> keepOld = menu;

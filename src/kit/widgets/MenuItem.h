@@ -59,7 +59,10 @@ public:
     virtual void setSelection(bool selected);
     // Sets the drop-down menu of a cascade item.
     virtual void setMenu(Menu* menu);
-    Menu* getMenu() const override { return menu.get(); }
+    Menu* getMenu() const override {
+        checkWidget();
+        return menu.get();
+    }
 
     void setImage(Ref<graphics::Image> image) override;
     void setText(std::string_view text) override;

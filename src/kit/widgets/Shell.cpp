@@ -243,6 +243,7 @@ void Shell::fixActiveShell() {
 
 void Shell::fixShell(Shell* newShell, Control* control) {
     if (newShell == this) return;
+    if (!control) error(KIT::ERROR_ARGUMENT_NULL);
     if (lastActive.lock().get() == control) setActiveControl(nullptr);
     // The tool-tip window is the shell's: the tip moves with the control.
     const std::string text = control->toolTipText;

@@ -39,7 +39,10 @@ public:
     virtual void addShellListener(events::ShellListener* listener);
     virtual void removeShellListener(events::ShellListener* listener);
     virtual void open();
-    virtual void close() { closeWidget(); }
+    virtual void close() {
+        checkWidget();
+        closeWidget();
+    }
     // Escape closes a shell that has a parent (a dialog); top-level shells stay.
     bool traverseEscape() override;
     virtual void setActive();

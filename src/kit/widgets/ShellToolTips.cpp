@@ -91,6 +91,7 @@ void Shell::setToolTipTitle(HWND hwnd, const std::string* text, int icon) {
 }
 
 void Shell::createToolTip(ToolTip* toolTip) {
+    if (!toolTip) error(KIT::ERROR_ARGUMENT_NULL);
     size_t index = 0;
     while (index < toolTips.size() && toolTips[index]) ++index;
     if (index == toolTips.size()) toolTips.resize(toolTips.size() + 4);

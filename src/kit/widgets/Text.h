@@ -41,7 +41,10 @@ public:
     virtual std::string getTextRange(int start, int end);
     virtual int getCharCount();
     virtual int getLineCount();
-    virtual std::string getLineDelimiter() { return DELIMITER; }
+    virtual std::string getLineDelimiter() {
+        checkWidget();
+        return DELIMITER;
+    }
     virtual int getLineHeight();
     virtual int getCaretLineNumber();
     virtual int getCaretPosition();

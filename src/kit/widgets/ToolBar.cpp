@@ -164,6 +164,7 @@ int ToolBar::indexOf(ToolItem* item) {
 }
 
 void ToolBar::createItem(ToolItem* item, int index) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     const int count = static_cast<int>(send(TB_BUTTONCOUNT));
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     size_t id = 0;
@@ -183,6 +184,7 @@ void ToolBar::createItem(ToolItem* item, int index) {
 }
 
 void ToolBar::destroyItem(ToolItem* item) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     TBBUTTONINFOW info{};
     info.cbSize = sizeof(info);
     info.dwMask = TBIF_IMAGE | TBIF_STYLE;

@@ -243,6 +243,7 @@ void ToolItem::setDisabledImage(Ref<graphics::Image> value) {
 }
 
 void ToolItem::updateImages(bool enabled) {
+    checkWidget();
     if (style & KIT::SEPARATOR) return;
     TBBUTTONINFOW info{};
     info.cbSize = sizeof(info);

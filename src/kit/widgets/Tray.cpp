@@ -21,6 +21,7 @@ Ref<Tray> Tray::create(Display* display, int style) {
 }
 
 void Tray::createItem(TrayItem* item, int index) {
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (index < 0 || index > static_cast<int>(items.size())) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     items.insert(items.begin() + index, Ref<TrayItem>(item));
 }

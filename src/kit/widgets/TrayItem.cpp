@@ -154,6 +154,7 @@ void TrayItem::setImage(Ref<graphics::Image> value) {
 }
 
 void TrayItem::recreate() {
+    checkWidget();
     createWidget();
     if (!visible) {
         // The new icon is added shown: hide it again, without a Hide event,

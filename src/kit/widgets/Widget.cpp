@@ -162,6 +162,7 @@ void Widget::sendOrPostEvent(EventType type, Ref<Event> event, bool send) {
 }
 
 void Widget::sendEvent(Event* event) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
     Display* d = event->display.get();
     if (d && d->filterEvent(event)) return;
     // Hold the table: a listener may dispose the widget, which drops it.
