@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -182,6 +183,13 @@ using Exceptions = std::map<std::string, Excuse>;
 inline std::string shortName(const std::string& qualified) {
     const size_t colon = qualified.rfind("::");
     return colon == std::string::npos ? qualified : qualified.substr(colon + 2);
+}
+
+// One table of several: a layer's own and those of the layers below it.
+inline Exceptions merged(std::initializer_list<const Exceptions*> tables) {
+    Exceptions all;
+    for (const Exceptions* t : tables) all.insert(t->begin(), t->end());
+    return all;
 }
 
 // Whether `table` excuses the call `key` for the sample of class `subject`.

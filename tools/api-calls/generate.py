@@ -145,7 +145,7 @@ class Model:
         context = [h for folder in ["kit/kithelper", "kit/graphics", "kit/events", "kit/widgets", "kit/accessibility"] + table.context
                    for h in sorted(glob.glob(os.path.join(self.src, folder, "**", "*.h"), recursive=True))
                    if os.path.abspath(h) not in self.headers]
-        text = "".join(f'#include "{h}"\n' for h in self.headers + context)
+        text = "".join(f'#include "{h}"\n' for h in context + self.headers)
         tu = ci.Index.create().parse("tables.cpp", args=clang_args(root), unsaved_files=[("tables.cpp", text)],
                                      options=ci.TranslationUnit.PARSE_SKIP_FUNCTION_BODIES)
         errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]

@@ -172,12 +172,14 @@ std::vector<std::string> CLabel::splitString(const std::string& string) {
 }
 
 int CLabel::validateOffset(graphics::TextLayout* layout, int offset) {
+    if (!layout) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     int next = layout->getNextOffset(offset, KIT::MOVEMENT_CLUSTER);
     if (next == offset) return next;
     return layout->getPreviousOffset(next, KIT::MOVEMENT_CLUSTER);
 }
 
 std::string CLabel::shortenText(graphics::GC* gc, const std::string& t, int width) {
+    if (!gc) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     int w = gc->textExtentWithFlags(std::string(ELLIPSIS), DRAW_FLAGS).x;
     if (w >= width) return t;
     int l = static_cast<int>(t.size());

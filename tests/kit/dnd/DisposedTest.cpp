@@ -1,0 +1,110 @@
+// Every public operation of the clipboard, drag sources and drop targets,
+// called on a disposed object ("Widget is disposed") and with null for each
+// object parameter ("Argument cannot be null"). The operations come from the
+// headers (DisposedCalls.inc, see support/DisposedCalls.h).
+#include <gtest/gtest.h>
+
+#include "kit/dnd/Clipboard.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DragSourceEffect.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
+#include "kit/dnd/TextTransfer.h"
+#include "support/DisposedWidgets.h"
+
+namespace api_calls {
+template <>
+struct Live<kit::dnd::Transfer> {
+    static kit::dnd::Transfer* get(Fixture& f) {
+        return kept(f, Ref<kit::dnd::Transfer>(kit::dnd::TextTransfer::getInstance()));
+    }
+};
+template <>
+struct Live<kit::dnd::DragSourceEffect> {
+    static kit::dnd::DragSourceEffect* get(Fixture& f) {
+        return kept(f, kit::make<kit::dnd::DragSourceEffect>(Live<kit::widgets::Button>::get(f)));
+    }
+};
+template <>
+struct Live<kit::dnd::DropTargetEffect> {
+    static kit::dnd::DropTargetEffect* get(Fixture& f) {
+        return kept(f, kit::make<kit::dnd::DropTargetEffect>(Live<kit::widgets::Button>::get(f)));
+    }
+};
+}  // namespace api_calls
+
+#include "DisposedCalls.inc"
+
+using namespace api_calls;
+using kit::KIT;
+using namespace kit::dnd;
+
+kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
+
+namespace {
+
+const Samples& samples() {
+    static const Samples s = {
+        {"kit::dnd::Clipboard",
+         {[](Fixture&) -> Ref<Object> { return kit::make<Clipboard>(Ref<kit::widgets::Display>(sampleDisplay())); },
+          [](Object* o) { dynamic_cast<Clipboard*>(o)->dispose(); }, KIT::ERROR_WIDGET_DISPOSED}},
+        {"kit::dnd::DragSource",
+         widgetSample<DragSource>([] { return DragSource::create(widgets_made::button().get(), DND::OperationCopy); })},
+        {"kit::dnd::DropTarget",
+         widgetSample<DropTarget>([] { return DropTarget::create(widgets_made::button().get(), DND::OperationCopy); })},
+    };
+    return s;
+}
+
+// Operations that answer on a disposed object by design (with those of the
+// widgets layer).
+const Exceptions& answersDisposed() {
+    static const Excuse noCheck = "reads or replaces a field, without checks (also from inside a notification)";
+    static const Exceptions e = {
+        {"Clipboard.dispose()", "disposal is idempotent"},
+        {"Clipboard.isDisposed()", "answers the state it asks about"},
+        {"Clipboard.preferredDropEffectFormat()", "the registered format number; reads no state of the clipboard"},
+        {"DragSource.getControl()", noCheck},
+        {"DragSource.getTransfer()", noCheck},
+        {"DragSource.setTransfer(vector<Ref<Transfer>>)", noCheck},
+        {"DragSource.getDragSourceEffect()", noCheck},
+        {"DragSource.setDragSourceEffect(Ref<DragSourceEffect>)", noCheck},
+        {"DropTarget.getControl()", noCheck},
+        {"DropTarget.getTransfer()", noCheck},
+        {"DropTarget.setTransfer(vector<Ref<Transfer>>)", noCheck},
+        {"DropTarget.getDropTargetEffect()", noCheck},
+        {"DropTarget.setDropTargetEffect(Ref<DropTargetEffect>)", noCheck},
+    };
+    return e;
+}
+
+// Operations whose object parameter may be null (with those of the widgets
+// layer).
+const Exceptions& takesNull() {
+    static const Exceptions e = {
+        {"DragSource.setDragSourceEffect(Ref<DragSourceEffect>) effect=null", "null means no feedback"},
+        {"DropTarget.setDropTargetEffect(Ref<DropTargetEffect>) effect=null", "null means no feedback"},
+    };
+    return e;
+}
+
+TEST(DndDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
+    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
+}
+
+TEST(DndDisposed, EveryOperationOfADisposedObjectRaisesWidgetIsDisposed) {
+    Fixture f;
+    const Report r = runDisposed(f, calls, samples(), merged({&answersDisposed(), &widgetsAnswerDisposed()}));
+    EXPECT_GT(r.calls, 0);
+    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
+}
+
+TEST(DndDisposed, EveryNullObjectArgumentRaisesTheNullError) {
+    Fixture f;
+    const Report r = runNull(f, calls, samples(), merged({&takesNull(), &widgetsTakeNull()}));
+    EXPECT_GT(r.calls, 0);
+    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
+}
+
+}  // namespace
