@@ -272,47 +272,32 @@ inline std::vector<std::string> tableProblems(const std::vector<Subject>& subjec
     return problems;
 }
 
-// Each sample, disposed, against every call (no null) that applies to it.
-inline Report runDisposed(Fixture& f, const std::vector<Call>& calls, const Samples& samples, const Exceptions& open) {
-    Report r;
-    for (const auto& [name, sample] : samples) {
-        Ref<Object> o = sample.make(f);
-        sample.dispose(o.get());
-        for (const Call& c : calls) {
-            if (c.null || !c.applies(o.get())) continue;
-            if (excused(open, name, c.key)) {
-                ++r.excused;
-                continue;
-            }
-            if (skipped(name, c.key)) continue;
-            ++r.calls;
-            trace(name, c.key);
-            std::string v = verdict([&] { c.run(f, o.get()); }, sample.disposedError);
-            if (!v.empty()) r.faults.push_back(name + ": " + c.key + ": " + v);
-        }
-    }
-    return r;
-}
+enum class Run { Disposed, Null };
 
-// Each sample, live, against every null call that applies to it: the null
-// argument error, unless the operation takes null.
-inline Report runNull(Fixture& f, const std::vector<Call>& calls, const Samples& samples, const Exceptions& takesNull) {
+// Disposed: each sample, disposed, against every call without null that
+// applies to it, expecting its class's error. Null: each sample, live, against
+// every null call that applies to it, expecting the null argument error.
+// Calls the table excuses are counted apart.
+inline Report run(Run kind, Fixture& f, const std::vector<Call>& calls, const Samples& samples,
+                  const Exceptions& excuses) {
     Report r;
     for (const auto& [name, sample] : samples) {
         Ref<Object> o = sample.make(f);
+        if (kind == Run::Disposed) sample.dispose(o.get());
+        const kit::ErrorCode expected = kind == Run::Disposed ? sample.disposedError : kit::KIT::ERROR_ARGUMENT_NULL;
         for (const Call& c : calls) {
-            if (!c.null || !c.applies(o.get())) continue;
-            if (excused(takesNull, name, c.key)) {
+            if (c.null != (kind == Run::Null) || !c.applies(o.get())) continue;
+            if (excused(excuses, name, c.key)) {
                 ++r.excused;
                 continue;
             }
             if (skipped(name, c.key)) continue;
             ++r.calls;
             trace(name, c.key);
-            std::string v = verdict([&] { c.run(f, o.get()); }, kit::KIT::ERROR_ARGUMENT_NULL);
+            std::string v = verdict([&] { c.run(f, o.get()); }, expected);
             if (!v.empty()) r.faults.push_back(name + ": " + c.key + ": " + v);
         }
-        sample.dispose(o.get());
+        if (kind == Run::Null) sample.dispose(o.get());
     }
     return r;
 }
@@ -324,3 +309,26 @@ inline std::string lines(const std::vector<std::string>& v) {
 }
 
 }  // namespace api_calls
+
+// The three tests of a layer's table, in suite `Suite`: every class has a
+// sample and every exception names a call; the disposed run; the null run.
+// The test defines samples(), answersDisposed() and takesNull() (its own
+// exceptions); `disposedExcuses` and `nullExcuses` are the tables the runs use
+// (its own, or merged with those of the layers below).
+#define QL_DISPOSED_AND_NULL_TESTS(Suite, disposedExcuses, nullExcuses)                                            \
+    TEST(Suite, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {                                            \
+        EXPECT_EQ(::api_calls::lines(                                                                              \
+                      ::api_calls::tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), \
+                  "");                                                                                             \
+    }                                                                                                              \
+    TEST(Suite, EveryOperationOfADisposedObjectRaisesItsClassError) {                                              \
+        ::api_calls::Fixture f;                                                                                    \
+        const auto r = ::api_calls::run(::api_calls::Run::Disposed, f, calls, samples(), disposedExcuses);         \
+        EXPECT_GT(r.calls, 0);                                                                                     \
+        EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \
+    }                                                                                                              \
+    TEST(Suite, EveryNullObjectArgumentRaisesTheNullError) {                                                       \
+        ::api_calls::Fixture f;                                                                                    \
+        const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses);                 \
+        EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \
+    }

@@ -56,22 +56,6 @@ const Exceptions& takesNull() {
     return e;
 }
 
-TEST(AccessibleDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
-}
-
-TEST(AccessibleDisposed, EveryOperationAfterTheControlIsDisposedRaisesWidgetIsDisposed) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), answersDisposed());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(AccessibleDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), takesNull());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(AccessibleDisposed, answersDisposed(), takesNull())
 
 }  // namespace

@@ -148,22 +148,7 @@ const Exceptions& takesNull() {
     return e;
 }
 
-TEST(CustomDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
-}
-
-TEST(CustomDisposed, EveryOperationOfADisposedWidgetRaisesWidgetIsDisposed) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), merged({&answersDisposed(), &widgetsAnswerDisposed()}));
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(CustomDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), merged({&takesNull(), &widgetsTakeNull()}));
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(CustomDisposed, merged({&answersDisposed(), &widgetsAnswerDisposed()}),
+                           merged({&takesNull(), &widgetsTakeNull()}))
 
 }  // namespace

@@ -89,22 +89,7 @@ const Exceptions& takesNull() {
     return e;
 }
 
-TEST(DndDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
-}
-
-TEST(DndDisposed, EveryOperationOfADisposedObjectRaisesWidgetIsDisposed) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), merged({&answersDisposed(), &widgetsAnswerDisposed()}));
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(DndDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), merged({&takesNull(), &widgetsTakeNull()}));
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(DndDisposed, merged({&answersDisposed(), &widgetsAnswerDisposed()}),
+                           merged({&takesNull(), &widgetsTakeNull()}))
 
 }  // namespace

@@ -106,22 +106,6 @@ const Exceptions& takesNull() {
     return e;
 }
 
-TEST(GraphicsDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
-}
-
-TEST(GraphicsDisposed, EveryOperationOfADisposedObjectRaisesItsClassError) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), answersDisposed());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(GraphicsDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), takesNull());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(GraphicsDisposed, answersDisposed(), takesNull())
 
 }  // namespace

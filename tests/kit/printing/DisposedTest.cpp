@@ -57,21 +57,6 @@ const Exceptions& takesNull() {
     return e;
 }
 
-TEST(PrinterDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), "");
-}
-
-TEST(PrinterDisposed, EveryOperationOfADisposedPrinterRaisesDeviceIsDisposed) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), answersDisposed());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(PrinterDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), takesNull());
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(PrinterDisposed, answersDisposed(), takesNull())
 
 }  // namespace

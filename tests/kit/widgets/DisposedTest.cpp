@@ -60,22 +60,11 @@ const Samples& samples() {
     return s;
 }
 
-TEST(WidgetsDisposed, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {
-    EXPECT_EQ(lines(tableProblems(subjects, calls, samples(), {&widgetsAnswerDisposed(), &widgetsTakeNull()})), "");
-}
+// The widgets layer's exceptions live with its samples' helpers, which the
+// layers above share (support/DisposedWidgets.h).
+const Exceptions& answersDisposed() { return widgetsAnswerDisposed(); }
+const Exceptions& takesNull() { return widgetsTakeNull(); }
 
-TEST(WidgetsDisposed, EveryOperationOfADisposedWidgetRaisesWidgetIsDisposed) {
-    Fixture f;
-    const Report r = runDisposed(f, calls, samples(), widgetsAnswerDisposed());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
-
-TEST(WidgetsDisposed, EveryNullObjectArgumentRaisesTheNullError) {
-    Fixture f;
-    const Report r = runNull(f, calls, samples(), widgetsTakeNull());
-    EXPECT_GT(r.calls, 0);
-    EXPECT_EQ(lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";
-}
+QL_DISPOSED_AND_NULL_TESTS(WidgetsDisposed, answersDisposed(), takesNull())
 
 }  // namespace
