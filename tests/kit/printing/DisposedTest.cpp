@@ -53,6 +53,7 @@ const Exceptions& answersDisposed() {
 const Exceptions& takesNull() {
     static const Exceptions e = {
         {"Device.untrackObject(Resource*) object=null", "an object that is not tracked changes nothing"},
+        {"Printer.startJob(const string*) jobName=null", "a null name starts an untitled document"},
     };
     return e;
 }
