@@ -19,6 +19,8 @@ set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 TOOL [args...]" >&2; exit 2; }
 tool=$1; shift
 
+# The program under Wine needs the Windows libraries only.
+ql_setup_part=windows
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 dir="$build/windows-release"

@@ -1,5 +1,6 @@
 # Settings shared by the build commands (test.sh, run.sh). Sourced; sets
-# root, build, jobs and cache, prepares ccache, runs the set-up, and defines
+# root, build, jobs and cache, prepares ccache, runs the set-up (the part
+# ql_setup_part names, see setup.sh; default all), and defines
 # ql_configure DIR DEPS [cmake args...].
 #
 #   QL_BUILD   build root (default: build/ in the work tree)
@@ -16,9 +17,37 @@ export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" "${ql_setup_part:-all}"
 
+# Configures build tree DIR, unless it was configured with these settings
+# already: the build's own first step configures again when a CMakeLists.txt
+# or a folder's list of them changed, so only a new tree or new settings
+# need this (a configure costs seconds).
 ql_configure() {  # dir, deps name (native|windows), extra cmake args...
   local dir=$1 deps=$2; shift 2
-  cmake -S "$root" -B "$dir" -G Ninja -DQL_DEPS_DIR="$cache/deps/$deps" "$@" >/dev/null
+  local settings=(-DQL_DEPS_DIR="$cache/deps/$deps" "$@")
+  ql_configured "$dir" "${settings[@]}" && return 0
+  cmake -S "$root" -B "$dir" -G Ninja "${settings[@]}" >/dev/null
+}
+
+# Whether tree DIR holds a build of this source tree whose cache has every
+# -DNAME=VALUE given.
+ql_configured() {  # dir, -DNAME=VALUE...
+  local dir=$1 arg name; shift
+  local cache_file="$dir/CMakeCache.txt"
+  [ -f "$dir/build.ninja" ] && [ -f "$cache_file" ] || return 1
+  ql_cached "$cache_file" CMAKE_HOME_DIRECTORY "$root" && ql_cached "$cache_file" CMAKE_GENERATOR Ninja || return 1
+  for arg in "$@"; do
+    case $arg in
+      -D*=*) name=${arg#-D}; name=${name%%=*}; ql_cached "$cache_file" "${name%%:*}" "${arg#*=}" || return 1 ;;
+      *) return 1 ;;
+    esac
+  done
+}
+
+ql_cached() {  # cache file, name, value: whether the cache holds NAME:TYPE=VALUE
+  awk -v name="$2" -v value="$3" '
+    { i = index($0, "="); key = substr($0, 1, i - 1); sub(/:.*/, "", key) }
+    i > 0 && key == name && substr($0, i + 1) == value { found = 1; exit }
+    END { exit !found }' "$1"
 }

@@ -7,6 +7,8 @@
 #   QL_RUN_PICTURE_SECONDS  how often it is written (default 5)
 set -euo pipefail
 
+# The program under Wine needs the Windows libraries only.
+ql_setup_part=windows
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 

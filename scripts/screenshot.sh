@@ -9,6 +9,8 @@
 #                  its first sub-category, and the first program in it)
 set -euo pipefail
 
+# The program under Wine needs the Windows libraries only.
+ql_setup_part=windows
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 
