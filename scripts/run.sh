@@ -25,11 +25,11 @@ stop() {
     kill "$shooter" 2>/dev/null || true
     wait "$shooter" 2>/dev/null || true
   fi
-  ql_stop_wine
+  ql_session_end
 }
 trap stop EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  ql_start_display
+ql_session_begin "${QL_PREFIX:-$build/windows/run-prefix}"
+if [ "$ql_session_private_display" = 1 ]; then
   # Nobody sees that display: a picture of Wine's desktop (the 1024 by 768
   # top left corner of it) is written every few seconds instead.
   shot="${QL_RUN_PICTURE:-$build/quillory-run.png}"
@@ -44,7 +44,6 @@ if [ -z "${DISPLAY:-}" ]; then
   ) &
   shooter=$!
 fi
-ql_prepare_prefix "${QL_PREFIX:-$build/windows/run-prefix}"
 
 # A first start needs a catalog: install the sample one when none is there.
 mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
@@ -59,4 +58,4 @@ if [ -f "$standin" ]; then
   wine "$standin" /register </dev/null >/dev/null 2>&1 || true
 fi
 
-wine "$build/windows/src/ql/quillory.exe" "$@"
+ql_session_run "$build/windows/src/ql/quillory.exe" "$@"

@@ -7,6 +7,9 @@
 #   ql_stop_wine            stops the wineserver and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
+#   ql_session_begin PREFIX a run command's session: a display and the prefix
+#   ql_session_run EXE ...  runs one Windows program in the session
+#   ql_session_end          ends the session
 
 ql_xvfb_pid=""
 ql_cupsd_pid=""
@@ -116,4 +119,24 @@ ql_stop_printer() {
     wait "$ql_cupsd_pid" 2>/dev/null || true
     ql_cupsd_pid=""
   fi
+}
+
+# A run command's session: the current display (a private Xvfb when there is
+# none; ql_session_private_display is then 1) and the prefix PREFIX.
+ql_session_private_display=0
+
+ql_session_begin() {
+  if [ -z "${DISPLAY:-}" ]; then
+    ql_start_display
+    ql_session_private_display=1
+  fi
+  ql_prepare_prefix "$1"
+}
+
+ql_session_run() {
+  wine "$@"
+}
+
+ql_session_end() {
+  ql_stop_wine
 }
