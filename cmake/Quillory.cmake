@@ -47,6 +47,38 @@ elseif(QL_SANITIZE)
   target_link_options(ql_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# How much debug information our code carries: full (what the build type
+# gives, -g for Debug), lines (-g1: the file and line of each instruction,
+# enough for backtraces and the sanitizers' reports) or none. Nothing in the
+# programs or tests reads it; full debug information makes a compile about a
+# fifth slower (the tests' assertion templates most), so the build commands,
+# which only run what they build, choose less (see scripts/build-env.sh).
+set(QL_DEBUG_INFO full CACHE STRING "Debug information of our code: full, lines or none")
+set_property(CACHE QL_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(QL_DEBUG_INFO STREQUAL "lines")
+  target_compile_options(ql_options INTERFACE -g1)
+elseif(QL_DEBUG_INFO STREQUAL "none")
+  target_compile_options(ql_options INTERFACE -g0)
+elseif(NOT QL_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QL_DEBUG_INFO is full, lines or none, not ${QL_DEBUG_INFO}")
+endif()
+
+# The Windows programs are linked by LLVM's lld when it is installed: GNU ld
+# takes about nine times as long over the stack's static programs and their
+# debug information (36 s of processor time against 4 s for quillory.exe),
+# and the tests are some 170 such programs. mingw-w64's g++ always runs the
+# ld it was built with, whatever -fuse-ld says, so a specs file names the
+# linker instead; lld reads g++'s GNU-style arguments for a PE target.
+option(QL_LLD "Link the Windows programs with lld when it is installed" ON)
+if(QL_WINDOWS AND QL_LLD)
+  find_program(QL_LLD_PATH ld.lld)
+  if(QL_LLD_PATH)
+    set(_lld_specs ${CMAKE_BINARY_DIR}/lld.specs)
+    file(WRITE ${_lld_specs} "*linker:\n${QL_LLD_PATH}\n\n")
+    target_link_options(ql_options INTERFACE -specs=${_lld_specs})
+  endif()
+endif()
+
 function(_ql_module_name out dir)
   file(RELATIVE_PATH rel ${QL_SRC_ROOT} ${dir})
   string(REPLACE "/" "_" name "${rel}")

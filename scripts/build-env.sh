@@ -6,6 +6,8 @@
 #   QL_BUILD   build root (default: build/ in the work tree)
 #   QL_JOBS    parallel jobs (default: number of cores)
 #   QL_CACHE   dependency and compiler cache (default: ~/.cache/quillory)
+#   QL_DEBUG_INFO  debug information of the trees (full, lines, none; default
+#              none for Windows, lines for native)
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QL_BUILD:-$root/build}
@@ -16,6 +18,10 @@ export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
 # makes) reuses what an earlier build compiled.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# A miss costs the compile alone: the key comes from the compiler's own list
+# of included files (-MD), not from a preprocessor run of its own first
+# (which adds about 15% to every compile of an empty cache).
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
 "$root/scripts/setup.sh" "${ql_setup_part:-all}"
 
@@ -23,9 +29,17 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # already: the build's own first step configures again when a CMakeLists.txt
 # or a folder's list of them changed, so only a new tree or new settings
 # need this (a configure costs seconds).
+#
+# Debug information (QL_DEBUG_INFO, see cmake/Quillory.cmake): the commands
+# only run what they build, and nothing reads debug information but a
+# debugger, so the Windows trees carry none and the native ones line tables
+# only, for the file and line in the sanitizers' reports. Set QL_DEBUG_INFO=full
+# to debug.
 ql_configure() {  # dir, deps name (native|windows), extra cmake args...
   local dir=$1 deps=$2; shift 2
-  local settings=(-DQL_DEPS_DIR="$cache/deps/$deps" "$@")
+  local debug=none
+  [ "$deps" = windows ] || debug=lines
+  local settings=(-DQL_DEPS_DIR="$cache/deps/$deps" -DQL_DEBUG_INFO="${QL_DEBUG_INFO:-$debug}" "$@")
   ql_configured "$dir" "${settings[@]}" && return 0
   cmake -S "$root" -B "$dir" -G Ninja "${settings[@]}" >/dev/null
 }

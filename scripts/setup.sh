@@ -34,7 +34,7 @@ log() { printf 'setup: %s\n' "$*"; }
 # Building the program and running it under Wine on a private display.
 packages=(
   build-essential cmake ninja-build ccache tcl dpkg-dev python3
-  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  g++-mingw-w64-x86-64-posix mingw-w64-tools lld
   wine64 wine xvfb xauth fonts-wine x11-apps x11-utils imagemagick xdotool
   fonts-dejavu-core fonts-droid-fallback
 )
