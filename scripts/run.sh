@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows configuration and runs Quillory under Wine on the current
-# X display (or a private Xvfb when there is none).
+# X display (or a private Xvfb when there is none), and ends with Quillory's
+# exit status. Several run commands may run at once: they share the Wine
+# prefix and the first one's display, and each ends only its own Quillory
+# (and the first one its private display, once no other Quillory uses it).
 #
 #   QL_RUN_PICTURE          where the picture of a private display goes
 #                           (default build/quillory-run.png)
@@ -46,9 +49,12 @@ if [ "$ql_session_private_display" = 1 ]; then
 fi
 
 # A first start needs a catalog: install the sample one when none is there.
+# A catalog the tool will not replace (damaged, or held by another program)
+# stays as it is, and Quillory starts on it all the same: it says in its
+# status line what is wrong with it.
 mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
-if [ -f "$mkcatalog" ]; then
-  wine "$mkcatalog" --install </dev/null
+if [ -f "$mkcatalog" ] && ! wine "$mkcatalog" --install </dev/null; then
+  echo "no sample catalog was installed (see above); Quillory starts and tells what it finds"
 fi
 
 # Wine's Internet Explorer has no HTML engine; our stand-in answers for it in

@@ -1,26 +1,30 @@
 # Shell functions that give Windows programs a display and a Wine prefix.
-# Sourced by scripts/test.sh and scripts/run.sh.
+# Sourced by the scripts that run Windows programs (test.sh, run.sh, ...).
 #
 #   ql_start_display        starts Xvfb on a free display, exports DISPLAY
-#   ql_prepare_prefix DIR   makes (once) and exports the Wine prefix DIR
+#   ql_stop_display         stops the Xvfb displays started here
+#   ql_prepare_prefix DIR [FROM]  makes (once; a copy of the made prefix
+#                           FROM when there is one) and exports the prefix DIR
+#   ql_use_prefix DIR       exports the Wine prefix DIR (made already)
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
 #   ql_stop_wine            stops the wineserver and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
-#   ql_session_begin PREFIX a run command's session: a display and the prefix
-#   ql_session_run EXE ...  runs one Windows program in the session
-#   ql_session_end          ends the session
+#   ql_session_begin PREFIX begins a run command's session in the prefix
+#   ql_session_run EXE ...  runs a Windows program in it, answers its status
+#   ql_session_end          ends the session: only what it started
 
-ql_xvfb_pid=""
+ql_xvfb_pids=()
 ql_cupsd_pid=""
 
 ql_start_display() {
   # -displayfd lets Xvfb pick a free display itself, so parallel runs never
   # race for the same number.
-  local out
+  local out pid
   out=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$out" >/dev/null 2>&1 &
-  ql_xvfb_pid=$!
+  pid=$!
+  ql_xvfb_pids+=("$pid")
   local i
   for i in $(seq 1 100); do
     [ -s "$out" ] && break
@@ -29,7 +33,7 @@ ql_start_display() {
   local n
   n=$(tr -dc '0-9' < "$out")
   rm -f "$out"
-  if [ -z "$n" ] || ! kill -0 "$ql_xvfb_pid" 2>/dev/null; then
+  if [ -z "$n" ] || ! kill -0 "$pid" 2>/dev/null; then
     echo "Xvfb did not start" >&2
     return 1
   fi
@@ -47,11 +51,16 @@ ql_start_display() {
 # Bump when the prefix set-up below changes.
 ql_prefix_version=2
 
-ql_prepare_prefix() {
-  local prefix=$1
-  export WINEPREFIX=$prefix
+# Exports the settings every Wine program of prefix DIR runs with.
+ql_use_prefix() {
+  export WINEPREFIX=$1
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
+}
+
+ql_prepare_prefix() {
+  local prefix=$1 from=${2:-}
+  ql_use_prefix "$prefix"
   local stamp
   stamp="$(wine --version 2>/dev/null) setup $ql_prefix_version"
   if [ -f "$prefix/.ql-stamp" ] && [ "$(cat "$prefix/.ql-stamp")" = "$stamp" ]; then
@@ -60,6 +69,13 @@ ql_prepare_prefix() {
   # A server left from an earlier run may be bound to a display that is gone.
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
+  if [ -n "$from" ] && [ -f "$from/.ql-stamp" ] && [ "$(cat "$from/.ql-stamp")" = "$stamp" ]; then
+    # A copy costs a tenth of making one. Not the name of the other
+    # prefix's server folder (Debian keeps it there).
+    cp -a "$from" "$prefix"
+    rm -f "$prefix/wineserver"
+    return 0
+  fi
   mkdir -p "$prefix"
   echo "preparing Wine prefix $prefix" >&2
   wineboot -i </dev/null >/dev/null 2>&1
@@ -89,11 +105,16 @@ ql_stop_wine() {
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
-  if [ -n "$ql_xvfb_pid" ]; then
-    kill "$ql_xvfb_pid" 2>/dev/null || true
-    wait "$ql_xvfb_pid" 2>/dev/null || true
-    ql_xvfb_pid=""
-  fi
+  ql_stop_display
+}
+
+ql_stop_display() {
+  local pid
+  for pid in "${ql_xvfb_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  ql_xvfb_pids=()
 }
 
 # The printing tests print to CUPS's PDF printer, which Wine lists as a
@@ -121,22 +142,168 @@ ql_stop_printer() {
   fi
 }
 
-# A run command's session: the current display (a private Xvfb when there is
-# none; ql_session_private_display is then 1) and the prefix PREFIX.
+# A run command's session in a Wine prefix. Several run commands may use one
+# prefix at once. They then share its Wine server, and with it its display:
+# Wine's desktop is one process on one display, and a program on another
+# display cannot show on it. The first run command in the prefix (the owner)
+# chooses the display, the current one or a private Xvfb, and the others
+# (joiners) show on it too. Each ends only what it started: its own program
+# and, for the owner, the private display it started, once no other run
+# command's program shows on it. The Wine server ends by itself a few
+# seconds after its last program.
+#
+# Beside the prefix, in PREFIX.session: lock (held while a run command joins
+# or leaves), display (the session's display) and users/PID (one file per run
+# command in the session, by its shell's process id). Locks are held only for
+# those short steps, and never by a program started meanwhile: a Wine server
+# or Xvfb that inherited one would hold it for its whole life.
 ql_session_private_display=0
+ql_session_dir=""
+ql_session_lock_fd=""
 
-ql_session_begin() {
-  if [ -z "${DISPLAY:-}" ]; then
-    ql_start_display
-    ql_session_private_display=1
-  fi
-  ql_prepare_prefix "$1"
+# How long an owner waits for the programs of an earlier session on another
+# display to end before it gives up (a server lingers 3 s after its last one).
+ql_session_server_wait=15
+
+# Prints the process id of the Wine server that serves prefix $1, if one
+# runs. The server holds a write lock on the lock file in its folder, named
+# after the prefix's device and inode, under /tmp/.wine-UID or (Debian) under
+# the temporary folder the prefix's `wineserver` file names.
+ql_server_pid() {  # prefix
+  local key dir lock pid
+  key="server-$(stat -c %D "$1" 2>/dev/null)-$(printf %x "$(stat -c %i "$1" 2>/dev/null || echo 0)")"
+  for dir in "${TMPDIR:-/tmp}/$(cat "$1/wineserver" 2>/dev/null)" "/tmp/.wine-$(id -u)"; do
+    lock="$dir/$key/lock"
+    [ -f "$lock" ] || continue
+    pid=$(awk -v inode="$(stat -c %i "$lock")" \
+      '$4 == "WRITE" { n = split($6, id, ":"); if (id[n] == inode) { print $5; exit } }' /proc/locks)
+    if [ -n "$pid" ] && grep -q wineserver "/proc/$pid/cmdline" 2>/dev/null; then
+      echo "$pid"
+      return 0
+    fi
+  done
 }
 
-ql_session_run() {
-  wine "$@"
+# Takes the session's lock, telling why when another run command holds it.
+ql_session_lock() {
+  exec {ql_session_lock_fd}>"$ql_session_dir/lock"
+  if ! flock -n "$ql_session_lock_fd"; then
+    echo "waiting for another run command in the same Wine prefix"
+    flock "$ql_session_lock_fd"
+  fi
+}
+
+ql_session_unlock() {
+  exec {ql_session_lock_fd}>&-
+}
+
+# Prints the process ids of the run commands in the session (living ones; the
+# files of those that died are removed).
+ql_session_users() {
+  local f
+  for f in "$ql_session_dir"/users/*; do
+    [ -e "$f" ] || continue
+    if kill -0 "${f##*/}" 2>/dev/null; then
+      echo "${f##*/}"
+    else
+      rm -f "$f"
+    fi
+  done
+}
+
+ql_session_begin() {  # prefix
+  local prefix=$1 shared
+  ql_session_dir=$prefix.session
+  mkdir -p "$ql_session_dir/users"
+  ql_session_lock
+  if [ -z "$(ql_session_users)" ]; then
+    ql_session_own "$prefix" {ql_session_lock_fd}>&- || { ql_session_unlock; return 1; }
+  else
+    shared=$(cat "$ql_session_dir/display")
+    if [ "$shared" != "${DISPLAY:-}" ]; then
+      echo "another run command's program runs in $prefix on display $shared: this one shows there too"
+    fi
+    export DISPLAY=$shared
+    ql_use_prefix "$prefix"
+  fi
+  : >"$ql_session_dir/users/$BASHPID"
+  ql_session_unlock
+}
+
+# ql_session_begin for the first run command in the prefix.
+ql_session_own() {  # prefix
+  local prefix=$1 server i
+  if [ -z "${DISPLAY:-}" ]; then
+    ql_start_display || return 1
+    ql_session_private_display=1
+  fi
+  ql_prepare_prefix "$prefix"
+  # A server still running there serves programs of an earlier session that
+  # are ending, or programs someone started by hand. On another display than
+  # ours (or on an unknown one), ours could not show on its desktop.
+  server=$(ql_server_pid "$prefix")
+  if [ -n "$server" ] && [ "$(cat "$ql_session_dir/display" 2>/dev/null)" != "$DISPLAY" ]; then
+    echo "waiting for the Wine programs of an earlier session in $prefix to end"
+    for i in $(seq 1 $((ql_session_server_wait * 10))); do
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$server" 2>/dev/null; then
+      echo "Wine programs on another display still use $prefix: end them" \
+           "(WINEPREFIX=$prefix wineserver -k) or set QL_PREFIX to another prefix" >&2
+      ql_session_stop_display
+      return 1
+    fi
+  fi
+  echo "$DISPLAY" >"$ql_session_dir/display"
+}
+
+# Runs a Windows program in the session and returns its exit status. A
+# program whose Wine server ends under it (`wineserver -k` from elsewhere)
+# exits with 0 as if it had ended by itself: that is reported as a failure.
+ql_session_run() {  # exe args...
+  local server status=0
+  # Started here when none runs (2: one runs already), so that its process
+  # id is known before the program starts.
+  wineserver || [ $? = 2 ]
+  server=$(ql_server_pid "$WINEPREFIX")
+  wine "$@" || status=$?
+  if [ -n "$server" ] && ! kill -0 "$server" 2>/dev/null; then
+    echo "${1##*/} was ended from outside: its Wine server stopped" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+  return "$status"
+}
+
+ql_session_stop_display() {
+  if [ "$ql_session_private_display" = 1 ]; then
+    ql_stop_display
+    ql_session_private_display=0
+  fi
 }
 
 ql_session_end() {
-  ql_stop_wine
+  [ -n "$ql_session_dir" ] || return 0
+  if [ "$ql_session_private_display" = 1 ]; then
+    # The display is this run command's to stop, once no other one's program
+    # shows on it.
+    local told=0
+    ql_session_lock
+    while [ "$(ql_session_users)" != "$BASHPID" ]; do
+      ql_session_unlock
+      if [ $told = 0 ]; then
+        echo "waiting for the programs of the other run commands on display $DISPLAY to end"
+        told=1
+      fi
+      sleep 0.5
+      ql_session_lock
+    done
+    rm -f "$ql_session_dir/display"
+    ql_session_stop_display
+    rm -f "$ql_session_dir/users/$BASHPID"
+    ql_session_unlock
+  else
+    rm -f "$ql_session_dir/users/$BASHPID"
+  fi
+  ql_session_dir=""
 }
