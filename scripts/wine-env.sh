@@ -7,6 +7,7 @@
 #                           FROM when there is one) and exports the prefix DIR
 #   ql_use_prefix DIR       exports the Wine prefix DIR (made already)
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
+#   ql_hold_desktop EXE     runs the desktop holder EXE until the server stops
 #   ql_stop_wine            stops the wineserver and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
@@ -99,6 +100,14 @@ ql_prepare_prefix() {
 ql_start_wineserver() {
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# Keeps Wine's desktop open until the server stops, so that programs started
+# one after another do not each start Wine's desktop process again
+# (tests/harness/DesktopHolder.cpp). Its output goes nowhere: a background
+# Wine program must not hold the output of the command that started it.
+ql_hold_desktop() {  # exe
+  wine "$1" </dev/null >/dev/null 2>&1 &
 }
 
 ql_stop_wine() {
@@ -268,11 +277,32 @@ ql_session_run() {  # exe args...
   wineserver || [ $? = 2 ]
   server=$(ql_server_pid "$WINEPREFIX")
   wine "$@" || status=$?
-  if [ -n "$server" ] && ! kill -0 "$server" 2>/dev/null; then
+  if [ -n "$server" ] && ql_server_ends "$server"; then
     echo "${1##*/} was ended from outside: its Wine server stopped" >&2
     [ "$status" -ne 0 ] || status=1
   fi
   return "$status"
+}
+
+# Whether Wine server PID, whose program just ended, ends right after it. A
+# server ended from outside (`wineserver -k`) ends its programs first and
+# itself a moment later, and stays a zombie until it is reaped. A server
+# whose last program ended by itself stays at least 3 s more (for good when
+# it was started persistent), so only what is seen in the first 1.5 s
+# counts: a check that came late (a loaded machine) finds nothing.
+ql_server_ends() {  # pid
+  local start state
+  start=$(date +%s%N)
+  while [ $(($(date +%s%N) - start)) -lt 1500000000 ]; do
+    state=$(awk '$1 == "State:" { print $2 }' "/proc/$1/status" 2>/dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then
+      # Seen in time only when it was seen inside the window.
+      [ $(($(date +%s%N) - start)) -lt 1500000000 ] && return 0
+      return 1
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 
 ql_session_stop_display() {
