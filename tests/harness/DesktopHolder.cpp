@@ -1,0 +1,17 @@
+// Holds Wine's desktop open while the Windows tests run (started by
+// scripts/test.sh, ended with the Wine server). The server closes a desktop a
+// second after its last program ends, and the next program with a window
+// then starts Wine's desktop process again before its own first window can
+// show: on a loaded machine that start costs seconds, more than many test
+// programs take for their tests. This program is a user of the desktop for
+// as long as it runs, and shows nothing.
+#include <windows.h>
+
+int main() {
+    // The first call on the desktop makes it, or joins the one there is.
+    if (!GetDesktopWindow()) return 1;
+    // No window of its own: it waits for messages that never come.
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return 0;
+}
