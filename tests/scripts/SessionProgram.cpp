@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"QlSessionProgram";
     if (!RegisterClassW(&windowClass)) return 3;
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Session program", WS_OVERLAPPEDWINDOW, 10, 10,
-                                  200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Session program", WS_OVERLAPPEDWINDOW, 10, 10, 200,
+                                  100, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) {
         std::fprintf(stderr, "session-program: no window (%lu)\n", GetLastError());
         return 4;
