@@ -101,7 +101,15 @@ ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {
     }
 }
 
+void FileFormat::checkImagesToSave(const ImageLoader& ldr) {
+    if (ldr.data.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    for (const auto& image : ldr.data)
+        if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+}
+
 void FileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {
+    // Refused as the caller's argument, not as a failed write.
+    checkImagesToSave(ldr);
     output = std::move(stream);
     try {
         encodeImages(ldr);
@@ -143,7 +151,8 @@ ImageList FileFormat::load(Ref<InputStream> stream, ImageLoader* ldr) {
 
 void FileFormat::save(Ref<OutputStream> stream, int format, ImageLoader* ldr) {
     if (format < 0 || format >= FORMAT_COUNT) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
-    if (!ldr || ldr->data.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!ldr) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    checkImagesToSave(*ldr);
     Ref<FileFormat> codec = create(format);
     if (!codec) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
     auto out = make<LEDataOutputStream>(std::move(stream));

@@ -12,7 +12,8 @@
 // Codecs report failures only as toolkit errors: 42 unrecognised format,
 // 39 i/o error, 40 invalid image, 38 unsupported depth, 20 not implemented,
 // and 5 argument not valid for an image the chosen format cannot hold (an
-// icon side over 256 pixels).
+// icon side over 256 pixels, a GIF or JPEG side over 65,535, a file over
+// the 32 bits its size fields have).
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,9 @@ public:
 
     static ImageList load(Ref<InputStream> stream, ImageLoader* loader);
     static void save(Ref<OutputStream> stream, int format, ImageLoader* loader);
+    // What every writer needs of the loader's list: at least one image
+    // (error 5) and no null among them (error 4).
+    static void checkImagesToSave(const ImageLoader& loader);
 
     // The most bytes one decoded image may take (pixels, mask and alpha
     // together). Sizes read from a file are checked against it before
@@ -104,6 +108,18 @@ private:
 // the codecs' failures catch this one too.
 [[noreturn]] inline void unsuitableImage(std::source_location where = std::source_location::current()) {
     throw KITException(KIT::ERROR_ARGUMENT_NOT_VALID, where);
+}
+
+// The largest values of the unsigned fields formats keep sizes in.
+inline constexpr int64_t Largest16Bit = 0xFFFF;
+inline constexpr int64_t Largest32Bit = 0xFFFFFFFF;
+
+// Refuses, with error 5 and before a byte is written, a size or position
+// that a field of the format cannot hold (a 16-bit width, a 32-bit file
+// size): written cut, it would read back as another image.
+inline void checkFieldHolds(int64_t value, int64_t largest,
+                            std::source_location where = std::source_location::current()) {
+    if (value < 0 || value > largest) unsuitableImage(where);
 }
 
 // Reads up to n bytes from the stream; fewer means the data ended.

@@ -218,10 +218,14 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     const int screenHeight = several ? ldr.logicalScreenHeight : first.height;
     const int depth = first.depth;
     if (depth != 1 && depth != 4 && depth != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    // Sizes and positions are 16-bit fields of the screen and image descriptors.
+    checkFieldHolds(screenWidth, Largest16Bit);
+    checkFieldHolds(screenHeight, Largest16Bit);
     bool shared = true;
     const std::vector<RGB>& firstColors = first.palette->getRGBs();
     for (const auto& image : images) {
         if (image->palette->isDirect) invalidImage();
+        for (int value : {image->width, image->height, image->x, image->y}) checkFieldHolds(value, Largest16Bit);
         image->checkPixelBytes();  // 8-bit rows are read directly
         if (several && (image->height > screenHeight || image->width > screenWidth || image->depth != depth))
             invalidImage();

@@ -90,6 +90,10 @@ void JPEGFileFormat::encodeImages(ImageLoader& ldr) {
     const Ref<ImageData> image = ldr.data.at(0);
     // Refused before anything is written, so no half file is left behind.
     if (!canEncodeDepth(image->depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    // The frame header keeps each side in 16 bits; the sample planes are
+    // sized from what it holds.
+    checkFieldHolds(image->width, JPEGFrameHeader::MaxSide);
+    checkFieldHolds(image->height, JPEGFrameHeader::MaxSide);
     width = image->width;
     height = image->height;
 

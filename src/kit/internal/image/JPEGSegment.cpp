@@ -25,6 +25,12 @@ void JPEGSegment::set8(size_t at, int value) {
     bytes[at] = static_cast<uint8_t>(value);
 }
 
+void JPEGSegment::set16(size_t at, int value) {
+    if (value < 0 || value > 0xFFFF) invalidImage();
+    set8(at, value >> 8);
+    set8(at + 1, value);
+}
+
 JPEGFixedSizeSegment::JPEGFixedSizeSegment(int byteCount, JpegMarker marker)
     : JPEGSegment(std::vector<uint8_t>(static_cast<size_t>(byteCount), 0)) {
     setMarker(static_cast<int>(marker));

@@ -46,10 +46,8 @@ protected:
     int get8(size_t at) const;
     void set8(size_t at, int value);
     int get16(size_t at) const { return get8(at) << 8 | get8(at + 1); }
-    void set16(size_t at, int value) {
-        set8(at, value >> 8);
-        set8(at + 1, value);
-    }
+    // A value outside 16 bits is error 40: cut, it would describe another image.
+    void set16(size_t at, int value);
 };
 
 class JPEGFixedSizeSegment : public JPEGSegment {
@@ -98,6 +96,8 @@ public:
     // Per component: quantization table, horizontal and vertical factors,
     // and the buffer width and height writeComponents works out.
     enum Param { Tq = 0, H = 1, V = 2, BufferWidth = 3, BufferHeight = 4 };
+    // Lines and samples per line are 16-bit fields.
+    static constexpr int MaxSide = 0xFFFF;
     using ComponentParams = std::array<int, 5>;
 
     int precision() const { return get8(4); }

@@ -63,6 +63,9 @@ std::vector<uint8_t> OS2BMPFileFormat::triplesOfPalette(const PaletteData& palet
 }
 
 void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
+    // The info header keeps each side in 16 bits.
+    checkFieldHolds(ldr.data.at(0)->width, Largest16Bit);
+    checkFieldHolds(ldr.data.at(0)->height, Largest16Bit);
     Ref<ImageData> converted = WinBMPFileFormat::inFileLayout(ldr.data.at(0));
     const ImageData& image = *converted;
     const int depth = image.depth;
@@ -76,18 +79,20 @@ void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
         if (image.palette->isDirect) invalidImage();
         table = triplesOfPalette(*image.palette, depth);
     }
+    const int64_t pixelsAt = FileHeaderSize + InfoHeaderSize + static_cast<int64_t>(table.size());
+    // The file size is a 32-bit field.
+    checkFieldHolds(pixelsAt + WinBMPFileFormat::storedRowBytes(image), Largest32Bit);
     const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * depth + 7) / 8);
     const size_t padded = (bpl + 3) / 4 * 4;
     std::vector<uint8_t> pixels(padded * image.height, 0);
     for (int y = 0; y < image.height; ++y)
         std::memcpy(pixels.data() + static_cast<size_t>(image.height - 1 - y) * padded,
                     image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
-    const int tableLength = static_cast<int>(table.size());
     output->writeShort(0x4D42);
-    output->writeInt(26 + tableLength + static_cast<int>(pixels.size()));
+    output->writeInt(static_cast<int>(static_cast<uint32_t>(pixelsAt + static_cast<int64_t>(pixels.size()))));
     output->writeShort(0);
     output->writeShort(0);
-    output->writeInt(26 + tableLength);
+    output->writeInt(static_cast<int>(pixelsAt));
     output->writeInt(InfoHeaderSize);
     output->writeShort(image.width);
     output->writeShort(image.height);

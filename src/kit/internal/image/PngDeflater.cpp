@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/KIT.h"
+
 namespace kit::internal::image {
 
 namespace {
@@ -214,6 +216,8 @@ void PngDeflater::storeBlocks() {
 }
 
 std::vector<uint8_t> PngDeflater::deflate(const std::vector<uint8_t>& data) {
+    // Positions are int: a longer input would be cut, not compressed.
+    if (data.size() > static_cast<size_t>(INT32_MAX)) KIT::error(KIT::ERROR_INVALID_IMAGE);
     input_ = data.data();
     inputLength_ = static_cast<int>(data.size());
     bytes_.clear();

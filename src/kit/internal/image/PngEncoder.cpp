@@ -1,5 +1,7 @@
 #include "kit/internal/image/PngEncoder.h"
 
+#include <algorithm>
+
 #include "kit/internal/image/PngDeflater.h"
 
 namespace kit::internal::image {
@@ -18,6 +20,8 @@ void PngEncoder::writeInt(uint32_t v) {
 }
 
 void PngEncoder::writeChunk(const char* type, const std::vector<uint8_t>& data) {
+    // A chunk's length is at most 2^31 - 1.
+    checkFieldHolds(static_cast<int64_t>(data.size()), INT32_MAX);
     const size_t start = bytes_.size();
     writeInt(static_cast<uint32_t>(data.size()));
     bytes_.insert(bytes_.end(), type, type + 4);
@@ -84,6 +88,8 @@ void PngEncoder::writeImageData() {
     const PaletteData& p = *image_->palette;
     const size_t channels = colorType == PngColorType::Palette ? 1 : colorType == PngColorType::RgbAlpha ? 4 : 3;
     const size_t rowLength = 1 + channels * static_cast<size_t>(width_);
+    // The compressor takes at most 2^31 - 1 bytes.
+    checkFieldHolds(static_cast<int64_t>(rowLength) * height_, INT32_MAX);
     std::vector<uint8_t> raw(rowLength * static_cast<size_t>(height_));
     std::vector<uint8_t> indices(width_);
     std::vector<int> pixels(width_);
@@ -125,7 +131,12 @@ void PngEncoder::encode(LEDataOutputStream& out) {
         writeTransparency();
     writeImageData();
     writeChunk("IEND", {});
-    out.writeRange(bytes_, 0, static_cast<int>(bytes_.size()));
+    // Written in pieces: the stream counts a write's bytes in int.
+    constexpr size_t Piece = size_t(1) << 30;
+    for (size_t at = 0; at < bytes_.size(); at += Piece) {
+        const size_t n = std::min(Piece, bytes_.size() - at);
+        out.writeRange(std::span<const uint8_t>(bytes_).subspan(at, n), 0, static_cast<int>(n));
+    }
 }
 
 }  // namespace kit::internal::image

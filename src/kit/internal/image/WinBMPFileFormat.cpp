@@ -411,7 +411,12 @@ int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBy
     return dp;
 }
 
-int WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) {
+int64_t WinBMPFileFormat::storedRowBytes(const ImageData& image) {
+    const int64_t bpl = (static_cast<int64_t>(image.width) * image.depth + 7) / 8;
+    return (bpl + 3) / 4 * 4 * image.height;
+}
+
+int64_t WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) {
     const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * image.depth + 7) / 8);
     const size_t padded = (bpl + 3) / 4 * 4;
     // Rows go out in groups of about 32 KB; a row wider than that is a
@@ -424,19 +429,23 @@ int WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) 
             std::memcpy(buf.data() + filled, image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
         out.writeRange(buf, 0, static_cast<int>(filled));
     }
-    return static_cast<int>(padded * image.height);
+    return static_cast<int64_t>(padded) * image.height;
 }
 
-int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, int comp) {
+int64_t WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, int comp) {
     if (comp == CompressionNone) return writePlainRows(image, out);
-    const int bpl = (image.width * image.depth + 7) / 8;
-    std::vector<uint8_t> row(2 * static_cast<size_t>((bpl + 3) / 4 * 4) + 4);
+    const int64_t bpl = (static_cast<int64_t>(image.width) * image.depth + 7) / 8;
+    // A coded row takes at most two bytes a pixel byte, and the row coders
+    // count in int.
+    const int64_t rowRoom = 2 * ((bpl + 3) / 4 * 4) + 4;
+    checkFieldHolds(rowRoom, INT32_MAX);
+    std::vector<uint8_t> row(static_cast<size_t>(rowRoom));
     std::vector<uint8_t> chunk;
     chunk.reserve(32768);
-    int total = 0;
+    int64_t total = 0;
     for (int y = image.height - 1; y >= 0; --y) {
-        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(),
-                          y == 0 ? RowEnd::Bitmap : RowEnd::Line);
+        const uint8_t* rowStart = image.data.data() + static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine);
+        int n = encodeRow(comp, rowStart, 0, static_cast<int>(bpl), row.data(), y == 0 ? RowEnd::Bitmap : RowEnd::Line);
         if (chunk.size() + n > 32768) {
             out.writeRange(chunk, 0, static_cast<int>(chunk.size()));
             chunk.clear();
@@ -500,27 +509,33 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
         // the 256 that are written.
         colorCount = static_cast<int>(table.size() / 4);
     }
-    auto pixels = make<kithelper::ByteArrayOutputStream>();
-    writePixelRows(image, *pixels, compression);
-    std::vector<uint8_t> bytes = pixels->toByteArray();
     if (bitFields) {
         // The masks take the colour table's place, red, green, blue.
         for (int mask : {image.palette->redMask, image.palette->greenMask, image.palette->blueMask})
             for (int k = 0; k < 4; ++k) table.push_back(static_cast<uint8_t>(static_cast<uint32_t>(mask) >> (8 * k)));
     }
-    const int tableLength = static_cast<int>(table.size());
+    const int64_t pixelsAt = FileHeaderSize + InfoHeaderSize + static_cast<int64_t>(table.size());
+    // The file size and the pixel byte count are 32-bit fields: uncompressed
+    // rows are refused before they are copied, coded ones once their size
+    // is known.
+    if (compression == CompressionNone) checkFieldHolds(pixelsAt + storedRowBytes(image), Largest32Bit);
+    auto pixels = make<kithelper::ByteArrayOutputStream>();
+    writePixelRows(image, *pixels, compression);
+    std::vector<uint8_t> bytes = pixels->toByteArray();
+    const int64_t fileSize = pixelsAt + static_cast<int64_t>(bytes.size());
+    checkFieldHolds(fileSize, Largest32Bit);
     output->writeShort(0x4D42);
-    output->writeInt(FileHeaderSize + InfoHeaderSize + tableLength + static_cast<int>(bytes.size()));
+    output->writeInt(static_cast<int>(static_cast<uint32_t>(fileSize)));
     output->writeShort(0);
     output->writeShort(0);
-    output->writeInt(FileHeaderSize + InfoHeaderSize + tableLength);
+    output->writeInt(static_cast<int>(pixelsAt));
     output->writeInt(InfoHeaderSize);
     output->writeInt(image.width);
     output->writeInt(image.height);
     output->writeShort(1);
     output->writeShort(depth);
     output->writeInt(bitFields ? CompressionBitFields : compression);
-    output->writeInt(static_cast<int>(bytes.size()));
+    output->writeInt(static_cast<int>(static_cast<uint32_t>(bytes.size())));
     output->writeInt(resolution.x);
     output->writeInt(resolution.y);
     output->writeInt(colorCount);

@@ -66,6 +66,8 @@ public:
     [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
                                         size_t destSize);
     static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
+    // Bytes of the image's rows as a file stores them: each padded to 4 bytes.
+    static int64_t storedRowBytes(const ImageData& image);
     // The image itself when its direct pixels already have the channel
     // layout a bitmap file stores (blue in the lowest byte for 24 and 32
     // bits, 5-5-5 for 16), else a copy converted to it.
@@ -81,8 +83,8 @@ private:
     InfoHeader readInfoHeader();
     std::vector<uint8_t> readRowsTopDown(const InfoHeader& header);
     std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
-    int writePixelRows(const ImageData& image, OutputStream& out, int compression);
-    int writePlainRows(const ImageData& image, OutputStream& out);
+    int64_t writePixelRows(const ImageData& image, OutputStream& out, int compression);
+    int64_t writePlainRows(const ImageData& image, OutputStream& out);
 
     // 32-bit masks that are kept as the file gives them: each pixel's bytes
     // are reversed, so that the image's value is the file's one.

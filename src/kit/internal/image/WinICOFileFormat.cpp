@@ -244,7 +244,8 @@ void WinICOFileFormat::checkIconSize(const ImageData& image) {
 void WinICOFileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {
     // Checked before the write starts, so it is reported as the caller's
     // argument and not as a failed write.
-    if (!ldr.data.empty() && ldr.data[0]) checkIconSize(*ldr.data[0]);
+    checkImagesToSave(ldr);
+    checkIconSize(*ldr.data[0]);
     FileFormat::encodeStream(ldr, std::move(stream));
 }
 

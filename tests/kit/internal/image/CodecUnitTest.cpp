@@ -150,6 +150,96 @@ TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
     }
 }
 
+TEST(FileFormatDispatch, NullImagesAreRefusedBeforeAnyByteIsWritten) {
+    const Ref<ImageData> img = indexedImage(3, 2, 8, 4);
+    for (int format = 0; format < FileFormat::FORMAT_COUNT; ++format)
+        for (const ImageList& images : {ImageList{nullptr}, ImageList{img, nullptr}}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << images.size() << " images");
+            auto out = make<kithelper::ByteArrayOutputStream>();
+            graphics::ImageLoader loader;
+            loader.data = images;
+            EXPECT_EQ(errorCode([&] { FileFormat::save(out, format, &loader); }), KIT::ERROR_ARGUMENT_NULL);
+            EXPECT_TRUE(out->toByteArray().empty());
+        }
+}
+
+// Every writer refuses, before it writes a byte, a size its format keeps in
+// fewer bits than the image needs; at the limit itself the image is written
+// and, where our reader takes it, reads back whole.
+TEST(FileFormatDispatch, WritersRefuseSizesTheirFormatCannotHold) {
+    constexpr int Max16 = 65535;
+    constexpr int JpegReaderMax = 65500;  // the largest side the JPEG reader takes
+    const auto gray = [](int w, int h, int x = 0, int y = 0) {
+        auto img = make<ImageData>(w, h, 8, grayPalette(256));
+        img->setPixel(w - 1, h - 1, 200);
+        img->x = x;
+        img->y = y;
+        return img;
+    };
+    const auto rgb = [](int w, int h) {
+        auto img = make<ImageData>(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
+        img->setPixel(w - 1, h - 1, 0x3060C0);
+        return img;
+    };
+    enum class Expect { Refused, Written, ReadBack };
+    struct Case {
+        const char* what;
+        int format;
+        Ref<ImageData> image;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"JPEG wide", ImageData::IMAGE_JPEG, rgb(Max16 + 1, 1), Expect::Refused},
+        {"JPEG wide, past the sample planes", ImageData::IMAGE_JPEG, rgb(Max16 + 17, 1), Expect::Refused},
+        {"JPEG tall", ImageData::IMAGE_JPEG, rgb(1, Max16 + 1), Expect::Refused},
+        {"JPEG at the limit", ImageData::IMAGE_JPEG, rgb(Max16, 1), Expect::Written},
+        {"JPEG as wide as the reader takes", ImageData::IMAGE_JPEG, rgb(JpegReaderMax, 1), Expect::ReadBack},
+        {"GIF wide", ImageData::IMAGE_GIF, gray(Max16 + 2, 1), Expect::Refused},
+        {"GIF tall", ImageData::IMAGE_GIF, gray(1, Max16 + 1), Expect::Refused},
+        {"GIF placed past the limit", ImageData::IMAGE_GIF, gray(1, 1, Max16 + 1, 0), Expect::Refused},
+        {"GIF placed left of the screen", ImageData::IMAGE_GIF, gray(1, 1, 0, -1), Expect::Refused},
+        {"GIF at the limit", ImageData::IMAGE_GIF, gray(Max16, 1, Max16, Max16), Expect::ReadBack},
+        {"OS/2 BMP wide", ImageData::IMAGE_OS2_BMP, gray(Max16 + 2, 1), Expect::Refused},
+        {"OS/2 BMP tall", ImageData::IMAGE_OS2_BMP, gray(1, Max16 + 1), Expect::Refused},
+        {"OS/2 BMP at the limit", ImageData::IMAGE_OS2_BMP, gray(1, Max16), Expect::ReadBack},
+        {"icon wide", ImageData::IMAGE_ICO, gray(257, 1), Expect::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto out = make<kithelper::ByteArrayOutputStream>();
+        graphics::ImageLoader loader;
+        loader.data = {c.image};
+        if (c.expect == Expect::Refused) {
+            const kit_test::Outcome o = kit_test::raised([&] { FileFormat::save(out, c.format, &loader); });
+            EXPECT_EQ(o.kind, kit_test::Raised::Exception);
+            EXPECT_EQ(o.code, KIT::ERROR_ARGUMENT_NOT_VALID);
+            EXPECT_TRUE(out->toByteArray().empty());
+            continue;
+        }
+        FileFormat::save(out, c.format, &loader);
+        EXPECT_FALSE(out->toByteArray().empty());
+        if (c.expect == Expect::Written) continue;
+        const ImageList back = load(out->toByteArray());
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->width, c.image->width);
+        EXPECT_EQ(back[0]->height, c.image->height);
+        EXPECT_EQ(back[0]->x, c.image->x);
+        EXPECT_EQ(back[0]->y, c.image->y);
+        if (c.format != ImageData::IMAGE_JPEG) {
+            EXPECT_EQ(toRgba(*back[0]), toRgba(*c.image));
+        }
+    }
+    // An animation's logical screen is a 16-bit field too.
+    graphics::ImageLoader animation;
+    animation.logicalScreenWidth = Max16 + 1;
+    animation.logicalScreenHeight = 10;
+    auto out = make<kithelper::ByteArrayOutputStream>();
+    animation.data = {gray(2, 2), gray(2, 2)};
+    EXPECT_EQ(errorCode([&] { FileFormat::save(out, ImageData::IMAGE_GIF, &animation); }),
+              KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_TRUE(out->toByteArray().empty());
+}
+
 // --- PNG ------------------------------------------------------------------------------
 
 // A 4 x 3 8-bit gray image with filter None rows.

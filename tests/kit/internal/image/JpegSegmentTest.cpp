@@ -122,6 +122,14 @@ TEST(JpegHeaders, FrameAndScanComponents) {
     EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), KIT::ERROR_INVALID_IMAGE);
     frame.setComponentCount(0);
     EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), KIT::ERROR_INVALID_IMAGE);
+    // Sizes are 16-bit fields: one that does not fit is refused, not cut.
+    for (int size : {65536, 65552, -1}) {
+        EXPECT_EQ(errorCode([&] { frame.setLineWidth(size); }), KIT::ERROR_INVALID_IMAGE) << size;
+        EXPECT_EQ(errorCode([&] { frame.setLineCount(size); }), KIT::ERROR_INVALID_IMAGE) << size;
+    }
+    EXPECT_EQ(frame.lineWidth(), 17);
+    frame.setLineCount(65535);
+    EXPECT_EQ(frame.lineCount(), 65535);
 
     JPEGScanHeader scan(Bytes(8 + 2 * 3, 0));
     scan.setMarker(0xFFDA);
