@@ -25,7 +25,7 @@ public:
     void reset();
 
     // Reads every image of the stream (error 4 for null; codec errors pass
-    // through; the stream stays open).
+    // through, leaving the loader reset; the stream stays open).
     std::vector<Ref<ImageData>> load(Ref<kithelper::InputStream> stream);
     // Reads a file, closing it in every case; an i/o failure is error 39
     // with the failure as its cause.

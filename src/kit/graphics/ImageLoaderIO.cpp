@@ -14,7 +14,14 @@ using internal::image::FileFormat;
 std::vector<Ref<ImageData>> ImageLoader::load(Ref<kithelper::InputStream> stream) {
     if (!stream) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     reset();
-    data = FileFormat::load(std::move(stream), this);
+    try {
+        data = FileFormat::load(std::move(stream), this);
+    } catch (...) {
+        // A codec may have set the animation values before it found the
+        // data bad: a failed load leaves the loader reset all the same.
+        reset();
+        throw;
+    }
     return data;
 }
 

@@ -107,6 +107,39 @@ TEST(ImageLoaderIO, Failures) {
     EXPECT_KIT_ERROR(loader.save(Ref<kit::kithelper::OutputStream>(), 5), KIT::ERROR_ARGUMENT_NULL);
 }
 
+// A codec may set the animation values before it finds the data bad: the
+// failed load still leaves the loader as a reset does.
+TEST(ImageLoaderIO, AFailedLoadLeavesTheLoaderReset) {
+    using Bytes = std::vector<uint8_t>;
+    // A 7 x 9 screen with a two-colour table and background pixel 1.
+    const Bytes head{'G', 'I', 'F', '8', '9', 'a', 7, 0, 9, 0, 0x80, 1, 0};
+    const Bytes table{0, 0, 0, 255, 255, 255};
+    const Bytes loop{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 5, 0, 0};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"cut after the screen", head},
+        {"a loop count, then a byte no block starts with", join({head, table, loop, {0x55}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageLoader loader;
+        EXPECT_KIT_ERROR(loader.load(make<kit::kithelper::ByteArrayInputStream>(c.file)), KIT::ERROR_INVALID_IMAGE);
+        EXPECT_TRUE(loader.data.empty());
+        EXPECT_EQ(loader.logicalScreenWidth, 0);
+        EXPECT_EQ(loader.logicalScreenHeight, 0);
+        EXPECT_EQ(loader.backgroundPixel, -1);
+        EXPECT_EQ(loader.repeatCount, 1);
+    }
+}
+
 TEST(ImageLoaderIO, SavesAndReadsBack) {
     auto image = make<ImageData>(4, 3, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     for (int i = 0; i < 12; ++i) image->setPixel(i % 4, i / 4, i * 0x0A0B0C);
