@@ -630,9 +630,11 @@ void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
 
 void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
                                       int startColumn, int pass) {
-    const int width = header_->width, height = header_->height;
+    // Widths and heights go up to 2^31 - 1: positions past them, and the
+    // sums that round up to whole passes, are counted in 64 bits.
+    const int64_t width = header_->width, height = header_->height;
     if (startRow >= height || startColumn >= width) return;
-    const int pixelsPerRow = (width - 1 + colInterval - startColumn) / colInterval;
+    const int64_t pixelsPerRow = (width - 1 + colInterval - startColumn) / colInterval;
     const size_t passRowBytes = rowBytesOfWidth(pixelsPerRow);
     const int depth = header_->bitDepth;
     // The pass's rows are unfiltered together where they were inflated,
@@ -641,14 +643,14 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     uint8_t* const passData = stream.take(rows * (passRowBytes + 1));
     unfilterImage(passData, rows, passRowBytes, header_->filterByteOffset());
     const uint8_t* current = passData + 1;
-    for (int row = startRow; row < height; row += rowInterval, current += passRowBytes + 1) {
+    for (int64_t row = startRow; row < height; row += rowInterval, current += passRowBytes + 1) {
         uint8_t* dest = pixels_ + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
             auto scatter = [&](auto size) {
                 constexpr size_t q = decltype(size)::value;
-                for (int k = 0; k < pixelsPerRow; ++k)
-                    std::memcpy(dest + (static_cast<size_t>(startColumn) + static_cast<size_t>(k) * colInterval) * q,
+                for (size_t k = 0; k < static_cast<size_t>(pixelsPerRow); ++k)
+                    std::memcpy(dest + (static_cast<size_t>(startColumn) + k * static_cast<size_t>(colInterval)) * q,
                                 current + k * q, q);
             };
             switch (p) {
@@ -661,11 +663,12 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
             }
         } else {
             const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
-            int column = startColumn;
+            int64_t column = startColumn;
             for (size_t i = 0; i < passRowBytes && column < width; ++i) {
                 for (int shift = 8 - depth; shift >= 0 && column < width; shift -= depth, column += colInterval) {
-                    int v = (current[i] >> shift) & valueMask;
-                    dest[(column * depth) / 8] |= static_cast<uint8_t>(v << (8 - depth - (column % perByte) * depth));
+                    const int v = (current[i] >> shift) & valueMask;
+                    const int place = 8 - depth - static_cast<int>(column % perByte) * depth;
+                    dest[static_cast<size_t>(column * depth / 8)] |= static_cast<uint8_t>(v << place);
                 }
             }
         }

@@ -656,6 +656,19 @@ TEST(PngDecoding, SizeIsJudgedByTheDecodedImage) {
     FileFormat::maxImageBytes = saved;
 }
 
+TEST(PngDecoding, InterlacedRowsAsWideAsTheHeaderAllows) {
+    // One row of 2^31 - 1 one-bit pixels is exactly the budget; the data
+    // holds a few pixels only. Read pass by pass (a listener), the pass
+    // arithmetic near the largest width must neither overflow nor read on.
+    const Bytes png = makePng(ihdr(0x7FFFFFFF, 1, 1, 0, 1), {0, 0x80});
+    EXPECT_LT(png.size(), 80u);
+    graphics::ImageLoader loader;
+    int events = 0;
+    loader.addListener([&](const graphics::ImageLoaderEvent&) { ++events; });
+    EXPECT_EQ(errorCode([&] { load(png, &loader); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(events, 0);
+}
+
 TEST(PngDecoding, InterlacedImagesReportEachPass) {
     auto events = [](uint32_t w, uint32_t h, int interlace) {
         // Raw rows of an 8-bit gray image: Adam7 pass rows when interlaced.
