@@ -123,6 +123,9 @@ std::vector<uint8_t> LEDataInputStream::readUpTo(size_t n) {
     while (out.size() < n) {
         size_t want = std::min(piece, n - out.size());
         size_t at = out.size();
+        // Room doubles with the bytes that arrived, up to n itself: a short
+        // stream costs what it holds, a whole one no more than n.
+        if (at + want > out.capacity()) out.reserve(std::min(n, std::max(at + want, 2 * out.capacity())));
         out.resize(at + want);
         int got = readRange(out, static_cast<int>(at), static_cast<int>(want));
         if (got <= 0) {

@@ -58,7 +58,6 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (passByPass()) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};
@@ -145,6 +144,11 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
         spare = alignedRowBytes_ * height;
     PngDecodingDataStream stream(in, raw, spare);
     if (interlaced) {
+        if (passByPass()) {
+            // Made once the data is known to be long enough to fill it.
+            stream.checkInputLength();
+            pixelData_.assign(alignedRowBytes_ * height, 0);
+        }
         pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
         readInterlacedImage(stream);
         pixels_ = nullptr;  // the stream's buffer goes on to the image

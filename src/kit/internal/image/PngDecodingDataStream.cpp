@@ -13,15 +13,20 @@
 namespace kit::internal::image {
 
 PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare)
-    : source_(std::move(source)), expected_(expectedBytes), spare_(spare) {
+    : source_(std::move(source)), chunks_(source_), expected_(expectedBytes), spare_(spare) {
     readHeader();
 }
 
 PngDecodingDataStream::PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes)
-    : in_(zlibStream.data()), expected_(expectedBytes) {
+    : memoryBytes_(zlibStream.size()), in_(zlibStream.data()), expected_(expectedBytes) {
     if (zlibStream.size() > static_cast<size_t>(INT32_MAX)) fail();
     inLeft_ = static_cast<int>(zlibStream.size());
     readHeader();
+}
+
+void PngDecodingDataStream::checkInputLength() {
+    const size_t needed = expected_ / MaxExpansion;
+    if (chunks_ ? !chunks_->holdsAtLeast(needed) : memoryBytes_ < needed) fail();
 }
 
 std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zlibStream, size_t size) {
@@ -145,6 +150,7 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
 
 void PngDecodingDataStream::inflateAll() {
     inflated_ = true;
+    checkInputLength();
     // One allocation for the bytes and whatever the caller makes of them;
     // never empty, so the inflater always has a valid pointer.
     out_.assign(std::max(expected_ + spare_, size_t{1}), 0);

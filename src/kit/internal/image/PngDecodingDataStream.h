@@ -33,6 +33,14 @@ public:
 
     int read() override;
     int readRange(std::span<uint8_t> b, int off, int len) override;
+    // Deflate makes at most this many bytes of each byte it reads: a match
+    // of 258 bytes coded in two bits.
+    static constexpr size_t MaxExpansion = 1032;
+    // Error 40 unless the compressed data is long enough to inflate to the
+    // bytes expected. Done before the buffer for them is allocated, so a
+    // few bytes cannot claim the memory of a large image.
+    void checkInputLength();
+
     // Borrowed view of the next n inflated bytes, which the caller may
     // change in place (row filters are undone there); error 40 when fewer
     // remain.
@@ -81,7 +89,9 @@ private:
     void inflateAll();
     uint32_t adler32(const uint8_t* p, size_t n, uint32_t a);
 
-    Ref<PngInputStream> source_;
+    Ref<PngInputStream> source_;  // null once the data has ended
+    Ref<PngInputStream> chunks_;  // the same, kept to measure the data
+    size_t memoryBytes_ = 0;  // the length of a stream in memory
     const uint8_t* in_ = nullptr;
     int inLeft_ = 0;
     uint64_t bits_ = 0;

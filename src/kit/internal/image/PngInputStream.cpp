@@ -7,14 +7,35 @@ namespace kit::internal::image {
 
 using kithelper::IOException;
 
+Ref<PngChunk> PngInputStream::readDataChunk() {
+    if (ended_) return nullptr;
+    Ref<PngChunk> next = reader_->readNextChunk();
+    if (!next) throw IOException("no data");
+    if (next->getKind() != PngChunk::IDAT) {
+        ended_ = true;
+        if (next->getKind() != PngChunk::IEND) following_ = next;
+        return nullptr;
+    }
+    total_ += static_cast<size_t>(next->getLength());
+    return next;
+}
+
+bool PngInputStream::holdsAtLeast(size_t n) {
+    while (total_ < n)
+        if (Ref<PngChunk> next = readDataChunk())
+            ahead_.push_back(std::move(next));
+        else
+            return false;
+    return true;
+}
+
 bool PngInputStream::nextDataChunk() {
     while (offset_ == chunkLength_) {
-        if (ended_) return false;
-        Ref<PngChunk> next = reader_->readNextChunk();
-        if (!next) throw IOException("no data");
-        if (next->getKind() != PngChunk::IDAT) {
-            ended_ = true;
-            if (next->getKind() != PngChunk::IEND) following_ = next;
+        Ref<PngChunk> next;
+        if (!ahead_.empty()) {
+            next = std::move(ahead_.front());
+            ahead_.pop_front();
+        } else if (!(next = readDataChunk())) {
             return false;
         }
         chunk_ = next;

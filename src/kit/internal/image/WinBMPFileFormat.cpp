@@ -165,23 +165,6 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
     const int64_t height = std::abs(storedHeight);
     checkedImageBytes(width, height, depth, 4);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
-    const int comp = h.i32(16);
-    if (comp == CompressionNone || comp == CompressionBitFields) {
-        // Uncompressed rows go straight to their place, bottom-up files
-        // from the last row up: no second copy to turn them over.
-        std::vector<uint8_t> data(stride * static_cast<size_t>(height));
-        if (storedHeight < 0) {
-            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size()))
-                invalidImage();
-            return data;
-        }
-        for (int64_t i = 0; i < height; ++i) {
-            const size_t at = static_cast<size_t>(height - 1 - i) * stride;
-            if (readFully(*input, data, static_cast<int>(at), static_cast<int>(stride)) != static_cast<int>(stride))
-                invalidImage();
-        }
-        return data;
-    }
     std::vector<uint8_t> data = readStoredRows(h, stride);
     reverseRows(data, stride, storedHeight);
     return data;
@@ -191,6 +174,8 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
     const int comp = h.i32(16);
     if (comp == CompressionNone || comp == CompressionBitFields) {
+        // The rows must all be in the file: memory grows with the bytes
+        // that arrive, so a header alone cannot claim the whole budget.
         std::vector<uint8_t> data = input->readUpTo(size);
         if (data.size() != size) invalidImage();
         return data;
@@ -310,13 +295,9 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
 }
 
 void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
-    std::vector<uint8_t> tmp(stride);
     for (int64_t i = 0; i < height / 2; ++i) {
         uint8_t* a = data.data() + static_cast<size_t>(i) * stride;
-        uint8_t* b = data.data() + static_cast<size_t>(height - 1 - i) * stride;
-        std::memcpy(tmp.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, tmp.data(), stride);
+        std::swap_ranges(a, a + stride, data.data() + static_cast<size_t>(height - 1 - i) * stride);
     }
 }
 
