@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/KIT.h"
+#include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Device.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
@@ -123,25 +124,9 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
     }
 
     // The bitmap header, with the colour table of an indexed palette.
-    const std::vector<RGB>& colors = current->palette->isDirect ? std::vector<RGB>{} : current->palette->getRGBs();
-    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * colors.size());
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = current->width;
-    header->biHeight = -current->height;
-    header->biPlanes = 1;
-    header->biBitCount = static_cast<WORD>(current->depth);
-    header->biCompression = BI_RGB;
-    header->biClrUsed = static_cast<DWORD>(colors.size());
-    auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
-    for (size_t i = 0; i < colors.size(); ++i) {
-        table[i].rgbBlue = static_cast<BYTE>(colors[i].blue);
-        table[i].rgbGreen = static_cast<BYTE>(colors[i].green);
-        table[i].rgbRed = static_cast<BYTE>(colors[i].red);
-    }
+    BitmapInfo info = BitmapInfo::forImageData(*current);
     void* bits = nullptr;
-    UniqueBitmap dib(
-        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueBitmap dib(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
 
     // Rows of whole 32-bit words, copied at most up to the section's size.

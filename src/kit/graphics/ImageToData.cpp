@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kit/KIT.h"
+#include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Device.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
@@ -18,27 +19,8 @@ namespace {
 
 int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
 
-// A BITMAPINFO with room for 2^depth colours when the depth is 8 or less.
-class BitmapInfo {
-public:
-    BitmapInfo(int width, int height, int depth)
-        : bytes_(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * (depth <= 8 ? (size_t{1} << depth) : 0)) {
-        BITMAPINFOHEADER& h = header();
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = width;
-        h.biHeight = -height;  // top-down rows
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(depth);
-        h.biCompression = BI_RGB;
-    }
-    BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(bytes_.data()); }
-    BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(bytes_.data()); }
-    RGBQUAD* colors() { return reinterpret_cast<RGBQUAD*>(bytes_.data() + sizeof(BITMAPINFOHEADER)); }
-    size_t colorCount() const { return (bytes_.size() - sizeof(BITMAPINFOHEADER)) / sizeof(RGBQUAD); }
-
-private:
-    std::vector<BYTE> bytes_;
-};
+// Room for every colour a bitmap of `depth` bits can have: 2^depth up to 8 bits.
+size_t tableEntries(int depth) { return depth <= 8 ? size_t{1} << depth : 0; }
 
 std::vector<RGB> toRGBs(const RGBQUAD* entries, size_t n) {
     std::vector<RGB> colors;
@@ -117,7 +99,7 @@ Ref<ImageData> Image::iconImageData() {
         // A monochrome icon stacks its AND mask (top half) over its pixels
         // (bottom half): read both halves at once.
         int rows = monochrome ? 2 * h : h;
-        BitmapInfo info(w, rows, depth);
+        BitmapInfo info(w, rows, depth, tableEntries(depth));
         std::vector<uint8_t> buffer(stride * static_cast<size_t>(rows));
         GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(), DIB_RGB_COLORS);
         colors = toRGBs(info.colors(), info.colorCount());
@@ -132,7 +114,7 @@ Ref<ImageData> Image::iconImageData() {
             pixels.assign(buffer.begin(), half);
             // The AND mask of a colour icon, read as one bit per pixel with
             // black at 0 and white at 1, then inverted so that 1 is opaque.
-            BitmapInfo maskInfo(w, h, 1);
+            BitmapInfo maskInfo(w, h, 1, tableEntries(1));
             maskInfo.colors()[1] = RGBQUAD{255, 255, 255, 0};
             size_t maskStride = static_cast<size_t>(dibStride(w, 1));
             mask.assign(maskStride * static_cast<size_t>(h), 0);
@@ -186,7 +168,7 @@ Ref<ImageData> Image::bitmapImageData() {
             }
         } else {
             PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
-            BitmapInfo info(w, h, depth);
+            BitmapInfo info(w, h, depth, tableEntries(depth));
             GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(), DIB_RGB_COLORS);
             colors = toRGBs(info.colors(), info.colorCount());
         }
@@ -201,7 +183,7 @@ Ref<ImageData> Image::bitmapImageData() {
 UniqueBitmap Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
     int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
     bool direct = depth > 8;
-    BitmapInfo info(w, h, direct ? depth : depth);
+    BitmapInfo info(w, h, depth, tableEntries(depth));
     if (!direct) {
         size_t n = size_t{1} << depth;
         std::vector<PALETTEENTRY> entries(n);
