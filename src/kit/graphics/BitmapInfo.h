@@ -1,5 +1,7 @@
-// The BITMAPINFO of a top-down DIB: the header and, after it, a table of
-// colour entries.
+// The BITMAPINFO of a top-down DIB: the header and, after it, the colour
+// table. The table holds every entry the header makes the system read: the
+// colours used, or all 2^depth of a depth of 8 or less when the header
+// counts none.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +14,11 @@ namespace kit::graphics {
 
 class BitmapInfo {
 public:
-    // A header of `depth` bits with a table of `tableEntries` zeroed
-    // entries; every other field zero.
-    BitmapInfo(int width, int height, int depth, size_t tableEntries);
+    // A header of `depth` bits counting `colorsUsed` colours (biClrUsed),
+    // with a zeroed (black) table; every other field zero.
+    BitmapInfo(int width, int height, int depth, size_t colorsUsed = 0);
     // The header of a DIB section holding `data`: its size and depth, and
-    // the colours of an indexed palette, counted in biClrUsed.
+    // the colours of an indexed palette (black where it has none).
     static BitmapInfo forImageData(const ImageData& data);
 
     BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(bytes_.data()); }

@@ -247,12 +247,14 @@ Ref<ImageData> ImageData::makeOneBitMask(const Ref<ImageData>& mask) {
 
 std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data, int width, int height, int depth,
                                                int pad, int newPad) {
-    if (pad == newPad) return data;
     if (pad <= 0 || newPad <= 0 || width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     int64_t stride = (int64_t{width} * depth + 7) / 8;
     int64_t oldRow = paddedRowLength(width, depth, pad);
     int64_t newRow = paddedRowLength(width, depth, newPad);
+    // Checked whether or not the rows change: callers hand the result to
+    // the system as rows of the new length.
     if (static_cast<int64_t>(data.size()) < oldRow * height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (pad == newPad) return data;
     std::vector<uint8_t> out(static_cast<size_t>(newRow * height), 0);
     for (int64_t r = 0; r < height; ++r) std::copy_n(data.begin() + r * oldRow, stride, out.begin() + r * newRow);
     return out;

@@ -176,16 +176,16 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
         return;
     }
 
+    // Refused before the image takes the handle: an error leaves it without one.
+    const bool alphaBytes = current->transparentPixel == -1 && current->alpha == -1 && !current->alphaData.empty();
+    if (alphaBytes && current->alphaData.size() < static_cast<size_t>(current->width) * current->height)
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     image->handle = dib.release();
     image->type = BITMAP;
     image->transparentPixel = current->transparentPixel;
     if (current->transparentPixel == -1) {
         image->alpha = current->alpha;
-        if (current->alpha == -1 && !current->alphaData.empty()) {
-            if (current->alphaData.size() < static_cast<size_t>(current->width) * current->height)
-                KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-            image->alphaData = current->alphaData;
-        }
+        if (alphaBytes) image->alphaData = current->alphaData;
     }
 }
 

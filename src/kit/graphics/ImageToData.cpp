@@ -19,9 +19,6 @@ namespace {
 
 int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
 
-// Room for every colour a bitmap of `depth` bits can have: 2^depth up to 8 bits.
-size_t tableEntries(int depth) { return depth <= 8 ? size_t{1} << depth : 0; }
-
 std::vector<RGB> toRGBs(const RGBQUAD* entries, size_t n) {
     std::vector<RGB> colors;
     colors.reserve(n);
@@ -99,7 +96,7 @@ Ref<ImageData> Image::iconImageData() {
         // A monochrome icon stacks its AND mask (top half) over its pixels
         // (bottom half): read both halves at once.
         int rows = monochrome ? 2 * h : h;
-        BitmapInfo info(w, rows, depth, tableEntries(depth));
+        BitmapInfo info(w, rows, depth);
         std::vector<uint8_t> buffer(stride * static_cast<size_t>(rows));
         GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(), DIB_RGB_COLORS);
         colors = toRGBs(info.colors(), info.colorCount());
@@ -114,7 +111,7 @@ Ref<ImageData> Image::iconImageData() {
             pixels.assign(buffer.begin(), half);
             // The AND mask of a colour icon, read as one bit per pixel with
             // black at 0 and white at 1, then inverted so that 1 is opaque.
-            BitmapInfo maskInfo(w, h, 1, tableEntries(1));
+            BitmapInfo maskInfo(w, h, 1);
             maskInfo.colors()[1] = RGBQUAD{255, 255, 255, 0};
             size_t maskStride = static_cast<size_t>(dibStride(w, 1));
             mask.assign(maskStride * static_cast<size_t>(h), 0);
@@ -168,7 +165,7 @@ Ref<ImageData> Image::bitmapImageData() {
             }
         } else {
             PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
-            BitmapInfo info(w, h, depth, tableEntries(depth));
+            BitmapInfo info(w, h, depth);
             GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(), DIB_RGB_COLORS);
             colors = toRGBs(info.colors(), info.colorCount());
         }
@@ -183,7 +180,7 @@ Ref<ImageData> Image::bitmapImageData() {
 UniqueBitmap Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
     int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
     bool direct = depth > 8;
-    BitmapInfo info(w, h, depth, tableEntries(depth));
+    BitmapInfo info(w, h, depth);
     if (!direct) {
         size_t n = size_t{1} << depth;
         std::vector<PALETTEENTRY> entries(n);

@@ -150,6 +150,10 @@ TEST(ImageData, RepadAndOneBitMask) {
     EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 4), rows);
     EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 1), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 1), KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Rows too short for their size are refused when the pad stays too: an
+    // icon's mask goes from pad 2 to pad 2 straight to the system.
+    EXPECT_KIT_ERROR(ImageData::repadScanlines({0xFF}, 32, 32, 1, 2, 2), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 4), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     std::vector<RGB> c{RGB(255, 255, 255), RGB(1, 1, 1), RGB(0, 0, 0)};
     auto mask = make<ImageData>(3, 1, 8, make<PaletteData>(c));

@@ -4,6 +4,7 @@
 
 #include "support/KitErrors.h"
 #include "TestDevice.h"
+#include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
@@ -165,6 +166,41 @@ TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
     twelve->depth = 12;
     EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     EXPECT_KIT_ERROR(Image::fromImageData(device.get(), nullptr), KIT::ERROR_ARGUMENT_NULL);
+}
+
+// Data the system cannot take as it is: refused before anything reads past
+// its arrays, and an image refused its data is left without a handle.
+TEST_F(ImageTest, RefusedDataLeavesTheImageWithoutAHandle) {
+    auto shortAlpha = make<ImageData>(2, 2, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    shortAlpha->alphaData = {1, 2, 3};
+    auto shortMask = make<ImageData>(32, 32, 8, indexedPalette(8));
+    shortMask->maskPad = 2;  // the pad the icon's mask is made with: not re-padded
+    shortMask->maskData = {0xFF};
+    for (const auto& data : {shortAlpha, shortMask}) {
+        SCOPED_TRACE(data->maskData.empty() ? "alpha shorter than the pixels" : "mask shorter than its rows");
+        auto image = Image::createFromHandle(device.get(), Image::BITMAP, nullptr);
+        EXPECT_KIT_ERROR(Image::createHandleFromImageData(device.get(), image.get(), data),
+                         KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_EQ(image->handle, nullptr);
+    }
+}
+
+// The system reads 2^depth colours when the header counts none: an indexed
+// palette without colours is shown black, not from whatever follows it.
+TEST_F(ImageTest, PaletteWithoutColoursGivesATableTheSystemCanRead) {
+    for (int depth : {1, 4, 8}) {
+        SCOPED_TRACE(depth);
+        auto data = make<ImageData>(3, 2, depth, make<PaletteData>(std::vector<RGB>{}));
+        data->setPixel(2, 1, 1);
+        BitmapInfo info = BitmapInfo::forImageData(*data);
+        const size_t read = info.header().biClrUsed != 0 ? info.header().biClrUsed : size_t{1} << depth;
+        ASSERT_GE(info.colorCount(), read);
+        for (size_t i = 0; i < read; ++i)
+            EXPECT_EQ(info.colors()[i].rgbRed | info.colors()[i].rgbGreen | info.colors()[i].rgbBlue, 0) << i;
+        auto image = Image::fromImageData(device.get(), data);
+        EXPECT_EQ(image->getImageData()->getPixel(2, 1), 1);
+        image->dispose();
+    }
 }
 
 TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
