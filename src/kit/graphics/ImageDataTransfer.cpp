@@ -245,7 +245,15 @@ struct Alpha {
             mode = alphaMode;
             return;
         case ImageData::ALPHA_FROM_SOURCE: mode = alphaMode; return;
-        default: weight = static_cast<int>(int64_t{alphaMode} * 65536 / 255); return;
+        default:
+            // A constant weight is 1..255; any other value names no mode,
+            // and as a weight it would overflow the blend.
+            if (alphaMode < 1 || alphaMode > 255) {
+                run = false;
+                return;
+            }
+            weight = alphaMode * 65536 / 255;
+            return;
         }
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/graphics/ImageData.h"
 
@@ -287,6 +288,13 @@ TEST(Transfer, RequestsOutsideTheBuffersWriteNothing) {
                                        .height = 1,
                                        .colors = {0xE0, 0x1C, 0x3}});
     EXPECT_EQ(dest, Bytes(4, 0xEE));
+    // Alpha modes that are neither a constant weight (1..255) nor a named
+    // mode: nothing to weigh by, so nothing is written (a large one would
+    // overflow the blend).
+    for (int mode : {256, 1 << 24, INT32_MAX, -7, INT32_MIN}) {
+        EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, mode), Bytes(2, 0xEE)) << mode;
+        EXPECT_EQ(row8({1, 2}, 2, false, COPY, mode), (Bytes{1, 2})) << mode;  // looked at only under the flag
+    }
     // Channels wider than eight bits.
     Bytes wide(4, 0xEE);
     ImageData::transferDirectToDirect(COPY,
