@@ -75,7 +75,8 @@ int64_t LEDataInputStream::skip(int64_t n) {
 
 int LEDataInputStream::available() {
     checkOpen();
-    return static_cast<int>(buffer_.size()) - bufferPos_ + source_->available();
+    const int64_t pending = static_cast<int64_t>(buffer_.size()) - bufferPos_;
+    return static_cast<int>(std::min<int64_t>(pending + source_->available(), INT32_MAX));
 }
 
 void LEDataInputStream::close() {

@@ -26,7 +26,9 @@ public:
     int64_t skip(int64_t n) override;
     void close() override;
 
-    int getPosition() const { return position_; }
+    // Bytes read (less those pushed back); counted in 64 bits, as a
+    // stream may be longer than 2 GiB.
+    int64_t getPosition() const { return position_; }
     int readInt();
     int16_t readShort();
     // Makes b the next bytes to be read; fails with "cannot unread" when the
@@ -41,7 +43,7 @@ private:
     void checkOpen() const;
 
     Ref<InputStream> source_;
-    int position_ = 0;
+    int64_t position_ = 0;
     std::vector<uint8_t> buffer_;
     bool closed_ = false;
     int bufferPos_;

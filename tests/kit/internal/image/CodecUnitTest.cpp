@@ -83,6 +83,19 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_THROW(o.readRange(b, 0, -1), kithelper::IOException);
     EXPECT_THROW(o.readRange(b, 0, 0), kithelper::IOException);
 
+    // The position counts on past 2^31 bytes (a stream that claims to fill
+    // every read, so that nothing is copied).
+    struct Endless : kithelper::InputStream {
+        int read() override { return 0; }
+        int readRange(std::span<uint8_t>, int, int length) override { return length; }
+    };
+    LEDataInputStream big(make<Endless>());
+    Bytes piece(size_t(1) << 22);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(big.readRange(piece, 0, static_cast<int>(piece.size())), 1 << 22);
+    EXPECT_EQ(big.getPosition(), int64_t(3) << 30);
+    EXPECT_EQ(big.skip(int64_t(1) << 20), int64_t(1) << 20);
+    EXPECT_EQ(big.getPosition(), (int64_t(3) << 30) + (1 << 20));
+
     auto sink = make<kithelper::ByteArrayOutputStream>();
     LEDataOutputStream out(sink);
     out.writeInt(258);
