@@ -486,6 +486,9 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     } else {
         if (image.palette->isDirect) invalidImage();
         table = quadsOfPalette(*image.palette);
+        // A count of 0 stands for a full table: a palette without colours
+        // gets one, black, rather than a count that says otherwise.
+        if (table.empty()) table.assign(size_t{4} << depth, 0);
         // The count says how many entries the table holds: never more than
         // the 256 that are written.
         colorCount = static_cast<int>(table.size() / 4);

@@ -1082,6 +1082,18 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }),
               KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
+    // A palette without colours: a count of 0 would mean a full table, so
+    // the full table is written, black, and the file reads back whole.
+    for (auto [depth, format] : {std::pair{1, 0}, std::pair{4, 0}, std::pair{8, 0}, std::pair{4, 1}, std::pair{8, 1}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << ", format " << format);
+        auto none = make<ImageData>(5, 3, depth, make<PaletteData>(std::vector<RGB>{}));
+        none->setPixel(4, 2, 1);
+        const ImageList read = load(save({none}, format));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0]->getPixel(4, 2), 1);
+        EXPECT_EQ(read[0]->palette->colors, std::vector<RGB>(size_t{1} << depth, RGB(0, 0, 0)));
+    }
+
     auto four = indexedImage(5, 4, 4, 2);  // rows that differ from their mirror images
     f = save({four}, 7);
     EXPECT_EQ(f[14], 12);
