@@ -10,7 +10,11 @@
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]
 #
-# Targets: png gif bmp ico os2 tiff jpeg detect inflate deflate lzw (default: all).
+# Targets: png gif bmp ico os2 tiff jpeg detect inflate deflate lzw, and the
+# writers as round trips through the readers: write-bmp write-bmprle
+# write-gif write-ico write-jpeg write-png write-tiff write-os2 (default: all).
+# The writer targets make their images from the fuzzer's bytes and need no
+# seeds.
 # Crashes are kept in build/fuzz/crashes/<target>/; add each as a regression
 # test under tests/kit/internal/image before fixing it.
 set -euo pipefail
@@ -19,7 +23,8 @@ cache=${QL_CACHE:-$HOME/.cache/quillory}
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 tiff jpeg detect inflate deflate lzw)
+[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 tiff jpeg detect inflate deflate lzw
+  write-bmp write-bmprle write-gif write-ico write-jpeg write-png write-tiff write-os2)
 "$root/scripts/setup.sh"
 
 build=$root/build/fuzz
@@ -132,7 +137,7 @@ status=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   crashes=$build/crashes/$t
-  mkdir -p "$corpus" "$crashes"
+  mkdir -p "$corpus" "$crashes" "$seeds/$t"
   echo "== fuzz-$t for ${seconds}s"
   "$build/tools/fuzz-codecs/fuzz-$t" "$corpus" "$seeds/$t" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$crashes/" -print_final_stats=1 2>"$build/fuzz-$t.log" || status=1
