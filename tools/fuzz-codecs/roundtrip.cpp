@@ -58,7 +58,10 @@ constexpr Masks masks32[] = {{static_cast<int>(0xFF000000u), 0xFF0000, 0xFF00},
                              {0xFF0000, 0xFF00, 0xFF}};
 
 // Sides at the limits the formats keep sizes in (ICO 256, GIF, JPEG and
-// OS/2 65,535), tried one pixel high so that they stay small.
+// OS/2 65,535), tried one pixel high so that they stay small. The other
+// formats' limits (32-bit fields) are beyond what a fuzzer can make.
+constexpr bool SidesLimited = Format == ImageData::IMAGE_ICO || Format == ImageData::IMAGE_GIF ||
+                              Format == ImageData::IMAGE_JPEG || Format == ImageData::IMAGE_OS2_BMP;
 constexpr int limitSides[] = {255, 256, 257, 65535, 65536, 65537};
 
 Ref<PaletteData> makePalette(FuzzedDataProvider& in, int depth) {
@@ -155,8 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     graphics::ImageLoader loader;
     const int frames = Format == ImageData::IMAGE_GIF ? in.ConsumeIntegralInRange(1, 3) : 1;
     for (int i = 0; i < frames; ++i) {
-        int width = in.ConsumeIntegralInRange(1, 300), height = in.ConsumeIntegralInRange(1, 200);
-        if (in.ConsumeIntegralInRange(0, 7) == 0) {
+        // Mostly small, so that many images are tried; now and then larger
+        // ones, or a side at a limit.
+        const int largest = in.ConsumeIntegralInRange(0, 15) == 0 ? 300 : 64;
+        int width = in.ConsumeIntegralInRange(1, largest), height = in.ConsumeIntegralInRange(1, largest);
+        if (SidesLimited && in.ConsumeIntegralInRange(0, 7) == 0) {
             width = in.PickValueInArray(limitSides);
             height = 1;
             if (in.ConsumeBool()) std::swap(width, height);

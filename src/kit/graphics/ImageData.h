@@ -220,10 +220,10 @@ public:
     // How source pixels are weighed against what the destination holds:
     // `mode` is a constant alpha (1..255; 0 writes nothing) or one of the
     // ALPHA_ modes above, applied only under TRANSFER_ALPHA (where any
-    // other value writes nothing). The modes that
-    // read bytes read `data`, rows `bytesPerLine` long, where (x, y) is the
-    // source rectangle's first pixel; ALPHA_MASK_INDEXES and
-    // ALPHA_MASK_COLORS read `data` as a list of indexes or of RGB triples.
+    // other value writes nothing). The modes that read bytes read `data`,
+    // rows `bytesPerLine` long, where (x, y) is the source rectangle's
+    // first pixel; ALPHA_MASK_INDEXES and ALPHA_MASK_COLORS read `data` as
+    // a list of indexes or of RGB triples.
     struct AlphaRule {
         int mode = ALPHA_OPAQUE;
         Bytes data;
