@@ -44,12 +44,18 @@ void PngEncoder::writeHeader() {
 void PngEncoder::writePalette() {
     const auto& colors = image_->palette->getRGBs();
     if (colors.size() > 256) KIT::error(KIT::ERROR_INVALID_IMAGE);
-    std::vector<uint8_t> d;
-    d.reserve(colors.size() * 3);
-    for (const RGB& c : colors) {
-        d.push_back(static_cast<uint8_t>(c.red));
-        d.push_back(static_cast<uint8_t>(c.green));
-        d.push_back(static_cast<uint8_t>(c.blue));
+    // Readers refuse a palette chunk without colours and a transparency
+    // chunk longer than the palette: black entries fill the table up to
+    // every index the pixels can take when it is empty, and up to the
+    // transparent pixel.
+    size_t entries = colors.empty() ? size_t{1} << std::min(image_->depth, 8) : colors.size();
+    if (transparencyType == ImageData::TRANSPARENCY_PIXEL && image_->transparentPixel >= 0)
+        entries = std::max(entries, std::min<size_t>(static_cast<size_t>(image_->transparentPixel) + 1, 256));
+    std::vector<uint8_t> d(entries * 3, 0);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        d[3 * i] = static_cast<uint8_t>(colors[i].red);
+        d[3 * i + 1] = static_cast<uint8_t>(colors[i].green);
+        d[3 * i + 2] = static_cast<uint8_t>(colors[i].blue);
     }
     writeChunk("PLTE", d);
 }

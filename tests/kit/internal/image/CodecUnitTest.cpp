@@ -874,6 +874,31 @@ TEST(PngEncoding, ColourTypesAndTransparency) {
     pal->maskData = Bytes(3 * 2, 0xFF);
     pal->maskPad = 2;
     EXPECT_FALSE(contains(save({pal}, 5), "tRNS"));
+
+    // A palette chunk holds at least one colour, and the transparency chunk
+    // no more entries than it: palettes that are empty or end before the
+    // transparent pixel are written with black entries up to what the file
+    // needs, and read back as the same pixels.
+    struct Case {
+        const char* what;
+        int depth, colors, transparentPixel;
+    };
+    const Case cases[] = {
+        {"no colours", 1, 0, -1},
+        {"no colours, a transparent pixel", 1, 0, 0},
+        {"no colours, 8 bits", 8, 0, -1},
+        {"transparent pixel past the colours", 8, 3, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = make<ImageData>(5, 3, c.depth, grayPalette(c.colors));
+        img->setPixel(4, 2, 1);
+        img->transparentPixel = c.transparentPixel;
+        const ImageList back = load(save({img}, 5));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0]->getPixel(4, 2), 1);
+        EXPECT_EQ(back[0]->transparentPixel, c.transparentPixel);
+    }
 }
 
 // --- BMP ------------------------------------------------------------------------------
