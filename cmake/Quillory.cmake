@@ -75,9 +75,18 @@ if(QL_WINDOWS AND QL_LLD)
   if(QL_LLD_PATH)
     set(_lld_specs ${CMAKE_BINARY_DIR}/lld.specs)
     file(WRITE ${_lld_specs} "*linker:\n${QL_LLD_PATH}\n\n")
-    target_link_options(ql_options INTERFACE -specs=${_lld_specs})
+    target_link_options(ql_options INTERFACE
+      $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QL_GNU_LD>>>:-specs=${_lld_specs}>)
   endif()
 endif()
+
+# ql_link_with_gnu_ld(target): links one program with GNU ld whatever QL_LLD
+# says. lld's --wrap does not reroute a function the C runtime's import
+# library provides (the wrapper's call to __real_ ends in the wrapper again),
+# so a test that wraps one must be linked by GNU ld.
+function(ql_link_with_gnu_ld target)
+  set_property(TARGET ${target} PROPERTY QL_GNU_LD ON)
+endfunction()
 
 function(_ql_module_name out dir)
   file(RELATIVE_PATH rel ${QL_SRC_ROOT} ${dir})
