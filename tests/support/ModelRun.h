@@ -1,0 +1,136 @@
+// Random operations checked against a plain model of what they should do.
+//
+// A model test runs a number of seeds; each seed drives one random sequence
+// of operations on the real object and on the model and compares the two
+// after every step. Every step is written to the run's log, so a failure
+// prints its seed and the steps that led to it, and the same sequence runs
+// again with QL_MODEL_SEED=<seed>.
+//
+// Environment (read once per test; all optional):
+//   QL_MODEL_SEED=n      run seed n only (replay a failure)
+//   QL_MODEL_SEEDS=n     run n seeds instead of the test's own count
+//   QL_MODEL_FIRST=n     the first seed (default 1): a long run starts elsewhere
+//   QL_MODEL_SECONDS=s   stop starting new seeds after s seconds
+// Without them the seeds are fixed, so CI runs the same sequences each time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace model_test {
+
+// A failed comparison: stops the seed's run, which the driver reports.
+struct Mismatch {
+    std::string what;
+};
+
+// One seed's trial: its random source and its log of steps.
+class Trial {
+public:
+    explicit Trial(uint64_t seed) : seed_(seed), rng_(seed) {}
+
+    uint64_t seed() const { return seed_; }
+    // A number in lo .. hi, both included.
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    // True with probability 1 / n.
+    bool oneIn(int n) { return between(1, n) == 1; }
+    template <typename T>
+    const T& pick(const std::vector<T>& from) {
+        return from[static_cast<size_t>(between(0, static_cast<int>(from.size()) - 1))];
+    }
+
+    // Writes one step; `parts` are streamed one after the other.
+    template <typename... Parts>
+    void step(const Parts&... parts) {
+        std::ostringstream line;
+        (line << ... << parts);
+        steps_.push_back(line.str());
+    }
+    const std::vector<std::string>& steps() const { return steps_; }
+
+    void expect(bool condition, const std::string& what) {
+        if (!condition) throw Mismatch{what};
+    }
+    template <typename A, typename B>
+    void expectEq(const A& actual, const B& expected, const std::string& what) {
+        if (!(actual == expected))
+            throw Mismatch{what + ": " + ::testing::PrintToString(actual) + ", model " +
+                           ::testing::PrintToString(expected)};
+    }
+
+private:
+    uint64_t seed_;
+    std::mt19937_64 rng_;
+    std::vector<std::string> steps_;
+};
+
+namespace detail {
+inline long long envNumber(const char* name, long long fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    return end && *end == '\0' ? n : fallback;
+}
+
+// What the run's log shows: the first steps and the last ones, so a long
+// sequence still prints in full where it matters.
+inline std::string formatSteps(const std::vector<std::string>& steps) {
+    constexpr size_t kHead = 20, kTail = 200;
+    std::ostringstream out;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps.size() > kHead + kTail && i == kHead)
+            out << "  ... " << (steps.size() - kHead - kTail) << " steps ...\n";
+        if (steps.size() > kHead + kTail && i >= kHead && i < steps.size() - kTail) continue;
+        out << "  " << i << ": " << steps[i] << "\n";
+    }
+    return out.str();
+}
+}  // namespace detail
+
+// Runs `body(run)` once per seed (see the environment above) and reports the
+// first mismatch or unexpected exception of each failing seed with its steps.
+template <typename Body>
+void forEachSeed(int defaultCount, Body body) {
+    const long long only = detail::envNumber("QL_MODEL_SEED", -1);
+    const long long first = only >= 0 ? only : detail::envNumber("QL_MODEL_FIRST", 1);
+    const long long count = only >= 0 ? 1 : detail::envNumber("QL_MODEL_SEEDS", defaultCount);
+    const long long seconds = detail::envNumber("QL_MODEL_SECONDS", -1);
+    const auto started = std::chrono::steady_clock::now();
+    int failures = 0;
+    long long ran = 0;
+    for (long long n = 0; n < count; ++n) {
+        if (seconds >= 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(seconds)) break;
+        const uint64_t seed = static_cast<uint64_t>(first + n);
+        Trial run(seed);
+        std::string failure;
+        try {
+            body(run);
+        } catch (const Mismatch& m) {
+            failure = m.what;
+        } catch (const std::exception& e) {
+            failure = std::string("unexpected exception: ") + e.what();
+        }
+        ++ran;
+        if (!failure.empty()) {
+            ADD_FAILURE() << "seed " << seed << ": " << failure << "\nreplay with QL_MODEL_SEED=" << seed
+                          << "\nsteps:\n"
+                          << detail::formatSteps(run.steps());
+            // A fault usually fails many seeds: a few reports say enough.
+            if (++failures == 3) break;
+        }
+    }
+    std::printf("model run: %lld seeds from %lld\n", ran, first);
+}
+
+}  // namespace model_test
