@@ -11,6 +11,7 @@
 //   QL_MODEL_SEEDS=n     run n seeds instead of the test's own count
 //   QL_MODEL_FIRST=n     the first seed (default 1): a long run starts elsewhere
 //   QL_MODEL_SECONDS=s   stop starting new seeds after s seconds
+//   QL_MODEL_TRACE=1     also print each step as it starts (a crash loses the log)
 // Without them the seeds are fixed, so CI runs the same sequences each time.
 #pragma once
 
@@ -24,14 +25,49 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace model_test {
 
+// `text` in double quotes, printable ASCII as it is and every other byte in
+// hex, so texts with breaks, NULs and any script print on one line.
+inline std::string quoted(std::string_view text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
 // A failed comparison: stops the seed's run, which the driver reports.
 struct Mismatch {
     std::string what;
+};
+
+template <typename T>
+std::string show(const T& value) {
+    if constexpr (std::is_convertible_v<const T&, std::string_view>)
+        return model_test::quoted(value);
+    else
+        return ::testing::PrintToString(value);
+}
+
+// Runs `f` when the scope ends, also when a mismatch stops the trial: what
+// the trial made is disposed either way.
+template <typename F>
+struct Finally {
+    F f;
+    ~Finally() { f(); }
 };
 
 // One seed's trial: its random source and its log of steps.
@@ -55,6 +91,9 @@ public:
         std::ostringstream line;
         (line << ... << parts);
         steps_.push_back(line.str());
+        if (trace())
+            std::fprintf(stderr, "seed %llu step %zu: %s\n", static_cast<unsigned long long>(seed_), steps_.size() - 1,
+                         steps_.back().c_str());
     }
     const std::vector<std::string>& steps() const { return steps_; }
 
@@ -63,12 +102,18 @@ public:
     }
     template <typename A, typename B>
     void expectEq(const A& actual, const B& expected, const std::string& what) {
-        if (!(actual == expected))
-            throw Mismatch{what + ": " + ::testing::PrintToString(actual) + ", model " +
-                           ::testing::PrintToString(expected)};
+        if (!(actual == expected)) throw Mismatch{what + ": " + show(actual) + ", model " + show(expected)};
     }
 
 private:
+    static bool trace() {
+        static const bool on = [] {
+            const char* v = std::getenv("QL_MODEL_TRACE");
+            return v && *v && *v != '0';
+        }();
+        return on;
+    }
+
     uint64_t seed_;
     std::mt19937_64 rng_;
     std::vector<std::string> steps_;

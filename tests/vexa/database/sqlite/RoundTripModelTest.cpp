@@ -6,7 +6,6 @@
 // databases that store UTF-8 and UTF-16, so every conversion runs.
 #include <bit>
 #include <cmath>
-#include <iomanip>
 #include <limits>
 
 #include "Fixture.h"
@@ -76,17 +75,7 @@ struct Value {
         if (kind == SQLiteDataType::DOUBLE) out << " bits " << std::hex << std::bit_cast<uint64_t>(real);
         if (storageClass() == SQLiteInternalType::TEXT || kind == SQLiteDataType::BLOB) {
             out << " " << bytes.size() << " bytes";
-            if (bytes.size() <= 24) {
-                // Printable ASCII as it is, every other byte in hex.
-                out << " \"";
-                for (unsigned char c : bytes) {
-                    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"')
-                        out << c;
-                    else
-                        out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << int{c} << std::dec;
-                }
-                out << "\"";
-            }
+            if (bytes.size() <= 24) out << " " << model_test::quoted(bytes);
         }
         return out.str();
     }
