@@ -190,6 +190,12 @@ private:
     void addStyleEntry(int at, int start, Ref<TextStyle> style);
 
     std::vector<Ref<StyleItem>> itemize();
+    // The script items with every tab, CR and LF in an item of its own: the
+    // line pass reads tabs and breaks only from runs of one character, and
+    // the system may itemize them with their neighbours (Wine does after
+    // right-to-left text). `itemCount` is updated; the terminating item stays.
+    static std::vector<SCRIPT_ITEM> separateControls(const std::wstring& wide, const std::vector<SCRIPT_ITEM>& items,
+                                                     int& itemCount);
     std::vector<Ref<StyleItem>> merge(const std::vector<SCRIPT_ITEM>& items, int itemCount);
     void shape(HDC hdc, StyleItem& run);
     bool shapeWithFont(HDC hdc, StyleItem& run, const wchar_t* chars, int wlen, int maxGlyphs,
@@ -199,6 +205,8 @@ private:
     int runWideLength(const StyleItem& run) const;
     void breakRun(StyleItem& run);
     void breakOverflow(HDC memDc, size_t& i, int lineStart, int lineWidth);
+    // A run of one CR or LF, or of a CR LF pair: the break that ends a line.
+    bool isHardBreak(const StyleItem& run) const;
     void buildLines(HDC memDc, int lineCount);
     std::vector<Ref<StyleItem>> reorder(const std::vector<Ref<StyleItem>>& line, bool lastLine);
     int getLineIndent(int line);

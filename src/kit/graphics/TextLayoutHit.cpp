@@ -76,7 +76,10 @@ int TextLayout::getOffset(int x, int y, std::vector<int>* trailing) {
             low = index;
         } else {
             int xRun = x - run.x;
-            if (run.lineBreak && !run.softBreak) return untranslateOffset(run.start);
+            if (run.lineBreak && !run.softBreak) {
+                if (trailing) (*trailing)[0] = 0;
+                return untranslateOffset(run.start);
+            }
             if (run.style && run.style->metrics && run.style->metrics->width > 0) {
                 const int w = run.style->metrics->width;
                 if (trailing) (*trailing)[0] = xRun % w >= w / 2 ? 1 : 0;
@@ -103,6 +106,11 @@ int TextLayout::getOffset(int x, int y, std::vector<int>* trailing) {
         }
     }
     if (trailing) (*trailing)[0] = 0;
+    // No run under the point: the line's runs have no width (an empty line).
+    // A line that ends in a hard break answers that break, where a caret on
+    // the line stands; only the last line answers the end of the text.
+    for (const auto& run : lineRuns)
+        if (run->lineBreak && !run->softBreak) return untranslateOffset(run->start);
     return untranslateOffset(lineOffset[l + 1]);
 }
 
@@ -196,8 +204,10 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
     if (forward && offset == length) return length;
     if (!forward && offset == 0) return 0;
     const int step = forward ? 1 : -1;
+    const int original = offset;
     if (movement & KIT::MOVEMENT_CHAR) return stepCodePoint(text, offset, step);
     offset = translateOffset(offset);
+    const int from = offset;
     const int segmentsLength = static_cast<int>(segmentsText.size());
     const int realRuns = static_cast<int>(allRuns.size()) - 1;
     int index = forward ? 0 : realRuns - 1;
@@ -206,7 +216,12 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
         StyleItem& run = *allRuns[static_cast<size_t>(index)];
         const int runEnd = run.start + run.length;
         if (run.start <= offset && offset < runEnd) {
-            if ((run.lineBreak && !run.softBreak) || run.tab) return untranslateOffset(run.start);
+            if ((run.lineBreak && !run.softBreak) || run.tab) {
+                // A break or tab is one stop. Moving forward from its start
+                // steps inside a CR LF pair: the stop after it is its end.
+                if (forward && run.start <= from) return untranslateOffset(runEnd);
+                return untranslateOffset(run.start);
+            }
             const SCRIPT_PROPERTIES* sp = scriptProperties(run);
             const bool caretInfo = sp && sp->fNeedsCaretInfo;
             const bool wordBreaking = sp && sp->fNeedsWordBreaking;
@@ -235,7 +250,9 @@ int TextLayout::moveOffset(int offset, int movement, bool forward) {
                         stop = !Compatibility::isLetterOrDigit(here) && Compatibility::isLetterOrDigit(before);
                     }
                 }
-                if (stop) return untranslateOffset(offset);
+                // A direction mark is a stop on the text offset of its segment:
+                // moving back onto the mark of the offset moved from is no move.
+                if (stop && (forward || untranslateOffset(offset) < original)) return untranslateOffset(offset);
                 offset = stepOffset(step, offset);
                 if (offset < 0 || offset > segmentsLength) break;
             }

@@ -34,6 +34,12 @@ private:
 
 }  // namespace
 
+bool TextLayout::isHardBreak(const StyleItem& run) const {
+    const auto at = [&](int k) { return segmentsText[static_cast<size_t>(run.start + k)]; };
+    if (run.length == 1) return at(0) == '\r' || at(0) == '\n';
+    return run.length == 2 && at(0) == '\r' && at(1) == '\n';
+}
+
 void TextLayout::breakRun(StyleItem& run) {
     if (!run.psla.empty()) return;
     const int wlen = runWideLength(run);
@@ -170,6 +176,10 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     breakRun(*run);
     wlen = runWideLength(*run);
     while (start < wlen && run->psla[static_cast<size_t>(start)].fWhiteSpace) ++start;
+    // A break that overflows (a style's glyph metrics give it a width) ends
+    // the line whole: a CR LF pair is never cut, and it stays a hard break.
+    const bool hardBreak = isHardBreak(*run);
+    if (hardBreak) start = wlen;
     if (0 < start && start < wlen) {
         const int runStart = run->start, runEnd = run->start + run->length;
         const int s = wideToNarrow[static_cast<size_t>(narrowToWide[static_cast<size_t>(runStart)] + start)];
@@ -190,7 +200,7 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
         shape(memDc, *tail);
         allRuns.insert(allRuns.begin() + i + 1, tail);
     }
-    if (i != static_cast<int>(allRuns.size()) - 2) run->softBreak = run->lineBreak = true;
+    if (i != static_cast<int>(allRuns.size()) - 2 && !hardBreak) run->softBreak = run->lineBreak = true;
     index = static_cast<size_t>(i);
 }
 
@@ -252,19 +262,23 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
             }
             const int lineIndent = hardBefore ? indent : 0;
             const int fill = wrapWidth - lineIndent;
-            int newLineWidth = 0;
-            for (const auto& r : lineRuns) {
-                const int oldWidth = r->width;
-                const int newWidth = static_cast<int>(static_cast<long long>(oldWidth) * fill / width);
-                if (newWidth != oldWidth && r->glyphCount > 0) {
-                    r->justify.assign(static_cast<size_t>(r->glyphCount), 0);
-                    ScriptJustify(r->visAttrs.data(), r->advances.data(), r->glyphCount, newWidth - oldWidth, 2,
-                                  r->justify.data());
-                    r->width = newWidth;
+            // Justification stretches: a line already wider than its room (a
+            // character that fits on no line) keeps its width, as its glyphs do.
+            if (width < fill) {
+                int newLineWidth = 0;
+                for (const auto& r : lineRuns) {
+                    const int oldWidth = r->width;
+                    const int newWidth = static_cast<int>(static_cast<long long>(oldWidth) * fill / width);
+                    if (newWidth != oldWidth && r->glyphCount > 0) {
+                        r->justify.assign(static_cast<size_t>(r->glyphCount), 0);
+                        ScriptJustify(r->visAttrs.data(), r->advances.data(), r->glyphCount, newWidth - oldWidth, 2,
+                                      r->justify.data());
+                        r->width = newWidth;
+                    }
+                    newLineWidth += r->width;
                 }
-                newLineWidth += r->width;
+                width = newLineWidth;
             }
-            width = newLineWidth;
         }
         lineWidth[static_cast<size_t>(line)] = width;
         const int endOffset = lastRun.start + lastRun.length;

@@ -71,7 +71,35 @@ std::vector<Ref<TextLayout::StyleItem>> TextLayout::itemize() {
     int itemCount = 0;
     ScriptItemize(wideSegmentsText.c_str(), static_cast<int>(wideSegmentsText.size()), narrowLength + 1, &control,
                   &state, items.data(), &itemCount);
+    items = separateControls(wideSegmentsText, items, itemCount);
     return merge(items, itemCount);
+}
+
+std::vector<SCRIPT_ITEM> TextLayout::separateControls(const std::wstring& wide, const std::vector<SCRIPT_ITEM>& items,
+                                                      int& itemCount) {
+    const auto isControl = [&](int i) {
+        const wchar_t c = wide[static_cast<size_t>(i)];
+        return c == L'\t' || c == L'\r' || c == L'\n';
+    };
+    const int original = itemCount;
+    std::vector<SCRIPT_ITEM> out;
+    out.reserve(items.size());
+    for (int k = 0; k < original; ++k) {
+        const int end = items[static_cast<size_t>(k) + 1].iCharPos;
+        SCRIPT_ITEM piece = items[static_cast<size_t>(k)];
+        for (int i = piece.iCharPos; i < end; ++i) {
+            // A control character ends the piece before it and is a piece of its own.
+            if (!isControl(i)) continue;
+            if (i > piece.iCharPos) out.push_back(piece);
+            piece.iCharPos = i;
+            out.push_back(piece);
+            piece.iCharPos = i + 1;
+        }
+        if (piece.iCharPos < end) out.push_back(piece);
+    }
+    itemCount = static_cast<int>(out.size());
+    out.push_back(items[static_cast<size_t>(std::max(0, original))]);  // the terminating item
+    return out;
 }
 
 std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRIPT_ITEM>& items, int itemCount) {

@@ -470,6 +470,66 @@ TEST_F(TextLayoutTest, AnIndentFillingTheWidthBreaksOnlyItsOwnLine) {
     }
 }
 
+// Every break and tab is a run of its own, also where the system itemizes it
+// together with its neighbours (after right-to-left text, with blanks after
+// it): the break still ends its line and the tab still goes to its stop.
+TEST_F(TextLayoutTest, BreaksAndTabsAfterRightToLeftTextAreRunsOfTheirOwn) {
+    const std::string shin = "\xD7\xA9\xD7\x9C";  // two Hebrew letters
+    const std::string meem = "\xD9\x85\xD8\xB1";  // two Arabic letters
+    struct Case {
+        std::string text;
+        std::vector<int> lineOffsets;
+    } cases[] = {{shin + " \r a", {0, 6, 8}},
+                 {shin + "\r a", {0, 5, 7}},
+                 {shin + "(x)\n  a", {0, 8, 11}},
+                 {meem + " \n b", {0, 6, 8}},
+                 {shin + " \r\n a", {0, 7, 9}}};
+    for (const Case& c : cases) {
+        layout->setText(c.text);
+        EXPECT_EQ(layout->getLineOffsets(), c.lineOffsets) << ::testing::PrintToString(c.text);
+    }
+    layout->setText(shin + " \t a");
+    layout->setTabs({150});
+    EXPECT_GE(layout->getLocation(7, false).x, 150) << "the a after the tab stands past the stop";
+}
+
+// Justification stretches a wrapped line to the wrap width; a line wider than
+// the width (a character that does not fit alone) keeps its own width, so
+// every character's edges stay inside its line.
+TEST_F(TextLayoutTest, JustifyNeverSqueezesALineWiderThanTheWidth) {
+    for (const std::string& text : {std::string("ab cd"), std::string("\xD7\xA9\xD7\x9C\xD7\x95 x")}) {
+        layout->setText(text);
+        layout->setWidth(3);
+        layout->setJustify(true);
+        for (int o : offsets()) {
+            const kit::graphics::Rectangle line = layout->getLineBounds(layout->getLineIndex(o));
+            for (bool trailing : {false, true}) {
+                const int x = layout->getLocation(o, trailing).x;
+                EXPECT_TRUE(x >= line.x && x <= line.x + line.width)
+                    << ::testing::PrintToString(text) << " offset " << o << (trailing ? " trailing" : " leading")
+                    << " x " << x << " line " << line.x << " + " << line.width;
+            }
+        }
+    }
+}
+
+// A break with a width (a style's glyph metrics) that overflows the line
+// ends it whole: its CR and LF stay together and it stays a hard break, so
+// the next line starts after it with the indent.
+TEST_F(TextLayoutTest, AnOverflowingBreakIsNeverCutBetweenCRAndLF) {
+    layout->setText("ab\r\ncd");
+    Ref<TextStyle> wide = style();
+    wide->metrics = make<GlyphMetrics>(10, 3, 30);
+    layout->setStyle(wide.get(), 0, 5);
+    layout->setWidth(40);
+    layout->setIndent(5);
+    const std::vector<int> offsets = layout->getLineOffsets();
+    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 3), 0) << "a line starts between CR and LF";
+    ASSERT_EQ(std::count(offsets.begin(), offsets.end(), 4), 1) << "the line after the break starts at c";
+    const int afterBreak = layout->getLineIndex(4);
+    EXPECT_EQ(layout->getLineBounds(afterBreak).x, 5) << "the line after a hard break is indented";
+}
+
 TEST_F(TextLayoutTest, RightToLeftOrderingPutsRunsRightToLeft) {
     layout->setText("abcdef");
     Ref<TextStyle> s = style();
@@ -521,6 +581,34 @@ TEST_F(TextLayoutTest, OffsetsAndLocationsRoundTripForMixedText) {
     EXPECT_EQ(layout->getBoundsOfRange(3, 1).width, 0);
 }
 
+// A point on a line hits that line: an empty line (its break has no width,
+// so no run lies under any x) answers its own break, not the next line; and
+// a hit on a break writes the trailing flag like every other hit.
+TEST_F(TextLayoutTest, PointsOnBreakLinesHitTheirOwnLine) {
+    struct Case {
+        const char* text;
+        int line, offset;
+    } cases[] = {{"a\n\nb", 1, 2}, {"\rwrap", 0, 0}, {"a\r\n\r\nb", 1, 3}};
+    for (const Case& c : cases) {
+        layout->setText(c.text);
+        const kit::graphics::Rectangle line = layout->getLineBounds(c.line);
+        for (int x : {line.x - 5, line.x, line.x + 40}) {
+            std::vector<int> trailing{1};
+            EXPECT_EQ(layout->getOffset(x, line.y + 1, &trailing), c.offset) << c.text << " at x " << x;
+            EXPECT_EQ(trailing[0], 0) << c.text << " at x " << x;
+        }
+    }
+    // A break run with glyph metrics has a width: a point on it hits the break.
+    layout->setText("ab\rcd");
+    Ref<TextStyle> wide = style();
+    wide->metrics = make<GlyphMetrics>(10, 3, 30);
+    layout->setStyle(wide.get(), 2, 2);
+    const kit::graphics::Rectangle line = layout->getLineBounds(0);
+    std::vector<int> trailing{1};
+    EXPECT_EQ(layout->getOffset(line.x + line.width - 2, line.y + 1, &trailing), 2);
+    EXPECT_EQ(trailing[0], 0) << "the trailing flag of a hit on a break";
+}
+
 TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
     layout->setText("hello world");
     EXPECT_EQ(layout->getNextOffset(0, KIT::MOVEMENT_WORD), 6);
@@ -547,6 +635,22 @@ TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
         EXPECT_EQ(layout->getNextOffset(c.from, KIT::MOVEMENT_CLUSTER), c.next) << c.text;
         EXPECT_EQ(layout->getPreviousOffset(c.next, KIT::MOVEMENT_CLUSTER), c.from) << c.text;
     }
+
+    // A CR LF pair is one break: every move but the character move goes over
+    // it whole, forward from its start and backward from its end.
+    layout->setText("a\r\nb");
+    for (int movement : {KIT::MOVEMENT_CLUSTER, KIT::MOVEMENT_WORD, KIT::MOVEMENT_WORD_START, KIT::MOVEMENT_WORD_END}) {
+        EXPECT_EQ(layout->getNextOffset(1, movement), 3) << "movement " << movement;
+        EXPECT_EQ(layout->getPreviousOffset(3, movement), 1) << "movement " << movement;
+    }
+
+    // At a segment boundary the direction mark stands on the boundary's own
+    // offset: a move back from the boundary goes past it to the character before.
+    layout->setText("abcdef");
+    layout->setSegments({0, 3});
+    EXPECT_EQ(layout->getPreviousOffset(3, KIT::MOVEMENT_CLUSTER), 2);
+    EXPECT_EQ(layout->getNextOffset(2, KIT::MOVEMENT_CLUSTER), 3);
+    EXPECT_EQ(layout->getNextOffset(3, KIT::MOVEMENT_CLUSTER), 4);
 }
 
 TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
