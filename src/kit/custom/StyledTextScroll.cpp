@@ -191,7 +191,9 @@ int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
     int offset = layout->getOffset(x, y, &trailing);
     caretAlignment_ = 1;
     if (trailing[0] != 0) {
-        const int next = offset + trailing[0];
+        // The layout flags the trailing half of the character at `offset`;
+        // the caret goes behind the whole character, whatever its byte count.
+        const int next = layout->getNextOffset(offset, KIT::MOVEMENT_CLUSTER);
         const std::vector<int> lineOffsets = layout->getLineOffsets();
         const int visualLine = layout->getLineIndex(next);
         if (next == lineOffsets[static_cast<size_t>(visualLine)] && visualLine > 0) {
@@ -232,7 +234,7 @@ int StyledText::getOffsetAtLocation(const Point* point) {
     std::vector<int> trailing(1, 0);
     const int offset = getOffsetAtPoint(point->x, point->y, &trailing, true);
     if (offset == -1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    return offset + trailing[0];
+    return trailing[0] != 0 ? getClusterNext(offset, content_->getLineAtOffset(offset)) : offset;
 }
 
 Point StyledText::getLocationAtOffset(int offset) {

@@ -290,6 +290,28 @@ TEST_F(StyledTextKeys, LineAndPageMovesKeepTheColumnAndNeverScrollPastTheEnd) {
     EXPECT_EQ(text->getCaret()->getLocation(), text->getLocationAtOffset(text->getCaretOffset()));
 }
 
+// A hit on the trailing half of a character of several bytes stands after
+// the whole character, never inside it: line moves, and the offset at a point.
+TEST_F(StyledTextKeys, HitsOnTheTrailingHalfOfAWideCharacterEndAfterIt) {
+    struct Case {
+        std::string c;
+        bool rightToLeft;  // the trailing half is the left one
+    } cases[] = {{"\xC3\xA9", false}, {"\xD7\xA9", true}, {"\xE4\xB8\xAD", false}};
+    for (const Case& k : cases) {
+        const std::string& c = k.c;
+        const int n = static_cast<int>(c.size());
+        text->setText(c + c + c + "\n" + c + c + c + c);
+        text->setCaretOffset(text->getCharCount());
+        key(VK_UP);  // the column lies past the first line's end
+        EXPECT_EQ(text->getCaretOffset(), 3 * n) << "line up onto " << n << "-byte characters";
+        const graphics::Rectangle first = text->getTextBounds(0, n - 1);
+        const int quarter = first.width / 4;
+        const graphics::Point onTrailingHalf(k.rightToLeft ? first.x + quarter : first.x + first.width - quarter,
+                                             first.y + 1);
+        EXPECT_EQ(text->getOffsetAtLocation(&onTrailingHalf), n) << n << "-byte character";
+    }
+}
+
 TEST_F(StyledTextKeys, PagesOfVariableHeightLinesStartAndEndOnWholeLines) {
     recreate(KIT::V_SCROLL, 10);
     text->setText(lines(40));
