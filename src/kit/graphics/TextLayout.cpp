@@ -362,6 +362,13 @@ void TextLayout::setStyle(TextStyle* style, int start, int end) {
     if (length == 0 || start > end) return;
     start = std::min(std::max(0, start), length - 1);
     end = std::min(std::max(0, end), length - 1);
+    // A style covers whole characters: an end inside a character of several
+    // bytes takes the whole character, so no run ever starts inside one.
+    const auto continuation = [&](int i) {
+        return (static_cast<unsigned char>(text[static_cast<size_t>(i)]) & 0xC0) == 0x80;
+    };
+    while (start > 0 && continuation(start)) --start;
+    while (end + 1 < length && continuation(end + 1)) ++end;
     const int count = static_cast<int>(styles.size());
     int low = -1, high = count;
     while (high - low > 1) {

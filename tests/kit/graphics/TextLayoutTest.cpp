@@ -516,6 +516,23 @@ TEST_F(TextLayoutTest, JustifyNeverSqueezesALineWiderThanTheWidth) {
 // A break with a width (a style's glyph metrics) that overflows the line
 // ends it whole: its CR and LF stay together and it stays a hard break, so
 // the next line starts after it with the indent.
+// A style boundary inside a character of several bytes never cuts it: the
+// character stays whole in one run, so no line starts inside it and every
+// character's location lies on the line that holds it.
+TEST_F(TextLayoutTest, AStyleBoundaryInsideACharacterKeepsTheCharacterWhole) {
+    const std::string han = "\xE5\xAD\x97";  // three bytes
+    layout->setText(han + han + han);
+    Ref<TextStyle> wide = style();
+    wide->metrics = make<GlyphMetrics>(10, 3, 30);
+    layout->setStyle(wide.get(), 1, 4);  // from inside the first to inside the second
+    layout->setWidth(3);  // a line for every character
+    EXPECT_EQ(layout->getLineOffsets(), (std::vector<int>{0, 3, 6, 9}));
+    for (int o : {0, 3, 6}) {
+        const kit::graphics::Rectangle line = layout->getLineBounds(layout->getLineIndex(o));
+        EXPECT_EQ(layout->getLocation(o, false).y, line.y) << "offset " << o;
+    }
+}
+
 TEST_F(TextLayoutTest, AnOverflowingBreakIsNeverCutBetweenCRAndLF) {
     layout->setText("ab\r\ncd");
     Ref<TextStyle> wide = style();
