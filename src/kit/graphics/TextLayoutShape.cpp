@@ -286,7 +286,10 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
         bool outline = false;
         if (style.underline || style.strikeout) outline = GetOutlineTextMetricsW(hdc, sizeof otm, &otm) != 0;
         if (style.metrics) {
-            run.width = style.metrics->width * std::max(1, run.glyphCount);
+            // Every character is `width` wide, as locations and hits count
+            // them: a font that joins characters into fewer glyphs (or splits
+            // one into more) changes nothing.
+            run.width = style.metrics->width * std::max(1, runWideLength(run));
             run.ascent = style.metrics->ascent;
             run.descent = style.metrics->descent;
             run.leading = 0;

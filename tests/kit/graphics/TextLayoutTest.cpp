@@ -533,6 +533,22 @@ TEST_F(TextLayoutTest, AStyleBoundaryInsideACharacterKeepsTheCharacterWhole) {
     }
 }
 
+// Glyph metrics give every character their width, also where the font joins
+// characters into fewer glyphs (the "fi" of "justified"): the run is as wide
+// as its characters' locations reach, and a point on each character hits it.
+TEST_F(TextLayoutTest, GlyphMetricsWidenARunByItsCharactersNotItsGlyphs) {
+    layout->setText("justified!");
+    Ref<TextStyle> fixed = style();
+    fixed->metrics = make<GlyphMetrics>(2, 8, 6);
+    layout->setStyle(fixed.get(), 0, 8);
+    EXPECT_EQ(layout->getLocation(8, true).x - layout->getLocation(0, false).x, 9 * 6);
+    EXPECT_EQ(layout->getLocation(9, false).x, layout->getLocation(8, true).x) << "the ! follows the last i";
+    for (int o = 0; o <= 9; ++o) {
+        const kit::graphics::Point lead = layout->getLocation(o, false);
+        EXPECT_EQ(layout->getOffset(lead.x, lead.y, nullptr), o) << "offset " << o;
+    }
+}
+
 TEST_F(TextLayoutTest, AnOverflowingBreakIsNeverCutBetweenCRAndLF) {
     layout->setText("ab\r\ncd");
     Ref<TextStyle> wide = style();
