@@ -172,7 +172,11 @@ protected:
             style->rise = run.oneIn(3) ? run.between(-4, 4) : 0;
             style->underline = run.oneIn(2);
             layout.setStyle(style.get(), start, end);
-            run.step("style ", start, "..", end, style->metrics ? " with glyph metrics" : "", " rise ", style->rise);
+            if (style->metrics)
+                run.step("style ", start, "..", end, " with glyph metrics ", style->metrics->ascent, ", ",
+                         style->metrics->descent, ", ", style->metrics->width, " rise ", style->rise);
+            else
+                run.step("style ", start, "..", end, " rise ", style->rise);
         }
         if (run.oneIn(6) && length > 0) {
             std::vector<int> segments{0};
@@ -221,7 +225,8 @@ protected:
             }
             lines.push_back(layout.getLineBounds(l));
             const auto& b = lines.back();
-            run.expect(b.height > 0 && b.width >= 0, at + " bounds have a size");
+            // Glyph metrics with no ascent and no descent make a line of no height.
+            run.expect(b.height >= 0 && b.width >= 0, at + " bounds have a size");
             const int expectedY = l == 0 ? 0
                                          : lines[static_cast<size_t>(l) - 1].y +
                                                lines[static_cast<size_t>(l) - 1].height + layout.getSpacing();
