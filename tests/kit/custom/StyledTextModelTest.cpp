@@ -17,6 +17,7 @@
 
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyledText.h"
+#include "kit/kithelper/strings.h"
 #include "support/KitErrors.h"
 #include "support/ModelRun.h"
 
@@ -129,26 +130,6 @@ std::string randomText(Trial& run, int maxPieces) {
     return out;
 }
 
-std::string encode(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 struct StyledTextModel : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
@@ -252,7 +233,7 @@ struct StyledTextModel : WidgetFixture {
         if (c == U'\r' || c == U'\n') {
             inserted = "\r\n";
         } else {
-            inserted = encode(c);
+            kit::kithelper::utils::appendUtf8(inserted, c);
             const Line line = m.lineAt(m.caret);
             if (start == end && m.overwrite && c != U'\t' && m.caret < line.start + line.length)
                 end = m.nextCodePoint(m.caret);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Fixture.h"
+#include "kit/kithelper/strings.h"
 #include "support/ModelRun.h"
 
 using namespace sqltest;
@@ -81,24 +82,6 @@ struct Value {
     }
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendUtf16(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out += static_cast<char16_t>(c);
@@ -160,7 +143,7 @@ Value randomValue(Trial& run) {
         const char32_t repeated = run.pick(characters);
         for (int i = 0; i < n; ++i) {
             const char32_t c = n > 1000 ? repeated : run.pick(characters);
-            appendUtf8(v.bytes, c);
+            kit::kithelper::utils::appendUtf8(v.bytes, c);
             appendUtf16(v.wide, c);
         }
         break;
