@@ -88,6 +88,30 @@ function(ql_link_with_gnu_ld target)
   set_property(TARGET ${target} PROPERTY QL_GNU_LD ON)
 endfunction()
 
+# The checked Windows build. The window code runs only under Wine, where no
+# sanitizer runtime exists, so it gets the checks that need none: the standard
+# library's own bounds and precondition checks (a failure prints the broken
+# condition and aborts: exit 3), the undefined-behaviour checks as trap
+# instructions, and stack guards (libssp, linked statically; under Wine it
+# finds no terminal to print to and traps as well). A trap ends the program
+# with exit 29 after "stopped by a check: illegal instruction at ADDRESS in
+# MODULE" (cmake/checked-stop.cpp); x86_64-w64-mingw32-addr2line -f -C -i -e
+# MODULE ADDRESS names the line. Release builds, the ones benchmarked and
+# shipped, never carry the checks.
+option(QL_CHECKED "Build Windows code, except Release builds, with library assertions, trapping UBSan and stack guards" ON)
+if(QL_WINDOWS AND QL_CHECKED)
+  set(_ql_checked $<NOT:$<CONFIG:Release,MinSizeRel>>)
+  target_compile_definitions(ql_options INTERFACE $<${_ql_checked}:_GLIBCXX_ASSERTIONS>)
+  target_compile_options(ql_options INTERFACE
+    $<${_ql_checked}:-fsanitize=undefined -fsanitize-undefined-trap-on-error -fstack-protector-strong>)
+  # The stack guard's failure routine lives in libssp, which the driver adds
+  # only when it links with the flag itself.
+  target_link_options(ql_options INTERFACE $<${_ql_checked}:-fstack-protector-strong>)
+  # Every executable stops at a trap even where the system would swallow it.
+  target_sources(ql_options INTERFACE
+    $<$<AND:${_ql_checked},$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:${PROJECT_SOURCE_DIR}/cmake/checked-stop.cpp>)
+endif()
+
 function(_ql_module_name out dir)
   file(RELATIVE_PATH rel ${QL_SRC_ROOT} ${dir})
   string(REPLACE "/" "_" name "${rel}")
