@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the Windows tests once under Wine's heap checking, which is too slow for
+# every run: before each heap call Wine checks the whole heap (every block's
+# header, the bytes past its end, freed blocks still holding their fill), and
+# each free checks the pointer it is given. A fault is reported as a Wine heap
+# error ("free block overwritten", "invalid block tail", "delayed freed
+# block"...), usually far from the code that caused it, and the program often
+# runs on; so every test's output is read for such reports.
+#
+#   scripts/heapcheck.sh [ctest arguments...]   e.g. -R kit_graphics
+#
+# Uses the test build tree (build/windows) with a Wine prefix of its own, in
+# which the checks are switched on for every program (the system's global
+# heap flags). Ends with the tests that reported heap errors or failed;
+# non-zero when there was any.
+set -euo pipefail
+
+# shellcheck source=build-env.sh
+. "$(dirname "$0")/build-env.sh"
+dir="$build/windows"
+ql_configure "$dir" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+cmake --build "$dir" -j "$jobs"
+
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
+trap 'ql_stop_wine; ql_stop_printer' EXIT
+ql_start_printer
+ql_start_display
+ql_prepare_prefix "$dir/heapcheck-prefix"
+# Tail check, free check, parameter check, whole-heap check on every call.
+heap_flags=0xF0
+wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+  /v GlobalFlag /t REG_DWORD /d "$heap_flags" /f </dev/null >/dev/null 2>&1
+wineserver -w
+echo "$DISPLAY" > "$dir/wine-display"
+ql_start_wineserver
+
+log="$dir/heapcheck.log"
+export WINEDEBUG=-all,err+heap,warn+heap
+echo "== windows tests under Wine's heap checking (log: $log)"
+start=$(date +%s)
+status=0
+# Verbose output prefixes each line with its test's number, so reports can
+# be traced to their test although tests run in parallel.
+(cd "$dir" && ctest -j "$jobs" -V --no-tests=error "$@") >"$log" 2>&1 || status=1
+echo "== $(($(date +%s) - start)) s"
+
+# "N: Test command: ..." and "N/M Test #N: name ..." name the test of number N.
+reports=$(grep -E '^[0-9]+: .*:(err|warn):heap:' "$log" || true)
+if [ -n "$reports" ]; then
+  status=1
+  echo "== heap reports"
+  while read -r n; do
+    name=$(grep -m1 -oE "Test +#$n: [^ ]+" "$log" | sed 's/.*: //')
+    echo "-- ${name:-test $n}"
+    grep -E "^$n: .*:(err|warn):heap:" "$log" | sort | uniq -c | head -20
+  done < <(sed 's/:.*//' <<<"$reports" | sort -un)
+fi
+grep -E '^[0-9]+% tests passed|^The following tests FAILED' -A 1000 "$log" | grep -v '^$' || true
+[ "$status" -eq 0 ] && echo "== no heap reports, all tests passed" || echo "== FAILED"
+exit $status
