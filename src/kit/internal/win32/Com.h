@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -124,8 +125,12 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, ownIid_) ||
-            (std::is_base_of_v<IDispatch, I> && IsEqualIID(iid, IID_IDispatch))) {
+        // Read as bytes: a caller outside the program may keep the identifier
+        // at any address (Wine's own do), and binding it as an IID there
+        // breaks the type's alignment.
+        const void* wanted = &iid;
+        const auto is = [wanted](const IID& known) { return std::memcmp(wanted, &known, sizeof known) == 0; };
+        if (is(IID_IUnknown) || is(ownIid_) || (std::is_base_of_v<IDispatch, I> && is(IID_IDispatch))) {
             *out = comPtr();
             AddRef();
             return S_OK;

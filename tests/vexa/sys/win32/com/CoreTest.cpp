@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "kit/kithelper/exceptions.h"
 #include "vexa/core/Exception.h"
 #include "vexa/io/Stream.h"
@@ -106,6 +108,28 @@ TEST(Implements, IdentityCountsAndRelease) {
     EXPECT_EQ(p->Release(), 0u);
     EXPECT_EQ(Probe::destroyed, 1);
     EXPECT_FALSE(Core::releaseObject(nullptr));
+}
+
+// Callers outside the program hand over identifiers wherever they keep them:
+// Wine's own pass one two bytes off an IID's alignment. The question is
+// answered all the same. The call goes the way a C caller makes it, through
+// the table with a plain pointer, so that no checked code of ours binds the
+// misplaced identifier as an IID.
+TEST(Implements, AnswersAnIdentifierAtAnyAddress) {
+    auto* p = new Probe;
+    using QueryFn = HRESULT(STDMETHODCALLTYPE*)(IStream*, const void*, void**);
+    IStream* face = p->comPtr();
+    const QueryFn query = (*reinterpret_cast<QueryFn* const*>(face))[0];
+    alignas(IID) unsigned char buffer[sizeof(IID) + 2];
+    for (const IID* iid : {&IID_IUnknown, &IID_IStream, &IID_IDispatch}) {
+        std::memcpy(buffer + 2, iid, sizeof(IID));
+        void* out = nullptr;
+        const bool answered = iid != &IID_IDispatch;
+        EXPECT_EQ(query(face, buffer + 2, &out), answered ? S_OK : E_NOINTERFACE);
+        EXPECT_EQ(out, answered ? static_cast<void*>(face) : nullptr);
+        if (out) p->Release();
+    }
+    EXPECT_EQ(p->Release(), 0u);
 }
 
 TEST(COMStreamTest, MatchesTheByteStream) {
