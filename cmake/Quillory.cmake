@@ -96,7 +96,8 @@ endfunction()
 # finds no terminal to print to and traps as well). A trap ends the program
 # with exit 29 after "stopped by a check: illegal instruction at ADDRESS in
 # MODULE" (cmake/checked-stop.cpp); x86_64-w64-mingw32-addr2line -f -C -i -e
-# MODULE ADDRESS names the line. Release builds, the ones benchmarked and
+# MODULE ADDRESS names the function, and the line when the build carries
+# debug information (QL_DEBUG_INFO lines or full). Release builds, the ones benchmarked and
 # shipped, never carry the checks.
 option(QL_CHECKED "Build Windows code, except Release builds, with library assertions, trapping UBSan and stack guards" ON)
 if(QL_WINDOWS AND QL_CHECKED)
