@@ -352,6 +352,11 @@ public:
     virtual bool isOpen() const { return handle_ != nullptr; }
     virtual bool isClosed() const { return closed_; }
     virtual void open(std::string_view path);
+    // Opens the database only to read it: the file must exist, and SQLite
+    // makes, changes and deletes no file through this connection (a journal
+    // that a stopped writer left hot is not rolled back: statements then fail
+    // with SQLITE_READONLY_ROLLBACK). Temporary data stays in memory.
+    virtual void openReadOnly(std::string_view path);
     virtual void close();
     virtual void interrupt();
     virtual void setBusyTimeout(int32_t milliseconds);
@@ -434,6 +439,8 @@ private:
     using CollationKey = std::tuple<std::string, int32_t>;  // name, encoding
 
     void execSimple(const char* sql);
+    // The checks and bookkeeping of both opens around SQLite's open call.
+    void openWith(std::string_view path, const std::function<int()>& openFile);
 
     sqlite3* handle_ = nullptr;
     std::string fileName_;

@@ -1,4 +1,5 @@
 #include "vexa/database/sqlite/Base.h"
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
 #include "vexa/database/sqlite/Trampolines.h"
 #include "vexa/database/sqlite/_ureg.h"
 
@@ -74,10 +75,22 @@ Connection::~Connection() {
 }
 
 void Connection::open(std::string_view path) {
+    openWith(path, [this] { return sqlite3_open(fileName_.c_str(), &handle_); });
+}
+
+void Connection::openReadOnly(std::string_view path) {
+    const char* const vfs = readonlyvfs::name();
+    if (!vfs) throw SQLiteWrapperException("Read-Only File Layer Not Available");
+    openWith(path, [&] { return sqlite3_open_v2(fileName_.c_str(), &handle_, SQLITE_OPEN_READONLY, vfs); });
+    // The layer makes no file, temporary files included.
+    execSimple("PRAGMA temp_store=MEMORY;");
+}
+
+void Connection::openWith(std::string_view path, const std::function<int()>& openFile) {
     if (closed_) throw SQLiteWrapperException("Connection Has Already Closed");
     if (handle_) throw SQLiteWrapperException("Connection Has Already Opened");
     fileName_ = std::string(path);
-    const int rc = sqlite3_open(fileName_.c_str(), &handle_);
+    const int rc = openFile();
     // SQLite hands back a handle even when it fails; it stays, so isOpen
     // holds and close releases it.
     if (rc != SQLITE_OK) throw SQLiteVMException("Can't Open Connection", rc);

@@ -1,4 +1,11 @@
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "Fixture.h"
+#include "support/HotJournal.h"
 
 using namespace sqltest;
 
@@ -274,4 +281,101 @@ TEST(SQLiteConnectionPath, NonAsciiPathsAreUtf8) {
     EXPECT_TRUE(std::filesystem::exists(file));
     std::error_code ec;
     std::filesystem::remove(file, ec);
+}
+
+// ---- Opened only to read
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// A missing database is not made, and nothing is written.
+TEST(SQLiteConnectionReadOnly, MakesNoDatabaseAndWritesNothing) {
+    TempFile missing("ro-missing");
+    auto none = Connection::create();
+    EXPECT_VM_ERROR(none->openReadOnly(missing.path()), SQLITE_CANTOPEN);
+    none->close();
+    EXPECT_FALSE(std::filesystem::exists(missing.path()));
+
+    TempFile file("ro-write");
+    {
+        auto writer = Connection::create();
+        writer->open(file.path());
+        writer->createCursor()->execute("create table t(a)");
+        writer->close();
+    }
+    const std::string before = bytesOf(file.path());
+    auto db = Connection::create();
+    db->openReadOnly(file.path());
+    auto cursor = db->createCursor();
+    EXPECT_VM_ERROR(cursor->execute("insert into t values (1)"), SQLITE_READONLY);
+    // A sort too large for SQLite's memory pages stays in memory all the same.
+    EXPECT_TRUE(
+        cursor->execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000)"
+                        " select i from n order by -i"));
+    cursor->close();
+    db->close();
+    EXPECT_TRUE(bytesOf(file.path()) == before);
+}
+
+// What SQLite would tidy away when it opens a database stays: the journal or
+// WAL file beside an empty database, and a journal left hot by a writer that
+// stopped, with the file that journal names (which a rollback reads and
+// deletes); a statement then fails with SQLITE_READONLY_ROLLBACK.
+TEST(SQLiteConnectionReadOnly, DeletesNoFileAndRollsNothingBack) {
+    struct Case {
+        const char* name;
+        const char* beside;  // the suffix of the file beside the database
+        bool hot;  // a database whose journal is hot, not an empty one
+    };
+    const std::vector<Case> cases = {
+        {"an empty database's journal", "-journal", false},
+        {"an empty database's WAL file", "-wal", false},
+        {"a hot journal", "-journal", true},
+    };
+    for (const auto& c : cases) {
+        TempFile file("ro-beside");
+        const std::string note = file.path() + "-note";
+        writeBytes(note, "call the bank\n");
+        if (c.hot) {
+            qltest::writeHalfWritten(file.path(), "create table t(a); insert into t values (1);",
+                                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                                     " insert into t select i from n;");
+            qltest::nameSuperJournal(file.path(), note);
+        } else {
+            writeBytes(file.path(), "");
+            writeBytes(file.path() + c.beside, std::string(4096, '\x17'));
+        }
+        const std::string beside = bytesOf(file.path() + c.beside);
+        const std::string database = bytesOf(file.path());
+        {
+            auto db = Connection::create();
+            db->openReadOnly(file.path());
+            auto cursor = db->createCursor();
+            if (c.hot) {
+                EXPECT_VM_ERROR(cursor->execute("select count(*) from t"), SQLITE_READONLY);
+                EXPECT_EQ(sqlite3_extended_errcode(db->getHandle()), SQLITE_READONLY_ROLLBACK) << c.name;
+            } else {
+                EXPECT_TRUE(cursor->execute("select count(*) from sqlite_master")) << c.name;
+            }
+            cursor->close();
+            db->close();
+        }
+        EXPECT_TRUE(bytesOf(file.path() + c.beside) == beside) << c.name << ": gone or changed";
+        EXPECT_TRUE(bytesOf(file.path()) == database) << c.name << ": the database changed";
+        EXPECT_EQ(bytesOf(note), "call the bank\n") << c.name;
+        std::error_code ec;
+        std::filesystem::remove(file.path() + c.beside, ec);
+        std::filesystem::remove(note, ec);
+        std::filesystem::remove_all(std::filesystem::u8path(file.path()).parent_path() / "writer", ec);
+    }
 }
