@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -323,6 +326,58 @@ Installed replaced(const std::string& path, const std::string& why, const std::s
     return {0, "sample catalog installed: " + path + (why.empty() ? "" : " (" + why + ")")};
 }
 
+std::filesystem::path fsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Up to `count` bytes of the file from `offset` on; fewer where it ends.
+std::string bytesOf(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(fsPath(path), std::ios::binary);
+    std::string bytes(count, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(in ? count : static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// The file a journal's last record names, as a writer leaves it when its
+// transaction spans several databases: the file that lists their journals
+// (SQLite's super-journal), which rolling the journal back reads and, when
+// none of them names it back, deletes, whatever file it is. Empty when the
+// journal names none. Read where SQLite reads it, at the journal's end: the
+// name, its length, a checksum and an eight-byte mark. Any name is taken,
+// whether or not its checksum would make SQLite follow it.
+std::string superJournalOf(const std::string& journal) {
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(fsPath(journal), ec);
+    if (ec || size < 16) return {};
+    const std::string tail = bytesOf(journal, size - 16, 16);
+    static const unsigned char kMark[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    if (tail.size() != 16 || std::memcmp(tail.data() + 8, kMark, sizeof kMark) != 0) return {};
+    const uint32_t length = bigEndian32(tail, 0);
+    if (length == 0 || length > size - 16) return {};
+    std::string name = bytesOf(journal, size - 16 - length, length);
+    name.resize(std::strlen(name.c_str()));  // as SQLite reads it: up to its first zero byte
+    return name;
+}
+
+// True when the file starts as an SQLite database does: with the header
+// text, or, should a bit of that text be damaged, with the three bytes every
+// SQLite header holds at offsets 21 to 23 (which no other kind of file has
+// there by design).
+bool startsAsSQLite(const std::string& path) {
+    const std::string header = bytesOf(path, 0, 24);
+    static const char kText[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    if (header.size() >= sizeof kText && std::memcmp(header.data(), kText, sizeof kText) == 0) return true;
+    return header.size() == 24 && header[21] == 64 && header[22] == 32 && header[23] == 32;
+}
+
 }  // namespace
 
 Installed installSample(const std::string& path) {
@@ -332,6 +387,12 @@ Installed installSample(const std::string& path) {
     if (existed && !std::filesystem::is_regular_file(file, ec))
         return {1, path + " is not a file: nothing is installed there"};
     const std::string kept = "; it is left as it is";
+    // A rollback of a journal that names another file would read that file
+    // and may delete it, and asks the system about it even when it is a
+    // network path: such a catalog is not opened for writing at all.
+    if (const std::string other = superJournalOf(path + "-journal"); !other.empty())
+        return {1, "the catalog " + path + " cannot be rolled back: its journal names another file (" + other +
+                       "), which a rollback reads and may delete" + kept};
     // Opened for writing, so that a catalog a writer left half-written (a hot
     // journal) is rolled back to what it was, as any program that writes it
     // would; read-only, SQLite can only refuse it, which says nothing about
@@ -364,6 +425,10 @@ Installed installSample(const std::string& path) {
     const std::string why = h.message();
     if (inUse(rc)) return {1, "the catalog " + path + " is in use by another program: " + why};
     if ((rc & 0xff) == SQLITE_NOTADB) {
+        // A damaged catalog is still the user's: only a file that does not
+        // even start as an SQLite database is none.
+        if (startsAsSQLite(path))
+            return {1, "the catalog " + path + " cannot be read: " + why + ", though it starts as one does" + kept};
         // No SQLite database: no program holds it in a transaction. Written anew.
         sqlite3_close_v2(h.db);
         h.db = nullptr;

@@ -24,12 +24,14 @@ struct Installed {
 
 // Writes the sample catalog to path unless a catalog may be there. Only what
 // is surely no catalog gives way: an empty file nobody holds (the application
-// makes one when it starts without a catalog), a file that is no SQLite
-// database, and a database without the catalog's tables (they are added to
-// it). The file is judged under an exclusive lock, taken first. A file
-// another program holds, and one that cannot be read for any other reason (a
-// half-written catalog that cannot be rolled back, damage), is kept and the
-// reason told.
+// makes one when it starts without a catalog), a file that does not start as
+// an SQLite database does, and a database without the catalog's tables (they
+// are added to it). The file is judged under an exclusive lock, taken first.
+// A file another program holds, and one that cannot be read for any other
+// reason (a half-written catalog that cannot be rolled back, damage, a header
+// SQLite refuses), is kept and the reason told. A catalog whose journal names
+// another file is not opened at all: rolling that journal back would read
+// the named file and may delete it.
 Installed installSample(const std::string& path);
 
 }  // namespace mkcatalog

@@ -4,8 +4,8 @@
 // Writes the sample catalog to OUTPUT, or with PROGRAMS a synthetic catalog of
 // that many programs (for benchmarks). --install writes the sample catalog
 // where the application looks for its catalog, unless one is already there
-// (only an empty file nobody holds, a file that is no database and a database
-// without the catalog's tables are none).
+// (only an empty file nobody holds, a file that does not start as an SQLite
+// database and a database without the catalog's tables are none).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

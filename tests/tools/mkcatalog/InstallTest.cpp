@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #endif
 
 #include "Catalog.h"
+#include "support/FileWatch.h"
+#include "support/HotJournal.h"
 #include "support/TempFolders.h"
 
 namespace {
@@ -118,38 +121,14 @@ TEST(InstallSample, LeavesACatalogInUseAlone) {
 
 namespace {
 
-// A catalog (one category of the user's own) whose writer stopped in the
-// middle of a transaction: its file holds part of the new pages and the
-// journal beside it the pages as they were (a hot journal). Made by copying
-// both files while a writer holds them; the copy has no writer.
-void writeHalfWritten(const std::string& path) {
-    const fs::path folder = fs::u8path(path).parent_path() / "writer";
-    fs::create_directories(folder);
-    const std::string live = u8(folder / "Quillory");
-    ASSERT_EQ(exec(live,
-                   "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
-                   "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');"),
-              SQLITE_OK);
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(live.c_str(), &writer), SQLITE_OK);
-    // A small cache spills the transaction's pages into the file before it commits.
-    ASSERT_EQ(sqlite3_exec(writer,
-                           "PRAGMA cache_size=2; BEGIN;"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000)"
-                           " INSERT INTO Quillory_categories SELECT 'Half ' || i, '02', 'Half ' || i FROM n;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_TRUE(fs::exists(live + "-journal"));
-    // Through streams, which share the files with the writer's handles (a
-    // whole-file copy may ask for them alone).
-    for (const char* suffix : {"", "-journal"}) {
-        std::ifstream from(fs::u8path(live + suffix), std::ios::binary);
-        std::ofstream to(fs::u8path(path + suffix), std::ios::binary);
-        to << from.rdbuf();
-    }
-    sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-}
+// A catalog of one category of the user's own, and a change to it that a
+// writer stopped in the middle of (see qltest::writeHalfWritten).
+const std::string kMine =
+    "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+    "INSERT INTO Quillory_categories VALUES ('Mine', '01', 'Mine');";
+const std::string kHalf =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000)"
+    " INSERT INTO Quillory_categories SELECT 'Half ' || i, '02', 'Half ' || i FROM n;";
 
 }  // namespace
 
@@ -157,7 +136,7 @@ void writeHalfWritten(const std::string& path) {
 // was and kept, never taken for a file that is no catalog.
 TEST(InstallSample, KeepsACatalogLeftHalfWritten) {
     const std::string path = u8(freshFolder("hot") / "Quillory");
-    writeHalfWritten(path);
+    qltest::writeHalfWritten(path, kMine, kHalf);
     const mkcatalog::Installed done = mkcatalog::installSample(path);
     EXPECT_EQ(done.status, 0) << done.message;
     EXPECT_EQ(done.message, "a catalog is already installed: " + path);
@@ -199,4 +178,93 @@ TEST(InstallSample, KeepsADamagedCatalogAndSaysWhy) {
     EXPECT_EQ(done.message.rfind("the catalog " + path + " cannot be read: ", 0), 0u) << done.message;
     EXPECT_NE(done.message.find("; it is left as it is"), std::string::npos) << done.message;
     EXPECT_EQ(fs::file_size(fs::u8path(path)), before);
+}
+
+namespace {
+
+const bool watched = (qltest::FileWatch::install(), true);
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A catalog handed over with the journal its writer left hot, whose last
+// record names another file, as a transaction across several databases
+// leaves it: rolling the journal back would read that file, delete it, and
+// look a network path up. The install leaves the catalog, its journal and
+// the named file as they are, asks about no path outside the catalog's
+// folder, and says why.
+TEST(InstallSample, KeepsACatalogWhoseJournalNamesAnotherFile) {
+    ASSERT_TRUE(watched);
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& folder)> note;  // empty: a path no test may make
+    };
+    const std::vector<Case> cases = {
+        {"a note beside the catalog", [](const fs::path& folder) { return folder / "note.txt"; }},
+        {"a note in another folder", [](const fs::path&) { return freshFolder("super-elsewhere") / "note.txt"; }},
+        {"a network path", [](const fs::path&) { return fs::path(); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path folder = freshFolder("super-" + std::to_string(n++));
+        const std::string path = u8(folder / "Quillory");
+        qltest::writeHalfWritten(path, kMine, kHalf);
+        const fs::path note = c.note(folder);
+        if (!note.empty()) std::ofstream(note, std::ios::binary) << "call the bank\n";
+        const std::string named = note.empty() ? R"(\\attacker.example\share\x.txt)" : u8(note);
+        qltest::nameSuperJournal(path, named);
+        const std::string catalog = contents(fs::u8path(path));
+        const std::string journal = contents(fs::u8path(path + "-journal"));
+        qltest::FileWatch::clear();
+        const mkcatalog::Installed done = mkcatalog::installSample(path);
+        EXPECT_EQ(qltest::FileWatch::pathsOutside(u8(folder)), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(done.status, 1) << c.name << ": " << done.message;
+        EXPECT_EQ(done.message, "the catalog " + path + " cannot be rolled back: its journal names another file (" +
+                                    named + "), which a rollback reads and may delete; it is left as it is")
+            << c.name;
+        if (!note.empty()) {
+            EXPECT_EQ(contents(note), "call the bank\n") << c.name << ": the named file is gone";
+        }
+        EXPECT_TRUE(contents(fs::u8path(path)) == catalog) << c.name << ": the catalog was changed";
+        EXPECT_TRUE(contents(fs::u8path(path + "-journal")) == journal) << c.name << ": the journal was changed";
+    }
+}
+
+// A file that starts as an SQLite database does but whose header SQLite
+// refuses ("file is not a database") is a damaged catalog, not a file that is
+// no catalog: it is kept, and the reason told. A flipped bit in the header
+// text leaves the header's fixed bytes, which no other kind of file has.
+TEST(InstallSample, KeepsAFileWithAnSQLiteHeaderSQLiteRefuses) {
+    struct Case {
+        const char* name;
+        size_t offset;
+        std::string bytes;  // written there
+    };
+    const std::vector<Case> cases = {
+        {"read version 3", 19, std::string(1, '\x03')},
+        {"page size 768", 16, std::string("\x03\x00", 2)},
+        {"a flipped bit in the header text", 5, std::string(1, 'e' ^ 0x01)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = u8(freshFolder("refused-" + std::to_string(n++)) / "Quillory");
+        ASSERT_EQ(exec(path, kMine.c_str()), SQLITE_OK);
+        {
+            std::fstream f(fs::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(static_cast<std::streamoff>(c.offset));
+            f.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        const std::string before = contents(fs::u8path(path));
+        const mkcatalog::Installed done = mkcatalog::installSample(path);
+        EXPECT_EQ(done.status, 1) << c.name << ": " << done.message;
+        EXPECT_EQ(done.message, "the catalog " + path +
+                                    " cannot be read: file is not a database, though it starts as one does;"
+                                    " it is left as it is")
+            << c.name;
+        EXPECT_TRUE(contents(fs::u8path(path)) == before) << c.name << ": the user's catalog was replaced";
+    }
 }
