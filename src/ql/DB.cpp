@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "kit/kithelper/Invariant.h"
+#include "kit/kithelper/utf.h"
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
@@ -43,6 +45,14 @@ constexpr const char* kPath = "belongto COLLATE BINARY";
 // keeps a category named 2048 as the number 2048, which no text equals. (A
 // program's path always holds " | ", so it is always text.)
 constexpr const char* kPathText = "CAST(belongto AS TEXT) COLLATE BINARY";
+// The path compared as kPath does, in a form no index serves: a table read
+// query by query has no row ids, and a seek in a table without row ids reads
+// every row it compares whole, a 100 MB description included.
+constexpr const char* kPathScanned = "+belongto COLLATE BINARY";
+// A program's name as the listing reads it (its text), compared with its case.
+constexpr const char* kNameText = "CAST(name AS TEXT) COLLATE BINARY";
+// The separator of a path's names, which no name may hold.
+constexpr std::string_view kSeparator = " | ";
 
 // SQLite's virtual-machine steps between two looks at a query's budget: a
 // few microseconds of work, so a stop comes at once and the look costs nothing.
@@ -72,26 +82,38 @@ std::string upper(std::string text) {
     return text;
 }
 
+// A cursor of its own for a check's few statements, closed however it ends.
+struct ClosingCursor {
+    Ref<Cursor> cursor;
+    explicit ClosingCursor(Connection& connection) : cursor(connection.createCursor()) {}
+    ~ClosingCursor() {
+        try {
+            cursor->close();
+        } catch (...) {
+        }
+    }
+    Cursor* operator->() const { return cursor.get(); }
+};
+
+// A catalog table that is no stored table any more: raised by the check made
+// again at the first statement after another program changed the schema.
+class NotStored : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Why the catalog table cannot be read as stored rows (a virtual table, or a
 // column computed on every read, can cost one unbounded step as a view does);
-// empty when it can. Views are the authorizer's. Runs on `connection`'s thread.
-std::string computedTable(Connection& connection, const std::string& table) {
-    auto cursor = connection.createCursor();
-    struct Close {
-        Cursor& c;
-        ~Close() {
-            try {
-                c.close();
-            } catch (...) {
-            }
-        }
-    } close{*cursor};
+// empty when it can. A view is told too when `views`; the authorizer refuses
+// it at every statement all the same. Runs on `connection`'s thread.
+std::string computedTable(Connection& connection, const std::string& table, bool views = true) {
+    ClosingCursor cursor(connection);
     const std::string schema =
         "SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);";
     for (bool row = cursor->executeArgs(schema, table); row && cursor->hasRow(); row = cursor->next()) {
         const std::string type = cursor->getText(0);
         const std::string sql = cursor->getText(1);
-        if (type == "view") return "\"" + table + "\" is a view, not a stored table";
+        if (type == "view") return views ? "\"" + table + "\" is a view, not a stored table" : std::string();
         if (upper(sql.substr(0, 24)).find("VIRTUAL") != std::string::npos)
             return "\"" + table + "\" is a virtual table, not a stored table";
     }
@@ -99,6 +121,81 @@ std::string computedTable(Connection& connection, const std::string& table) {
          row && cursor->hasRow(); row = cursor->next())
         return "the column " + cursor->getText(0) + " of \"" + table + "\" is computed, not stored";
     return {};
+}
+
+// The name the table's row id is read by: the first of SQLite's three names
+// for it that no column of the table takes (a column named "rowid" reads as
+// that column, never as the row id); empty when the columns take all three
+// or the table has no row id (WITHOUT ROWID). Runs on `connection`'s thread.
+std::string rowidName(Connection& connection, const std::string& table) {
+    std::vector<std::string> columns;
+    {
+        ClosingCursor cursor(connection);
+        for (bool row = cursor->executeArgs("SELECT lower(name) FROM pragma_table_xinfo(?);", table);
+             row && cursor->hasRow(); row = cursor->next())
+            columns.push_back(cursor->getText(0));
+    }
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (std::find(columns.begin(), columns.end(), name) != columns.end()) continue;
+        // A table without row ids knows none of the names.
+        auto probe = connection.prepareStatement(std::string("SELECT ") + name + " FROM '" + table + "' LIMIT 0;");
+        const bool known = probe->isPrepared();
+        probe->finalize();
+        return known ? name : std::string();
+    }
+    return {};
+}
+
+// A name of the catalog's own (a column's) as an SQL identifier.
+std::string identifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// The record's column a table column is, whatever its case (SQLite's names
+// ignore the case of ASCII letters).
+std::optional<Column> recordColumn(std::string_view name) {
+    for (size_t i = 0; i < kColumnCount; ++i) {
+        const std::string_view ours = kColumnNames[i];
+        if (ours.size() == name.size() && std::equal(ours.begin(), ours.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return static_cast<Column>(i);
+    }
+    return std::nullopt;
+}
+
+// The record's columns by their names, in the record's order.
+std::string recordColumnList() {
+    std::string columns;
+    for (std::string_view c : kColumnNames) {
+        if (!columns.empty()) columns += ",";
+        columns += c;
+    }
+    return columns;
+}
+
+// The pass's query over `table`, its row id read by `rowid`: every published
+// program in listing order.
+std::string programsSql(const std::string& table, const std::string& rowid) {
+    // In listing order, so a category's programs keep it.
+    // A path stored as a blob is no text any lookup by path matches: such a
+    // program would be listed with no page (typeof reads no value).
+    return "SELECT " + rowid + ", name, belongto FROM '" + table +
+           "' WHERE attribute=? AND typeof(belongto)='text' ORDER BY length(total) DESC, total DESC;";
+}
+
+// What every connection to the catalog is set to, the pass's own included:
+// its failures carry SQLite's extended codes (a hot journal is one), a lock
+// is waited for, views are refused, no value is read past a listing's
+// length, and the budget is looked at every kStepsPerLook steps.
+void prepareCatalogConnection(Connection& connection) {
+    connection.setExtendedResultCodes(true);
+    connection.setBusyTimeout(DB::kBusyTimeoutMs);
+    connection.setAuthorizer(make<NoViews>());
+    sqlite3_limit(connection.getHandle(), SQLITE_LIMIT_LENGTH, static_cast<int>(DB::kListingBytes));
+    connection.setProgressSteps(kStepsPerLook);
 }
 
 // SQLite's rule for a column's affinity from its declared type: true for the
@@ -128,10 +225,11 @@ bool isLocked(const std::exception& e) {
 bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; }
 
 // Failures that no later query can get past: the file's pages are damaged,
-// it is no database at all, or a table has become a view.
+// it is no database at all, a table has become a view, or a value is longer
+// than any catalog needs.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || isRefused(e);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_TOOBIG || isRefused(e);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -140,9 +238,15 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 struct DB::CursorGuard {
     Ref<Cursor> cursor;
+    Connection* transaction = nullptr;  // the read transaction the guard began, ended with it
     ~CursorGuard() {
         try {
             if (cursor) cursor->close();
+        } catch (...) {
+        }
+        try {
+            // Nothing was written: ending a read transaction either way is the same.
+            if (transaction && transaction->isOpen() && !transaction->isAutoCommit()) transaction->rollback();
         } catch (...) {
         }
     }
@@ -187,23 +291,32 @@ std::string DB::getCategoriesTable() { return config::Config::getProgramName() +
 std::string DB::getDatabasePath() { return config::Config::getDataFolder() + config::Config::getProgramName(); }
 
 void DB::open() {
-    // The folder may not exist on a first start; SQLite makes the file, not the folder.
+    // A first start has neither the folder nor the file. SQLite, which only
+    // reads the catalog here, makes neither: the empty file is made here, so
+    // the program starts and says the catalog has no tables.
     std::error_code ec;
     const std::string folder = config::Config::getDataFolder();
     std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ec);
-    openConnection(getDatabasePath());
+    const std::string path = getDatabasePath();
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::binary | std::ios::app);
+    openConnection(path);
 }
 
 void DB::openConnection(const std::string& path) {
     path_ = path;
     state_.opened();
+    schema_ = 0;
+    encoding_.clear();
+    rowColumns_.clear();
+    rowid_.clear();
     reported_.clear();
     stopReadAhead();
     index_.reset();
     indexUnavailable_ = false;
     connection_ = Connection::create();
     try {
-        connection_->open(path);
+        connection_->openReadOnly(path);
     } catch (const SQLiteVMException& e) {
         // SQLite keeps a handle that holds the reason until it is closed.
         const std::string reason(connection_->getErrorMessage());
@@ -213,9 +326,7 @@ void DB::openConnection(const std::string& path) {
         }
         throw SQLiteVMException("cannot open the catalog " + path + ": " + reason, e.getCode());
     }
-    connection_->setBusyTimeout(kBusyTimeoutMs);
-    connection_->setAuthorizer(make<NoViews>());
-    connection_->setProgressSteps(kStepsPerLook);
+    prepareCatalogConnection(*connection_);
     connection_->setProgressHandler([this](Connection&) -> int32_t {
         totalSteps_ += kStepsPerLook;
         return budget_.spend(kStepsPerLook) ? 1 : 0;
@@ -235,28 +346,64 @@ std::string DB::errorText(const std::exception& e) {
     return e.what();
 }
 
-std::string DB::recordColumns() const {
+std::string DB::reasonOf(const std::exception& e) {
+    if (auto* notStored = dynamic_cast<const NotStored*>(&e)) return notStored->what();
+    auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
+    const int code = vm ? vm->getCode() : 0;
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return "it was left half-written by a program that stopped while writing it, and its journal " + path_ +
+               "-journal is not rolled back here";
+    if (primaryCode(e) == SQLITE_TOOBIG) return "a value in it is longer than any catalog needs (" + errorText(e) + ")";
+    return errorText(e);
+}
+
+std::string DB::rowColumns() const {
+    if (rowColumns_.empty()) return recordColumnList();
     std::string columns;
-    for (std::string_view c : kColumnNames) {
+    for (const std::string& c : rowColumns_) {
         if (!columns.empty()) columns += ",";
-        columns += c;
+        const std::optional<Column> field = recordColumn(c);
+        columns += field ? std::string(columnName(*field)) : identifier(c);
     }
     return columns;
 }
 
-template <typename... Args>
-void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
-    QL_INVARIANT(!state_.stopped());  // a catalog whose query overran is read no more
-    budget_.start(limits_);
-    ++statements_;
-    guard.cursor = connection_->createCursor();
-    for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow(); row = guard.cursor->next())
-        visit(*guard.cursor);
-    state_.unlocked();  // the catalog answered
+void DB::beginRead(CursorGuard& guard) {
+    if (guard.transaction || !connection_->isAutoCommit()) return;  // the statements join the one running
+    connection_->begin();
+    guard.transaction = connection_.get();
+    if (state_.readable()) checkStored();
 }
 
-template <typename... Args>
-bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+void DB::checkStored() {
+    // The schema's version moves whenever any program changes the schema.
+    int64_t version = 0;
+    {
+        ClosingCursor cursor(*connection_);
+        if (cursor->execute("PRAGMA schema_version;") && cursor->hasRow()) version = cursor->getLong(0);
+    }
+    if (state_.readable() && version == schema_) return;
+    // Once the catalog is read, a table made a view is the authorizer's to
+    // refuse, statement by statement, as ever.
+    const bool views = !state_.readable();
+    for (const std::string& table : {getCategoriesTable(), getSoftsTable()})
+        if (const std::string why = computedTable(*connection_, table, views); !why.empty()) throw NotStored(why);
+    schema_ = version;
+}
+
+bool DB::beginReadFor(const QueryLog& log, CursorGuard& guard) {
+    if (!mayRun()) return false;
+    try {
+        budget_.start(limits_);
+        beginRead(guard);
+        return true;
+    } catch (const std::exception& e) {
+        queryFailed(log, "BEGIN;", e);
+        return false;
+    }
+}
+
+bool DB::mayRun() {
     if (state_.stopped()) {
         outcome_ = Outcome::Failed;
         return false;
@@ -266,6 +413,24 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
         state_.metLock();
         return false;
     }
+    return true;
+}
+
+template <typename... Args>
+void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+    QL_INVARIANT(!state_.stopped());  // a catalog whose query overran is read no more
+    budget_.start(limits_);
+    ++statements_;
+    beginRead(guard);
+    guard.cursor = connection_->createCursor();
+    for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow(); row = guard.cursor->next())
+        visit(*guard.cursor);
+    state_.unlocked();  // the catalog answered
+}
+
+template <typename... Args>
+bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+    if (!mayRun()) return false;
     CursorGuard guard;  // outlives the handler, so the error text is still the query's
     try {
         run(guard, sql, visit, args...);
@@ -281,7 +446,7 @@ void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exc
         tooBig_ = TooBig::Met;  // no failure: the record is read in part
         return;
     }
-    const std::string reason = errorText(e);
+    const std::string reason = reasonOf(e);
     std::string line = std::string(log.name) + " catch " + reason;
     if (log.sqlSeparator) line += log.sqlSeparator + sql;
     utils::info(line);
@@ -301,6 +466,11 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
         reportUnreadable(step, "a catalog table is a view, not a stored table (" + reason + ")");
         return;
     }
+    if (dynamic_cast<const NotStored*>(&e)) {
+        // Another program has made a table one that is computed since the check.
+        reportUnreadable(step, reason);
+        return;
+    }
     if (isDamage(e)) {
         reportUnreadable(step, reason);
         return;
@@ -313,6 +483,10 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
         state_.metLock();
         return;
     }
+    tell(step, reason);
+}
+
+void DB::tell(const std::string& step, const std::string& reason) {
     outcome_ = Outcome::Failed;
     if (state_.readNoMore()) return;  // the user has been told why nothing is read
     if (std::find(reported_.begin(), reported_.end(), reason) != reported_.end()) return;
@@ -328,22 +502,16 @@ void DB::reportUnreadable(const std::string& step, const std::string& reason, Ca
 
 bool DB::catalogReadable() {
     if (!state_.unchecked()) return state_.readable();
-    if (state_.busy()) {
-        outcome_ = Outcome::Busy;
-        state_.metLock();
-        return false;
-    }
+    if (!mayRun()) return false;
     const std::string step = "its tables";
     CursorGuard guard;
     try {
+        // The checks in one read transaction: the tables checked are the tables read.
+        budget_.start(limits_);
+        beginRead(guard);
         // Rows are read as stored, never computed by the catalog's own SQL.
-        for (const std::string& table : {getCategoriesTable(), getSoftsTable()}) {
-            budget_.start(limits_);
-            if (const std::string why = computedTable(*connection_, table); !why.empty()) {
-                reportUnreadable(step, why);
-                return false;
-            }
-        }
+        // The schema's version is kept: a statement that finds it moved checks again.
+        checkStored();
         // A level code is a text ("01" a top category, "011" below it): a
         // column of numeric affinity keeps it as the number 1 or 11, whose
         // level is lost, and the tree would show categories where they are not.
@@ -361,17 +529,25 @@ bool DB::catalogReadable() {
                                        sequenceType + ": its level codes (\"01\", \"011\") are kept as numbers");
             return false;
         }
-        // Texts are read in part straight from the file's bytes, which are UTF-8 only in a UTF-8 catalog.
-        run(guard, "PRAGMA encoding;", [&](Cursor& c) { utf8_ = c.getText(0) == "UTF-8"; });
+        // Texts are read in part straight from the file's bytes, which are
+        // converted from the catalog's encoding.
+        run(guard, "PRAGMA encoding;", [&](Cursor& c) { encoding_ = c.getText(0); });
         // Every column the application reads, named once: a file that is no
         // database, a missing table or a missing column fails here. The
-        // categories are few and read whole; the programs only as far as a row.
+        // categories are few and read whole; of the programs no row is read.
         run(guard, "SELECT count(keyword), count(sequence), count(belongto) FROM '" + getCategoriesTable() + "';",
             [](Cursor&) {});
-        run(guard, "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' LIMIT 1;", [](Cursor&) {});
+        run(guard, "SELECT " + recordColumnList() + " FROM '" + getSoftsTable() + "' LIMIT 0;", [](Cursor&) {});
+        // How a record is read in part: the order of the row's values, and its row id.
+        std::vector<std::string> columns;
+        run(
+            guard, "SELECT name FROM pragma_table_xinfo(?) ORDER BY cid;",
+            [&](Cursor& c) { columns.push_back(c.getText(0)); }, getSoftsTable());
+        rowColumns_ = std::move(columns);
+        rowid_ = rowidName(*connection_, getSoftsTable());
         state_.checked();
     } catch (const std::exception& e) {
-        const std::string reason = errorText(e);
+        const std::string reason = reasonOf(e);
         utils::info("catalog check catch " + reason);
         if (isLocked(e) || budget_.overran() || isDamage(e))
             report(step, reason, e);
@@ -521,20 +697,20 @@ void DB::listSofts(GuiNode& node) {
     if (state_.busy() || state_.readNoMore()) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
-    const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
-                            ">=? AND " + kPath + "<? ORDER BY length(total) DESC, total DESC;";
+    const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " +
+                            kPathScanned + ">=? AND " + kPathScanned + "<? ORDER BY length(total) DESC, total DESC;";
     appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, inside.low, sql,
                     std::string(kPublish), inside.low, inside.high);
 }
 
 bool DB::ownPath(std::string_view rowPath, std::string_view low, std::string_view name) {
-    return rowPath.size() == low.size() + name.size() && rowPath.substr(0, low.size()) == low &&
-           rowPath.substr(low.size()) == name;
+    return name.find(kSeparator) == std::string_view::npos && rowPath.size() == low.size() + name.size() &&
+           rowPath.substr(0, low.size()) == low && rowPath.substr(low.size()) == name;
 }
 
 void DB::logElsewhere(const char* query, int rows, const std::string& path) {
     utils::info(std::string(query) + " skipped " + std::to_string(rows) + " row(s) under \"" + path +
-                "\" whose path is not that path and their name");
+                "\" whose path is not that path and their name, or whose name holds \" | \"");
 }
 
 std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::ProgramIndex::rowsIn(
@@ -574,13 +750,7 @@ void DB::ProgramIndex::sortByPath() {
     std::stable_sort(byPath.begin(), byPath.end(), [this](const Row& a, const Row& b) { return path(a) < path(b); });
 }
 
-std::string DB::programsQuery() {
-    // In listing order, so a category's programs keep it.
-    // A path stored as a blob is no text any lookup by path matches: such a
-    // program would be listed with no page (typeof reads no value).
-    return "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
-           "' WHERE attribute=? AND typeof(belongto)='text' ORDER BY length(total) DESC, total DESC;";
-}
+std::string DB::programsQuery(const std::string& rowid) { return programsSql(getSoftsTable(), rowid); }
 
 void DB::readProgramsAhead() {
     if (ahead_ || index_ || indexUnavailable_ || state_.busy() || state_.stopped() || !connection_ ||
@@ -602,45 +772,44 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread =
-            std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(), limits = limits_] {
-                // The same budget as a query of the window's connection, and a stop when the catalog closes.
-                QueryBudget budget;
-                budget.start(limits);
-                try {
-                    auto connection = Connection::create();
-                    connection->open(path);
-                    connection->setBusyTimeout(kBusyTimeoutMs);
-                    connection->setAuthorizer(make<NoViews>());
-                    connection->setProgressSteps(kStepsPerLook);
-                    connection->setProgressHandler(
-                        [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
-                    ProgramIndex index;
-                    {
-                        CursorGuard pass{connection->createCursor()};
-                        Cursor& c = *pass.cursor;
-                        // The sort stays in memory rather than in temporary files. The
-                        // file is read, never mapped: a mapped file that another
-                        // process cuts short ends the program at the next read of a
-                        // page past its end, where a read finds the damage and says so.
-                        c.execute("PRAGMA temp_store=MEMORY;");
-                        // The check and the pass in one read transaction, so the table
-                        // checked is the table read.
-                        c.execute("BEGIN;");
-                        if (!computedTable(*connection, table).empty())
-                            throw std::runtime_error("the programs table is computed");  // the check tells the user
-                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                            index.add(c);
-                        c.execute("COMMIT;");
-                    }
-                    connection->close();
-                    index.sortByPath();
-                    slot->index = std::move(index);
-                } catch (...) {
-                    // Dropped: the step that needs the programs reads them itself and tells what it meets.
+        ahead->thread = std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_] {
+            // The same budget as a query of the window's connection, and a stop when the catalog closes.
+            QueryBudget budget;
+            budget.start(limits);
+            try {
+                auto connection = Connection::create();
+                connection->openReadOnly(path);
+                prepareCatalogConnection(*connection);
+                connection->setProgressHandler(
+                    [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
+                ProgramIndex index;
+                {
+                    CursorGuard pass{connection->createCursor()};
+                    Cursor& c = *pass.cursor;
+                    // The sort stays in memory (the connection makes no file).
+                    // The file is read, never mapped: a mapped file that another
+                    // process cuts short ends the program at the next read of a
+                    // page past its end, where a read finds the damage and says so.
+                    // The check and the pass in one read transaction, so the table
+                    // checked is the table read.
+                    c.execute("BEGIN;");
+                    if (!computedTable(*connection, table).empty())
+                        throw std::runtime_error("the programs table is computed");  // the check tells the user
+                    const std::string rowid = rowidName(*connection, table);
+                    if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
+                    const std::string sql = programsSql(table, rowid);
+                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                        index.add(c);
+                    c.execute("COMMIT;");
                 }
-                slot->steps = budget.spent();
-            });
+                connection->close();
+                index.sortByPath();
+                slot->index = std::move(index);
+            } catch (...) {
+                // Dropped: the step that needs the programs reads them itself and tells what it meets.
+            }
+            slot->steps = budget.spent();
+        });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;
@@ -668,6 +837,13 @@ void DB::stopReadAhead() {
 
 const DB::ProgramIndex* DB::programIndex() {
     if (indexUnavailable_ || state_.busy() || state_.stopped()) return nullptr;
+    if (rowid_.empty()) {
+        // A table without a row id to read (none at all, or its columns take
+        // every name of it) is read query by query.
+        utils::info("the programs are read query by query: their table has no row id to read");
+        indexUnavailable_ = true;
+        return nullptr;
+    }
     CursorGuard guard;
     try {
         // Another connection's commit changes the data version: a program
@@ -683,122 +859,178 @@ const DB::ProgramIndex* DB::programIndex() {
         ProgramIndex index;
         index.version = version;
         run(
-            guard, programsQuery(), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
+            guard, programsQuery(rowid_), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
         index.sortByPath();
         index_ = std::move(index);
         return &*index_;
     } catch (const std::exception& e) {
         // A table without rowids (or a view) is read query by query instead;
         // a locked catalog is tried again later; a stopped or damaged one is told.
-        utils::info("the programs are read query by query: " + errorText(e));
-        if (isLocked(e) || budget_.overran() || isDamage(e))
-            report("the programs", errorText(e), e);
+        const std::string reason = reasonOf(e);
+        utils::info("the programs are read query by query: " + reason);
+        if (isLocked(e) || budget_.overran() || isDamage(e) || dynamic_cast<const NotStored*>(&e))
+            report("the programs", reason, e);
         else
             indexUnavailable_ = true;
         return nullptr;
     }
 }
 
-int64_t DB::fieldBytes(int64_t rowid, const char* column) {
+int64_t DB::fieldBytes(int64_t rowid, const std::string& column) {
     sqlite3_blob* blob = nullptr;
     const std::string table = getSoftsTable();
     // The handle reads the row's header, never the value.
-    const int opened = sqlite3_blob_open(connection_->getHandle(), "main", table.c_str(), column, rowid, 0, &blob);
+    const int opened =
+        sqlite3_blob_open(connection_->getHandle(), "main", table.c_str(), column.c_str(), rowid, 0, &blob);
     const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
     return opened == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
 }
 
-std::string DB::readField(int64_t rowid, const char* column) {
+std::string DB::readField(int64_t rowid, const std::string& column, bool text) {
     sqlite3* handle = connection_->getHandle();
     sqlite3_blob* blob = nullptr;
     const std::string table = getSoftsTable();
-    const int opened = sqlite3_blob_open(handle, "main", table.c_str(), column, rowid, 0, &blob);
+    const int opened = sqlite3_blob_open(handle, "main", table.c_str(), column.c_str(), rowid, 0, &blob);
     const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
     if (opened != SQLITE_OK) throw SQLiteVMException(sqlite3_errmsg(handle), opened);
+    // A UTF-16 text gives a field's bytes of UTF-8 from at most as many units.
+    const bool utf16 = text && encoding_ != "UTF-8";
+    const int64_t wanted = static_cast<int64_t>(utf16 ? 2 * kFieldBytes : kFieldBytes);
     // Only the pages of the part read are visited.
-    const int size = static_cast<int>(std::min<int64_t>(sqlite3_blob_bytes(blob), static_cast<int64_t>(kFieldBytes)));
-    std::string text(static_cast<size_t>(size), '\0');
-    if (const int read = sqlite3_blob_read(blob, text.data(), size, 0); read != SQLITE_OK)
+    const int size = static_cast<int>(std::min<int64_t>(sqlite3_blob_bytes(blob), wanted));
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (const int read = sqlite3_blob_read(blob, bytes.data(), size, 0); read != SQLITE_OK)
         throw SQLiteVMException(sqlite3_errmsg(handle), read);
-    return text;
+    if (!utf16) return bytes;
+    const bool little = encoding_ == "UTF-16le";
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto lo = static_cast<uint8_t>(bytes[2 * i + (little ? 0 : 1)]);
+        const auto hi = static_cast<uint8_t>(bytes[2 * i + (little ? 1 : 0)]);
+        units[i] = static_cast<char16_t>(hi << 8 | lo);
+    }
+    std::string utf8 = kit::kithelper::utf::toUtf8<char16_t>(units, kit::kithelper::utf::Malformed::ReplaceSubpart);
+    if (utf8.size() > kFieldBytes) utf8.resize(kFieldBytes);
+    return utf8;
 }
 
-bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path, const std::string& name,
                     std::shared_ptr<Record>& record) {
-    // By the row the index found (its path and state checked again: the row
-    // may have changed since), or by path, which an index on it serves.
+    // By the row the index found, current in the read transaction this runs
+    // in (no value of the row is read to find it: its path and state may lie
+    // behind a long value), or by path and name, the table scanned.
     auto query = [&](const std::string& columns, const RowVisitor& visit) {
         const std::string from = " FROM '" + getSoftsTable() + "' WHERE ";
-        if (rowid)
-            return eachRow(log, "SELECT " + columns + from + "rowid=? AND " + kPath + "=? AND attribute=?;", visit,
-                           *rowid, path, std::string(kPublish));
-        return eachRow(log, "SELECT " + columns + from + kPath + "=? AND attribute=? LIMIT 1;", visit, path,
-                       std::string(kPublish));
+        if (rowid) return eachRow(log, "SELECT " + columns + from + rowid_ + "=?;", visit, *rowid);
+        return eachRow(
+            log, "SELECT " + columns + from + kPathScanned + "=? AND attribute=? AND " + kNameText + "=? LIMIT 1;",
+            visit, path, std::string(kPublish), name);
     };
     auto whole = [&](Cursor& c) {
         record = std::make_shared<Record>();
         const int n = c.getResultColumnCount();
         for (int i = 0; i < n; ++i)
-            if (const std::optional<Column> column = columnNamed(c.getColumnName(i)))
-                record->set(*column, c.getText(i));
+            if (const std::optional<Column> column = columnNamed(c.getColumnName(i))) {
+                std::string text = c.getText(i);
+                // A UTF-16 catalog's text of a field's length is longer in UTF-8.
+                if (text.size() > kFieldBytes) text.resize(kFieldBytes);
+                record->set(*column, std::move(text));
+            }
     };
-    // Rowid tables of a UTF-8 catalog can be read in part; others only whole
-    // (a table without rowids has no row to open, other encodings other bytes).
-    if (!utf8_ || indexUnavailable_) return query(recordColumns(), whole);
+    // The parts of a record read in one read transaction: the parts of one row.
+    CursorGuard snapshot;
+    if (!beginReadFor(log, snapshot)) return false;
     // Whole under a length limit first: a record of ordinary fields costs one
-    // statement, and a longer column stops it before any of it is read.
+    // statement, and a longer value stops it before any of it is read. Every
+    // column of the row is asked for in the row's order (a table with row ids
+    // stores its columns as declared), so SQLite meets a long value before it
+    // walks past it to a value stored after it.
     sqlite3* handle = connection_->getHandle();
     const int previous = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, static_cast<int>(kFieldBytes));
     tooBig_ = TooBig::Expected;
-    bool ok = query(recordColumns(), whole);
+    bool ok = query(rowColumns(), whole);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, previous);
     const bool longer = tooBig_ == TooBig::Met;
     tooBig_ = TooBig::No;
     if (ok || !longer) return ok;
     record.reset();
+    if (rowid_.empty()) {
+        // A table without row ids has no handles to read a part of a value through.
+        tell(log.step,
+             "a field of it is longer than a page shows, and its table has no row ids to read a part of it by");
+        return false;
+    }
     if (!rowid) {
-        ok = query("rowid", [&](Cursor& c) { rowid = c.getLong(0); });
+        ok = query(rowid_, [&](Cursor& c) { rowid = c.getLong(0); });
         if (!ok || !rowid) return ok;
     }
-    // The long columns are read through handles of their own, as far as a
-    // field holds; the rest in one statement. (A value stored after a long
-    // one lies at the end of the long one's chain of pages: one statement
-    // walks the chain once for all of them, where a handle each would walk
-    // it again.)
-    std::string columns;
-    std::vector<Column> longColumns;
-    for (size_t i = 0; i < kColumnCount; ++i) {
-        const std::string name(kColumnNames[i]);
-        const bool isLong = fieldBytes(*rowid, name.c_str()) > static_cast<int64_t>(kFieldBytes);
-        if (isLong) longColumns.push_back(static_cast<Column>(i));
-        columns += std::string(columns.empty() ? "" : ",") + (isLong ? "NULL AS " : "") + name;
+    // The row's values in their order, their sizes read from its header. A
+    // long value is read through a handle of its own, as far as a field
+    // holds; the rest in one statement. A value stored behind more than
+    // kReachBytes of values the record cuts is not read at all: SQLite
+    // reaches it only by walking their pages.
+    std::string columns = rowid_;  // read by no field, so the statement is never empty
+    int selected = 1;
+    struct LongField {
+        Column field;
+        const std::string* column;
+        int type;  // the statement's column that holds its type
+    };
+    std::vector<LongField> longFields;
+    int unreached = 0;
+    int64_t cut = 0;  // the bytes of the values cut so far
+    for (const std::string& column : rowColumns_) {
+        const int64_t bytes = fieldBytes(*rowid, column);
+        const bool isLong = bytes > static_cast<int64_t>(kFieldBytes);
+        if (const std::optional<Column> field = recordColumn(column)) {
+            if (cut > static_cast<int64_t>(kReachBytes)) {
+                ++unreached;
+            } else if (isLong) {
+                longFields.push_back({*field, &column, selected++});
+                columns += ",typeof(" + std::string(columnName(*field)) + ")";
+            } else {
+                columns += "," + std::string(columnName(*field));
+                ++selected;
+            }
+        }
+        if (isLong) cut += bytes;
     }
+    if (unreached)
+        utils::info(std::string(log.name) + " left " + std::to_string(unreached) + " column(s) of \"" + path +
+                    "\" unread: they are stored behind more than " + std::to_string(kReachBytes) +
+                    " bytes of values too long for a page");
     return query(columns, [&](Cursor& c) {
         whole(c);
         // Read in the statement's own read transaction: the same row.
-        for (Column column : longColumns)
-            record->set(column, readField(*rowid, std::string(columnName(column)).c_str()));
+        for (const LongField& f : longFields)
+            record->set(f.field, readField(*rowid, *f.column, c.getText(f.type) == "text"));
     });
 }
 
 RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     const std::string path = node.getPath();
+    const std::string& name = node.getName();
     std::shared_ptr<Record> record;
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
+    // One read transaction: the index found current is the catalog the
+    // record is read from, so its row is read by row id alone.
+    CursorGuard snapshot;
+    if (!beginReadFor(log, snapshot)) return nullptr;
     bool ok = true;
     if (const ProgramIndex* index = programIndex()) {
-        // The index is as current as the catalog: a path it does not hold is
-        // no published program.
+        // The index is as current as the catalog: a path and name it does
+        // not hold is no published program. The first published row of them
+        // is the one with the smallest rowid, as a scan of the table would
+        // find it.
         const auto [first, last] = index->rowsOf(path);
-        if (first == last) return nullptr;
-        // The first published row of a path is the one with the smallest
-        // rowid, as a scan of the table would find it.
-        const int64_t rowid =
-            std::min_element(first, last, [](const auto& a, const auto& b) { return a.rowid < b.rowid; })->rowid;
-        ok = readRecord(log, rowid, path, record);
+        std::optional<int64_t> rowid;
+        for (const auto* row = first; row != last; ++row)
+            if (index->name(*row) == name && (!rowid || row->rowid < *rowid)) rowid = row->rowid;
+        if (!rowid) return nullptr;
+        ok = readRecord(log, rowid, path, name, record);
     }
-    // Without an index, or when the indexed row has just moved: by path.
-    if (ok && !record) ok = readRecord(log, std::nullopt, path, record);
+    // Without an index, or when the indexed row has just moved: by path and name.
+    if (ok && !record) ok = readRecord(log, std::nullopt, path, name, record);
     if (!ok || !record) return record;  // a record read in part is not cached
     cache[path] = record;
     return record;

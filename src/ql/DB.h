@@ -1,6 +1,9 @@
 // The application's only access to the catalog: an SQLite file with a table
 // of categories and a table of programs, read through the SQLite wrapper and
-// never written.
+// never written. The file is opened only to read: SQLite makes, changes and
+// deletes no file through it, so a journal that a stopped writer left hot
+// makes the catalog unreadable (and is told) rather than being rolled back,
+// which would read and delete whatever file the journal names.
 //
 // Every query catches its own failure, logs it with the database's error text
 // and keeps what it has read so far; the user is told once, in the status
@@ -10,12 +13,17 @@
 // past it. The budget is looked at between SQLite's steps, so no step may
 // run unbounded: the tables must be stored tables, whose rows are read, not
 // computed by the catalog's own SQL (a view, a virtual table or a computed
-// column is refused, and a view at every statement), and a record's column is
-// read only as far as a page uses it (kFieldBytes).
+// column is refused; a view at every statement, and the rest again at the
+// first statement after another program changed the schema), no value is
+// read whole past what a catalog needs (kListingBytes), a record's column is
+// read only as far as a page uses it (kFieldBytes), and no column is reached
+// through a long value stored before it in the row (kReachBytes).
 //
 // Paths are category and program names joined by " | ". A category owns its
 // own path and every path that continues it at a " | " boundary, compared
 // byte for byte ("Video" does not own "Video Tools", "MIXED" is not "mixed").
+// A name that holds " | " would make its node's path another node's: such
+// rows are not shown, and a program's record is the row of its own name.
 // A catalog whose tables cannot be read (or whose query overran its budget)
 // is reported once in the status line and then read no more: found at the
 // start it shows no tree at all; found later, the nodes not read yet keep
@@ -83,8 +91,10 @@ public:
     // the root.
     virtual void getSofts(extends::GuiNode& node);
     // The record of the first published program whose path is the node's
-    // path; added to the cache under that path. Null when there is none (or
-    // it cannot be read now).
+    // path and whose name is the node's name; added to the cache under that
+    // path. Null when there is none (or it cannot be read now, or it holds a
+    // field longer than a page shows in a table without row ids, which has
+    // no part of a field to read).
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
     // Starts the pass over every published program (see ProgramIndex) on a
     // connection of its own, off the calling thread, so that it runs while
@@ -96,7 +106,10 @@ public:
     void readProgramsAhead();
     // Harmless when already closed; stops a pass still running ahead.
     virtual void close();
+    // Opens the file at `path` only to read it; a missing file is not made.
     virtual void openConnection(const std::string& path);
+    // Opens the catalog file, made empty first (with its folder) when there
+    // is none: a first start shows an empty catalog and says why.
     virtual void open();
     // The data folder + "Quillory" (no extension).
     virtual std::string getDatabasePath();
@@ -121,6 +134,18 @@ public:
     // longer one), and a 200 MB description read whole held the window for
     // seconds.
     static constexpr size_t kFieldBytes = 64 * 1024 + 1;
+    // No value a listing reads (a name, a path, a level code, a total) may
+    // be longer than this, nor a row of them that SQLite sorts: SQLite
+    // refuses it before it reads a byte of it (its length limit), and the
+    // catalog is told unreadable. A catalog needs no such value, and one of
+    // 100 MB held the window for half a minute. Room for a sorted row of
+    // three fields' worth of texts.
+    static constexpr size_t kListingBytes = 4 * kFieldBytes;
+    // A record's columns stored behind more than this many bytes of other
+    // values in the row are not read: SQLite reaches them only by walking
+    // the pages of every value before them, which for a 200 MB description
+    // took seconds. A page's other fields all fit before it many times over.
+    static constexpr size_t kReachBytes = 1024 * 1024;
     // How long a query waits for a catalog another process holds locked.
     static constexpr int kBusyTimeoutMs = 1000;
 
@@ -253,6 +278,9 @@ private:
     };
     using RowVisitor = std::function<void(vexa::database::sqlite::Cursor&)>;
 
+    // False (with the outcome set) when no statement is to run now: a query
+    // overran its budget, or the catalog is known to be locked.
+    bool mayRun();
     // Runs one query and hands every row to `visit`; the cursor is closed
     // however it ends. A failure is logged and shown (once per reason); the
     // answer is then false. Nothing is run once a query overran its budget,
@@ -280,9 +308,23 @@ private:
     void answerLeaves(extends::GuiNode& node, size_t from);
     // Tells the user once per reason (busy: once until the catalog is read again).
     void report(const std::string& step, const std::string& reason, const std::exception& e);
+    // A failure that leaves the catalog readable: told once per reason.
+    void tell(const std::string& step, const std::string& reason);
+    // What the user is told a failure means: the database's error text, or
+    // what this program makes of it.
+    std::string reasonOf(const std::exception& e);
     // Checks once that both tables hold the columns read; a busy catalog is
     // checked again next time.
     bool catalogReadable();
+    // Begins the read transaction the guard's statements run in, unless one
+    // runs already (the guard then ends it). A catalog checked before is
+    // checked again first when another program has changed its schema since.
+    void beginRead(CursorGuard& guard);
+    // Raises what makes a catalog table no stored table; runs in a read transaction.
+    void checkStored();
+    // beginRead for several statements, a failure handled as `log`'s query's;
+    // false when it failed or no statement is to run now (mayRun).
+    bool beginReadFor(const QueryLog& log, CursorGuard& guard);
     // Ends the reading (`how`, see CatalogState) and tells the user the first time.
     void reportUnreadable(const std::string& step, const std::string& reason,
                           CatalogState::Check how = CatalogState::Check::Unreadable);
@@ -313,8 +355,9 @@ private:
         // Called once every row is added.
         void sortByPath();
     };
-    // The pass's query: every published program in listing order.
-    std::string programsQuery();
+    // The pass's query: every published program in listing order, its row
+    // id read by `rowid` (see rowidName).
+    std::string programsQuery(const std::string& rowid);
     // Null when the programs cannot be read in one pass (a table without
     // rowids is read query by query) or cannot be read now.
     const ProgramIndex* programIndex();
@@ -324,21 +367,26 @@ private:
     // since it started (`version`, the data version now); waits for it.
     std::optional<ProgramIndex> takeReadAhead(int64_t version);
     void stopReadAhead();
-    std::string recordColumns() const;
-    // Reads the record of the row `rowid` (checked to be a published program
-    // at `path`), or of the first published row at `path`, into `record`:
-    // whole when every text fits in a record's field, else each longer text
-    // or blob only as far as a field holds (readField). False when a query
-    // failed.
-    bool readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+    // Every column of the programs table in the order of its rows, the
+    // record's by their names in the record and the others quoted.
+    std::string rowColumns() const;
+    // Reads the record of the row `rowid` (a published program at `path`
+    // named `name` by the index, current in the read transaction this runs
+    // in), or of the first published row at `path` named `name`, into `record`:
+    // whole when every value fits in a record's field, else each longer
+    // text or blob only as far as a field holds (readField), and no column
+    // stored behind more than kReachBytes of the row. False when a query
+    // failed, or a long value cannot be read in part (told).
+    bool readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path, const std::string& name,
                     std::shared_ptr<Record>& record);
     // The size of the text or blob in the row's column; -1 for any other value.
-    int64_t fieldBytes(int64_t rowid, const char* column);
+    int64_t fieldBytes(int64_t rowid, const std::string& column);
     // The first kFieldBytes of the programs table's text or blob column in
-    // the row; raises what SQLite met.
-    std::string readField(int64_t rowid, const char* column);
+    // the row, a text converted to UTF-8 (`text`); raises what SQLite met.
+    std::string readField(int64_t rowid, const std::string& column, bool text);
     // True when a row's path is the listed node's path (`low`, its path +
     // " | ", or nothing at the root) and its name: any other is not the node's own.
+    // A name holding " | " is no node's own: its path would be another's.
     static bool ownPath(std::string_view rowPath, std::string_view low, std::string_view name);
     void logElsewhere(const char* query, int rows, const std::string& path);
     std::string errorText(const std::exception& e);
@@ -358,7 +406,11 @@ private:
     // for it is no failure, but the sign to read the record in part.
     enum class TooBig { No, Expected, Met };
     TooBig tooBig_ = TooBig::No;
-    bool utf8_ = false;  // the catalog keeps its texts in UTF-8 (known once its tables are checked)
+    // Known once the tables are checked:
+    std::string encoding_;  // how the catalog keeps its texts ("UTF-8", "UTF-16le", "UTF-16be")
+    std::vector<std::string> rowColumns_;  // the programs table's columns, in the order of its rows
+    std::string rowid_;  // the name its row id is read by; empty when it has none to read
+    int64_t schema_ = 0;  // the schema version the tables were last checked at
     std::unique_ptr<ReadAhead> ahead_;
 };
 

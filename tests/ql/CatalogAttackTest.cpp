@@ -15,6 +15,8 @@
 
 #include "Fixture.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "support/FileWatch.h"
+#include "support/HotJournal.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -45,6 +47,43 @@ const std::string kGames =
 // matches all but its last byte at every place of a long text.
 const std::string kLongStep =
     "CAST(instr(printf('%.*c', 400000, 'a') || 'b', printf('%.*c', 200000, 'a') || 'b') AS TEXT)";
+
+// `sql` with its first `part` replaced.
+std::string replaced(std::string sql, const std::string& part, const std::string& by) {
+    const size_t at = sql.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos) sql.replace(at, part.size(), by);
+    return sql;
+}
+
+// SQLite's largest allocation at any one time while `run` runs, beyond what it held before.
+sqlite3_int64 sqliteMemoryPeak(const std::function<void()>& run) {
+    sqlite3_int64 used = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 1);
+    run();
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0);
+    return highest - used;
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every category and its programs, and every program's record, as the window
+// would read them with the pass read ahead.
+void readEverything(DB& db) {
+    db.readProgramsAhead();
+    auto root = make<GuiNode>("", nullptr);
+    ql::RecordCache cache;
+    for (const auto& top : root->getChildren())
+        for (const auto& node : top->getChildren()) {
+            (void)db.getSoft(*node, cache);
+            for (const auto& program : node->getChildren()) (void)db.getSoft(*program, cache);
+        }
+}
+
+const bool watched = (qltest::FileWatch::install(), true);
 
 }  // namespace
 
@@ -175,13 +214,16 @@ TEST(ShrinkingCatalog, AFileCutShortWhileReadAheadEndsNothing) {
 // ---- Huge fields
 
 // A record holds each text only as far as a page uses it, and reads no more
-// of it; numbers, blobs and NULLs come as before.
+// of it; numbers, blobs and NULLs come as before. The columns stored after
+// the 20 MB description are not read (reaching them walks its pages); those
+// after the 300 KB keyword are.
 TEST(LargeFields, ARecordReadsOnlyWhatAPageUses) {
     freshAppData("attack-large");
     writeCatalogSql(kGames + programsTable("Quillory_softs") +
                     "INSERT INTO Quillory_softs (name, keyword, home, review, faq, vendorRank, attribute, belongto,"
-                    " homeUrl) VALUES ('Big', printf('%.*c', 300000, 'k'), printf('%.*c', 20000000, 'd'),"
-                    " X'414243', NULL, 7, 'publish', 'Games | Big', 'http://big.example.com/');");
+                    " homeUrl, buyUrl, downloadUrl, screenUrl) VALUES ('Big', printf('%.*c', 300000, 'k'),"
+                    " printf('%.*c', 20000000, 'd'), X'414243', NULL, 7, 'publish', 'Games | Big',"
+                    " 'http://big.example.com/', X'414243', NULL, 7);");
     DB db;
     auto root = make<GuiNode>("", nullptr);
     auto big = child(*child(*root, "Games"), "Big");
@@ -202,10 +244,12 @@ TEST(LargeFields, ARecordReadsOnlyWhatAPageUses) {
     EXPECT_TRUE(record->text(ql::Column::Keyword) == std::string(DB::kFieldBytes, 'k'));
     EXPECT_EQ(record->text(ql::Column::Name), "Big");
     EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://big.example.com/");
-    EXPECT_EQ(record->text(ql::Column::Review), "ABC");
-    EXPECT_EQ(record->text(ql::Column::Faq), "");
-    EXPECT_EQ(record->text(ql::Column::VendorRank), "7");
-    EXPECT_EQ(record->count(), ql::kColumnCount);
+    EXPECT_EQ(record->text(ql::Column::BuyUrl), "ABC");
+    EXPECT_EQ(record->text(ql::Column::DownloadUrl), "");
+    EXPECT_EQ(record->text(ql::Column::ScreenUrl), "7");
+    for (ql::Column behind : {ql::Column::Review, ql::Column::Faq, ql::Column::VendorRank, ql::Column::Total})
+        EXPECT_EQ(record->find(behind), nullptr) << ql::columnName(behind);
+    EXPECT_EQ(record->count(), 7u);  // name, keyword, the four addresses and the description
     EXPECT_EQ(cache.at(big->getPath()), record);
 }
 
@@ -344,5 +388,480 @@ TEST(DamageFoundLater, NodesNotReadYetAreNoPrograms) {
         ASSERT_EQ(status.lines.size(), 1u) << name;
         EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (", 0), 0u)
             << status.lines[0];
+    }
+}
+
+// ---- What a writer left
+
+// A catalog handed over with the journal its writer left hot, whose last
+// record names another file, as a transaction across several databases
+// leaves it: rolling the journal back would read that file, delete it, and
+// look a network path up. The catalog is only read: nothing is rolled back,
+// the named file is neither read nor deleted, no path outside the catalog's
+// folder is asked about, and the user is told why the catalog is not read.
+TEST(WriterLeftBehind, AHotJournalIsNeitherRolledBackNorFollowed) {
+    ASSERT_TRUE(watched);
+    enum class Named { FileBeside, FileElsewhere, NetworkPath };
+    const std::vector<std::pair<const char*, Named>> cases = {
+        {"a note beside the catalog", Named::FileBeside},
+        {"a note in another folder", Named::FileElsewhere},
+        {"a network path", Named::NetworkPath},
+    };
+    int n = 0;
+    for (const auto& [name, named] : cases) {
+        const auto top = freshAppData("attack-hot-" + std::to_string(n++));
+        const std::filesystem::path folder = std::filesystem::u8path(ql::config::Config::getDataFolder());
+        std::filesystem::create_directories(folder);
+        const std::string path = catalogPath();
+        qltest::writeHalfWritten(path,
+                                 kGames + programsTable("Quillory_softs") +
+                                     "INSERT INTO Quillory_softs (name, attribute, belongto)"
+                                     " VALUES ('One', 'publish', 'Games | One');",
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                                 " INSERT INTO Quillory_softs (name, attribute, belongto)"
+                                 " SELECT 'P' || i, 'publish', 'Games | P' || i FROM n;");
+        std::filesystem::path note;
+        if (named == Named::FileBeside) note = folder / "note.txt";
+        if (named == Named::FileElsewhere) {
+            note = top.parent_path() / (top.filename().string() + "-elsewhere") / "note.txt";
+            std::filesystem::create_directories(note.parent_path());
+            qltest::removeAtExit(note.parent_path());
+        }
+        if (!note.empty()) std::ofstream(note, std::ios::binary) << "call the bank\n";
+        const std::string superJournal = note.empty() ? R"(\\attacker.example\share\x.txt)" : u8(note);
+        qltest::nameSuperJournal(path, superJournal);
+        const std::string catalog = contents(std::filesystem::u8path(path));
+        const std::string journal = contents(std::filesystem::u8path(path + "-journal"));
+        qltest::FileWatch::clear();
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        {
+            DB db;
+            db.readProgramsAhead();
+            auto root = make<GuiNode>("", nullptr);
+            EXPECT_EQ(root->getChildCount(), 0) << name;
+            auto games = make<GuiNode>("Games", root.get());
+            auto one = make<GuiNode>("One", games.get());
+            ql::RecordCache cache;
+            EXPECT_FALSE(db.getSoft(*one, cache)) << name;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(qltest::FileWatch::pathsOutside(u8(folder)), std::vector<std::string>{}) << name;
+        if (!note.empty()) {
+            EXPECT_EQ(contents(note), "call the bank\n") << name << ": the named file is gone";
+        }
+        EXPECT_TRUE(contents(std::filesystem::u8path(path)) == catalog) << name << ": the catalog was changed";
+        EXPECT_TRUE(contents(std::filesystem::u8path(path + "-journal")) == journal)
+            << name << ": the journal was changed";
+        EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + path +
+                                                         " cannot be read (its tables): it was left half-written by a "
+                                                         "program that stopped while writing it, and its journal " +
+                                                         path + "-journal is not rolled back here"})
+            << name;
+    }
+}
+
+// ---- A schema changed while the program runs
+
+// Another program turns a column into a computed one while this one runs:
+// the next statement finds the schema changed, checks the tables again and
+// refuses the catalog before the column is computed once.
+TEST(ComputedCatalog, AColumnTurnedComputedWhileRunningIsRefused) {
+    struct Case {
+        const char* name;
+        std::string change;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a program's total",
+         "ALTER TABLE Quillory_softs RENAME TO old;" +
+             replaced(programsTable("Quillory_softs"), "total TEXT", "total TEXT AS (" + kLongStep + ")") +
+             "INSERT INTO Quillory_softs (name, attribute, belongto) SELECT name, attribute, belongto FROM old;"
+             "DROP TABLE old;",
+         "the column total of \"Quillory_softs\" is computed, not stored"},
+        {"a category's name",
+         "ALTER TABLE Quillory_categories RENAME TO old;"
+         "CREATE TABLE Quillory_categories (keyword TEXT AS (" +
+             kLongStep +
+             "), sequence TEXT, belongto TEXT);"
+             "INSERT INTO Quillory_categories (sequence, belongto) SELECT sequence, belongto FROM old;"
+             "DROP TABLE old;",
+         "the column keyword of \"Quillory_categories\" is computed, not stored"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        freshAppData("attack-turned-computed-" + std::to_string(n++));
+        writeCatalogSql(kGames + programsTable("Quillory_softs") +
+                        "INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+                        " VALUES ('One', 'publish', 'Games | One', '5');");
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        double seconds = 0;
+        {
+            DB db;
+            db.setQueryLimits({DB::kQueryLimits.steps, std::chrono::milliseconds(300)});
+            auto root = make<GuiNode>("", nullptr);
+            ASSERT_EQ(names(*root), std::vector<std::string>{"Games"}) << c.name;
+            auto one = child(*child(*root, "Games"), "One");
+            ASSERT_TRUE(one) << c.name;
+            writeCatalogSql(c.change);
+            const auto start = Clock::now();
+            ql::RecordCache cache;
+            EXPECT_FALSE(db.getSoft(*one, cache)) << c.name;
+            auto again = make<GuiNode>("", nullptr);
+            EXPECT_EQ(again->getChildCount(), 0) << c.name;
+            seconds = secondsSince(start);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(seconds, 1.5) << c.name << ": the computed column ran";
+        ASSERT_EQ(status.lines.size(), 1u) << c.name;
+        const std::string& line = status.lines[0];
+        EXPECT_EQ(line.rfind("error: The catalog " + catalogPath() + " cannot be read (", 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.reason.size() + 3)), "): " + c.reason) << line;
+    }
+}
+
+// ---- Listed texts longer than any catalog holds
+
+// A listed text (a program's name, path or total, a category's name or level
+// code) longer than any catalog needs is refused at once, never read whole:
+// the catalog is told unreadable, and SQLite never holds much of it.
+TEST(LargeFields, AListedTextLongerThanACatalogNeedsIsRefused) {
+    const std::string kLong = "printf('%.*c', 8000000, 'x')";
+    const std::string kOne = "INSERT INTO Quillory_softs (name, attribute, belongto, total) VALUES ";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a program's total",
+         kGames + programsTable("Quillory_softs") + kOne + "('One', 'publish', 'Games | One', " + kLong + ");"},
+        {"a program's name", kGames + programsTable("Quillory_softs") + kOne + "(" + kLong +
+                                 ", 'publish', 'Games | ' || " + kLong + ", '5');"},
+        {"a program's path",
+         kGames + programsTable("Quillory_softs") + kOne + "('One', 'publish', 'Games | One' || " + kLong + ", '5');"},
+        {"a category's name",
+         "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+         "INSERT INTO Quillory_categories VALUES (" +
+             kLong + ", '01', 'Games');" + programsTable("Quillory_softs")},
+        {"a category's level code",
+         "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+         "INSERT INTO Quillory_categories VALUES ('Games', " +
+             kLong + ", 'Games');" + programsTable("Quillory_softs")},
+    };
+    int n = 0;
+    for (const auto& [name, sql] : cases) {
+        freshAppData("attack-long-listed-" + std::to_string(n++));
+        writeCatalogSql(sql);
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        const auto peak = sqliteMemoryPeak([] {
+            DB db;
+            readEverything(db);
+        });
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(peak, 4'000'000) << name << ": SQLite held most of an 8 MB text";
+        ASSERT_EQ(status.lines.size(), 1u) << name;
+        const std::string& line = status.lines[0];
+        EXPECT_EQ(line.rfind("error: The catalog " + catalogPath() + " cannot be read (", 0), 0u) << line;
+        const std::string reason = "): a value in it is longer than any catalog needs (string or blob too big)";
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), reason.size())), reason) << line;
+    }
+}
+
+namespace {
+
+// SQLite's variable-length integer at `at`; `at` moves past it.
+uint64_t readVarint(const std::string& bytes, size_t& at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 9; ++i) {
+        const auto b = static_cast<uint8_t>(bytes[at++]);
+        if (i == 8) return (v << 8) | b;
+        v = (v << 7) | (b & 0x7f);
+        if (!(b & 0x80)) break;
+    }
+    return v;
+}
+// Writes `v` as a varint of exactly four bytes at `at` (v below 2^28).
+void writeVarint4(std::string& bytes, size_t at, uint64_t v) {
+    for (int i = 0; i < 4; ++i) {
+        const auto group = static_cast<uint8_t>((v >> (7 * (3 - i))) & 0x7f);
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>(i < 3 ? group | 0x80 : group);
+    }
+}
+uint32_t read32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+void write32(std::string& bytes, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xff);
+}
+
+// Rewrites the catalog so that every row of the programs table claims
+// `claimed` bytes for its last column (a text) through one overflow page
+// that points to itself, and pads the file with zeros to hold such a value.
+// Each row's last column must already be a text of over 2 MB on overflow
+// pages (so its length and the row's size keep their four-byte form).
+void claimThroughALoop(const std::string& path, uint64_t claimed) {
+    std::string file = contents(std::filesystem::u8path(path));
+    const uint32_t pageSize = read32(file, 14) & 0xffff;  // bytes 16-17
+    ASSERT_GE(pageSize, 512u);
+    // The programs table's root page, from the schema.
+    uint32_t root = 0;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='Quillory_softs';", -1, &s, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        root = static_cast<uint32_t>(sqlite3_column_int(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    const uint32_t usable = pageSize;  // no reserved bytes
+    std::vector<uint32_t> pages{root};
+    uint32_t loop = 0;
+    while (!pages.empty()) {
+        const uint32_t page = pages.back();
+        pages.pop_back();
+        const size_t base = static_cast<size_t>(page - 1) * pageSize;
+        const size_t header = base + (page == 1 ? 100 : 0);
+        const auto type = static_cast<uint8_t>(file[header]);
+        const size_t cells = (static_cast<uint8_t>(file[header + 3]) << 8) | static_cast<uint8_t>(file[header + 4]);
+        const size_t pointers = header + (type == 0x05 ? 12 : 8);
+        if (type == 0x05) pages.push_back(read32(file, header + 8));  // the right-most child
+        for (size_t i = 0; i < cells; ++i) {
+            const size_t cell = base + ((static_cast<uint8_t>(file[pointers + 2 * i]) << 8) |
+                                        static_cast<uint8_t>(file[pointers + 2 * i + 1]));
+            if (type == 0x05) {
+                pages.push_back(read32(file, cell));
+                continue;
+            }
+            ASSERT_EQ(type, 0x0d);
+            size_t at = cell;
+            const size_t payloadAt = at;
+            const uint64_t payload = readVarint(file, at);
+            (void)readVarint(file, at);  // the rowid
+            const size_t start = at;
+            // The part of the payload kept on the page (SQLite's rule for table leaves).
+            const uint64_t maxLocal = usable - 35, minLocal = (usable - 12) * 32 / 255 - 23;
+            ASSERT_GT(payload, maxLocal);
+            uint64_t local = minLocal + (payload - minLocal) % (usable - 4);
+            if (local > maxLocal) local = minLocal;
+            // The row's header: the last column's type is its last varint.
+            size_t h = start;
+            const uint64_t headerSize = readVarint(file, h);
+            size_t lastType = h;
+            while (h < start + headerSize) {
+                lastType = h;
+                (void)readVarint(file, h);
+            }
+            size_t t = lastType;
+            const uint64_t length = (readVarint(file, t) - 13) / 2;
+            ASSERT_EQ(t - lastType, 4u) << "the last column is no text of over 2 MB";
+            ASSERT_GE(payload, 1u << 21);
+            // A claim that keeps the part on the page (and so where the overflow pointer is).
+            const uint64_t more = (claimed - length) / (usable - 4) * (usable - 4);
+            writeVarint4(file, payloadAt, payload + more);
+            writeVarint4(file, lastType, (length + more) * 2 + 13);
+            const size_t pointer = start + static_cast<size_t>(local);
+            if (!loop) loop = read32(file, pointer);
+            write32(file, pointer, loop);
+        }
+    }
+    ASSERT_NE(loop, 0u);
+    write32(file, static_cast<size_t>(loop - 1) * pageSize, loop);  // the overflow page's next page: itself
+    const size_t pagesNeeded = static_cast<size_t>(claimed / pageSize + 64);
+    file.resize(pagesNeeded * pageSize, '\0');
+    write32(file, 28, static_cast<uint32_t>(pagesNeeded));  // the header's page count
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << file;
+}
+
+}  // namespace
+
+// Seven programs whose totals each claim 50 MB through one overflow page
+// that points to itself (SQLite checks a value's size only against the
+// file's, and follows an overflow chain without looking for a cycle): the
+// claim is refused before any of it is read, within the budget.
+TEST(LargeFields, AClaimThroughAnOverflowLoopIsRefusedWithinTheBudget) {
+    freshAppData("attack-overflow-loop");
+    writeCatalogSql(kGames + programsTable("Quillory_softs") +
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 7)"
+                    " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+                    " SELECT 'P' || i, 'publish', 'Games | P' || i, printf('%.*c', 2200000, '9') FROM n;");
+    claimThroughALoop(catalogPath(), 50'000'000);
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    const auto start = Clock::now();
+    const auto peak = sqliteMemoryPeak([] {
+        DB db;
+        db.setQueryLimits({DB::kQueryLimits.steps, std::chrono::milliseconds(300)});
+        readEverything(db);
+    });
+    const double seconds = secondsSince(start);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(seconds, 1.5) << "a claimed value was read";
+    EXPECT_LT(peak, 4'000'000) << "SQLite held a claimed value";
+    ASSERT_EQ(status.lines.size(), 1u);
+    const std::string reason = "): a value in it is longer than any catalog needs (string or blob too big)";
+    EXPECT_EQ(status.lines[0].substr(status.lines[0].size() - std::min(status.lines[0].size(), reason.size())), reason)
+        << status.lines[0];
+}
+
+// ---- Records that cannot be read in part the usual way
+
+// A record of a catalog whose texts are UTF-16, or of a table without row
+// ids, never reads a long field whole either: a UTF-16 text is read in part
+// and converted; a table without row ids, which has no part to read, says
+// it cannot read the record.
+TEST(LargeFields, ARecordOfAnyTableReadsOnlyWhatAPageUses) {
+    // 4 million times "é", two bytes in UTF-8 and in UTF-16.
+    const std::string kLong = "replace(printf('%.*c', 4000000, 'x'), 'x', '\xC3\xA9')";
+    std::string e;
+    while (e.size() < DB::kFieldBytes) e += "\xC3\xA9";
+    e.resize(DB::kFieldBytes);
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool read;  // false: the record is told unreadable
+    };
+    const std::string insert =
+        "INSERT INTO Quillory_softs (name, attribute, belongto, homeUrl, home) VALUES"
+        " ('One', 'publish', 'Games | One', 'http://one.example.com/', " +
+        kLong + ");";
+    const std::vector<Case> cases = {
+        {"UTF-16le", "PRAGMA encoding='UTF-16le';" + kGames + programsTable("Quillory_softs") + insert, true},
+        {"UTF-16be", "PRAGMA encoding='UTF-16be';" + kGames + programsTable("Quillory_softs") + insert, true},
+        {"without row ids",
+         kGames +
+             replaced(replaced(programsTable("Quillory_softs"), "belongto TEXT", "belongto TEXT PRIMARY KEY"), ");",
+                      ") WITHOUT ROWID;") +
+             insert,
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        freshAppData("attack-record-kinds-" + std::to_string(n++));
+        writeCatalogSql(c.sql);
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        ql::RecordPtr record;
+        const auto peak = sqliteMemoryPeak([&] {
+            DB db;
+            auto root = make<GuiNode>("", nullptr);
+            auto one = child(*child(*root, "Games"), "One");
+            ASSERT_TRUE(one) << c.name;
+            ql::RecordCache cache;
+            record = db.getSoft(*one, cache);
+        });
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(peak, 4'000'000) << c.name << ": SQLite held most of an 8 MB field";
+        if (c.read) {
+            ASSERT_TRUE(record) << c.name;
+            EXPECT_EQ(record->text(ql::Column::Home).size(), DB::kFieldBytes) << c.name;
+            EXPECT_TRUE(record->text(ql::Column::Home) == e) << c.name;
+            EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://one.example.com/") << c.name;
+            EXPECT_EQ(status.lines, std::vector<std::string>{}) << c.name;
+        } else {
+            EXPECT_FALSE(record) << c.name;
+            EXPECT_EQ(status.lines,
+                      std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                               " cannot be read (the record of \"Games | One\"): a field of it is "
+                                               "longer than a page shows, and its table has no row ids to read a "
+                                               "part of it by"})
+                << c.name;
+        }
+    }
+}
+
+// The columns a record needs that are stored after a huge value are not
+// reached by walking that value's pages: they are left out, and reading the
+// record costs a few reads of the file, not thousands.
+TEST(LargeFields, ColumnsStoredBehindAHugeValueAreNotWalkedTo) {
+    freshAppData("attack-behind-huge");
+    writeCatalogSql(kGames + programsTable("Quillory_softs") +
+                    "INSERT INTO Quillory_softs (name, homeUrl, home, affiliate, vendorID, attribute, belongto)"
+                    " VALUES ('Big', 'http://big.example.com/', printf('%.*c', 20000000, 'd'), 'regnow', '17',"
+                    " 'publish', 'Games | Big');");
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    auto big = child(*child(*root, "Games"), "Big");
+    ASSERT_TRUE(big);
+    ql::RecordCache cache;
+    (void)db.getSoft(*make<GuiNode>("Other", child(*root, "Games").get()), cache);  // the pass, read once
+    qltest::FileWatch::clear();
+    auto record = db.getSoft(*big, cache);
+    EXPECT_LT(qltest::FileWatch::reads(), 200) << "the record walked the description's pages";
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text(ql::Column::Name), "Big");
+    EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://big.example.com/");
+    EXPECT_EQ(record->text(ql::Column::Home).size(), DB::kFieldBytes);
+    EXPECT_EQ(record->find(ql::Column::Affiliate), nullptr);
+    EXPECT_EQ(record->find(ql::Column::VendorId), nullptr);
+}
+
+// ---- Names that say less than they seem
+
+// A programs table with an ordinary column named after the row id: the
+// record read is still the listed program's own, never another row's (here
+// an unpublished draft's, whose row id that column holds).
+TEST(MisleadingRows, AColumnNamedAsTheRowIdHidesNoRow) {
+    // Descriptions longer than a field, so the record is read in part, by row id.
+    const std::string kOwn = "'own' || printf('%.*c', 100000, '.')";
+    const std::string kDraft = "'draft' || printf('%.*c', 100000, '.')";
+    for (const std::string columns :
+         {"rowid INTEGER", "_rowid_ INTEGER", "oid INTEGER", "rowid INTEGER, _rowid_ INTEGER, oid INTEGER"}) {
+        freshAppData("attack-rowid-column");
+        const std::string alias = columns.substr(0, columns.find(' '));
+        writeCatalogSql(kGames + replaced(programsTable("Quillory_softs"), "total TEXT", "total TEXT, " + columns) +
+                        "INSERT INTO Quillory_softs (name, attribute, belongto, home) VALUES"
+                        " ('Draft', 'draft', 'Games | One', " +
+                        kDraft +
+                        ");"
+                        "INSERT INTO Quillory_softs (name, attribute, belongto, home, " +
+                        alias + ") VALUES ('One', 'publish', 'Games | One', " + kOwn + ", 1);");
+        for (bool ahead : {false, true}) {
+            DB db;
+            if (ahead) db.readProgramsAhead();
+            auto root = make<GuiNode>("", nullptr);
+            auto one = child(*child(*root, "Games"), "One");
+            ASSERT_TRUE(one) << columns;
+            ql::RecordCache cache;
+            auto record = db.getSoft(*one, cache);
+            if (record) {
+                EXPECT_EQ(record->text(ql::Column::Home).substr(0, 3), "own") << columns << " " << ahead;
+            } else {
+                EXPECT_NE(columns.find(','), std::string::npos) << columns << ": no record";
+            }
+        }
+    }
+}
+
+// Names holding the separator " | " make two nodes of one path: "b" in the
+// category "Cat | a" and a program "a | b" in "Cat". Such names are not
+// shown, and a record is the one of the node's own name.
+TEST(MisleadingRows, ANameHoldingTheSeparatorIsNotTakenForAPath) {
+    freshAppData("attack-separator");
+    writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "INSERT INTO Quillory_categories VALUES ('Cat', '01', 'Cat'), ('a', '011', 'Cat | a'),"
+        " ('Solo', '02', 'Solo');" +
+        programsTable("Quillory_softs") +
+        "INSERT INTO Quillory_softs (name, attribute, belongto, downloadUrl) VALUES"
+        " ('a | b', 'publish', 'Cat | a | b', 'http://a-b.example.com/'),"
+        " ('b', 'publish', 'Cat | a | b', 'http://b.example.com/'),"
+        " ('x | y', 'publish', 'Solo | x | y', 'http://x-y.example.com/'),"
+        " ('z', 'publish', 'Solo | z', 'http://z.example.com/');");
+    for (bool ahead : {false, true}) {
+        DB db;
+        if (ahead) db.readProgramsAhead();
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(names(*child(*root, "Solo")), std::vector<std::string>{"z"}) << ahead;
+        auto b = child(*child(*child(*root, "Cat"), "a"), "b");
+        ASSERT_TRUE(b) << ahead;
+        ql::RecordCache cache;
+        auto record = db.getSoft(*b, cache);
+        ASSERT_TRUE(record) << ahead;
+        EXPECT_EQ(record->text(ql::Column::Name), "b") << ahead;
+        EXPECT_EQ(record->text(ql::Column::DownloadUrl), "http://b.example.com/") << ahead;
     }
 }
