@@ -565,119 +565,6 @@ TEST(LargeFields, AListedTextLongerThanACatalogNeedsIsRefused) {
     }
 }
 
-namespace {
-
-// SQLite's variable-length integer at `at`; `at` moves past it.
-uint64_t readVarint(const std::string& bytes, size_t& at) {
-    uint64_t v = 0;
-    for (int i = 0; i < 9; ++i) {
-        const auto b = static_cast<uint8_t>(bytes[at++]);
-        if (i == 8) return (v << 8) | b;
-        v = (v << 7) | (b & 0x7f);
-        if (!(b & 0x80)) break;
-    }
-    return v;
-}
-// Writes `v` as a varint of exactly four bytes at `at` (v below 2^28).
-void writeVarint4(std::string& bytes, size_t at, uint64_t v) {
-    for (int i = 0; i < 4; ++i) {
-        const auto group = static_cast<uint8_t>((v >> (7 * (3 - i))) & 0x7f);
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>(i < 3 ? group | 0x80 : group);
-    }
-}
-uint32_t read32(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-}
-void write32(std::string& bytes, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xff);
-}
-
-// Rewrites the catalog so that every row of the programs table claims
-// `claimed` bytes for its last column (a text) through one overflow page
-// that points to itself, and pads the file with zeros to hold such a value.
-// Each row's last column must already be a text of over 2 MB on overflow
-// pages (so its length and the row's size keep their four-byte form).
-void claimThroughALoop(const std::string& path, uint64_t claimed) {
-    std::string file = contents(std::filesystem::u8path(path));
-    const uint32_t pageSize = read32(file, 14) & 0xffff;  // bytes 16-17
-    ASSERT_GE(pageSize, 512u);
-    // The programs table's root page, from the schema.
-    uint32_t root = 0;
-    {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(
-            sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='Quillory_softs';", -1, &s, nullptr),
-            SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-        root = static_cast<uint32_t>(sqlite3_column_int(s, 0));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
-    const uint32_t usable = pageSize;  // no reserved bytes
-    std::vector<uint32_t> pages{root};
-    uint32_t loop = 0;
-    while (!pages.empty()) {
-        const uint32_t page = pages.back();
-        pages.pop_back();
-        const size_t base = static_cast<size_t>(page - 1) * pageSize;
-        const size_t header = base + (page == 1 ? 100 : 0);
-        const auto type = static_cast<uint8_t>(file[header]);
-        const size_t cells = (static_cast<uint8_t>(file[header + 3]) << 8) | static_cast<uint8_t>(file[header + 4]);
-        const size_t pointers = header + (type == 0x05 ? 12 : 8);
-        if (type == 0x05) pages.push_back(read32(file, header + 8));  // the right-most child
-        for (size_t i = 0; i < cells; ++i) {
-            const size_t cell = base + ((static_cast<uint8_t>(file[pointers + 2 * i]) << 8) |
-                                        static_cast<uint8_t>(file[pointers + 2 * i + 1]));
-            if (type == 0x05) {
-                pages.push_back(read32(file, cell));
-                continue;
-            }
-            ASSERT_EQ(type, 0x0d);
-            size_t at = cell;
-            const size_t payloadAt = at;
-            const uint64_t payload = readVarint(file, at);
-            (void)readVarint(file, at);  // the rowid
-            const size_t start = at;
-            // The part of the payload kept on the page (SQLite's rule for table leaves).
-            const uint64_t maxLocal = usable - 35, minLocal = (usable - 12) * 32 / 255 - 23;
-            ASSERT_GT(payload, maxLocal);
-            uint64_t local = minLocal + (payload - minLocal) % (usable - 4);
-            if (local > maxLocal) local = minLocal;
-            // The row's header: the last column's type is its last varint.
-            size_t h = start;
-            const uint64_t headerSize = readVarint(file, h);
-            size_t lastType = h;
-            while (h < start + headerSize) {
-                lastType = h;
-                (void)readVarint(file, h);
-            }
-            size_t t = lastType;
-            const uint64_t length = (readVarint(file, t) - 13) / 2;
-            ASSERT_EQ(t - lastType, 4u) << "the last column is no text of over 2 MB";
-            ASSERT_GE(payload, 1u << 21);
-            // A claim that keeps the part on the page (and so where the overflow pointer is).
-            const uint64_t more = (claimed - length) / (usable - 4) * (usable - 4);
-            writeVarint4(file, payloadAt, payload + more);
-            writeVarint4(file, lastType, (length + more) * 2 + 13);
-            const size_t pointer = start + static_cast<size_t>(local);
-            if (!loop) loop = read32(file, pointer);
-            write32(file, pointer, loop);
-        }
-    }
-    ASSERT_NE(loop, 0u);
-    write32(file, static_cast<size_t>(loop - 1) * pageSize, loop);  // the overflow page's next page: itself
-    const size_t pagesNeeded = static_cast<size_t>(claimed / pageSize + 64);
-    file.resize(pagesNeeded * pageSize, '\0');
-    write32(file, 28, static_cast<uint32_t>(pagesNeeded));  // the header's page count
-    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << file;
-}
-
-}  // namespace
-
 // Seven programs whose totals each claim 50 MB through one overflow page
 // that points to itself (SQLite checks a value's size only against the
 // file's, and follows an overflow chain without looking for a cycle): the
@@ -688,7 +575,7 @@ TEST(LargeFields, AClaimThroughAnOverflowLoopIsRefusedWithinTheBudget) {
                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 7)"
                     " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
                     " SELECT 'P' || i, 'publish', 'Games | P' || i, printf('%.*c', 2200000, '9') FROM n;");
-    claimThroughALoop(catalogPath(), 50'000'000);
+    ASSERT_EQ(mkcatalog::claimTotalsThroughALoop(catalogPath(), 50'000'000), "");
     StatusCapture status;
     testing::internal::CaptureStdout();
     const auto start = Clock::now();

@@ -2,6 +2,7 @@
 // application reads. Every host in it is a reserved example domain.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace mkcatalog {
@@ -33,5 +34,14 @@ struct Installed {
 // another file is not opened at all: rolling that journal back would read
 // the named file and may delete it.
 Installed installSample(const std::string& path);
+
+// Rewrites the catalog at path so that every program whose total is a text
+// of over 2 MB claims `claimed` bytes for it (below 128 MB) through one
+// overflow page that points to itself, and pads the file with zeros to the
+// size such a value needs: SQLite checks a value's size only against the
+// file's, and follows a chain of overflow pages without looking for a cycle.
+// A catalog made to hold a reader up, for tests and benchmarks. Returns an
+// error text, empty on success.
+std::string claimTotalsThroughALoop(const std::string& path, uint64_t claimed);
 
 }  // namespace mkcatalog
