@@ -307,6 +307,8 @@ void DB::openConnection(const std::string& path) {
     path_ = path;
     state_.opened();
     schema_ = 0;
+    schemaNow_ = 0;
+    fileBytes_ = 0;
     encoding_.clear();
     rowColumns_.clear();
     rowid_.clear();
@@ -314,6 +316,8 @@ void DB::openConnection(const std::string& path) {
     stopReadAhead();
     index_.reset();
     indexUnavailable_ = false;
+    categories_.reset();
+    categoriesUnavailable_ = false;
     connection_ = Connection::create();
     try {
         connection_->openReadOnly(path);
@@ -372,29 +376,33 @@ void DB::beginRead(CursorGuard& guard) {
     if (guard.transaction || !connection_->isAutoCommit()) return;  // the statements join the one running
     connection_->begin();
     guard.transaction = connection_.get();
-    if (state_.readable()) checkStored();
+    // The schema's version moves whenever any program changes the schema.
+    {
+        ClosingCursor cursor(*connection_);
+        if (cursor->execute("SELECT schema_version, page_count * page_size FROM pragma_schema_version,"
+                            " pragma_page_count, pragma_page_size;") &&
+            cursor->hasRow()) {
+            schemaNow_ = cursor->getLong(0);
+            fileBytes_ = cursor->getLong(1);
+        }
+    }
+    budget_.start(limits_, fileBytes_);  // for the catalog's size now
+    if (state_.readable() && schemaNow_ != schema_) checkStored();
 }
 
 void DB::checkStored() {
-    // The schema's version moves whenever any program changes the schema.
-    int64_t version = 0;
-    {
-        ClosingCursor cursor(*connection_);
-        if (cursor->execute("PRAGMA schema_version;") && cursor->hasRow()) version = cursor->getLong(0);
-    }
-    if (state_.readable() && version == schema_) return;
     // Once the catalog is read, a table made a view is the authorizer's to
     // refuse, statement by statement, as ever.
     const bool views = !state_.readable();
     for (const std::string& table : {getCategoriesTable(), getSoftsTable()})
         if (const std::string why = computedTable(*connection_, table, views); !why.empty()) throw NotStored(why);
-    schema_ = version;
+    schema_ = schemaNow_;
 }
 
 bool DB::beginReadFor(const QueryLog& log, CursorGuard& guard) {
     if (!mayRun()) return false;
     try {
-        budget_.start(limits_);
+        budget_.start(limits_, fileBytes_);
         beginRead(guard);
         return true;
     } catch (const std::exception& e) {
@@ -419,7 +427,7 @@ bool DB::mayRun() {
 template <typename... Args>
 void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
     QL_INVARIANT(!state_.stopped());  // a catalog whose query overran is read no more
-    budget_.start(limits_);
+    budget_.start(limits_, fileBytes_);
     ++statements_;
     beginRead(guard);
     guard.cursor = connection_->createCursor();
@@ -507,7 +515,7 @@ bool DB::catalogReadable() {
     CursorGuard guard;
     try {
         // The checks in one read transaction: the tables checked are the tables read.
-        budget_.start(limits_);
+        budget_.start(limits_, fileBytes_);
         beginRead(guard);
         // Rows are read as stored, never computed by the catalog's own SQL.
         // The schema's version is kept: a statement that finds it moved checks again.
@@ -602,15 +610,89 @@ void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
 }
 
 int DB::isCategory(GuiNode& node) {
+    const std::string path = node.getPath();
+    bool failed = false;
+    if (const CategoryIndex* index = categoryIndex(failed)) return index->count(path);
+    if (failed) return 0;  // the pass met a lock, or told what it met
     const std::string sql = "SELECT count(*) FROM '" + getCategoriesTable() + "' WHERE " + kPathText + "=? OR (" +
                             kPath + ">=? AND " + kPath + "<?);";
-    const std::string path = node.getPath();
     const PathBounds inside = below(path);
     int count = 0;
     eachRow(
         {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql, [&](Cursor& c) { count = c.getInt(0); },
         path, inside.low, inside.high);
     return count;
+}
+
+size_t DB::CategoryIndex::firstAtOrAfter(std::string_view v) const {
+    return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), v,
+                                                [this](const Path& row, std::string_view x) { return path(row) < x; }) -
+                               sorted.begin());
+}
+
+size_t DB::CategoryIndex::firstAfter(std::string_view v) const {
+    return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v,
+                                                [this](std::string_view x, const Path& row) { return x < path(row); }) -
+                               sorted.begin());
+}
+
+int DB::CategoryIndex::count(const std::string& p) const {
+    // The path itself, however stored; below it only a path stored as a text
+    // (a number sorts before every text and a blob after every one).
+    const PathBounds inside = below(p);
+    const size_t low = firstAtOrAfter(inside.low), high = firstAtOrAfter(inside.high);
+    return static_cast<int>((firstAfter(p) - firstAtOrAfter(p)) + (textsBefore[high] - textsBefore[low]));
+}
+
+bool DB::CategoryIndex::anyStartsWith(std::string_view prefix) const {
+    // The paths starting with it follow it directly in byte order.
+    const size_t next = firstAtOrAfter(prefix);
+    return next < sorted.size() && path(sorted[next]).substr(0, prefix.size()) == prefix;
+}
+
+const DB::CategoryIndex* DB::categoryIndex(bool& failed) {
+    // A catalog not (or no longer) readable is asked query by query, which tells what it meets.
+    if (categoriesUnavailable_ || !state_.readable() || state_.busy()) return nullptr;
+    failed = true;  // until the pass is read
+    CursorGuard guard;
+    try {
+        int64_t version = 0;
+        run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
+        failed = false;
+        if (categories_ && categories_->version == version) return &*categories_;
+        categories_.reset();
+        failed = true;
+        CategoryIndex index;
+        index.version = version;
+        run(guard,
+            std::string("SELECT ") + kPathText + ", typeof(belongto)='text' FROM '" + getCategoriesTable() +
+                "' WHERE belongto IS NOT NULL;",
+            [&](Cursor& c) {
+                const std::string_view p = c.getStatement()->peekText(0);
+                index.sorted.push_back({index.text.size(), p.size(), c.getInt(1) != 0});
+                index.text += p;
+            });
+        // string_view orders bytes as unsigned, as SQLite's BINARY collation does.
+        std::sort(
+            index.sorted.begin(), index.sorted.end(),
+            [&](const CategoryIndex::Path& a, const CategoryIndex::Path& b) { return index.path(a) < index.path(b); });
+        index.textsBefore.resize(index.sorted.size() + 1);
+        for (size_t i = 0; i < index.sorted.size(); ++i)
+            index.textsBefore[i + 1] = index.textsBefore[i] + (index.sorted[i].text ? 1 : 0);
+        categories_ = std::move(index);
+        failed = false;
+        return &*categories_;
+    } catch (const std::exception& e) {
+        const std::string reason = reasonOf(e);
+        utils::info("the categories are read query by query: " + reason);
+        if (isLocked(e) || budget_.overran() || isDamage(e) || dynamic_cast<const NotStored*>(&e)) {
+            report("the categories", reason, e);
+        } else {
+            categoriesUnavailable_ = true;
+            failed = false;
+        }
+        return nullptr;
+    }
 }
 
 void DB::getCategories(GuiNode& node) {
@@ -646,10 +728,19 @@ void DB::answerLeaves(GuiNode& node, size_t from) {
     // statement of its own.
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
+    const Outcome listing = outcome_;
+    bool failed = false;
+    const CategoryIndex* index = categoryIndex(failed);
+    outcome_ = listing;  // the listing stands; a program not answered here asks itself
+    if (index) {
+        for (size_t i = from; i < children.size(); ++i)
+            if (!index->anyStartsWith(children[i]->getPath())) children[i]->answerNoChildren();
+        return;
+    }
+    if (failed) return;
     const std::string sql = std::string("SELECT ") + kPathText + " FROM '" + getCategoriesTable() + "' WHERE " +
                             kPathText + ">=? AND " + kPathText + "<?;";
     std::vector<std::string> paths;
-    const Outcome listing = outcome_;
     const bool read = eachRow(
         {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
         [&](Cursor& c) {
@@ -772,44 +863,45 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread = std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_] {
-            // The same budget as a query of the window's connection, and a stop when the catalog closes.
-            QueryBudget budget;
-            budget.start(limits);
-            try {
-                auto connection = Connection::create();
-                connection->openReadOnly(path);
-                prepareCatalogConnection(*connection);
-                connection->setProgressHandler(
-                    [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
-                ProgramIndex index;
-                {
-                    CursorGuard pass{connection->createCursor()};
-                    Cursor& c = *pass.cursor;
-                    // The sort stays in memory (the connection makes no file).
-                    // The file is read, never mapped: a mapped file that another
-                    // process cuts short ends the program at the next read of a
-                    // page past its end, where a read finds the damage and says so.
-                    // The check and the pass in one read transaction, so the table
-                    // checked is the table read.
-                    c.execute("BEGIN;");
-                    if (!computedTable(*connection, table).empty())
-                        throw std::runtime_error("the programs table is computed");  // the check tells the user
-                    const std::string rowid = rowidName(*connection, table);
-                    if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
-                    const std::string sql = programsSql(table, rowid);
-                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                        index.add(c);
-                    c.execute("COMMIT;");
+        ahead->thread =
+            std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_, bytes = fileBytes_] {
+                // The same budget as a query of the window's connection, and a stop when the catalog closes.
+                QueryBudget budget;
+                budget.start(limits, bytes);
+                try {
+                    auto connection = Connection::create();
+                    connection->openReadOnly(path);
+                    prepareCatalogConnection(*connection);
+                    connection->setProgressHandler(
+                        [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
+                    ProgramIndex index;
+                    {
+                        CursorGuard pass{connection->createCursor()};
+                        Cursor& c = *pass.cursor;
+                        // The sort stays in memory (the connection makes no file).
+                        // The file is read, never mapped: a mapped file that another
+                        // process cuts short ends the program at the next read of a
+                        // page past its end, where a read finds the damage and says so.
+                        // The check and the pass in one read transaction, so the table
+                        // checked is the table read.
+                        c.execute("BEGIN;");
+                        if (!computedTable(*connection, table).empty())
+                            throw std::runtime_error("the programs table is computed");  // the check tells the user
+                        const std::string rowid = rowidName(*connection, table);
+                        if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
+                        const std::string sql = programsSql(table, rowid);
+                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                            index.add(c);
+                        c.execute("COMMIT;");
+                    }
+                    connection->close();
+                    index.sortByPath();
+                    slot->index = std::move(index);
+                } catch (...) {
+                    // Dropped: the step that needs the programs reads them itself and tells what it meets.
                 }
-                connection->close();
-                index.sortByPath();
-                slot->index = std::move(index);
-            } catch (...) {
-                // Dropped: the step that needs the programs reads them itself and tells what it meets.
-            }
-            slot->steps = budget.spent();
-        });
+                slot->steps = budget.spent();
+            });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;

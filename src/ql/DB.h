@@ -150,22 +150,31 @@ public:
     static constexpr int kBusyTimeoutMs = 1000;
 
     // The budget of one query: SQLite's steps of work and wall-clock time,
-    // whichever runs out first.
+    // whichever runs out first, each beyond its base with an allowance for
+    // every MiB of the catalog file (none unless given). The allowance is by
+    // the file's bytes, not its pages, so a file of small pages earns no more.
     struct QueryLimits {
         int64_t steps;
         std::chrono::milliseconds time;
+        int64_t stepsPerMiB = 0;
+        std::chrono::milliseconds timePerMiB{0};
     };
     // The largest queries of a 100,000-program catalog (the pass over every
     // program's path, a big category's sorted listing) take 0.6-0.75 million
-    // steps: 50 million leaves them 65 times that, catalogs of millions of
-    // programs included, and stops a needlessly slow query after about a
-    // second of work on any machine. Counted work is the same on a loaded
-    // machine as on an idle one, so a real catalog never meets it. The time
-    // (those queries take 0.2 s natively and up to 2.2 s under Wine on two
-    // cores) backs it for steps that cost more than usual, such as reads of a
-    // slow disk; both are looked at between steps only, which is why no step
-    // may be unbounded (see the top of this file).
-    static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
+    // steps: 50 million leave them 65 times that and stop a needlessly slow
+    // query after about a second of work on any machine. The time (those
+    // queries take 0.2 s natively and up to 2.2 s under Wine on two cores)
+    // backs it for steps that cost more than usual, such as reads of a slow
+    // disk; both are looked at between steps only, which is why no step may
+    // be unbounded (see the top of this file).
+    // A real catalog's work grows with its size, so the budget does too: a
+    // catalog of a million programs (400 MiB) took 20 million steps and up
+    // to 20 s under Wine on a loaded machine, a million top categories
+    // (34 MiB) 75 million steps in all; the allowance per MiB leaves both
+    // several times that. Work out of proportion to the file, the sign of a
+    // hostile catalog, still meets the budget.
+    static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000), 2'560'000,
+                                              std::chrono::milliseconds(256)};
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
     // The number of statements run on the catalog so far, and their work in
@@ -244,10 +253,12 @@ private:
     // query starts.
     class QueryBudget {
     public:
-        void start(const QueryLimits& limits) {
+        // A query begins on a catalog file of `bytes` bytes.
+        void start(const QueryLimits& limits, int64_t bytes) {
+            constexpr int64_t kMiB = 1024 * 1024;
             spent_ = 0;
-            stepLimit_ = limits.steps;
-            deadline_ = std::chrono::steady_clock::now() + limits.time;
+            stepLimit_ = limits.steps + limits.stepsPerMiB * bytes / kMiB;
+            deadline_ = std::chrono::steady_clock::now() + limits.time + limits.timePerMiB * bytes / kMiB;
             overran_ = false;
         }
         // `steps` more spent; true when the query is to be stopped.
@@ -317,10 +328,13 @@ private:
     // checked again next time.
     bool catalogReadable();
     // Begins the read transaction the guard's statements run in, unless one
-    // runs already (the guard then ends it). A catalog checked before is
-    // checked again first when another program has changed its schema since.
+    // runs already (the guard then ends it), reads the catalog's size and
+    // schema version, and starts the budget for that size. A catalog checked
+    // before is checked again first when another program has changed its
+    // schema since.
     void beginRead(CursorGuard& guard);
-    // Raises what makes a catalog table no stored table; runs in a read transaction.
+    // Raises what makes a catalog table no stored table; runs in the read
+    // transaction beginRead began, and keeps its schema version as checked.
     void checkStored();
     // beginRead for several statements, a failure handled as `log`'s query's;
     // false when it failed or no statement is to run now (mayRun).
@@ -358,6 +372,35 @@ private:
     // The pass's query: every published program in listing order, its row
     // id read by `rowid` (see rowidName).
     std::string programsQuery(const std::string& rowid);
+    // Every category's path, read in one pass when a node first asks about
+    // categories and again only after another program changed the catalog:
+    // isCategory and answerLeaves answer from it, so no row shown costs a
+    // read of the categories table (with a million top categories, each row
+    // the tree showed read all of them twice).
+    struct CategoryIndex {
+        struct Path {
+            size_t at, size;  // in `text`
+            bool text;  // stored as a text (not a number or a blob)
+        };
+        std::string text;
+        std::vector<Path> sorted;  // each category's path as a text, in byte order
+        std::vector<uint32_t> textsBefore;  // how many paths before each sorted one (and all) are stored as texts
+        int64_t version = 0;  // the catalog's data version when read
+
+        std::string_view path(const Path& p) const { return {text.data() + p.at, p.size}; }
+        // The index of the first sorted path at or after `v`, or after it.
+        size_t firstAtOrAfter(std::string_view v) const;
+        size_t firstAfter(std::string_view v) const;
+        // What isCategory counts: the categories whose path as a text is
+        // `path`, and those whose path, stored as a text, lies below it.
+        int count(const std::string& path) const;
+        // Whether a category's path as a text starts with `prefix`.
+        bool anyStartsWith(std::string_view prefix) const;
+    };
+    // Null when the categories are not read in one pass now: the catalog is
+    // not readable or is locked, or the pass failed (`failed` then set, and
+    // the failure told as a query's).
+    const CategoryIndex* categoryIndex(bool& failed);
     // Null when the programs cannot be read in one pass (a table without
     // rowids is read query by query) or cannot be read now.
     const ProgramIndex* programIndex();
@@ -396,12 +439,15 @@ private:
     CatalogState state_;
     Outcome outcome_ = Outcome::Read;
     QueryLimits limits_ = kQueryLimits;
+    int64_t fileBytes_ = 0;  // the catalog file's size, as the last read transaction began
     QueryBudget budget_;
     uint64_t statements_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::optional<ProgramIndex> index_;
+    std::optional<CategoryIndex> categories_;
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
+    bool categoriesUnavailable_ = false;  // the categories are read query by query
     // While a record is read whole under the length limit: a column too long
     // for it is no failure, but the sign to read the record in part.
     enum class TooBig { No, Expected, Met };
@@ -411,6 +457,7 @@ private:
     std::vector<std::string> rowColumns_;  // the programs table's columns, in the order of its rows
     std::string rowid_;  // the name its row id is read by; empty when it has none to read
     int64_t schema_ = 0;  // the schema version the tables were last checked at
+    int64_t schemaNow_ = 0;  // the schema version as the last read transaction began
     std::unique_ptr<ReadAhead> ahead_;
 };
 

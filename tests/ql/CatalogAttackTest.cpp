@@ -752,3 +752,55 @@ TEST(MisleadingRows, ANameHoldingTheSeparatorIsNotTakenForAPath) {
         EXPECT_EQ(record->text(ql::Column::DownloadUrl), "http://b.example.com/") << ahead;
     }
 }
+
+// ---- Large real catalogs
+
+// A row the tree shows asks the catalog whether it is a category and what
+// lies below it: from one pass over the categories, not from a read of the
+// whole table each (with a million top categories, the first level's thirty
+// rows read a million rows sixty times).
+TEST(LargeCatalog, ARowShownDoesNotReadEveryCategory) {
+    freshAppData("attack-many-categories");
+    writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)"
+        " INSERT INTO Quillory_categories SELECT printf('Top %05d', i), '01', printf('Top %05d', i) FROM n;" +
+        programsTable("Quillory_softs") +
+        "INSERT INTO Quillory_softs (name, attribute, belongto) VALUES ('One', 'publish', 'Top 00001 | One');");
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    ASSERT_EQ(root->getChildCount(), 50000);
+    const uint64_t firstLevel = db.stepsCounted();  // the check and the top categories, sorted
+    const auto& top = root->getChildren();
+    for (size_t i = 0; i < 30; ++i) (void)top[i]->getChildCount();
+    EXPECT_EQ(names(*top[0]), std::vector<std::string>{"One"});
+    EXPECT_EQ(top[1]->getChildCount(), 0);
+    EXPECT_LT(db.stepsCounted() - firstLevel, firstLevel) << "thirty rows shown read the categories more than once";
+}
+
+// A large real catalog is never stopped as hostile: beyond its base, a
+// query's budget grows with the catalog file's size. Here the base is all
+// but gone, as on a machine a hundred times slower.
+TEST(LargeCatalog, ALargeCatalogIsNeverStoppedAsHostile) {
+    freshAppData("attack-large-real");
+    writeCatalogSql(kGames + programsTable("Quillory_softs") +
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                    " INSERT INTO Quillory_softs (name, home, attribute, belongto, total)"
+                    " SELECT printf('P%05d', i), printf('%.*c', 300, 'd'), 'publish', printf('Games | P%05d', i),"
+                    " CAST(i % 977 AS TEXT) FROM n;");
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        db.setQueryLimits(
+            {1000, std::chrono::milliseconds(1), DB::kQueryLimits.stepsPerMiB, DB::kQueryLimits.timePerMiB});
+        db.readProgramsAhead();
+        auto root = make<GuiNode>("", nullptr);
+        auto games = child(*root, "Games");
+        EXPECT_EQ(games->getChildCount(), 20000);
+        ql::RecordCache cache;
+        EXPECT_TRUE(games->getChildCount() && db.getSoft(*games->getChildren()[0], cache));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines, std::vector<std::string>{});
+}
