@@ -28,6 +28,7 @@
 #include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "support/HotJournal.h"
 
 namespace {
 
@@ -701,6 +702,86 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
     EXPECT_TRUE(treeChildren(tree, nullptr).empty());
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// Catalogs made to make the program touch another file or to hold it up:
+// each is refused with the reason in the status line, and the window answers
+// and closes. A journal that names another file leaves that file where it is.
+TEST_F(ProgramTest, AHostileCatalogIsToldAndTheWindowAnswers) {
+    const auto note = [] { return fs::u8path(Config::getDataFolder()) / "note.txt"; };
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // the catalog and what lies beside it
+        std::function<void(HWND tree)> then;  // what the user and another program do once the tree shows
+        std::string told;  // the end of what the status line is told
+    };
+    const std::vector<Case> cases = {
+        {"a hot journal that names another file",
+         [&] {
+             qltest::writeHalfWritten(qltest::catalogPath(), qltest::kSmallCatalog,
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                                      " INSERT INTO Quillory_softs (name, attribute, belongto)"
+                                      " SELECT 'P' || i, 'publish', 'Games | P' || i FROM n;");
+             std::ofstream(note(), std::ios::binary) << "call the bank\n";
+             auto u8note = note().u8string();
+             qltest::nameSuperJournal(qltest::catalogPath(), std::string(u8note.begin(), u8note.end()));
+         },
+         nullptr,
+         "it was left half-written by a program that stopped while writing it, and its journal " +
+             qltest::catalogPath() + "-journal is not rolled back here"},
+        {"a total of 8 MB",
+         [] {
+             qltest::writeCatalogSql(std::string(qltest::kSmallCatalog) +
+                                     "UPDATE Quillory_softs SET total=printf('%.*c', 8000000, '9') WHERE name='Go';");
+         },
+         nullptr, "a value in it is longer than any catalog needs (string or blob too big)"},
+        {"a total made a computed column while the program runs",
+         [] { qltest::writeCatalogSql(qltest::kSmallCatalog); },
+         [](HWND tree) {
+             // The table rewritten in place: its total is computed from now on,
+             // one step of seconds a row.
+             qltest::writeCatalogSql(
+                 "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, 'total TEXT)', 'total TEXT AS"
+                 " (CAST(instr(printf(''%.*c'', 400000, ''a'') || ''b'', printf(''%.*c'', 200000, ''a'') || ''b'')"
+                 " AS TEXT)))') WHERE name='Quillory_softs'; PRAGMA writable_schema=OFF; PRAGMA schema_version=1000;");
+             HTREEITEM games = treeChildren(tree, nullptr).at(2);
+             doubleClick(tree, games);
+             ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, games); }));
+             select(tree, treeChildren(tree, games).at(0));
+         },
+         "the column total of \"Quillory_softs\" is computed, not stored"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::create_directories(fs::u8path(Config::getDataFolder()));
+        c.make();
+        Program program;
+        ASSERT_TRUE(program.started()) << c.name;
+        HWND main = mainWindowOf(program);
+        ASSERT_NE(main, nullptr) << c.name << "\n" << program.output();
+        HWND tree = findChild(main, "SysTreeView32");
+        ASSERT_NE(tree, nullptr) << c.name;
+        if (c.then) {
+            ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; })) << c.name;
+            c.then(tree);
+        }
+        const std::string told = "error: The catalog " + qltest::catalogPath() + " cannot be read (";
+        EXPECT_TRUE(waitUntil([&] {
+            const std::string out = program.output();
+            const size_t at = out.find(told);
+            return at != std::string::npos && out.find("): " + c.told, at) != std::string::npos;
+        })) << c.name
+            << "\n"
+            << program.output();
+        DWORD_PTR result = 0;
+        EXPECT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result), 0)
+            << c.name << ": the window answers";
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.waitForExit(kWaitMs), 0) << c.name << "\n" << program.output();
+        if (std::string(c.name) == "a hot journal that names another file") {
+            EXPECT_EQ(readFile(note()), "call the bank\n") << "the file the journal names is gone or changed";
+        }
+    }
 }
 
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
