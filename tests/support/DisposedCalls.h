@@ -5,12 +5,16 @@
 // per object parameter with null there. The test gives one live sample per
 // subject; the runs here call every operation that applies on a disposed
 // sample and every null call on a live one, and collect each call that did
-// not raise the expected error as a fault, so one run shows them all.
+// not answer as expected as a fault, so one run shows them all. What is
+// expected is the sample's rule (the toolkit's "is disposed" and null
+// errors; a library with another promise, such as "a disposed control keeps
+// working until it needs a window", says so), or the answer its exceptions
+// give an operation.
 //
 // Default arguments: numbers 0, texts empty, value records value-initialised,
-// out-buffers a zeroed block, and for an object parameter a live object of
-// its class (Live<T>: made when the class is default-constructible, otherwise
-// given by the test).
+// out-buffers a zeroed block, functions that do nothing, and for an object
+// parameter a live object of its class (Live<T>: made when the class is
+// default-constructible, otherwise given by the test).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -94,6 +99,12 @@ struct Arg<P*> {
             return f.buffer<Bare>();
     }
 };
+// A function does nothing and answers a default value.
+template <class R, class... A>
+struct Arg<R (*)(A...)> {
+    static R none(A...) { return R(); }
+    static R (*make(Fixture&))(A...) { return &none; }
+};
 template <>
 struct Arg<const char*> {
     static const char* make(Fixture&) { return ""; }
@@ -108,11 +119,12 @@ template <class T>
 T arg(Fixture& f) {
     return Arg<T>::make(f);
 }
-// The same for a parameter taken by reference; an abstract or otherwise
-// unmakeable class is lent from Live.
+// The same for a parameter taken by reference; an abstract, uncopyable or
+// otherwise unmakeable class is lent from Live.
 template <class T>
 T& lvalue(Fixture& f) {
-    if constexpr (std::is_class_v<T> && (std::is_abstract_v<T> || !std::is_default_constructible_v<T>))
+    if constexpr (std::is_class_v<T> &&
+                  (std::is_abstract_v<T> || !std::is_default_constructible_v<T> || !std::is_move_constructible_v<T>))
         return *Live<T>::get(f);
     else
         return f.keep(Arg<T>::make(f));
@@ -161,22 +173,96 @@ Call nullCall(const char* key, void (*body)(Fixture&, C&)) {
     return {key, true, &isA<C>, &callAs<C>, reinterpret_cast<Call::Erased>(body)};
 }
 
-// A live sample of a subject, how it is disposed and the error its class
-// raises once disposed.
+inline std::string demangled(const std::type_info& t) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> s(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 ? s.get() : t.name();
+}
+
+// What a call must do: raise a toolkit error (its code), raise an exception
+// of a given class (with a given message, or any), or return normally.
+class Expect {
+public:
+    Expect(kit::ErrorCode code) : kind_(Kind::Code), code_(code) {}  // NOLINT: a code reads as its expectation
+    static Expect works() { return Expect(Kind::Works); }
+    // An exception of class E (or a subclass); its message is `message`
+    // when one is given.
+    template <class E>
+    static Expect raises(std::optional<std::string> message = std::nullopt) {
+        Expect e(Kind::Raises);
+        e.isA_ = [](const kit::kithelper::Exception& x) { return dynamic_cast<const E*>(&x) != nullptr; };
+        e.className_ = demangled(typeid(E));
+        e.message_ = std::move(message);
+        return e;
+    }
+
+    // What the call did, in words; empty when it did what is expected.
+    std::string verdict(const std::function<void()>& body) const {
+        try {
+            if (kind_ == Kind::Code) {
+                const kit_test::Outcome o = kit_test::raised(body);
+                if (o.kind == kit_test::Raised::Nothing) return "raised nothing";
+                if (o.code == code_) return {};
+                return "raised " + std::string(kit::KIT::errorName(o.code)) + " (" + o.message + ")";
+            }
+            body();
+            return kind_ == Kind::Works ? std::string() : "raised nothing, not " + className_ + messageText();
+        } catch (const kit::kithelper::Exception& e) {
+            if (kind_ == Kind::Raises && isA_(e) && (!message_ || *message_ == e.msg)) return {};
+            return "raised " + demangled(typeid(e)) + " (" + e.msg + ")";
+        } catch (const std::exception& e) {
+            return "raised " + demangled(typeid(e)) + " (" + e.what() + ")";
+        }
+    }
+
+private:
+    enum class Kind { Code, Raises, Works };
+    explicit Expect(Kind kind) : kind_(kind) {}
+    std::string messageText() const { return message_ ? " (" + *message_ + ")" : std::string(); }
+    Kind kind_;
+    kit::ErrorCode code_{};
+    bool (*isA_)(const kit::kithelper::Exception&) = nullptr;
+    std::string className_;
+    std::optional<std::string> message_;
+};
+
+// A live sample of a subject, how it is disposed (none: the class has no
+// dispose, and only its null calls are made), what a call on it does once it
+// is disposed (its class's error) and what a call given null does.
 struct Sample {
     std::function<Ref<Object>(Fixture&)> make;
     std::function<void(Object*)> dispose = [](Object*) {};
-    kit::ErrorCode disposedError{};
+    Expect disposedError = Expect::works();
+    Expect nullError = kit::KIT::ERROR_ARGUMENT_NULL;
+    // A sample of its own for every call, so no call sees what an earlier
+    // one changed (for classes whose operations change what later ones do).
+    bool samplePerCall = false;
 };
 
 // An operation the rule does not hold for, with the reason; `notFor` names
-// the classes (short names) whose own version of it keeps the rule.
+// the classes (short names) whose own version of it keeps the rule. An
+// excuse with an answer still runs the call and expects that answer instead
+// of the rule's; one without is not called.
 struct Excuse {
     Excuse(std::string why, std::set<std::string> notFor = {})  // NOLINT: a reason alone reads as an excuse
         : why(std::move(why)), notFor(std::move(notFor)) {}
     Excuse(const char* why) : Excuse(std::string(why)) {}  // NOLINT: as above
+    Excuse(Expect answer, std::string why, std::set<std::string> notFor = {})
+        : why(std::move(why)), notFor(std::move(notFor)), answer(std::move(answer)) {}
+    // The answer of the classes named (short names), in place of `answer`.
+    Excuse butFor(std::set<std::string> classes, Expect other) && {
+        others.emplace_back(std::move(classes), std::move(other));
+        return std::move(*this);
+    }
+    const Expect& answerOf(const std::string& shortClass) const {
+        for (const auto& [classes, other] : others)
+            if (classes.count(shortClass)) return other;
+        return *answer;
+    }
     std::string why;
     std::set<std::string> notFor;
+    std::optional<Expect> answer;
+    std::vector<std::pair<std::set<std::string>, Expect>> others;
 };
 using Exceptions = std::map<std::string, Excuse>;
 
@@ -192,30 +278,11 @@ inline Exceptions merged(std::initializer_list<const Exceptions*> tables) {
     return all;
 }
 
-// Whether `table` excuses the call `key` for the sample of class `subject`.
-inline bool excused(const Exceptions& table, const std::string& subject, const std::string& key) {
+// The excuse `table` gives the call `key` for the sample of class `subject`,
+// or null.
+inline const Excuse* excuseFor(const Exceptions& table, const std::string& subject, const std::string& key) {
     auto it = table.find(key);
-    return it != table.end() && !it->second.notFor.count(shortName(subject));
-}
-
-inline std::string demangled(const std::type_info& t) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> s(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 ? s.get() : t.name();
-}
-
-// What a call did, in words; empty when it raised `expected`.
-inline std::string verdict(const std::function<void()>& body, kit::ErrorCode expected) {
-    try {
-        const kit_test::Outcome o = kit_test::raised(body);
-        if (o.kind == kit_test::Raised::Nothing) return "raised nothing";
-        if (o.code == expected) return {};
-        return "raised " + std::string(kit::KIT::errorName(o.code)) + " (" + o.message + ")";
-    } catch (const kit::kithelper::Exception& e) {
-        return "raised " + demangled(typeid(e)) + " (" + e.msg + ")";
-    } catch (const std::exception& e) {
-        return "raised " + demangled(typeid(e)) + " (" + e.what() + ")";
-    }
+    return it != table.end() && !it->second.notFor.count(shortName(subject)) ? &it->second : nullptr;
 }
 
 struct Report {
@@ -276,28 +343,40 @@ enum class Run { Disposed, Null };
 
 // Disposed: each sample, disposed, against every call without null that
 // applies to it, expecting its class's error. Null: each sample, live, against
-// every null call that applies to it, expecting the null argument error.
-// Calls the table excuses are counted apart.
+// every null call that applies to it, expecting its null error.
+// Calls the table excuses without an answer are counted apart; those with
+// one are made and expected to give it.
 inline Report run(Run kind, Fixture& f, const std::vector<Call>& calls, const Samples& samples,
                   const Exceptions& excuses) {
     Report r;
     for (const auto& [name, sample] : samples) {
-        Ref<Object> o = sample.make(f);
-        if (kind == Run::Disposed) sample.dispose(o.get());
-        const kit::ErrorCode expected = kind == Run::Disposed ? sample.disposedError : kit::KIT::ERROR_ARGUMENT_NULL;
+        if (kind == Run::Disposed && !sample.dispose) continue;
+        auto made = [&] {
+            Ref<Object> fresh = sample.make(f);
+            if (kind == Run::Disposed) sample.dispose(fresh.get());
+            return fresh;
+        };
+        Ref<Object> o = made();
+        const Expect& rule = kind == Run::Disposed ? sample.disposedError : sample.nullError;
         for (const Call& c : calls) {
             if (c.null != (kind == Run::Null) || !c.applies(o.get())) continue;
-            if (excused(excuses, name, c.key)) {
+            const Excuse* excuse = excuseFor(excuses, name, c.key);
+            if (excuse && !excuse->answer) {
                 ++r.excused;
                 continue;
             }
             if (skipped(name, c.key)) continue;
             ++r.calls;
             trace(name, c.key);
-            std::string v = verdict([&] { c.run(f, o.get()); }, expected);
+            const Expect& expected = excuse ? excuse->answerOf(shortName(name)) : rule;
+            if (sample.samplePerCall) {
+                if (kind == Run::Null && sample.dispose) sample.dispose(o.get());
+                o = made();
+            }
+            std::string v = expected.verdict([&] { c.run(f, o.get()); });
             if (!v.empty()) r.faults.push_back(name + ": " + c.key + ": " + v);
         }
-        if (kind == Run::Null) sample.dispose(o.get());
+        if (kind == Run::Null && sample.dispose) sample.dispose(o.get());
     }
     return r;
 }
@@ -321,13 +400,13 @@ inline std::string lines(const std::vector<std::string>& v) {
                       ::api_calls::tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), \
                   "");                                                                                             \
     }                                                                                                              \
-    TEST(Suite, EveryOperationOfADisposedObjectRaisesItsClassError) {                                              \
+    TEST(Suite, EveryOperationOfADisposedObjectAnswersAsItsClassPromises) {                                        \
         ::api_calls::Fixture f;                                                                                    \
         const auto r = ::api_calls::run(::api_calls::Run::Disposed, f, calls, samples(), disposedExcuses);         \
         EXPECT_GT(r.calls, 0);                                                                                     \
         EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \
     }                                                                                                              \
-    TEST(Suite, EveryNullObjectArgumentRaisesTheNullError) {                                                       \
+    TEST(Suite, EveryNullObjectArgumentAnswersAsItsOperationPromises) {                                            \
         ::api_calls::Fixture f;                                                                                    \
         const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses);                 \
         EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \

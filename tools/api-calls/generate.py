@@ -52,6 +52,11 @@ class Table:
     roots: list  # qualified names: a subject is one of these or derives from one
     out: str  # the table, under the repository
     context: list = field(default_factory=list)  # folders parsed too, for the classes operations take
+    # Parts of a subject that are objects of their own, such as a child list:
+    # nested class -> (the subject class that has it, how a call reaches it
+    # from the subject `o`). Their operations are listed as calls on the
+    # subject, keyed by the part's class.
+    parts: dict = field(default_factory=dict)
 
 
 TABLES = [
@@ -63,6 +68,12 @@ TABLES = [
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
+    Table("forms", ["forms"],
+          ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
+           "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
+          "tests/forms/DisposedCalls.inc", context=["vexa/io"],
+          parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
+                 "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")}),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -310,11 +321,11 @@ def makeable(cls):
     return False
 
 
-def call_text(m, null_at=None):
+def call_text(m, null_at=None, receiver="o"):
     # A typed null, so an overloaded operation stays one call.
     args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else p.expr
                      for i, p in enumerate(m.params))
-    call = f"o.{m.name}({args})"
+    call = f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
 
 
@@ -376,20 +387,30 @@ def generate(root, table):
     lines = []
     headers = set(os.path.relpath(h, model.src) for h in model.headers)
     n_ops = n_null = 0
+    # Each declaring class's operations, then those of the parts it has.
+    sources = []
     for q in sorted(declaring):
-        f = declaring[q].location.file
+        sources.append((q, q, declaring[q], "o"))
+        for part, (owner, receiver) in sorted(table.parts.items()):
+            if owner == q:
+                if part not in model.classes:
+                    sys.exit(f"generate.py: the part {part} is not defined in the parsed headers")
+                sources.append((q, part, model.classes[part], receiver))
+    for q, named, cls, receiver in sources:
+        f = cls.location.file
         if f is not None and os.path.abspath(f.name).startswith(SRC + os.sep):
             headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
-        for m in methods_of(model, declaring[q]):
+        for m in methods_of(model, cls):
             headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
-            key = f"{shortname(q)}.{m.signature()}"
-            lines.append(f"    call<{q}>({cstr(key)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ {call_text(m)}; }}),")
+            key = f"{shortname(named)}.{m.signature()}"
+            lines.append(f"    call<{q}>({cstr(key)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
+                         f"{call_text(m, receiver=receiver)}; }}),")
             n_ops += 1
             for i, p in enumerate(m.params):
                 if p.nullable:
                     nkey = f"{key} {p.name}=null"
                     lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
-                                 f"{call_text(m, i)}; }}),")
+                                 f"{call_text(m, i, receiver)}; }}),")
                     n_null += 1
     # Interfaces an operation takes get a Live<> that does nothing.
     stubs = []

@@ -1,0 +1,279 @@
+// Every public operation of the forms library's controls, forms, timers,
+// drawing objects, cursors, module and wait handles, called on a disposed
+// object, and of those and the menus with null for each object parameter. The
+// operations come from the headers (DisposedCalls.inc, see
+// support/DisposedCalls.h).
+//
+// The library's rule differs from the toolkit's: a disposed control keeps its
+// properties and takes new ones, since a control is an object first and a
+// window second; only what needs a window fails, with "Control creation
+// failure". A disposed drawing object or handle holds no handle, and its
+// operations answer as they do for a handle the system refuses. Null stands
+// for "none" where an operation takes an object. The exceptions name the
+// operations that answer otherwise, with the answer expected of them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <olectl.h>
+
+#include "forms/application/Application.h"
+#include "forms/application/ErrorForm.h"
+#include "forms/base/FormsException.h"
+#include "forms/base/Handles.h"
+#include "forms/button/Button.h"
+#include "forms/control/ContainerControl.h"
+#include "forms/data/DataObject.h"
+#include "forms/drawing/Font.h"
+#include "forms/drawing/Graphics.h"
+#include "forms/drawing/Image.h"
+#include "forms/drawing/Pen.h"
+#include "forms/drawing/Picture.h"
+#include "forms/drawing/Region.h"
+#include "forms/event/DragEventArgs.h"
+#include "forms/event/PaintEventArgs.h"
+#include "forms/form/Form.h"
+#include "forms/form/MdiClient.h"
+#include "forms/label/Label.h"
+#include "forms/menu/ContextMenu.h"
+#include "forms/menu/MainMenu.h"
+#include "forms/textbox/TextBox.h"
+#include "forms/timer/Timer.h"
+#include "support/DisposedCalls.h"
+
+using forms::base::FormsException;
+
+namespace api_calls {
+namespace forms_made {
+using namespace forms;
+
+// The form every control that needs a parent window is placed on; it stays
+// hidden for the whole program.
+inline form::Form* parentForm() {
+    static kit::Ref<form::Form> f = [] {
+        kit::Ref<form::Form> form = kit::make<form::Form>();
+        form->setVisible(false);
+        form->getHandle();
+        return form;
+    }();
+    return f.get();
+}
+
+// A control with its window, on the parent form: disposing it destroys a
+// real window.
+template <class T>
+kit::Ref<T> placed() {
+    kit::Ref<T> c = kit::make<T>();
+    parentForm()->controls().add(c.get());
+    c->getHandle();
+    return c;
+}
+
+// A form of its own, with its window, hidden.
+template <class T, class... A>
+kit::Ref<T> hiddenForm(A&&... a) {
+    kit::Ref<T> f = kit::make<T>(std::forward<A>(a)...);
+    f->setVisible(false);
+    f->getHandle();
+    return f;
+}
+
+inline kit::Ref<drawing::Bitmap> bitmap() {
+    return kit::make<drawing::Bitmap>(CreateBitmap(8, 8, 1, 32, nullptr), drawing::Ownership::Owned);
+}
+inline kit::Ref<drawing::Icon> icon() {
+    return kit::make<drawing::Icon>(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)), drawing::Ownership::Owned);
+}
+inline kit::Ref<drawing::Picture> picture() {
+    PICTDESC desc{};
+    desc.cbSizeofstruct = sizeof desc;
+    desc.picType = PICTYPE_BITMAP;
+    desc.bmp.hbitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+    drawing::Picture::PictureRef p;
+    if (FAILED(OleCreatePictureIndirect(&desc, IID_IPicture, TRUE, reinterpret_cast<void**>(p.put())))) {
+        DeleteObject(desc.bmp.hbitmap);
+    }
+    return kit::make<drawing::Picture>(std::move(p));
+}
+inline kit::Ref<base::Cursor> cursor() {
+    return kit::make<base::Cursor>(CopyCursor(LoadCursorW(nullptr, IDC_ARROW)), true);
+}
+inline kit::Ref<drawing::Font> font() { return kit::make<drawing::Font>("Tahoma", 9.0f, drawing::GraphicsUnit::Point); }
+inline kit::Ref<drawing::Region> region() {
+    return kit::make<drawing::Region>(CreateRectRgn(0, 0, 4, 4), drawing::Ownership::Owned);
+}
+}  // namespace forms_made
+
+template <class T>
+T* keptRef(Fixture& f, kit::Ref<T> r) {
+    return f.keep(std::move(r)).get();
+}
+
+#define QL_LIVE_FORMS(T, made)                                              \
+    template <>                                                             \
+    struct Live<T> {                                                        \
+        static T* get(Fixture& f) { return keptRef(f, kit::Ref<T>(made)); } \
+    };
+QL_LIVE_FORMS(forms::control::Control, forms_made::placed<forms::label::Label>())
+QL_LIVE_FORMS(forms::form::Form, forms_made::hiddenForm<forms::form::Form>())
+QL_LIVE_FORMS(forms::drawing::Image, forms_made::bitmap())
+QL_LIVE_FORMS(forms::drawing::Icon, forms_made::icon())
+QL_LIVE_FORMS(forms::drawing::Font, forms_made::font())
+QL_LIVE_FORMS(forms::drawing::Region, forms_made::region())
+QL_LIVE_FORMS(forms::drawing::Pen,
+              kit::make<forms::drawing::Pen>(forms::drawing::Color::fromRgb(0), 1, forms::drawing::PenStyle::Solid))
+QL_LIVE_FORMS(forms::base::Cursor, forms_made::cursor())
+QL_LIVE_FORMS(forms::menu::MainMenu, kit::make<forms::menu::MainMenu>())
+QL_LIVE_FORMS(forms::menu::ContextMenu, kit::make<forms::menu::ContextMenu>())
+QL_LIVE_FORMS(forms::menu::MenuItem, kit::make<forms::menu::MenuItem>("item"))
+QL_LIVE_FORMS(forms::drawing::Graphics,
+              kit::make<forms::drawing::Graphics>(CreateCompatibleDC(nullptr), forms::drawing::Ownership::Owned))
+QL_LIVE_FORMS(forms::control::ControlEventArgs, kit::make<forms::control::ControlEventArgs>(nullptr))
+QL_LIVE_FORMS(forms::control::LayoutEventArgs, kit::make<forms::control::LayoutEventArgs>(nullptr))
+QL_LIVE_FORMS(forms::control::HelpEventArgs, kit::make<forms::control::HelpEventArgs>(forms::drawing::Point()))
+QL_LIVE_FORMS(forms::event::KeyEventArgs, kit::make<forms::event::KeyEventArgs>(0u))
+QL_LIVE_FORMS(forms::event::KeyPressEventArgs, kit::make<forms::event::KeyPressEventArgs>(U'a', 0u))
+QL_LIVE_FORMS(forms::event::MouseEventArgs, kit::make<forms::event::MouseEventArgs>(0u, 0, 0, 0, 0))
+QL_LIVE_FORMS(forms::event::GiveFeedbackEventArgs,
+              kit::make<forms::event::GiveFeedbackEventArgs>(forms::event::DragDropEffects::None, true))
+QL_LIVE_FORMS(forms::event::QueryContinueDragEventArgs,
+              kit::make<forms::event::QueryContinueDragEventArgs>(0u, false, forms::event::DragAction::Continue))
+QL_LIVE_FORMS(forms::event::DragEventArgs,
+              kit::make<forms::event::DragEventArgs>(kit::make<forms::data::DataObject>(), 0u, 0, 0,
+                                                     forms::event::DragDropEffects::None,
+                                                     forms::event::DragDropEffects::None))
+QL_LIVE_FORMS(forms::event::PaintEventArgs,
+              kit::make<forms::event::PaintEventArgs>(
+                  kit::Ref<forms::drawing::Graphics>(Live<forms::drawing::Graphics>::get(f)), forms::drawing::Rect()))
+#undef QL_LIVE_FORMS
+
+}  // namespace api_calls
+
+#include "DisposedCalls.inc"
+
+using namespace api_calls;
+using namespace api_calls::forms_made;
+using namespace forms;
+
+namespace {
+
+template <class T>
+Sample formsSample(kit::Ref<T> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
+            Expect::works(), Expect::works(), true};
+}
+// Menus have no dispose: only their null calls are made.
+template <class T>
+Sample menuSample() {
+    return {[](Fixture&) -> Ref<Object> { return kit::make<T>(); }, nullptr, Expect::works(), Expect::works(), true};
+}
+
+const Samples& samples() {
+    static const Samples s = {
+        {"forms::application::ErrForm",
+         formsSample<application::ErrForm>([] { return hiddenForm<application::ErrForm>("error text"); })},
+        {"forms::base::Cursor", formsSample<base::Cursor>(cursor)},
+        {"forms::base::Resources", formsSample<base::Resources>([] {
+             return kit::make<base::Resources>(LoadLibraryW(L"version.dll"), WORD{0}, true);
+         })},
+        {"forms::base::WaitHandle",
+         {[](Fixture&) -> Ref<Object> {
+              return kit::make<base::WaitHandle>(CreateEventW(nullptr, TRUE, TRUE, nullptr), true);
+          },
+          [](Object* o) { dynamic_cast<base::WaitHandle*>(o)->close(); }, Expect::works(), Expect::works(), true}},
+        {"forms::button::Button", formsSample<button::Button>(placed<button::Button>)},
+        {"forms::button::ButtonBase", formsSample<button::ButtonBase>(placed<button::ButtonBase>)},
+        {"forms::button::CheckBox", formsSample<button::CheckBox>(placed<button::CheckBox>)},
+        {"forms::button::RadioButton", formsSample<button::RadioButton>(placed<button::RadioButton>)},
+        {"forms::control::ContainerControl", formsSample<control::ContainerControl>(placed<control::ContainerControl>)},
+        {"forms::control::Control", formsSample<control::Control>(placed<control::Control>)},
+        {"forms::drawing::Bitmap", formsSample<drawing::Bitmap>(bitmap)},
+        {"forms::drawing::CommonGraphics", formsSample<drawing::CommonGraphics>([] {
+             return kit::make<drawing::CommonGraphics>(nullptr, GetDC(nullptr), drawing::Ownership::Owned);
+         })},
+        {"forms::drawing::Graphics", formsSample<drawing::Graphics>([] {
+             return kit::make<drawing::Graphics>(CreateCompatibleDC(nullptr), drawing::Ownership::Owned);
+         })},
+        {"forms::drawing::Icon", formsSample<drawing::Icon>(icon)},
+        {"forms::drawing::MemoryGraphics",
+         formsSample<drawing::MemoryGraphics>([] { return kit::make<drawing::MemoryGraphics>(8, 8); })},
+        {"forms::drawing::Picture", formsSample<drawing::Picture>(picture)},
+        {"forms::form::Form", formsSample<form::Form>([] { return hiddenForm<form::Form>(); })},
+        {"forms::form::MdiClient", formsSample<form::MdiClient>(placed<form::MdiClient>)},
+        {"forms::label::Label", formsSample<label::Label>(placed<label::Label>)},
+        {"forms::menu::ContextMenu", menuSample<menu::ContextMenu>()},
+        {"forms::menu::MainMenu", menuSample<menu::MainMenu>()},
+        {"forms::menu::MenuItem", menuSample<menu::MenuItem>()},
+        {"forms::textbox::TextBox", formsSample<textbox::TextBox>(placed<textbox::TextBox>)},
+        {"forms::textbox::TextBoxBase", formsSample<textbox::TextBoxBase>(placed<textbox::TextBoxBase>)},
+        {"forms::timer::Timer", formsSample<timer::Timer>([] { return kit::make<timer::Timer>(); })},
+    };
+    return s;
+}
+
+// What needs a window fails on a disposed control with the creation error:
+// dispose emptied the name, so the message is the bare text. A form says so
+// in its own words.
+const Expect noWindow = Expect::raises<FormsException>("Control creation failure");
+const Expect noFormWindow = Expect::raises<FormsException>("Form creation failure");
+const Expect noImage = Expect::raises<FormsException>("Unable to get image information");
+const std::set<std::string> forms = {"Form", "ErrForm"};
+
+// Operations that answer otherwise on a disposed object, with their answer.
+const Exceptions& answersDisposed() {
+    static const Excuse needsWindow(noWindow, "needs the control's window, which a disposed control cannot make");
+    static const Excuse showsForm(noFormWindow, "shows the form, which needs its window");
+    static const Exceptions e = {
+        {"Control.spareStop()", "stops the program by design: no code may reach it"},
+        {"Control.createHandle()", Excuse(needsWindow).butFor(forms, noFormWindow)},
+        {"Control.setParent(Control*)",
+         Excuse(noWindow, "joining a parent that has a window makes the control's own")
+             .butFor(forms, Expect::raises<FormsException>("Cannot add a top level control to a control"))},
+        {"Control.delayInvoke(PostedCall, initializer_list<uintptr_t>)",
+         {Expect::raises<FormsException>("Must invoke with created handle"), "posts to the window, which is gone"}},
+        {"Control.createParams(CreateParams&)",
+         Excuse(Expect::works(), "fills the record from the fields")
+             .butFor({"MdiClient"}, Expect::raises<FormsException>("Invalid MDI child parent"))},
+        {"RadioButton.performClick()", needsWindow},
+        {"TextBoxBase.clear()", needsWindow},
+        {"Form.show()", showsForm},
+        {"Form.showDialogCore()", showsForm},
+        {"ErrForm.runUntilClosed()", showsForm},
+        {"IContainerControl.setActiveControl(Control*)",
+         {Expect::raises<FormsException>("Unable to activate control"),
+          "the control given lies on another, hidden form: it cannot take the focus"}},
+        {"Form.setMdiParent(Form*)",
+         {Expect::raises<FormsException>("Invalid MDI child parent"), "the form given is no multiple-document form"}},
+        {"Timer.setInterval(uint32_t)",
+         {Expect::raises<FormsException>("Invalid timer interval"), "the default argument is 0, which is refused"}},
+        // A disposed bitmap or icon holds no handle: reading its description
+        // fails as it does for a handle the system refuses.
+        {"Image.size()", Excuse(noImage, "reads the handle's description").butFor({"Picture"}, Expect::works())},
+        {"Image.width()", Excuse(noImage, "reads the handle's description").butFor({"Picture"}, Expect::works())},
+        {"Image.height()", Excuse(noImage, "reads the handle's description").butFor({"Picture"}, Expect::works())},
+        {"Image.draw(Graphics&, Point)",
+         Excuse(noImage, "a bitmap reads its description first").butFor({"Icon", "Picture"}, Expect::works())},
+        {"Image.drawStretched(Graphics&, Rect)",
+         Excuse(noImage, "a bitmap reads its description first").butFor({"Icon", "Picture"}, Expect::works())},
+    };
+    return e;
+}
+
+// Operations whose null argument is refused, with their answer.
+const Exceptions& takesNull() {
+    static const Excuse noItem(Expect::raises<FormsException>("Invalid menu item"), "a menu holds items, not none");
+    static const Exceptions e = {
+        {"IContainerControl.setActiveControl(Control*) c=null",
+         {Expect::raises<FormsException>("Unable to activate control"), "no control cannot take the focus"}},
+        {"MenuItemCollection.insert(size_t, Ref<MenuItem>) item=null", noItem},
+        {"MenuItemCollection.add(Ref<MenuItem>) item=null", noItem},
+        {"MenuItemCollection.append(Ref<MenuItem>) item=null", noItem},
+        {"MenuItemCollection.replaceAt(size_t, Ref<MenuItem>) item=null",
+         {Expect::raises<FormsException>("Invalid menu index"), "the index is checked first: the menu is empty"}},
+    };
+    return e;
+}
+
+QL_DISPOSED_AND_NULL_TESTS(FormsDisposed, answersDisposed(), takesNull())
+
+}  // namespace
