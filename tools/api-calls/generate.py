@@ -68,6 +68,9 @@ TABLES = [
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
+    # The display: its test disposes it in a process of its own, since a
+    # program's other tests share the thread's display.
+    Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
@@ -278,6 +281,9 @@ def param_of(p):
         bare = pointee.spelling.replace("const ", "", 1) if pointee.is_const_qualified() else pointee.spelling
         record = pointee.get_canonical().kind == ci.TypeKind.RECORD
         expr = f"arg<{bare}>(f)" if pointee.is_const_qualified() and not record else f"lvalue<{bare}>(f)"
+        # A reference-counted object lent by const reference can be null too.
+        nullable = (pointee.is_const_qualified() and record and
+                    pointee.get_canonical().spelling.replace("const ", "", 1).startswith("kit::kithelper::Ref<"))
     elif c.kind == ci.TypeKind.RVALUEREFERENCE:
         expr = f"arg<{c.get_pointee().spelling}>(f)"
     else:

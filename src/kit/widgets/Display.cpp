@@ -698,7 +698,9 @@ bool Display::runDeferredEvents() {
     return true;
 }
 
+// A null menu is no pop-up: holding it would stop the next run at its entry.
 void Display::addPopup(Menu* menu) {
+    if (!menu) return;
     if (std::find(popups_.begin(), popups_.end(), menu) == popups_.end()) popups_.push_back(menu);
 }
 

@@ -10,6 +10,7 @@
 namespace kit::widgets {
 
 void Display::addMenuItem(MenuItem* item) {
+    if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (items_.empty()) items_.resize(64);
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!items_[i]) {
@@ -31,6 +32,7 @@ MenuItem* Display::getMenuItem(int id) {
 }
 
 void Display::removeMenuItem(MenuItem* item) {
+    if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const int index = item->id - ID_START;
     if (index < 0 || index >= static_cast<int>(items_.size())) return;
     // Only the item's own slot: a stale id must not free another item's.

@@ -431,6 +431,12 @@ TEST_F(DisplayFixture, RemovingAPopupLeavesNoHoleThatHidesLaterOnes) {
     EXPECT_TRUE(display->pendingPopups().empty());
 }
 
+TEST_F(DisplayFixture, ANullPopupIsNotQueued) {
+    display->addPopup(nullptr);
+    ASSERT_TRUE(display->pendingPopups().empty());
+    EXPECT_FALSE(display->runPopups());
+}
+
 TEST_F(DisplayFixture, DeferredEventsReachLiveWidgetsInOrder) {
     Ref<TestControl> c = TestControl::open(display.get());
     std::vector<int> got;
