@@ -71,6 +71,10 @@ TABLES = [
     # The display: its test disposes it in a process of its own, since a
     # program's other tests share the thread's display.
     Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
+    Table("resources", ["kitx/ui/resource"],
+          ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
+           "kitx::ui::resource::ImageRegistry"],
+          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"]),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],

@@ -1,10 +1,13 @@
 #include "kitx/ui/resource/AbstractResourceManager.h"
 
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/resource/FirstFailure.h"
 
 namespace kitx::ui::resource {
 
+// A null descriptor describes nothing to make.
 Ref<Object> AbstractResourceManager::create(const Ref<DeviceResourceDescriptor>& descriptor) {
+    kitx::core::runtime::Assert::isNotNull(descriptor.get());
     return counts_.acquire(descriptor, [this](const Ref<DeviceResourceDescriptor>& d) { return allocate(d); });
 }
 

@@ -1,0 +1,157 @@
+// Every public operation of the framework's resource managers and
+// registries, called once they are disposed (a registry's caches cleared, as
+// its display's disposal does) and with null for each object parameter
+// (DisposedCalls.inc, generated from the headers; see
+// support/DisposedCalls.h).
+//
+// A disposed manager holds nothing but can make resources again, and a
+// registry whose caches were cleared keeps its values: their operations work,
+// except that a colour or font registry has no display left to make on. A
+// null descriptor or runnable fails the framework's assertion.
+#include <gtest/gtest.h>
+
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/resource/ColorDescriptor.h"
+#include "kitx/ui/resource/ImageDescriptor.h"
+#include "kitx/ui/util/PropertyChangeEvent.h"
+#include "support/DisposedWidgets.h"
+
+namespace api_calls {
+template <>
+struct Live<kitx::ui::resource::DeviceResourceDescriptor> {
+    static kitx::ui::resource::DeviceResourceDescriptor* get(Fixture& f) {
+        return kept(f, kitx::ui::resource::ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)));
+    }
+};
+template <>
+struct Live<kitx::ui::resource::ImageDescriptor> {
+    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
+        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
+    }
+};
+template <>
+struct Live<kitx::ui::resource::ColorDescriptor> {
+    static kitx::ui::resource::ColorDescriptor* get(Fixture& f) {
+        return kept(f, kitx::ui::resource::ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)));
+    }
+};
+template <>
+struct Live<kitx::ui::util::IPropertyChangeListener> {
+    struct Deaf : kitx::ui::util::IPropertyChangeListener {
+        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {}
+    };
+    static kitx::ui::util::IPropertyChangeListener* get(Fixture& f) { return kept(f, kit::make<Deaf>()); }
+};
+template <>
+struct Live<kit::widgets::Display> {
+    static kit::widgets::Display* get(Fixture&) { return sampleDisplay(); }
+};
+template <>
+struct Live<kit::kithelper::Runnable> {
+    struct Nothing : kit::kithelper::Runnable {
+        void run() override {}
+    };
+    static kit::kithelper::Runnable* get(Fixture& f) { return kept(f, kit::make<Nothing>()); }
+};
+}  // namespace api_calls
+
+#include "DisposedCalls.inc"
+
+using namespace api_calls;
+using namespace kitx::ui::resource;
+using kitx::core::runtime::AssertionFailedException;
+
+kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
+
+namespace {
+
+template <class T>
+Sample managerSample(Ref<T> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
+            Expect::works(), Expect::raises<AssertionFailedException>(), true};
+}
+// A colour or font registry is disposed of by its display, which clears its
+// caches.
+template <class T>
+Sample registrySample(Ref<T> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->clearCaches(); },
+            Expect::works(), Expect::raises<AssertionFailedException>(), true};
+}
+
+const Samples& samples() {
+    static const Samples s = {
+        {"kitx::ui::resource::DeviceResourceManager",
+         managerSample<DeviceResourceManager>([] { return kit::make<DeviceResourceManager>(sampleDisplay()); })},
+        {"kitx::ui::resource::LocalResourceManager", managerSample<LocalResourceManager>([] {
+             return kit::make<LocalResourceManager>(Ref<ResourceManager>(UIResources::getResources()));
+         })},
+        {"kitx::ui::resource::ImageRegistry",
+         managerSample<ImageRegistry>([] { return ImageRegistry::createWithManager(UIResources::getResources()); })},
+        {"kitx::ui::resource::ColorRegistry", registrySample<ColorRegistry>([] {
+             return ColorRegistry::createWithDisplay(sampleDisplay(), OnDisplayDispose::Clear);
+         })},
+        {"kitx::ui::resource::FontRegistry", registrySample<FontRegistry>([] {
+             return FontRegistry::createForDisplay(sampleDisplay(), OnDisplayDispose::Clear);
+         })},
+    };
+    return s;
+}
+
+const Expect asserts = Expect::raises<AssertionFailedException>();
+
+// Operations that answer otherwise once disposed, with their answer.
+const Exceptions& answersDisposed() {
+    static const std::string emptyName = "the default argument, an empty name, is refused";
+    static const Exceptions e = {
+        {"FontRegistry.getFontData(const string&)", {asserts, emptyName}},
+        {"FontRegistry.getDescriptor(const string&)", {asserts, emptyName}},
+        {"FontRegistry.put(const string&, const FontList&)",
+         {asserts, "the default argument, an empty font list, is refused"}},
+    };
+    return e;
+}
+
+// Operations whose null argument is taken, with their answer.
+const Exceptions& takesNull() {
+    static const std::string heldNowhere = "null is held nowhere: nothing changes, or null is answered";
+    static const std::string noValue = "null stands for no value";
+    static const std::string emptyList =
+        "the default argument, an empty list, gives nothing before the display is asked";
+    static const Expect illegal = Expect::raises<kit::kithelper::IllegalArgumentException>();
+    static const Exceptions e = {
+        {"EventManager.addListener(const Ref<Object>&) listener=null", {illegal, "a listener list refuses null"}},
+        {"ResourceRegistry.addListener(const Ref<IPropertyChangeListener>&) listener=null",
+         {illegal, "a listener list refuses null"}},
+        {"EventManager.removeListener(const Ref<Object>&) listener=null", {Expect::works(), heldNowhere}},
+        {"ResourceRegistry.removeListener(const Ref<IPropertyChangeListener>&) listener=null",
+         {Expect::works(), heldNowhere}},
+        {"AbstractResourceManager.countOf(const Ref<DeviceResourceDescriptor>&) descriptor=null",
+         {Expect::works(), heldNowhere}},
+        {"ResourceManager.destroy(const Ref<DeviceResourceDescriptor>&) descriptor=null",
+         {Expect::works(), heldNowhere}},
+        {"ResourceManager.destroyImage(const Ref<ImageDescriptor>&) descriptor=null", {Expect::works(), heldNowhere}},
+        {"ResourceManager.find(const Ref<DeviceResourceDescriptor>&) descriptor=null", {Expect::works(), heldNowhere}},
+        {"ResourceManager.createImageWithDefault(const Ref<ImageDescriptor>&) descriptor=null",
+         {Expect::works(), "null gives the default image"}},
+        {"ResourceRegistry.fireMappingChanged(const string&, const Ref<Object>&, const Ref<Object>&) oldValue=null",
+         {Expect::works(), noValue}},
+        {"ResourceRegistry.fireMappingChanged(const string&, const Ref<Object>&, const Ref<Object>&) newValue=null",
+         {Expect::works(), noValue}},
+        {"ResourceRegistry.notifyChange(const string&, const Ref<Object>&, const Ref<Object>&) oldValue=null",
+         {Expect::works(), noValue}},
+        {"ResourceRegistry.notifyChange(const string&, const Ref<Object>&, const Ref<Object>&) newValue=null",
+         {Expect::works(), noValue}},
+        {"ColorRegistry.getColorDescriptor(const string&, Ref<ColorDescriptor>) fallback=null",
+         {Expect::works(), "the fallback is answered as given for a name without a value"}},
+        {"ImageRegistry.putDescriptor(string_view, Ref<ImageDescriptor>) descriptor=null",
+         {Expect::works(), "declares the key without an image"}},
+        {"FontRegistry.availableEntries(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
+        {"FontRegistry.firstAvailable(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
+        {"FontRegistry.firstAvailableList(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
+    };
+    return e;
+}
+
+QL_DISPOSED_AND_NULL_TESTS(ResourcesDisposed, answersDisposed(), takesNull())
+
+}  // namespace
