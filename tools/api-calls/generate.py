@@ -71,6 +71,9 @@ TABLES = [
     # The display: its test disposes it in a process of its own, since a
     # program's other tests share the thread's display.
     Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
+    Table("contributions", ["kitx/ui/action"],
+          ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem"],
+          "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"]),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry"],
@@ -374,10 +377,14 @@ def stub_text(model, q, cls):
         const = " const" if m.is_const_method() else ""
         ret = "" if result == "void" else " return {};"
         body.append(f"        {result} {m.spelling}({params}){const} override {{{ret} }}")
+    # An interface that is an object already gets no second object base.
+    bases = [qualified(b.type.get_canonical().get_declaration()) for c in model.lineage(cls) for b in c.get_children()
+             if kind(b) == ci.CursorKind.CXX_BASE_SPECIFIER]
+    object_base = "" if "kit::kithelper::Object" in bases else "kit::kithelper::Object, "
     return "\n".join([
         "template <>",
         f"struct Live<{q}> {{",
-        f"    struct Stub : kit::kithelper::Object, {q} {{",
+        f"    struct Stub : {object_base}{q} {{",
         *body,
         "    };",
         f"    static {q}* get(Fixture& f) {{ return f.keep(kit::make<Stub>()).get(); }}",

@@ -194,7 +194,8 @@ void ActionContributionItem::onWidgetDispose(Event* event) {
 }
 
 void ActionContributionItem::handleWidgetSelection(Event* event, bool selection) {
-    Widget* widget = event->widget.get();
+    // No event, like an event without a widget, selects nothing.
+    Widget* widget = event ? event->widget.get() : nullptr;
     if (!widget) return;
     Ref<IAction> action = action_;
     int style = widget->getStyle();
