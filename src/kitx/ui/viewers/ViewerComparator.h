@@ -27,7 +27,10 @@ public:
     // Lower categories first, then the label texts (null text counts as "").
     virtual int compare(Viewer* viewer, const Object* e1, const Object* e2);
     virtual bool isSorterProperty(const Object* element, const std::string& property);
-    // In place; not stable.
+    // Orders the array by `compare`; equal elements may change places. The
+    // array is replaced only once the sort is done: a comparison that throws
+    // leaves it as it was, one that is no strict order leaves some order of
+    // the same elements.
     virtual void sort(Viewer* viewer, std::vector<Ref<Object>>& elements);
 
     // The text an element sorts by: the viewer's label provider's text when it
