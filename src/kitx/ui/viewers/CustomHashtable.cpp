@@ -69,17 +69,24 @@ void CustomHashtable::link(std::unique_ptr<Entry> entry, size_t slot) {
 }
 
 void CustomHashtable::rehash() {
+    // Every new slot is found before the first entry moves: the hashing is
+    // the comparer's code and may throw, which then leaves the table whole.
+    const size_t length = data_.empty() ? 1 : data_.size() * 2;
+    std::vector<size_t> slots;
+    slots.reserve(static_cast<size_t>(elementCount_));
+    for (size_t i = data_.size(); i-- > 0;)
+        for (const Entry* e = data_[i].get(); e; e = e->next.get()) slots.push_back(slotOf(e->key.get(), length));
     std::vector<std::unique_ptr<Entry>> old = std::move(data_);
     data_.clear();
-    data_.resize(old.empty() ? 1 : old.size() * 2);
+    data_.resize(length);
     firstSlot_ = slotCount();
     lastSlot_ = -1;
+    auto slot = slots.begin();
     for (size_t i = old.size(); i-- > 0;) {
         std::unique_ptr<Entry> e = std::move(old[i]);
         while (e) {
             std::unique_ptr<Entry> next = std::move(e->next);
-            const size_t slot = slotOf(e->key.get(), data_.size());
-            link(std::move(e), slot);
+            link(std::move(e), *slot++);
             e = std::move(next);
         }
     }
@@ -94,11 +101,15 @@ Ref<Object> CustomHashtable::put(const Ref<Object>& key, const Ref<Object>& valu
         e->value = value;
         return old;
     }
-    if (++elementCount_ > threshold_) rehash();
+    // Counted only once the entry is in: a comparer that throws while the
+    // table grows or while the new slot is found leaves the count true.
+    if (elementCount_ + 1 > threshold_) rehash();
+    const size_t slot = slotOf(key.get(), data_.size());
     auto entry = std::make_unique<Entry>();
     entry->key = key;
     entry->value = value;
-    link(std::move(entry), slotOf(key.get(), data_.size()));
+    link(std::move(entry), slot);
+    ++elementCount_;
     return nullptr;
 }
 

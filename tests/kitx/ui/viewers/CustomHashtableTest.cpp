@@ -2,6 +2,8 @@
 // the text form and the failures of bad arguments.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Elements.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/ui/viewers/CustomHashtable.h"
@@ -87,6 +89,56 @@ TEST(CustomHashtable, EnumeratorsWalkUpwardFromTheFirstUsedSlot) {
     values->nextElement();
     EXPECT_EQ(values->nextElement()->toString(), "3");
     EXPECT_FALSE(values->hasMoreElements());
+}
+
+// A comparer is user code: one whose hash or equality throws part-way through
+// a put (in the probe, in the growth, in the new slot) leaves every entry in
+// place and the count true; the next put goes on as usual.
+TEST(CustomHashtable, AThrowingComparerLosesNoEntry) {
+    class Failing : public kitx::ui::viewers::IElementComparer {
+    public:
+        bool equals(const Object* a, const Object* b) const override {
+            if (++calls == failAt) throw std::runtime_error("equals");
+            return a->opEquals(b);
+        }
+        uint32_t hashCode(const Object* e) const override {
+            if (++calls == failAt) throw std::runtime_error("hashCode");
+            return e->toHash();
+        }
+        mutable int calls = 0;
+        int failAt = -1;
+    };
+    // Nine entries fill 13 slots to the threshold; the tenth put grows the
+    // table. Failing at each of the comparer calls that put makes covers
+    // every point it can stop at: the probe, the growth, the new slot.
+    const auto filled = [](const Ref<Failing>& comparer) {
+        auto t = make<CustomHashtable>(13, comparer);
+        for (int i = 0; i < 9; ++i) t->put(el("k" + std::to_string(i)), el(std::to_string(i)));
+        comparer->calls = 0;
+        return t;
+    };
+    auto counter = make<Failing>();
+    filled(counter)->put(el("new"), el("9"));
+    const int calls = counter->calls;
+    ASSERT_GT(calls, 10);  // the growth hashed every entry again
+    for (int failAt = 1; failAt <= calls; ++failAt) {
+        SCOPED_TRACE(failAt);
+        auto comparer = make<Failing>();
+        Ref<CustomHashtable> table = filled(comparer);
+        CustomHashtable& t = *table;
+        comparer->failAt = failAt;
+        EXPECT_THROW(t.put(el("new"), el("9")), std::runtime_error);
+        comparer->failAt = -1;
+        EXPECT_EQ(t.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            Ref<Object> found = t.get(el("k" + std::to_string(i)).get());
+            EXPECT_EQ(found ? found->toString() : "(lost)", std::to_string(i));
+        }
+        EXPECT_FALSE(t.get(el("new").get()));
+        t.put(el("new"), el("9"));
+        EXPECT_EQ(t.size(), 10);
+        EXPECT_EQ(t.get(el("new").get())->toString(), "9");
+    }
 }
 
 }  // namespace
