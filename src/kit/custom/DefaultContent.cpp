@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "kit/KIT.h"
 #include "kit/custom/TextChangeListener.h"
@@ -149,16 +150,21 @@ void DefaultContent::replaceTextRange(int start, int replaceLength, const std::s
     if (static_cast<int64_t>(getCharCount()) - replaceLength + static_cast<int64_t>(text.size()) > INT_MAX)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
-    sendChanging(start, replaceLength, text, announcedCounts(start, replaceLength, text));
+    // Listeners that heard the first notice keep their state for the change:
+    // it is made and announced as done even when one of them fails, and the
+    // first failure is raised afterwards.
+    std::exception_ptr failure = sendChanging(start, replaceLength, text, announcedCounts(start, replaceLength, text));
     store(start, replaceLength, text);
-    notify([&](TextChangeListener* l) {
+    notify(failure, [&](TextChangeListener* l) {
         TextChangedEvent event(Ref<Object>(static_cast<Object*>(this)));
         l->textChanged(&event);
     });
+    if (failure) std::rethrow_exception(failure);
 }
 
-void DefaultContent::sendChanging(int start, int replaceLength, const std::string& text, Counts counts) {
-    notify([&](TextChangeListener* l) {
+std::exception_ptr DefaultContent::sendChanging(int start, int replaceLength, const std::string& text, Counts counts) {
+    std::exception_ptr failure;
+    notify(failure, [&](TextChangeListener* l) {
         TextChangingEvent event(Ref<Object>(static_cast<Object*>(this)));
         event.start = start;
         event.newText = text;
@@ -168,13 +174,21 @@ void DefaultContent::sendChanging(int start, int replaceLength, const std::strin
         event.newLineCount = counts.newLines;
         l->textChanging(&event);
     });
+    return failure;
 }
 
 template <typename F>
-void DefaultContent::notify(F&& call) {
+void DefaultContent::notify(std::exception_ptr& failure, F&& call) {
     // A listener may remove itself or others while the notice goes round.
     const std::vector<Registration> registered = listeners_;
-    for (const Registration& r : registered) call(r.listener);
+    for (const Registration& r : registered) {
+        try {
+            call(r.listener);
+        } catch (...) {
+            // The others still hear the notice; the caller raises the first failure.
+            if (!failure) failure = std::current_exception();
+        }
+    }
 }
 
 void DefaultContent::setText(const std::string& text) {
@@ -193,10 +207,12 @@ void DefaultContent::setText(const std::string& text) {
     reindex();
     QL_INVARIANT(gapsHold());
     const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
-    notify([&](TextChangeListener* l) {
+    std::exception_ptr failure;
+    notify(failure, [&](TextChangeListener* l) {
         TextChangedEvent event(Ref<Object>(static_cast<Object*>(this)));
         l->textSet(&event);
     });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void DefaultContent::reindex() {

@@ -8,8 +8,13 @@
 // elsewhere: an edit touches the text and the index only where it happens
 // (and what lies between it and the previous edit), so typing at one place
 // costs the same in a large text as in a small one.
+//
+// Every listener hears both notices of every change: one that fails does not
+// stop the notice or the change, and the first failure is raised once the
+// change is done.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -63,9 +68,11 @@ private:
     void reindex();
     // The rules of the two gaps below, for the invariant checks.
     bool gapsHold() const;
-    void sendChanging(int start, int replaceLength, const std::string& text, Counts counts);
+    // The first listener failure, or null; every listener was told.
+    std::exception_ptr sendChanging(int start, int replaceLength, const std::string& text, Counts counts);
+    // Tells every registered listener, keeping the first failure in `failure`.
     template <typename F>
-    void notify(F&& call);
+    void notify(std::exception_ptr& failure, F&& call);
 
     std::vector<Registration> listeners_;
     std::string buffer_;  // the text with the gap [gapStart_, gapEnd_) inside

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,48 @@ TEST(DefaultContent, ListenersInOrderTwiceAndRemovedOnce) {
     c->removeTextChangeListener(r.get());  // not registered: ignored
     c->setText("");
     EXPECT_EQ(r->log.size(), 4u);
+}
+
+// A listener that throws from any notice: the change is made all the same,
+// every other listener hears both notices of it (the widget keeps its line
+// caches from them), and the caller gets the exception afterwards.
+TEST(DefaultContent, AThrowingListenerStillLetsEveryListenerHearTheChange) {
+    class Thrower : public Object, public TextChangeListener {
+    public:
+        explicit Thrower(std::string n) : notice(std::move(n)) {}
+        void textChanging(TextChangingEvent*) override { fail("changing"); }
+        void textChanged(TextChangedEvent*) override { fail("changed"); }
+        void textSet(TextChangedEvent*) override { fail("set"); }
+        void fail(const std::string& n) const {
+            if (n == notice) throw std::runtime_error(n);
+        }
+        std::string notice;
+    };
+    struct Case {
+        const char* notice;
+        bool set;  // setText, else replaceTextRange
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"changing", false, {"changing 1 1 2 0 1", "changed"}},
+        {"changed", false, {"changing 1 1 2 0 1", "changed"}},
+        {"set", true, {"set"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        auto content = make<DefaultContent>();
+        content->setText("abc");
+        auto before = make<Recorder>(), after = make<Recorder>();
+        before->content = after->content = content.get();
+        auto thrower = make<Thrower>(c.notice);
+        content->addTextChangeListener(before.get());
+        content->addTextChangeListener(thrower.get());
+        content->addTextChangeListener(after.get());
+        EXPECT_THROW(c.set ? content->setText("x\ny") : content->replaceTextRange(1, 1, "\nB"), std::runtime_error);
+        EXPECT_EQ(before->log, c.heard);
+        EXPECT_EQ(after->log, c.heard);
+        expectSameAs(*content, c.set ? "x\ny" : "a\nBc");
+    }
 }
 
 // Edits that move the text's gap and the line index's gap to both ends, join
