@@ -220,8 +220,11 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
         }
         }
         if (separate && i == strips - 1) {
+            // Progress listeners were handed the image itself and may have
+            // changed its pixels: only what it holds now is written.
+            const size_t pixels = std::min(planeBytes, image->data.size() / samples);
             uint8_t* pixel = image->data.data();
-            for (size_t p = 0; p < planeBytes; ++p)
+            for (size_t p = 0; p < pixels; ++p)
                 for (size_t s = 0; s < samples; ++s) *pixel++ = planes[s * planeBytes + p];
         }
         format_->notifyProgress(image, static_cast<int>(i),
