@@ -82,8 +82,13 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
     RECT source{x, y, x + width, y + height};
     RECT client{}, overlap{};
     GetClientRect(handle, &client);
-    if (IntersectRect(&overlap, &client, &source))
+    if (IntersectRect(&overlap, &client, &source)) {
+        const auto alive = keepAlive(this);  // Paint listeners may dispose the canvas
         RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        rethrowPending();
+        // The pixels to move are gone with the canvas: the scroll cannot go on.
+        if (isDisposed()) error(KIT::ERROR_WIDGET_DISPOSED);
+    }
     const int dx = destX - x, dy = destY - y;
     if (findImageControl()) {
         // A background image must stay in place: repaint both areas instead.

@@ -36,7 +36,9 @@ public:
     virtual IME* getIME();
     virtual void setIME(IME* ime);
     // Moves the pixels of (x, y, width, height) to (destX, destY); with `all`
-    // the children over that rectangle move too.
+    // the children over that rectangle move too. The pending paint is done
+    // first: a Paint listener's failure is raised here, and one that disposes
+    // the canvas stops the scroll with "Widget is disposed".
     virtual void scroll(int destX, int destY, int x, int y, int width, int height, bool all);
 
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
