@@ -106,30 +106,24 @@ void StyledText::finishCreation() {
     auto disposeListener = widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); });
     disposeListener_ = disposeListener.get();
     addListener(KIT::Dispose, disposeListener.get());
-    addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
-    addListener(KIT::KeyDown,
-                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
-    addListener(KIT::KeyUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyUp(e); }).get());
-    addListener(KIT::Traverse,
-                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
-    addListener(KIT::MouseDown,
-                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
-    addListener(KIT::MouseMove,
-                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
-    addListener(KIT::MouseUp,
-                widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
-    addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
+    // The widget's own handlers; see runOwnWork.
+    const auto own = [self](void (StyledText::*handler)(widgets::Event*)) {
+        return widgets::Listener::dgListener(
+            [self, handler](widgets::Event* e) { self->runOwnWork([&] { (self->*handler)(e); }); });
+    };
+    addListener(KIT::Paint, own(&StyledText::handlePaint).get());
+    addListener(KIT::KeyDown, own(&StyledText::handleKeyDown).get());
+    addListener(KIT::KeyUp, own(&StyledText::handleKeyUp).get());
+    addListener(KIT::Traverse, own(&StyledText::handleTraverse).get());
+    addListener(KIT::MouseDown, own(&StyledText::handleMouseDown).get());
+    addListener(KIT::MouseMove, own(&StyledText::handleMouseMove).get());
+    addListener(KIT::MouseUp, own(&StyledText::handleMouseUp).get());
+    addListener(KIT::Resize, own(&StyledText::handleResize).get());
     if (widgets::ScrollBar* bar = getVerticalBar())
-        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) {
-                                             self->handleVerticalScroll(e);
-                                         }).get());
+        bar->addListener(KIT::Selection, own(&StyledText::handleVerticalScroll).get());
     if (widgets::ScrollBar* bar = getHorizontalBar())
-        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) {
-                                             self->handleHorizontalScroll(e);
-                                         }).get());
-    getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
-                                                   self->handleComposition(e);
-                                               }).get());
+        bar->addListener(KIT::Selection, own(&StyledText::handleHorizontalScroll).get());
+    getIME()->addListener(KIT::ImeComposition, own(&StyledText::handleComposition).get());
     createKeyBindings();
     setCursor(nullptr);
     initializeAccessible();
@@ -234,6 +228,7 @@ void StyledText::handleTextChanged() {
     }
     renderer_->redrawLines.clear();
     updateSelection(lastTextChangeStart_, lastTextChangeReplaceCharCount_, lastTextChangeNewCharCount_);
+    if (isDisposed()) return;  // a Selection listener disposed the widget
     if (lastTextChangeReplaceLineCount_ > 0 || wordWrap_) claimBottomFreeSpace();
     if (lastTextChangeReplaceCharCount_ > 0) claimRightFreeSpace();
 }
@@ -338,6 +333,7 @@ void StyledText::setSelection(int start, int length, bool sendEvent) {
         ((!backward && selectionAnchor_ == start) || (backward && selectionAnchor_ == end)))
         return;
     clearSelection(sendEvent);
+    if (isDisposed()) return;  // a Selection listener disposed the widget
     if (backward) {
         selectionAnchor_ = end;
         caretOffset_ = start;
@@ -367,6 +363,7 @@ void StyledText::updateSelection(int start, int replacedLength, int newLength) {
     } else {
         setSelection(selection_.x + newLength - replacedLength, selection_.y - selection_.x, true);
     }
+    if (isDisposed()) return;  // a Selection listener disposed the widget
     setCaretLocation();
 }
 
@@ -475,8 +472,12 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     if (updateCaret && event->text.empty()) caretAlignment_ = deletionCaretAlignment(event->start, event->end);
     content_->replaceTextRange(event->start, replacedLength, event->text);
+    // Selection listeners, told while the content announces the change, may
+    // have disposed the widget.
+    if (isDisposed()) return;
     if (updateCaret) {
         setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
+        if (isDisposed()) return;
         showCaret();
     }
     sendAccessibleTextChanged(event);

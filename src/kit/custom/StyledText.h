@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/KITException.h"
 #include "kit/custom/StyleRange.h"
 #include "kit/custom/StyledTextContent.h"
 #include "kit/custom/StyledTextRenderer.h"
@@ -391,8 +392,16 @@ private:
     friend class StyledTextDropTargetEffect;
     void addStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types);
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types);
-    // The event answered by the listeners of `eventType`, or null without listeners.
+    // The event answered by the listeners of `eventType`, or null without
+    // listeners. A listener that disposes the widget stops the caller's work
+    // with "Widget is disposed".
     Ref<StyledTextEvent> sendLineEvent(EventType eventType, int lineOffset, const std::string& line);
+    // Runs work the widget does of its own accord (its handlers of the
+    // control's events, the idle measuring). When a listener that work calls
+    // disposes the widget, the work stops with "Widget is disposed"
+    // (sendLineEvent); as the widget is gone, the work then just ends.
+    template <typename F>
+    void runOwnWork(F&& work);
     // The listeners' word boundary; error 5 inside a line delimiter.
     int sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset, const std::string& lineText,
                               int lineOffset);
@@ -550,5 +559,15 @@ private:
     bool dragDetect_ = true;
     Ref<dnd::Clipboard> clipboard_;
 };
+
+template <typename F>
+void StyledText::runOwnWork(F&& work) {
+    const auto alive = keepAlive(this);  // the work's listeners may dispose the widget
+    try {
+        work();
+    } catch (const KITException& e) {
+        if (e.code != KIT::ERROR_WIDGET_DISPOSED || !isDisposed()) throw;
+    }
+}
 
 }  // namespace kit::custom

@@ -303,6 +303,7 @@ void StyledText::doLineDown(bool select) {
     if (select) {
         setMouseWordSelectionAnchor();
         doSelection(FORWARD);
+        if (isDisposed()) return;  // a Selection listener disposed the widget
     }
     showCaret();
     columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
@@ -420,7 +421,10 @@ void StyledText::doPageDown(bool select, int height) {
             const int pageHeight = height == -1 ? clientAreaHeight_ : height;
             const int lines = std::max(1, std::min(lineCount - caretLine - 1, pageHeight / lineHeight));
             caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine + lines));
-            if (select) doSelection(FORWARD);
+            if (select) {
+                doSelection(FORWARD);
+                if (isDisposed()) return;  // a Selection listener disposed the widget
+            }
             const int verticalMaximum = lineCount * lineHeight;
             const int scrollOffset = getVerticalScrollOffset();
             int scrollLines = std::min(lineCount - caretLine - 1, lines);
@@ -448,7 +452,10 @@ void StyledText::doPageDown(bool select, int height) {
         }
         y = std::min(y, renderer_->getLineHeightAt(line) - 1);
         caretOffset_ = getOffsetAtPoint(columnX_, y, line);
-        if (select) doSelection(FORWARD);
+        if (select) {
+            doSelection(FORWARD);
+            if (isDisposed()) return;  // a Selection listener disposed the widget
+        }
         height = getAvailableHeightBelow(height);
         scrollVertical(height, Bar::adjust);
         if (height == 0) setCaretLocation();
@@ -469,7 +476,10 @@ void StyledText::doPageUp(bool select, int height) {
             const int pageHeight = height == -1 ? clientAreaHeight_ : height;
             const int lines = std::max(1, std::min(caretLine, pageHeight / lineHeight));
             caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine - lines));
-            if (select) doSelection(BACKWARD);
+            if (select) {
+                doSelection(BACKWARD);
+                if (isDisposed()) return;  // a Selection listener disposed the widget
+            }
             const int scrollOffset = getVerticalScrollOffset();
             const int scrollPixels = std::min(scrollOffset, lines * lineHeight);
             if (scrollPixels > 0) scrollVertical(-scrollPixels, Bar::adjust);
@@ -491,7 +501,10 @@ void StyledText::doPageUp(bool select, int height) {
         }
         if (y > 0) y = 0;
         caretOffset_ = getOffsetAtPoint(columnX_, -y, line);
-        if (select) doSelection(BACKWARD);
+        if (select) {
+            doSelection(BACKWARD);
+            if (isDisposed()) return;  // a Selection listener disposed the widget
+        }
         height = getAvailableHeightAbove(height);
         scrollVertical(-height, Bar::adjust);
         if (height == 0) setCaretLocation();

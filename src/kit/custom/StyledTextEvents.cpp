@@ -104,6 +104,9 @@ Ref<StyledTextEvent> StyledText::sendLineEvent(EventType eventType, int lineOffs
     event->indent = indent_;
     event->justify = justify_;
     sendEventRecord(eventType, event);
+    // Lines are asked for in the middle of a paint, a measurement or an edit,
+    // which cannot go on without the widget.
+    if (isDisposed()) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
     return event;
 }
 

@@ -145,8 +145,9 @@ void StyledText::handleKey(widgets::Event* event) {
         return;
     const char32_t c = event->character;
     if ((c > 0x1F && c != KIT::DEL) || c == KIT::CR || c == KIT::LF || c == KIT::TAB) {
+        const auto alive = keepAlive(this);  // Verify, Modify and Selection listeners may dispose the widget
         doContent(c);
-        update();
+        if (!isDisposed()) update();
     }
 }
 

@@ -103,6 +103,7 @@ void StyledText::doMouseLocationChange(int x, int y, bool select) {
     if (inside && (newOffset != caretOffset_ || caretAlignment_ != oldAlignment)) {
         caretOffset_ = newOffset;
         if (select) doMouseSelection();
+        if (isDisposed()) return;  // a Selection listener disposed the widget
         showCaret();
     }
     if (!select) {
@@ -120,13 +121,16 @@ bool StyledText::checkDragDetect(widgets::Event* event) {
 }
 
 void StyledText::handleMouseDown(widgets::Event* event) {
+    const auto alive = keepAlive(this);  // Focus, DragDetect and Selection listeners may dispose the widget
     forceFocus();
+    if (isDisposed()) return;
     if (dragDetect_ && checkDragDetect(event)) return;
+    if (isDisposed()) return;
     if (event->button == widgets::mouse::MIDDLE) {
         const std::string text = getClipboardContent(dnd::DND::SelectionClipboard);
         if (!text.empty()) {
             doMouseLocationChange(event->x, event->y, false);
-            pasteText(text);
+            if (!isDisposed()) pasteText(text);
         }
         return;
     }
@@ -214,6 +218,7 @@ void StyledText::doAutoScroll(int direction, int distance) {
             self->doMouseSelection();
             break;
         }
+        if (self->isDisposed()) return;  // a Selection listener disposed the widget
         if (const auto next = weakStep.lock())
             self->getDisplay()->timerExec(period, kithelper::Runnable::fromDelegate([next] { (*next)(); }));
     };

@@ -172,6 +172,7 @@ private:
     void disposeCache();
     void moveCache(int newTop);
     void runIdle();
+    void measureIdle();  // one idle slice: measures lines until its time is up
     void applyComposition(graphics::TextLayout* layout, int lineOffset, int lineLength);
     // With fixed line heights: a layout line higher than the line height
     // raises the height of every line, the widget's geometry and caret with it.

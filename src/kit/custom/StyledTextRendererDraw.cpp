@@ -49,6 +49,10 @@ void StyledTextRenderer::runIdle() {
         idleRunning_ = false;
         return;
     }
+    styledText_->runOwnWork([this] { measureIdle(); });
+}
+
+void StyledTextRenderer::measureIdle() {
     const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < lineCount_; ++i) {
         const size_t k = static_cast<size_t>(i);
