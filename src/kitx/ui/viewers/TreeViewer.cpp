@@ -106,6 +106,9 @@ void TreeViewer::setSelectedItems(const Items& items) {
 }
 
 Ref<Item> TreeViewer::newItem(Widget* parent, int style, int index) {
+    // A provider called while the rows are made may have disposed the tree:
+    // the operation that makes them cannot go on.
+    if (parent->isDisposed()) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
     if (auto* item = asTreeItem(parent))
         return index < 0 ? TreeItem::create(item, style) : TreeItem::create(item, style, index);
     return index < 0 ? TreeItem::create(tree_.get(), style) : TreeItem::create(tree_.get(), style, index);

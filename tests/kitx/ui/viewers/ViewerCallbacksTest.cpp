@@ -1,0 +1,387 @@
+// Application code the viewers call in the middle of an operation (content
+// and label providers, filters, comparators, selection and tree listeners)
+// misbehaves: it throws, disposes the control, asks the viewer to refresh
+// from inside, or removes itself. Afterwards the control is either disposed
+// or the viewer shows the model again on the next refresh.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "TreeModel.h"
+#include "kit/KITException.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/widgets/WidgetTestSupport.h"
+#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/LabelProvider.h"
+#include "kitx/ui/viewers/StructuredSelection.h"
+#include "kitx/ui/viewers/TableViewer.h"
+#include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerComparator.h"
+#include "kitx/ui/viewers/ViewerFilter.h"
+
+namespace viewers_test {
+namespace {
+
+using kit::KIT;
+using kit::widgets::test::pump;
+using namespace kitx::ui::viewers;
+
+class CallbackFailure : public std::runtime_error {
+public:
+    CallbackFailure() : std::runtime_error("callback failed") {}
+};
+
+enum class Misbehaviour { Throws, DisposesControl, Refreshes, RemovesItself };
+
+const char* nameOf(Misbehaviour m) {
+    switch (m) {
+    case Misbehaviour::Throws: return "throws";
+    case Misbehaviour::DisposesControl: return "disposes the control";
+    case Misbehaviour::Refreshes: return "refreshes the viewer";
+    case Misbehaviour::RemovesItself: return "removes itself";
+    }
+    return "";
+}
+
+// The one callback of a run that misbehaves, on its first call only.
+struct Trap {
+    std::string where;
+    Misbehaviour how = Misbehaviour::Throws;
+    StructuredViewer* viewer = nullptr;
+    std::function<void()> removeItself;
+    int calls = 0;
+
+    void at(const std::string& callback) {
+        if (callback != where || ++calls > 1) return;
+        switch (how) {
+        case Misbehaviour::Throws: throw CallbackFailure();
+        case Misbehaviour::DisposesControl: viewer->getControl()->dispose(); break;
+        case Misbehaviour::Refreshes: viewer->refresh(); break;
+        case Misbehaviour::RemovesItself:
+            if (removeItself) removeItself();
+            break;
+        }
+    }
+};
+
+class TrappedProvider : public TreeProvider {
+public:
+    explicit TrappedProvider(Trap* t) : trap(t) {}
+    std::vector<Ref<Object>> getElements(const Ref<Object>& input) override {
+        trap->at("getElements");
+        return TreeProvider::getElements(input);
+    }
+    std::vector<Ref<Object>> getChildren(const Ref<Object>& parent) override {
+        trap->at("getChildren");
+        return TreeProvider::getChildren(parent);
+    }
+    bool hasChildren(const Ref<Object>& e) override {
+        trap->at("hasChildren");
+        return TreeProvider::hasChildren(e);
+    }
+    Trap* trap;
+};
+
+class TrappedLabels : public LabelProvider {
+public:
+    explicit TrappedLabels(Trap* t) : trap(t) {}
+    std::string getText(const Object* e) override {
+        trap->at("getText");
+        return e->toString();
+    }
+    Trap* trap;
+};
+
+class TrappedFilter : public ViewerFilter {
+public:
+    explicit TrappedFilter(Trap* t) : trap(t) {}
+    bool select(Viewer*, const Object*, const Object*) override {
+        trap->at("select");
+        return true;
+    }
+    Trap* trap;
+};
+
+class TrappedSorter : public ViewerComparator {
+public:
+    explicit TrappedSorter(Trap* t) : trap(t) {}
+    int compare(Viewer* v, const Object* a, const Object* b) override {
+        trap->at("compare");
+        return ViewerComparator::compare(v, a, b);
+    }
+    Trap* trap;
+};
+
+class TrappedSelectionListener : public ISelectionChangedListener {
+public:
+    explicit TrappedSelectionListener(Trap* t) : trap(t) {}
+    void selectionChanged(const SelectionChangedEvent&) override { trap->at("selectionChanged"); }
+    Trap* trap;
+};
+
+class TrappedTreeListener : public ITreeViewerListener {
+public:
+    explicit TrappedTreeListener(Trap* t) : trap(t) {}
+    void treeCollapsed(const TreeExpansionEvent&) override { trap->at("treeCollapsed"); }
+    void treeExpanded(const TreeExpansionEvent&) override { trap->at("treeExpanded"); }
+    Trap* trap;
+};
+
+// Keeps the failures that safe runnables report out of the console.
+class QuietRunner : public kitx::ui::util::ISafeRunnableRunner {
+public:
+    void run(kitx::core::runtime::ISafeRunnable& code) override {
+        try {
+            code.run();
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+struct ViewerCallbacks : kit::widgets::test::WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+        kitx::ui::util::SafeRunnable::setRunner(make<QuietRunner>());
+    }
+    void TearDown() override {
+        kitx::ui::util::SafeRunnable::setRunner(nullptr);
+        WidgetFixture::TearDown();
+    }
+    // Every row of a tree, depth first, with its depth as leading dots.
+    static std::string rows(kit::widgets::Tree* tree) {
+        std::string s;
+        std::function<void(const std::vector<Ref<kit::widgets::TreeItem>>&, const std::string&)> walk =
+            [&](const std::vector<Ref<kit::widgets::TreeItem>>& items, const std::string& depth) {
+                for (auto& i : items) {
+                    s += depth + i->getText() + " ";
+                    if (i->getExpanded()) walk(i->getItems(), depth + ".");
+                }
+            };
+        walk(tree->getItems(), "");
+        return s;
+    }
+    static std::string rows(kit::widgets::Table* table) {
+        std::string s;
+        for (auto& i : table->getItems()) s += i->getText() + " ";
+        return s;
+    }
+};
+
+const char* const treeCallbacks[] = {"getElements", "getChildren",      "hasChildren",  "getText",      "select",
+                                     "compare",     "selectionChanged", "treeExpanded", "treeCollapsed"};
+const Misbehaviour misbehaviours[] = {Misbehaviour::Throws, Misbehaviour::DisposesControl, Misbehaviour::Refreshes,
+                                      Misbehaviour::RemovesItself};
+
+TEST_F(ViewerCallbacks, TreeViewerStaysWholeWhateverItsCallbacksDo) {
+    struct Operation {
+        const char* name;
+        std::function<void(TreeViewer*, Node*)> run;
+    };
+    const Operation operations[] = {
+        {"set the input", [](TreeViewer* v, Node* root) { v->setInput(Ref<Object>(root)); }},
+        {"refresh", [](TreeViewer* v, Node*) { v->refresh(); }},
+        {"refresh an element", [](TreeViewer* v, Node* root) { v->refresh(root->children[0]); }},
+        {"expand all", [](TreeViewer* v, Node*) { v->expandAll(); }},
+        {"collapse all",
+         [](TreeViewer* v, Node*) {
+             v->expandAll();
+             v->collapseAll();
+         }},
+        {"expand one", [](TreeViewer* v, Node* root) { v->setExpandedState(root->children[0], true); }},
+        {"select", [](TreeViewer* v, Node* root) { v->setSelection(make<StructuredSelection>(root->children[1])); }},
+        {"reveal", [](TreeViewer* v, Node* root) { v->reveal(root->children[0]->children[1]); }},
+        {"add",
+         [](TreeViewer* v, Node* root) {
+             auto added = root->add("z");
+             v->add(Ref<Object>(root), {added});
+         }},
+        {"remove",
+         [](TreeViewer* v, Node* root) {
+             Ref<Node> gone = root->children[1];
+             root->children.erase(root->children.begin() + 1);
+             v->remove({gone});
+         }},
+        {"remove the selected",
+         [](TreeViewer* v, Node* root) {
+             v->setSelection(make<StructuredSelection>(root->children[1]));
+             Ref<Node> gone = root->children[1];
+             root->children.erase(root->children.begin() + 1);
+             v->remove({gone});
+         }},
+    };
+    for (const Operation& operation : operations)
+        for (const char* callback : treeCallbacks)
+            for (Misbehaviour how : misbehaviours) {
+                SCOPED_TRACE(testing::Message() << operation.name << ", " << callback << " " << nameOf(how));
+                Ref<TreeViewer> v = TreeViewer::create(shell.get(), KIT::MULTI);
+                v->getTree()->setBounds(0, 0, 200, 150);
+                Trap trap;
+                trap.viewer = v.get();
+                auto root = parseTree("p(a b c) q r(s)");
+                auto provider = make<TrappedProvider>(&trap);
+                auto labels = make<TrappedLabels>(&trap);
+                auto filter = make<TrappedFilter>(&trap);
+                auto sorter = make<TrappedSorter>(&trap);
+                auto selection = make<TrappedSelectionListener>(&trap);
+                auto expansion = make<TrappedTreeListener>(&trap);
+                v->setContentProvider(provider);
+                v->setLabelProvider(labels);
+                v->addFilter(filter);
+                v->setComparator(sorter);
+                v->addSelectionChangedListener(selection);
+                v->addTreeListener(expansion);
+                if (std::string(operation.name) != "set the input") v->setInput(root);
+                trap.where = callback;
+                trap.how = how;
+                trap.removeItself = [&] {
+                    const std::string where = callback;
+                    if (where == "selectionChanged") v->removeSelectionChangedListener(selection);
+                    if (where == "treeExpanded" || where == "treeCollapsed") v->removeTreeListener(expansion);
+                    if (where == "select") v->removeFilter(filter);
+                    if (where == "compare") v->setComparator(nullptr);
+                };
+                kit::ErrorCode error{};
+                // A callback's failure reaches the caller, or is reported
+                // (safe runnables) while the operation goes on: both are fine.
+                try {
+                    operation.run(v.get(), root.get());
+                    pump(display.get());
+                } catch (const CallbackFailure&) {
+                } catch (const kit::KITException& e) {
+                    error = e.code;
+                }
+                if (trap.calls == 0) {  // the operation does not call it
+                    v->getControl()->dispose();
+                    continue;
+                }
+                trap.where.clear();
+                if (how == Misbehaviour::DisposesControl) {
+                    // The operation ends there, at most as one on a disposed viewer does.
+                    EXPECT_TRUE(v->getControl()->isDisposed());
+                    if (error != kit::ErrorCode{}) {
+                        EXPECT_EQ(error, KIT::ERROR_WIDGET_DISPOSED);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(error, kit::ErrorCode{});
+                ASSERT_FALSE(v->getControl()->isDisposed());
+                // Whole again: the next refresh shows the model as it is now.
+                try {
+                    v->setInput(root);
+                    v->refresh();
+                    v->expandAll();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "unusable: " << e.what();
+                }
+                std::string expected;
+                std::function<void(const Node&, const std::string&)> walk = [&](const Node& n,
+                                                                                const std::string& depth) {
+                    for (auto& c : n.children) {
+                        expected += depth + c->name + " ";
+                        walk(*c, depth + ".");
+                    }
+                };
+                walk(*root, "");
+                EXPECT_EQ(rows(v->getTree()), expected);
+                v->getControl()->dispose();
+            }
+}
+
+TEST_F(ViewerCallbacks, TableViewerStaysWholeWhateverItsCallbacksDo) {
+    struct Operation {
+        const char* name;
+        std::function<void(TableViewer*, Node*)> run;
+    };
+    const Operation operations[] = {
+        {"set the input", [](TableViewer* v, Node* root) { v->setInput(Ref<Object>(root)); }},
+        {"refresh", [](TableViewer* v, Node*) { v->refresh(); }},
+        {"refresh an element", [](TableViewer* v, Node* root) { v->refresh(root->children[1]); }},
+        {"select", [](TableViewer* v, Node* root) { v->setSelection(make<StructuredSelection>(root->children[1])); }},
+        {"reveal", [](TableViewer* v, Node* root) { v->reveal(root->children[2]); }},
+        {"add", [](TableViewer* v, Node* root) { v->add(Ref<Object>(root->add("z"))); }},
+        {"insert",
+         [](TableViewer* v, Node* root) {
+             auto added = make<Node>("aa");
+             added->parent = root;
+             root->children.insert(root->children.begin() + 1, added);
+             v->insert(added, 1);
+         }},
+        {"remove the selected",
+         [](TableViewer* v, Node* root) {
+             v->setSelection(make<StructuredSelection>(root->children[1]));
+             Ref<Node> gone = root->children[1];
+             root->children.erase(root->children.begin() + 1);
+             v->remove(Ref<Object>(gone));
+         }},
+    };
+    const char* const tableCallbacks[] = {"getElements", "getText", "select", "compare", "selectionChanged"};
+    for (const Operation& operation : operations)
+        for (const char* callback : tableCallbacks)
+            for (Misbehaviour how : misbehaviours) {
+                SCOPED_TRACE(testing::Message() << operation.name << ", " << callback << " " << nameOf(how));
+                Ref<TableViewer> v = TableViewer::create(shell.get(), KIT::MULTI);
+                v->getTable()->setBounds(0, 0, 200, 150);
+                Trap trap;
+                trap.viewer = v.get();
+                auto root = parseTree("a b c d");
+                auto filter = make<TrappedFilter>(&trap);
+                auto sorter = make<TrappedSorter>(&trap);
+                auto selection = make<TrappedSelectionListener>(&trap);
+                v->setContentProvider(make<TrappedProvider>(&trap));
+                v->setLabelProvider(make<TrappedLabels>(&trap));
+                v->addFilter(filter);
+                v->setComparator(sorter);
+                v->addSelectionChangedListener(selection);
+                if (std::string(operation.name) != "set the input") v->setInput(root);
+                trap.where = callback;
+                trap.how = how;
+                trap.removeItself = [&] {
+                    const std::string where = callback;
+                    if (where == "selectionChanged") v->removeSelectionChangedListener(selection);
+                    if (where == "select") v->removeFilter(filter);
+                    if (where == "compare") v->setComparator(nullptr);
+                };
+                kit::ErrorCode error{};
+                try {
+                    operation.run(v.get(), root.get());
+                    pump(display.get());
+                } catch (const CallbackFailure&) {
+                } catch (const kit::KITException& e) {
+                    error = e.code;
+                }
+                if (trap.calls == 0) {
+                    v->getControl()->dispose();
+                    continue;
+                }
+                trap.where.clear();
+                if (how == Misbehaviour::DisposesControl) {
+                    EXPECT_TRUE(v->getControl()->isDisposed());
+                    if (error != kit::ErrorCode{}) {
+                        EXPECT_EQ(error, KIT::ERROR_WIDGET_DISPOSED);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(error, kit::ErrorCode{});
+                ASSERT_FALSE(v->getControl()->isDisposed());
+                try {
+                    v->setInput(root);
+                    v->refresh();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "unusable: " << e.what();
+                }
+                std::string expected;
+                for (auto& c : root->children) expected += c->name + " ";
+                EXPECT_EQ(rows(v->getTable()), expected);
+                v->getControl()->dispose();
+            }
+}
+
+}  // namespace
+}  // namespace viewers_test
