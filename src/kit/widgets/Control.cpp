@@ -23,6 +23,7 @@
 #include "kit/graphics/Region.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
@@ -688,11 +689,18 @@ void Control::fixFocus(Control* focusControl) {
 bool Control::sendFocusEvent(EventType type) {
     Display* d = display;
     Ref<Shell> shell(getShell());
-    d->focusEvent = type;
-    d->focusControl = this;
-    sendEventType(type);
-    d->focusEvent = EventType::None;
-    d->focusControl = nullptr;
+    const auto alive = keepAlive(this);  // focus listeners may dispose the control
+    {
+        // Cleared however the listeners end: a focus event left marked as
+        // running would refuse every later focus change.
+        d->focusEvent = type;
+        d->focusControl = this;
+        scopes::OnExit clear([d] {
+            d->focusEvent = EventType::None;
+            d->focusControl = nullptr;
+        });
+        sendEventType(type);
+    }
     if (!shell->isDisposed()) {
         if (type == KIT::FocusIn) {
             shell->setActiveControl(isDisposed() ? nullptr : this);

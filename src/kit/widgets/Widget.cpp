@@ -244,13 +244,19 @@ void Widget::dispose() {
     if (isDisposed()) return;
     if (!isValidThread()) error(KIT::ERROR_INVALID_THREAD_ACCESS);
     release(true);
+    // The first Dispose listener failure, raised once everything is released.
+    rethrowPending();
 }
 
 void Widget::release(bool destroy) {
     const auto alive = keepAlive(this);  // Dispose listeners or the control table may drop the last reference
     if (!(state & DISPOSE_EVENT_SENT)) {
         state |= DISPOSE_EVENT_SENT;
-        sendEventType(KIT::Dispose);
+        // A Dispose listener that fails must not leave this widget, or the
+        // ancestors being released with it, half released: its failure is
+        // kept and raised when the release is over (by dispose, or by the
+        // native call during which the window went).
+        kithelper::NativeGuard::run([this] { sendEventType(KIT::Dispose); });
     }
     if (!(state & DISPOSED)) releaseChildren(destroy);
     if (!(state & RELEASED)) {
