@@ -519,6 +519,10 @@ public:
     virtual void clearBindings();
     virtual int32_t transferBindings(Statement& other);
 
+    // User functions, collations and hooks run inside a step and may reach
+    // this statement again: while its step runs, step, reset, finalize and
+    // prepare answer SQLITE_MISUSE and leave it alone (SQLite leaves all
+    // four undefined there).
     virtual int32_t step();
     virtual int32_t reset();
     // Releases the native statement whatever the code; answers the code of
@@ -580,6 +584,7 @@ private:
     // stepped behind the wrapper's back, SQLite's own bounds checks still
     // hold: a stale count only misses the error.)
     int32_t rowColumns_ = 0;
+    bool stepping_ = false;  // inside sqlite3_step of this statement
 };
 
 // ---- Cursor and Script ---------------------------------------------------------------

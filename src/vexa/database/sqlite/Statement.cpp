@@ -45,6 +45,7 @@ void Statement::checkBind(int rc) const {
 
 int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest) {
     checkConnection();
+    if (stepping_) return SQLITE_MISUSE;
     if (handle_) finalize();
     rowColumns_ = 0;
     // SQLite reads the text through its pointer even when it is empty.
@@ -217,18 +218,30 @@ int32_t Statement::transferBindings(Statement& other) {
 
 int32_t Statement::step() {
     requireHandle();
-    const int rc = sqlite3_step(handle_);
+    if (stepping_) return SQLITE_MISUSE;
+    const auto alive = keepAlive(this);  // a user function may drop the last reference
+    int rc = 0;
+    {
+        stepping_ = true;
+        struct Done {
+            bool& stepping;
+            ~Done() { stepping = false; }
+        } done{stepping_};
+        rc = sqlite3_step(handle_);
+    }
     rowColumns_ = sqlite3_data_count(handle_);
     return rc;
 }
 
 int32_t Statement::reset() {
     requireHandle();
+    if (stepping_) return SQLITE_MISUSE;
     rowColumns_ = 0;
     return sqlite3_reset(handle_);
 }
 
 int32_t Statement::finalize() {
+    if (stepping_) return SQLITE_MISUSE;
     rowColumns_ = 0;
     if (!handle_) return SQLITE_OK;
     const int rc = sqlite3_finalize(handle_);

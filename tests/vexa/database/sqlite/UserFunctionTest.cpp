@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include <functional>
 #include <stdexcept>
 
 using namespace sqltest;
@@ -289,4 +290,52 @@ TEST_F(Db, AFunctionMayRunSqlThatCallsItAgain) {
     auto out = run(*db, "select nest(4)");
     ASSERT_EQ(out.rc, SQLITE_ROW) << out.error;
     EXPECT_EQ(out.value.longValue(), 10);
+}
+
+// A function that reaches the very statement it runs in: stepping, resetting,
+// preparing or finalizing it there is undefined in SQLite, so the wrapper
+// answers misuse (21) instead; dropping the last reference to it leaves it
+// alive until the step ends. The outer step gets its row and the statement
+// stays usable.
+TEST_F(Db, AFunctionThatReachesItsOwnStatementGetsMisuse) {
+    struct Case {
+        const char* name;
+        std::function<int(Ref<Statement>&)> act;
+    };
+    const Case cases[] = {
+        {"step", [](Ref<Statement>& st) { return st->step(); }},
+        {"reset", [](Ref<Statement>& st) { return st->reset(); }},
+        {"finalize", [](Ref<Statement>& st) { return st->finalize(); }},
+        {"prepare", [](Ref<Statement>& st) { return st->prepare("select 1"); }},
+        {"drop the last reference",
+         [](Ref<Statement>& st) {
+             st = nullptr;
+             return SQLITE_MISUSE;  // nothing to answer
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Statement> st;
+        std::vector<int> answers;
+        bool armed = true;
+        db->createFunctionFromDelegate(
+            [&](const std::vector<SQLiteData>&) {
+                if (armed) {
+                    armed = false;
+                    answers.push_back(c.act(st));
+                }
+                return SQLiteData::ofInt(7);
+            },
+            "self", 0, SQLiteEncoding::UTF8);
+        st = db->prepareStatement("select self()");
+        Statement* raw = st.get();
+        EXPECT_EQ(raw->step(), SQLITE_ROW);
+        EXPECT_EQ(answers, std::vector<int>{SQLITE_MISUSE});
+        if (!st) continue;  // dropped: gone once its step ended
+        EXPECT_EQ(st->getInt(0), 7);
+        EXPECT_EQ(st->reset(), SQLITE_OK);
+        EXPECT_EQ(st->step(), SQLITE_ROW);
+        EXPECT_EQ(st->getInt(0), 7);
+        EXPECT_EQ(st->finalize(), SQLITE_OK);
+    }
 }
