@@ -100,7 +100,11 @@ bool containsEvery(const Self& self, const Ref<Collection>& c) {
 // new one is equal to it; the two maps ask that equality in opposite ways.
 template <typename Container, typename Keep>
 Ref<Object> putValue(Container& map, uint64_t& changes, const Ref<Object>& key, const Ref<Object>& value, Keep keep) {
-    auto [it, inserted] = map.try_emplace(key, value);
+    // Not try_emplace: for the sorted map it inserts at the lower bound as a
+    // hint, and a key order that is no strict order (the keys' own opCmp)
+    // then hangs the new node where another one is, losing it. A plain
+    // insert only ever fills an empty place, whatever the order answers.
+    auto [it, inserted] = map.insert({key, value});
     if (inserted) {
         ++changes;
         return nullptr;

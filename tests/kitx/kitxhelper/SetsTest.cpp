@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "TestObjects.h"
 
@@ -167,4 +169,69 @@ TEST(TreeSet, AddAll) {
     EXPECT_TRUE(s->addAll(hashSet({5})));  // true whatever was added
     EXPECT_EQ(walked(*s), (std::vector<int>{4, 5}));
     EXPECT_THROW(s->addAll(nullptr), NullPointerException);
+}
+
+// Elements whose order is no strict order, or whose comparison throws: the
+// sorted set and map never lose or read past their nodes. Every element that
+// was added is walked exactly once, and a failing add leaves the rest as it
+// was.
+TEST(TreeSet, ElementsThatMisorderThemselvesLeaveItWhole) {
+    // Compares by the answer the test gives; the same element is the same.
+    class Unruly : public Object {
+    public:
+        explicit Unruly(std::function<int(const Object*, const Object*)>* answer) : answer_(answer) {}
+        int opCmp(const Object* o) const override { return o == this ? 0 : (*answer_)(this, o); }
+        std::function<int(const Object*, const Object*)>* answer_;
+    };
+    int calls = 0;
+    struct Case {
+        const char* name;
+        std::function<int(const Object*, const Object*)> answer;
+    };
+    const Case cases[] = {
+        {"less or equal", [](const Object* a, const Object* b) { return a < b ? -1 : 1; }},
+        {"always before", [](const Object*, const Object*) { return -1; }},
+        {"always after", [](const Object*, const Object*) { return 1; }},
+        {"greater or equal", [](const Object* a, const Object* b) { return a > b ? -1 : 1; }},
+        {"throws now and then",
+         [&calls](const Object* a, const Object* b) -> int {
+             if (++calls % 7 == 0) throw IllegalStateException("no order");
+             return a < b ? -1 : 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<int(const Object*, const Object*)> answer = c.answer;
+        auto set = make<TreeSet>();
+        auto map = make<TreeMap>();
+        std::vector<Ref<Object>> elements;
+        for (int i = 0; i < 40; ++i) elements.push_back(make<Unruly>(&answer));
+        std::multiset<const Object*> inSet, inMap;
+        for (const auto& e : elements) {
+            try {
+                if (set->add(e)) inSet.insert(e.get());
+            } catch (const IllegalStateException&) {
+            }
+            try {
+                if (!map->put(e, e)) inMap.insert(e.get());
+            } catch (const IllegalStateException&) {
+            }
+        }
+        std::multiset<const Object*> walkedSet, walkedMap;
+        set->forEach([&](const Ref<Object>& e) {
+            walkedSet.insert(e.get());
+            return 0;
+        });
+        map->forEachEntry([&](const Ref<Object>& k, const Ref<Object>&) {
+            walkedMap.insert(k.get());
+            return 0;
+        });
+        EXPECT_EQ(walkedSet, inSet);
+        EXPECT_EQ(walkedMap, inMap);
+        EXPECT_EQ(map->size(), static_cast<int>(inMap.size()));
+        set->clear();
+        map->clear();
+        EXPECT_EQ(walked(*set), std::vector<int>{});
+        EXPECT_EQ(map->size(), 0);
+    }
 }
