@@ -175,7 +175,7 @@ TEST(TreeSet, AddAll) {
 // sorted set and map never lose or read past their nodes. Every element that
 // was added is walked exactly once, and a failing add leaves the rest as it
 // was.
-TEST(TreeSet, ElementsThatMisorderThemselvesLeaveItWhole) {
+TEST(SortedCollections, ElementsThatMisorderThemselvesLeaveThemWhole) {
     // Compares by the answer the test gives; the same element is the same.
     class Unruly : public Object {
     public:
