@@ -132,6 +132,33 @@ public:
     Trap* trap;
 };
 
+// Every trapped callback, installed on one viewer: providers, a filter, a
+// comparator and a selection listener. The trap's removeItself takes off the
+// one that misbehaves.
+struct TrappedPieces {
+    TrappedPieces(StructuredViewer* v, Trap* trap)
+        : filter(make<TrappedFilter>(trap)),
+          sorter(make<TrappedSorter>(trap)),
+          selection(make<TrappedSelectionListener>(trap)) {
+        trap->viewer = v;
+        v->setContentProvider(make<TrappedProvider>(trap));
+        v->setLabelProvider(make<TrappedLabels>(trap));
+        v->addFilter(filter);
+        v->setComparator(sorter);
+        v->addSelectionChangedListener(selection);
+        trap->removeItself = [v, trap, this] {
+            if (trap->where == "selectionChanged") v->removeSelectionChangedListener(selection);
+            if (trap->where == "select") v->removeFilter(filter);
+            if (trap->where == "compare") v->setComparator(nullptr);
+        };
+    }
+    TrappedPieces(const TrappedPieces&) = delete;  // the trap's removeItself holds this one
+    TrappedPieces& operator=(const TrappedPieces&) = delete;
+    Ref<TrappedFilter> filter;
+    Ref<TrappedSorter> sorter;
+    Ref<TrappedSelectionListener> selection;
+};
+
 // Keeps the failures that safe runnables report out of the console.
 class QuietRunner : public kitx::ui::util::ISafeRunnableRunner {
 public:
@@ -153,6 +180,36 @@ struct ViewerCallbacks : kit::widgets::test::WidgetFixture {
     void TearDown() override {
         kitx::ui::util::SafeRunnable::setRunner(nullptr);
         WidgetFixture::TearDown();
+    }
+    // Runs an operation with the trap armed, then judges what the
+    // misbehaving callback left. Answers whether the viewer is there to be
+    // checked further: false when the operation never reached the callback
+    // or the callback disposed the control.
+    bool runTrapped(StructuredViewer* v, Trap& trap, const std::function<void()>& operation) {
+        kit::ErrorCode error{};
+        // A callback's failure reaches the caller, or is reported (safe
+        // runnables) while the operation goes on: both are fine.
+        try {
+            operation();
+            pump(display.get());
+        } catch (const CallbackFailure&) {
+        } catch (const kit::KITException& e) {
+            error = e.code;
+        }
+        const int calls = trap.calls;
+        trap.where.clear();
+        if (calls == 0) return false;  // the operation does not call it
+        if (trap.how == Misbehaviour::DisposesControl) {
+            // The operation ends there, at most as one on a disposed viewer does.
+            EXPECT_TRUE(v->getControl()->isDisposed());
+            if (error != kit::ErrorCode{}) {
+                EXPECT_EQ(error, KIT::ERROR_WIDGET_DISPOSED);
+            }
+            return false;
+        }
+        EXPECT_EQ(error, kit::ErrorCode{});
+        EXPECT_FALSE(v->getControl()->isDisposed());
+        return !v->getControl()->isDisposed();
     }
     // Every row of a tree, depth first, with its depth as leading dots.
     static std::string rows(kit::widgets::Tree* tree) {
@@ -223,55 +280,19 @@ TEST_F(ViewerCallbacks, TreeViewerStaysWholeWhateverItsCallbacksDo) {
                 Ref<TreeViewer> v = TreeViewer::create(shell.get(), KIT::MULTI);
                 v->getTree()->setBounds(0, 0, 200, 150);
                 Trap trap;
-                trap.viewer = v.get();
-                auto root = parseTree("p(a b c) q r(s)");
-                auto provider = make<TrappedProvider>(&trap);
-                auto labels = make<TrappedLabels>(&trap);
-                auto filter = make<TrappedFilter>(&trap);
-                auto sorter = make<TrappedSorter>(&trap);
-                auto selection = make<TrappedSelectionListener>(&trap);
+                TrappedPieces pieces(v.get(), &trap);
                 auto expansion = make<TrappedTreeListener>(&trap);
-                v->setContentProvider(provider);
-                v->setLabelProvider(labels);
-                v->addFilter(filter);
-                v->setComparator(sorter);
-                v->addSelectionChangedListener(selection);
                 v->addTreeListener(expansion);
+                if (std::string(callback) == "treeExpanded" || std::string(callback) == "treeCollapsed")
+                    trap.removeItself = [&] { v->removeTreeListener(expansion); };
+                auto root = parseTree("p(a b c) q r(s)");
                 if (std::string(operation.name) != "set the input") v->setInput(root);
                 trap.where = callback;
                 trap.how = how;
-                trap.removeItself = [&] {
-                    const std::string where = callback;
-                    if (where == "selectionChanged") v->removeSelectionChangedListener(selection);
-                    if (where == "treeExpanded" || where == "treeCollapsed") v->removeTreeListener(expansion);
-                    if (where == "select") v->removeFilter(filter);
-                    if (where == "compare") v->setComparator(nullptr);
-                };
-                kit::ErrorCode error{};
-                // A callback's failure reaches the caller, or is reported
-                // (safe runnables) while the operation goes on: both are fine.
-                try {
-                    operation.run(v.get(), root.get());
-                    pump(display.get());
-                } catch (const CallbackFailure&) {
-                } catch (const kit::KITException& e) {
-                    error = e.code;
-                }
-                if (trap.calls == 0) {  // the operation does not call it
-                    v->getControl()->dispose();
+                if (!runTrapped(v.get(), trap, [&] { operation.run(v.get(), root.get()); })) {
+                    if (!v->getControl()->isDisposed()) v->getControl()->dispose();
                     continue;
                 }
-                trap.where.clear();
-                if (how == Misbehaviour::DisposesControl) {
-                    // The operation ends there, at most as one on a disposed viewer does.
-                    EXPECT_TRUE(v->getControl()->isDisposed());
-                    if (error != kit::ErrorCode{}) {
-                        EXPECT_EQ(error, KIT::ERROR_WIDGET_DISPOSED);
-                    }
-                    continue;
-                }
-                EXPECT_EQ(error, kit::ErrorCode{});
-                ASSERT_FALSE(v->getControl()->isDisposed());
                 // Whole again: the next refresh shows the model as it is now.
                 try {
                     v->setInput(root);
@@ -329,47 +350,15 @@ TEST_F(ViewerCallbacks, TableViewerStaysWholeWhateverItsCallbacksDo) {
                 Ref<TableViewer> v = TableViewer::create(shell.get(), KIT::MULTI);
                 v->getTable()->setBounds(0, 0, 200, 150);
                 Trap trap;
-                trap.viewer = v.get();
+                TrappedPieces pieces(v.get(), &trap);
                 auto root = parseTree("a b c d");
-                auto filter = make<TrappedFilter>(&trap);
-                auto sorter = make<TrappedSorter>(&trap);
-                auto selection = make<TrappedSelectionListener>(&trap);
-                v->setContentProvider(make<TrappedProvider>(&trap));
-                v->setLabelProvider(make<TrappedLabels>(&trap));
-                v->addFilter(filter);
-                v->setComparator(sorter);
-                v->addSelectionChangedListener(selection);
                 if (std::string(operation.name) != "set the input") v->setInput(root);
                 trap.where = callback;
                 trap.how = how;
-                trap.removeItself = [&] {
-                    const std::string where = callback;
-                    if (where == "selectionChanged") v->removeSelectionChangedListener(selection);
-                    if (where == "select") v->removeFilter(filter);
-                    if (where == "compare") v->setComparator(nullptr);
-                };
-                kit::ErrorCode error{};
-                try {
-                    operation.run(v.get(), root.get());
-                    pump(display.get());
-                } catch (const CallbackFailure&) {
-                } catch (const kit::KITException& e) {
-                    error = e.code;
-                }
-                if (trap.calls == 0) {
-                    v->getControl()->dispose();
+                if (!runTrapped(v.get(), trap, [&] { operation.run(v.get(), root.get()); })) {
+                    if (!v->getControl()->isDisposed()) v->getControl()->dispose();
                     continue;
                 }
-                trap.where.clear();
-                if (how == Misbehaviour::DisposesControl) {
-                    EXPECT_TRUE(v->getControl()->isDisposed());
-                    if (error != kit::ErrorCode{}) {
-                        EXPECT_EQ(error, KIT::ERROR_WIDGET_DISPOSED);
-                    }
-                    continue;
-                }
-                EXPECT_EQ(error, kit::ErrorCode{});
-                ASSERT_FALSE(v->getControl()->isDisposed());
                 try {
                     v->setInput(root);
                     v->refresh();
