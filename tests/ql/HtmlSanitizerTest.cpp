@@ -111,6 +111,22 @@ TEST(HtmlSanitizer, CommentsDeclarationsAndMalformedTags) {
     });
 }
 
+// A byte that is not UTF-8 leaves as U+FFFD: a decoder that took the quote
+// after a stray lead byte into its sequence would read the rest of a value
+// as attributes, and one after "<" as a tag.
+TEST(HtmlSanitizer, BytesThatAreNotUtf8AreReplaced) {
+    expectAll({
+        {"lead byte before a closing quote", "<p title=\"x\xC3\">onmouseover=alert(1) y=\"</p>",
+         "<p title=\"x\xEF\xBF\xBD\">onmouseover=alert(1) y=\"</p>"},
+        {"lead byte before an unquoted value's end", "<a href=http://a.example/\xE2\x82 title=t>l</a>",
+         "<a href=\"http://a.example/\xEF\xBF\xBD\" title=\"t\">l</a>"},
+        {"lead byte before a tag", "a\xF0<b>b</b>", "a\xEF\xBF\xBD<b>b</b>"},
+        {"overlong '<'", "\xC0\xBCscript>", "\xEF\xBF\xBD\xEF\xBF\xBDscript>"},
+        {"cut off at the end", "x\xE2\x82", "x\xEF\xBF\xBD"},
+        {"well-formed text stays", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+    });
+}
+
 TEST(HtmlSanitizer, NestingIsBounded) {
     std::string deep;
     for (int i = 0; i < 1000; ++i) deep += "<b>";

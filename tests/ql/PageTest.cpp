@@ -178,6 +178,19 @@ TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
     EXPECT_TRUE(has(page, "name-content"));  // the name's own text, not replaced again
 }
 
+// A catalog text that is not UTF-8 enters the page as U+FFFD: a decoder
+// that took an attribute's closing quote into a stray lead byte's sequence
+// would read the page's own markup after it as that attribute's value.
+TEST_F(Page, BytesThatAreNotUtf8EnterThePageReplaced) {
+    auto node =
+        program("N\xC3", {{ql::Column::Keyword, "k\xE2\x82"}, {ql::Column::DownloadUrl, "http://x.example.com/\xF0"}});
+    const std::string page = getHtml(*node);
+    EXPECT_TRUE(has(page, "alt=\"download N\xEF\xBF\xBD\"")) << page;
+    EXPECT_TRUE(has(page, "href=\"http://x.example.com/\xEF\xBF\xBD\"")) << page;
+    EXPECT_TRUE(has(page, "k\xEF\xBF\xBD")) << page;
+    EXPECT_FALSE(has(page, "\xC3\"")) << page;
+}
+
 TEST_F(Page, HomeAddressMustBeWeb) {
     StatusCapture status;
     testing::internal::CaptureStdout();

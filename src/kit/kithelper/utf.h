@@ -151,6 +151,27 @@ size_t appendUtf16AsUtf8(std::string& out, std::basic_string_view<Unit> units, M
     return kAllConverted;
 }
 
+// `text` with each maximal ill-formed subpart replaced by U+FFFD: UTF-8 that
+// every decoder reads alike, so none can take the byte after a stray lead
+// byte (a quote, a '<') into its sequence.
+inline std::string wellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<uint8_t>(text[i]) < 0x80) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const Step step = decodeUtf8(text, i);
+        if (step.ok)
+            out.append(text, i, step.length);
+        else
+            utils::appendUtf8(out, kReplacement);
+        i += step.length;
+    }
+    return out;
+}
+
 // The replacing conversions whole, for callers that never refuse.
 template <typename Unit>
 std::basic_string<Unit> toUtf16(std::string_view text, Malformed rule) {

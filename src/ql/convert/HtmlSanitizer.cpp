@@ -5,6 +5,7 @@
 
 #include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/strings.h"
+#include "kit/kithelper/utf.h"
 #include "ql/convert/Convert.h"
 
 namespace ql::convert {
@@ -327,7 +328,12 @@ size_t skipPast(std::string_view html, size_t from, std::string_view end) {
 
 }  // namespace
 
-std::string HtmlSanitizer::sanitize(std::string_view html) {
+std::string HtmlSanitizer::sanitize(std::string_view input) {
+    // Bytes that are not UTF-8 are replaced first: the browser's decoder
+    // could take the quote or '<' after a stray lead byte into its
+    // sequence and read what was checked here as text as markup.
+    const std::string wellFormed = kit::kithelper::utf::wellFormedUtf8(input);
+    const std::string_view html = wellFormed;
     std::string out;
     out.reserve(html.size());
     std::vector<const Rule*> open;

@@ -23,7 +23,8 @@ public:
     // many entries at most, which keeps the work linear.
     static constexpr size_t kMaxOpenElements = 64;
 
-    // The allowed part of `html`, with elements left open closed at its end.
+    // The allowed part of `html`, with elements left open closed at its end
+    // and every byte sequence that is not UTF-8 replaced by U+FFFD.
     // Time and output grow linearly with the input: every character is read
     // once, and an unterminated tag, comment or script makes the rest of
     // the input text or nothing.

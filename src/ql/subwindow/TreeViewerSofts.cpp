@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/kithelper/utf.h"
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
 #include "ql/convert/HtmlSanitizer.h"
@@ -144,9 +145,13 @@ std::string webAddressOnly(const std::string& url) {
 void setPageHost(IPageHost* host) { pageHost() = host; }
 
 std::string htmlEscape(const std::string& text) {
+    // Bytes that are not UTF-8 become U+FFFD: a browser's decoder could take
+    // a closing quote after a stray lead byte into its sequence, and the
+    // escaped value would run on into the markup after it.
+    const std::string wellFormed = kit::kithelper::utf::wellFormedUtf8(text);
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) appendEscaped(out, c);
+    out.reserve(wellFormed.size());
+    for (char c : wellFormed) appendEscaped(out, c);
     return out;
 }
 

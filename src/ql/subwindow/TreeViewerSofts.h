@@ -115,7 +115,8 @@ void showSelection();
 // the build's waits end and its page is not loaded.
 bool newerSelectionWaits();
 
-// Text made safe to put into HTML, inside elements and quoted attributes.
+// Text made safe to put into HTML, inside elements and quoted attributes;
+// byte sequences that are not UTF-8 become U+FFFD.
 std::string htmlEscape(const std::string& text);
 
 }  // namespace ql::subwindow::TreeViewerSofts

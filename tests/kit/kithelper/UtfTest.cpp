@@ -50,6 +50,8 @@ TEST(Utf, Utf8EdgeCasesUnderEachRule) {
         EXPECT_EQ(at, kAll);
         toUtf16(c.in, Malformed::Refuse, at);
         EXPECT_EQ(at, c.refusedAt);
+        // Repaired in UTF-8, the text reads as its subpart conversion does.
+        EXPECT_EQ(utf::wellFormedUtf8(c.in), utf::toUtf8(std::u16string_view(c.subpart), Malformed::Refuse));
     }
 }
 
