@@ -297,6 +297,8 @@ private:
     void ensureRowShown(HTREEITEM hItem);
     // "*": every row below the caret item opened, the caret item kept in view.
     LRESULT expandAllKey(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // The opening that "*" makes of a virtual tree, from hItem down.
+    void expandAllRows(HTREEITEM hItem);
     // Tells the control where the pointer is, so its hot row is the one under it.
     void followPointer();
     // The row of a visible item counted from the top row shown; nullopt when it is hidden.

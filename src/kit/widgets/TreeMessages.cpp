@@ -79,7 +79,8 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // view ended among the last group's programs, far from the caret item, and
 // every step repainted. The steps run with painting off, and the caret item
 // is then brought back into view (the control refuses to make it the first
-// visible item in that state, but shows it on request).
+// visible item in that state, but shows it on request). A virtual tree's
+// items are opened by the tree itself (expandAllRows).
 LRESULT Tree::expandAllKey(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // Expand listeners may dispose the tree
     const HTREEITEM caret = caretHandle();
@@ -102,6 +103,35 @@ LRESULT Tree::expandAllKey(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         if (!row || *row < 0 || *row >= rows) send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(caret));
     }
     return code;
+}
+
+// The control opens an item and then, in turn, each child it knows to have
+// children. A virtual row knows that only once its data has been asked for,
+// which happens when it is painted, and painting is off while "*" runs: the
+// children of an item never opened had none, and only the first level
+// opened. Here each opened item's rows are asked for their data before they
+// are looked at. Rows not made yet (behind a placeholder) stay closed, as
+// the control leaves them.
+void Tree::expandAllRows(HTREEITEM hItem) {
+    const auto alive = keepAlive(this);  // Expand and SetData listeners may dispose the tree
+    std::vector<HTREEITEM> waiting;
+    if (hItem) waiting.push_back(hItem);
+    while (!waiting.empty()) {
+        const HTREEITEM hParent = waiting.back();
+        waiting.pop_back();
+        // A listener may have removed the row, or left it without children.
+        if (!parents.contains(hParent) || countChildren(hParent) == 0) continue;
+        send(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(hParent));
+        if (isDisposed() || !handle) return;
+        const std::vector<HTREEITEM> children = childHandles(hParent);
+        for (HTREEITEM child : children) {
+            if (!parents.contains(child)) continue;
+            TreeItem* item = getItemForIndex(child, itemParam(child));
+            if (item && !item->isDisposed() && !checkData(item, false) && (isDisposed() || !handle)) return;
+        }
+        // The first child is opened first, as the control does.
+        waiting.insert(waiting.end(), children.rbegin(), children.rend());
+    }
 }
 
 LRESULT Tree::dragImage(LPARAM lParam) {
@@ -208,6 +238,17 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
     }
     if (msg == WM_PAINT) followPointer();
+    if (msg == WM_SYSKEYDOWN && (wParam == VK_F10 || wParam == VK_MENU)) {
+        // The control takes every system key as a key of its own and never
+        // hands it on, so the system never learnt that F10 or Alt went down
+        // and its release did not activate the menu bar. Those two are the
+        // system's, as in every other control.
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_MULTIPLY && (style & KIT::VIRTUAL)) {
+        expandAllRows(caretHandle());
+        return 0;
+    }
     // Keys, characters, scrolling and sizing make the control move rows or
     // scroll on its own; fonts, timers and the mouse may too.
     const bool keyScrollOrSize = isKeyScrollOrSize(msg);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
@@ -20,6 +21,8 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
@@ -30,6 +33,17 @@ namespace kit::widgets::test {
 namespace {
 
 using internal::win32::OS;
+
+// The menu tracking the system starts, seen and ended at once.
+std::vector<UINT> menuTracking;
+LRESULT CALLBACK endMenuTracking(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && msg->message == WM_INITMENU) {
+        menuTracking.push_back(msg->message);
+        EndMenu();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 struct TreeTest : WidgetFixture {
     void SetUp() override {
@@ -557,6 +571,41 @@ TEST_F(TreeTest, ExpandAllKeyKeepsTheCaretItemInView) {
     EXPECT_EQ(group->getItem(0)->getText(), "item 0");
 }
 
+// "*" on a virtual category never opened opens it whole at once: rows whose
+// data was never asked for (they were never painted) are asked before they
+// are looked at, so the groups with programs open too.
+TEST_F(TreeTest, ExpandAllKeyOpensARowNeverOpenedWhole) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event* e) {
+        auto* item = static_cast<TreeItem*>(e->item.get());
+        item->setText("item " + std::to_string(e->index));
+        Ref<TreeItem> parent = item->getParentItem();
+        if (!parent)
+            item->setItemCount(e->index <= 1 ? 3 : 0);
+        else if (!parent->getParentItem())
+            item->setItemCount(e->index == 1 ? 0 : 5);
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    tree->setItemCount(4);
+    paint(tree.get());
+    Ref<TreeItem> category = tree->getItem(0);
+    tree->setSelection(category.get());
+    tree->setFocus();
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_MULTIPLY, 0);
+    paint(tree.get());
+    EXPECT_TRUE(category->getExpanded());
+    for (int i : {0, 2}) {
+        Ref<TreeItem> group = category->getItem(i);
+        EXPECT_TRUE(group->getExpanded()) << i;
+        EXPECT_EQ(group->getItem(4)->getText(), "item 4") << i;
+    }
+    EXPECT_FALSE(category->getItem(1)->getExpanded()) << "a row without children stays as it is";
+    EXPECT_FALSE(tree->getItem(1)->getExpanded()) << "only the caret item's rows open";
+    ASSERT_EQ(tree->getSelection().size(), 1u);
+    EXPECT_EQ(tree->getSelection()[0], category);
+}
+
 // A row that moved away from a still pointer loses the hover look, and the
 // row that came under the pointer takes it.
 TEST_F(TreeTest, HoverLookFollowsThePointerWhenRowsMove) {
@@ -833,6 +882,39 @@ TEST_F(TreeTest, EmptiedExpandFinishesAtOnce) {
     EXPECT_EQ(expand->types.size(), 1u);
     EXPECT_EQ(root->getItemCount(), 0);
     EXPECT_FALSE(tree->isDisposed());
+}
+
+// F10, or Alt pressed and released alone, in the tree activates the menu
+// bar, as in any other control, and leaves the tree's selection.
+TEST_F(TreeTest, F10OrAltAloneActivatesTheMenuBar) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("&File");
+    auto tree = makeTree(KIT::BORDER);
+    for (const char* text : {"Alpha", "Beta"}) TreeItem::create(tree.get(), 0)->setText(text);
+    tree->setSelection(tree->getItem(0).get());
+    tree->setFocus();
+    pump(display.get());
+    ASSERT_EQ(GetFocus(), tree->getHandle());
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &endMenuTracking, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const struct {
+        const char* name;
+        WPARAM key;
+        LPARAM down, up;  // as the system sends them: Alt's with the context bit
+    } cases[] = {{"F10", VK_F10, 0x00440001, static_cast<LPARAM>(0xC0440001)},
+                 {"Alt", VK_MENU, 0x20380001, static_cast<LPARAM>(0xC0380001)}};
+    for (const auto& c : cases) {
+        menuTracking.clear();
+        PostMessageW(tree->getHandle(), WM_SYSKEYDOWN, c.key, c.down);
+        PostMessageW(tree->getHandle(), WM_SYSKEYUP, c.key, c.up);
+        pump(display.get());
+        EXPECT_EQ(menuTracking.size(), 1u) << c.name;
+        ASSERT_EQ(tree->getSelection().size(), 1u);
+        EXPECT_EQ(tree->getSelection()[0]->getText(), "Alpha") << c.name;
+    }
+    UnhookWindowsHookEx(hook);
+    shell->setMenuBar(nullptr);
 }
 
 TEST_F(TreeTest, SelectionAndDefaultSelectionFromMouseAndKeys) {
