@@ -252,9 +252,13 @@ void MainWindow::setBuyEnabled(bool enabled) {
 
 // A newer selection ends the visit at once: the page it was for is given up,
 // and the pane leaves that program's address for a blank page, so it shows
-// nothing of a program no longer selected until the next page comes.
+// nothing of a program no longer selected until the next page comes. Input
+// already waiting (keys pressed faster than pages are built) is taken before
+// the visit starts: a program the selection has already left is not visited.
 bool MainWindow::visitHomeUrl(const std::string& url) {
     using subwindow::TreeViewerSofts::newerSelectionWaits;
+    vexa::sys::win32::Process::waitPumpingMessages(0, newerSelectionWaits);
+    if (newerSelectionWaits()) return false;
     subwindow::Browser::navigate(url);
     vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs, newerSelectionWaits);
     if (!newerSelectionWaits()) return true;

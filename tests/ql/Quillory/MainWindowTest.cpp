@@ -257,6 +257,25 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     }
 }
 
+// A key pressed while a page is built, still waiting when the build comes
+// to its program's home address, has already moved the selection on: that
+// program is never visited, and the program selected now gets the page.
+TEST_F(MainWindowTest, AProgramTheSelectionHasLeftIsNotVisited) {
+    auto games = item(nullptr, "Games");
+    auto go = item(games.get(), "Go");
+    ASSERT_TRUE(go && item(games.get(), "Draughts"));
+    const size_t before = browserRequests().size();
+    tree()->setSelection(go.get());
+    PostMessageW(tree()->topHandle(), WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(tree()->topHandle(), WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+    TreeViewerSofts::showSelection();
+    const std::string received = browserRequests().substr(before);
+    EXPECT_EQ(window()->getStatusText(), "Games | Draughts");
+    EXPECT_EQ(received.find("Navigate http://go.example.com/"), std::string::npos) << received;
+    EXPECT_NE(received.find("Navigate http://draughts.example.com/"), std::string::npos) << received;
+    EXPECT_NE(page().find("Plays draughts."), std::string::npos) << page();
+}
+
 // A program whose record is gone gets the page of empty fields: nothing of
 // the previous program stays, on the page or on its buttons.
 TEST_F(MainWindowTest, AMissingRecordShowsThePageOfEmptyFields) {
