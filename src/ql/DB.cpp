@@ -486,8 +486,8 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
     if (isLocked(e)) {
         outcome_ = Outcome::Busy;
         if (!state_.busy())
-            utils::error("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
-                         "; it is read again when it is free");
+            showTold("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
+                     "; it is read again when it is free");
         state_.metLock();
         return;
     }
@@ -499,13 +499,18 @@ void DB::tell(const std::string& step, const std::string& reason) {
     if (state_.readNoMore()) return;  // the user has been told why nothing is read
     if (std::find(reported_.begin(), reported_.end(), reason) != reported_.end()) return;
     reported_.push_back(reason);
-    utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
+    showTold("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
+}
+
+void DB::showTold(const std::string& text) {
+    told_ = text;
+    utils::error(text);
 }
 
 void DB::reportUnreadable(const std::string& step, const std::string& reason, CatalogState::Check how) {
     outcome_ = Outcome::Failed;
     if (!state_.endReading(how)) return;  // the user has been told
-    utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
+    showTold("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
 }
 
 bool DB::catalogReadable() {

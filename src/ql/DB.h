@@ -127,6 +127,10 @@ public:
     // since the last true answer. Never true once the catalog is found
     // unreadable or a query was stopped: it is read no more.
     bool retryWhenFree();
+    // What the user was last told about the catalog (it cannot be read, it
+    // is in use, a query failed), without "error: "; empty when nothing was.
+    // A node whose children are unknown is so for that reason.
+    const std::string& lastTold() const { return told_; }
 
     // A record's field holds at most this many bytes of its column, and the
     // column is read no further: a page uses no more of any field (the most,
@@ -324,6 +328,8 @@ private:
     // What the user is told a failure means: the database's error text, or
     // what this program makes of it.
     std::string reasonOf(const std::exception& e);
+    // Shows the text in the status line and keeps it as lastTold.
+    void showTold(const std::string& text);
     // Checks once that both tables hold the columns read; a busy catalog is
     // checked again next time.
     bool catalogReadable();
@@ -444,6 +450,7 @@ private:
     uint64_t statements_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
+    std::string told_;  // the last of them, as shown
     std::optional<ProgramIndex> index_;
     std::optional<CategoryIndex> categories_;
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "kitx/ui/viewers/TreeSelection.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/utils.h"
 
 using namespace ql::extends;
@@ -85,6 +87,41 @@ TEST(ContentProvider, HandsOutRowsAndCounts) {
     EXPECT_EQ(provider.getParent(a).get(), root.get());
     EXPECT_FALSE(provider.getParent(make<Object>()));
     TreeViewerSoftsContentProvider::root() = nullptr;
+}
+
+// A catalog that cannot be read leaves its nodes' children unknown: such a
+// node is offered as a category (its plus sign), and selecting it says why
+// it shows nothing, what the selection would otherwise have replaced.
+TEST(ContentProvider, ANodeOfAnUnreadableCatalogIsACategoryThatSaysWhy) {
+    qltest::freshAppData("tree-unreadable");
+    qltest::writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "CREATE VIEW Quillory_softs AS SELECT 1 AS name;");
+    std::vector<std::string> status;
+    ql::utils::setStatusLine([&](const std::string& t) { status.push_back(t); });
+    {
+        ql::DB db;
+        auto root = make<GuiNode>("", nullptr);
+        auto games = make<GuiNode>("Games", root.get());
+        root->appendChild(games);
+        auto viewerRef = make<FakeViewer>();
+        TreeViewerSoftsContentProvider provider(viewerRef.get());
+        std::vector<std::string> plusSigns;
+        provider.setPlusSignOnly([&](const Ref<Object>& node) { plusSigns.push_back(node->toString()); });
+        provider.updateElement(root, 0);
+        EXPECT_TRUE(games->childrenUnknown());
+        EXPECT_EQ(plusSigns, std::vector<std::string>{"Games"});
+        EXPECT_EQ(viewerRef->calls, std::vector<std::string>{"replace #0=Games"}) << "no count of 0 for it";
+
+        const std::string told = "The catalog " + qltest::catalogPath() +
+                                 " cannot be read (its tables): \"Quillory_softs\" is a view, not a stored table";
+        EXPECT_EQ(status, std::vector<std::string>{"error: " + told});
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*games), "Games - error: " + told);
+        auto known = make<GuiNode>("Known", root.get());
+        known->answerNoChildren();
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*known), "Known");
+    }
+    ql::utils::setStatusLine(nullptr);
 }
 
 TEST(Selection, FunctionsReadTheInstalledSource) {

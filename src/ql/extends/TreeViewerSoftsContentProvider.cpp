@@ -85,8 +85,9 @@ void TreeViewerSoftsContentProvider::announceChildren(const Ref<GuiNode>& node) 
     // A closed row needs only its plus sign: its rows are made when it opens
     // (the viewer asks updateChildCount then). Made at once, every category of
     // an opened top category would put its thousands of programs into the
-    // native control, one Wine round trip each.
-    if (showPlusSign_ && count > 0)
+    // native control, one Wine round trip each. A row whose children are
+    // unknown gets one too: it is no program, and opening it asks again.
+    if (showPlusSign_ && (count > 0 || node->childrenUnknown()))
         showPlusSign_(node);
     else if (viewer_)
         viewer_->setChildCount(node, count);

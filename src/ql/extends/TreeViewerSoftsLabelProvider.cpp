@@ -17,7 +17,10 @@ Ref<kit::graphics::Image> TreeViewerSoftsLabelProvider::getImage(const Object* e
     auto* node = dynamic_cast<GuiNode*>(const_cast<Object*>(element));
     if (!node) return nullptr;
     auto& images = ImageManager::getInstance();
-    const std::string file = node->getChildCount() == 0 ? kProgramIcon : images.categoryIcon(node->getName());
+    // A node the catalog could not tell about is no program (it gets no
+    // page): it looks like the category it may well be.
+    const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
+    const std::string file = program ? kProgramIcon : images.categoryIcon(node->getName());
     return Ref<kit::graphics::Image>(images.getImage(file));
 }
 

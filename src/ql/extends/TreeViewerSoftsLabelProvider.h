@@ -1,5 +1,6 @@
 // Text and icon of each row of the catalog tree: the node's name, a category
-// icon chosen by the category's name, the executable icon for a program.
+// icon chosen by the category's name (also for a node whose children the
+// catalog could not give), the executable icon for a program.
 #pragma once
 
 #include "kitx/ui/viewers/LabelProvider.h"

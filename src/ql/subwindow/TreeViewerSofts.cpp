@@ -247,6 +247,12 @@ RecordPtr checkSoftMap(extends::GuiNode& node) {
     }
 }
 
+std::string selectionStatus(const extends::GuiNode& node) {
+    const DB* db = DB::instance();
+    if (!node.childrenUnknown() || !db || db->lastTold().empty()) return node.getPath();
+    return node.getPath() + " - error: " + db->lastTold();
+}
+
 std::string getReadMoreUrl(const Record& record) {
     std::string keyword = getKeyword(record);
     for (char& c : keyword)

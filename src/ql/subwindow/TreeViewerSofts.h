@@ -74,6 +74,12 @@ RecordCache& softMap();
 // null when it cannot be read (the failure is logged).
 RecordPtr checkSoftMap(extends::GuiNode& node);
 
+// The status line's text for a selected node: its path, and for a node
+// whose children the catalog could not give (it shows neither page nor
+// rows) what the user was told about the catalog, which the selection
+// would otherwise have replaced.
+std::string selectionStatus(const extends::GuiNode& node);
+
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
 // Markdown to HTML, then every "/// -" removed, then every "///-", then in

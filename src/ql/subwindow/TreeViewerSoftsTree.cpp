@@ -65,7 +65,7 @@ void showSelectionOnce() {
     pageBuild().item = utils::getSelectedItem();
     auto node = utils::getSelectedNode();
     if (!node) return;
-    utils::setStatusText(node->getPath());
+    utils::setStatusText(selectionStatus(*node));
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
     if (auto* window = Quillory::MainWindow::instance()) {

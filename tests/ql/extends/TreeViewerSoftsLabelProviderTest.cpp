@@ -4,6 +4,7 @@
 
 #include "../../kit/widgets/WidgetTestSupport.h"
 #include "kit/graphics/Image.h"
+#include "ql/Fixture.h"
 #include "ql/config/ImageManager.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/extends/TreeViewerSoftsLabelProvider.h"
@@ -54,6 +55,24 @@ TEST_F(LabelProviderTest, CategoriesGetTheirIconByExactNameAndProgramsTheExecuta
     EXPECT_EQ(provider->getImage(make<kit::kithelper::Object>().get()), nullptr) << "not a catalog node";
     EXPECT_EQ(provider->getForeground(program.get()), nullptr);
     EXPECT_EQ(provider->getBackground(program.get()), nullptr);
+}
+
+// A node whose children a catalog that cannot be read never gave is no
+// program: it keeps its category's look.
+TEST_F(LabelProviderTest, ANodeWithUnknownChildrenLooksLikeACategory) {
+    qltest::freshAppData("labels-unreadable");
+    qltest::writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "CREATE VIEW Quillory_softs AS SELECT 1 AS name;");
+    auto db = make<ql::DB>();
+    auto& images = ImageManager::getInstance();
+    auto provider = make<TreeViewerSoftsLabelProvider>();
+    for (const auto& [name, icon] :
+         {std::pair{"audio software", "audio-x-generic.png"}, {"Utilities", "folder16.gif"}}) {
+        auto node = make<GuiNode>(name, root.get());
+        EXPECT_EQ(provider->getImage(node.get()).get(), images.getImage(icon)) << name;
+        EXPECT_TRUE(node->childrenUnknown()) << name;
+    }
 }
 
 TEST_F(LabelProviderTest, DisposingTheProviderLeavesTheSharedImagesAlive) {
