@@ -131,6 +131,9 @@ public:
     // is in use, a query failed), without "error: "; empty when nothing was.
     // A node whose children are unknown is so for that reason.
     const std::string& lastTold() const { return told_; }
+    // True once the catalog was found unreadable or a query was stopped: it
+    // is read no more (lastTold says why).
+    bool readsNoMore() const { return state_.readNoMore(); }
 
     // A record's field holds at most this many bytes of its column, and the
     // column is read no further: a page uses no more of any field (the most,

@@ -108,6 +108,7 @@ TEST(ContentProvider, ANodeOfAnUnreadableCatalogIsACategoryThatSaysWhy) {
         TreeViewerSoftsContentProvider provider(viewerRef.get());
         std::vector<std::string> plusSigns;
         provider.setPlusSignOnly([&](const Ref<Object>& node) { plusSigns.push_back(node->toString()); });
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*games), "Games") << "nothing told yet";
         provider.updateElement(root, 0);
         EXPECT_TRUE(games->childrenUnknown());
         EXPECT_EQ(plusSigns, std::vector<std::string>{"Games"});
@@ -117,9 +118,10 @@ TEST(ContentProvider, ANodeOfAnUnreadableCatalogIsACategoryThatSaysWhy) {
                                  " cannot be read (its tables): \"Quillory_softs\" is a view, not a stored table";
         EXPECT_EQ(status, std::vector<std::string>{"error: " + told});
         EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*games), "Games - error: " + told);
+        // Read before the catalog was found unreadable, a node still tells it.
         auto known = make<GuiNode>("Known", root.get());
         known->answerNoChildren();
-        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*known), "Known");
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*known), "Known - error: " + told);
     }
     ql::utils::setStatusLine(nullptr);
 }

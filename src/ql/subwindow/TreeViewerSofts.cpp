@@ -249,8 +249,8 @@ RecordPtr checkSoftMap(extends::GuiNode& node) {
 
 std::string selectionStatus(const extends::GuiNode& node) {
     const DB* db = DB::instance();
-    if (!node.childrenUnknown() || !db || db->lastTold().empty()) return node.getPath();
-    return node.getPath() + " - error: " + db->lastTold();
+    const bool untold = !db || db->lastTold().empty() || !(node.childrenUnknown() || db->readsNoMore());
+    return untold ? node.getPath() : node.getPath() + " - error: " + db->lastTold();
 }
 
 std::string getReadMoreUrl(const Record& record) {

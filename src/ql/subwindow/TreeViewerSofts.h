@@ -76,8 +76,9 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 
 // The status line's text for a selected node: its path, and for a node
 // whose children the catalog could not give (it shows neither page nor
-// rows) what the user was told about the catalog, which the selection
-// would otherwise have replaced.
+// rows), or any node of a catalog that is read no more, what the user was
+// told about the catalog, which the selection would otherwise have replaced
+// (the tree selects its first row itself as it takes the focus).
 std::string selectionStatus(const extends::GuiNode& node);
 
 // Site address + keyword with blanks made "-" + "/".

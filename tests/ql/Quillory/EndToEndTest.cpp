@@ -784,6 +784,59 @@ TEST_F(ProgramTest, AHostileCatalogIsToldAndTheWindowAnswers) {
     }
 }
 
+// A catalog whose programs table is damaged past its first rows: the first
+// level shows, and the categories whose programs could not be read are
+// offered as categories (a plus sign), not as programs.
+TEST_F(ProgramTest, ADamagedCatalogShowsItsUnreadCategoriesAsCategories) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    // Rows of half a page each, so the programs take many pages and the
+    // file's last page holds the last of them.
+    qltest::writeCatalogSql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20)"
+        " INSERT INTO Quillory_softs (name, home, attribute, belongto, total)"
+        " SELECT 'Filler' || i, replace(hex(zeroblob(1000)), '0', 'x'), 'publish', 'Games | Filler' || i, '1'"
+        " FROM n;");
+    int64_t pages = 0, size = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(qltest::catalogPath().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM pragma_page_count, pragma_page_size;", -1, &query, nullptr);
+        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+        pages = sqlite3_column_int64(query, 0);
+        size = sqlite3_column_int64(query, 1);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(pages, 4);
+    {
+        // The last page zeroed: no page type SQLite knows. The check of the
+        // tables reads only the first row, which is intact.
+        std::fstream file(fs::u8path(qltest::catalogPath()), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp((pages - 1) * size);
+        const std::string zeros(static_cast<size_t>(size), '\0');
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        ASSERT_TRUE(file.good());
+    }
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; })) << program.output();
+    const std::string told = "error: The catalog " + qltest::catalogPath() + " cannot be read (";
+    ASSERT_TRUE(waitUntil([&] { return program.output().find(told) != std::string::npos; })) << program.output();
+    EXPECT_NE(program.output().find("database disk image is malformed"), std::string::npos) << program.output();
+    const auto top = treeChildren(tree, nullptr);
+    // Video and Games hold programs only, which could not be read.
+    for (HTREEITEM category : {top[1], top[2]})
+        EXPECT_TRUE(waitUntil([&] { return treeNext(tree, category, TVGN_CHILD) != nullptr; })) << "no plus sign";
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
     // A folder where the catalog file belongs: SQLite cannot open it.
     fs::create_directories(fs::u8path(qltest::catalogPath()));
