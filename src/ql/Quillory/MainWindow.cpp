@@ -8,6 +8,7 @@
 #include "kit/layout/FillLayout.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Shell.h"
@@ -48,6 +49,18 @@ MainWindow*& current() {
 
 // How long a program's home address is shown before its built page replaces it.
 constexpr int32_t kHomeVisitMs = 1000;
+// How often the browser is looked at: its process can be ended from outside,
+// leaving the pane empty, and that is told within about this time.
+constexpr int kBrowserWatchMs = 1000;
+
+// Looks at the browser every kBrowserWatchMs while the pane lives and the
+// browser runs.
+void watchBrowser(kit::kithelper::WeakRef<Composite> pane) {
+    auto control = pane.lock();
+    if (!control || control->isDisposed() || !subwindow::Browser::window() || subwindow::Browser::checkEnded()) return;
+    control->getDisplay()->timerExec(kBrowserWatchMs,
+                                     kit::kithelper::Runnable::fromDelegate([pane] { watchBrowser(pane); }));
+}
 
 // An image of the registry (which owns it), as the widgets take images.
 Ref<kit::graphics::Image> stored(const std::string& fileName) {
@@ -165,6 +178,7 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     subwindow::Browser::navigate("about:blank");
     subwindow::Browser::waitAndHookDocument();
     subwindow::Browser::loadHtml(Config::instance()->getInfoPage());
+    watchBrowser(kit::kithelper::WeakRef<Composite>(browserPane.get()));
 
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);
     buttonRow->setLayoutData(make<GridData>(GridData::FILL_HORIZONTAL));

@@ -42,6 +42,8 @@ struct State {
     HWND originalParent = nullptr;
     HWND paneWindow = nullptr;
     Phase phase = Phase::NotCreated;
+    // Why pages cannot be shown, once the browser could not be made or has ended.
+    std::string unavailable;
     // The page's context-menu hook, left when the browser is released: its
     // connection would otherwise keep the browser's document alive.
     ComRef<vexa::sys::win32::com::EventProvider> contextMenuSink;
@@ -58,6 +60,8 @@ void forget(State& s) {
     s.phase = Phase::Gone;
 }
 
+constexpr const char* kEnded = "the browser has ended; pages cannot be shown";
+
 // The browser when it is usable; one found ended is logged once and dropped.
 IWebBrowser2* usable(const char* operation) {
     auto& s = state();
@@ -65,6 +69,7 @@ IWebBrowser2* usable(const char* operation) {
     if (!IE::isAlive(s.webBrowser.get())) {
         utils::error(std::string("the browser has ended; ") + operation + " not done");
         forget(s);
+        s.unavailable = kEnded;
         return nullptr;
     }
     return s.webBrowser.get();
@@ -79,7 +84,8 @@ IWebBrowser2* create() {
         ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
     if (!s.webBrowser) {
         forget(s);
-        utils::error("the browser could not be created; pages cannot be shown");
+        s.unavailable = "the browser could not be created; pages cannot be shown";
+        utils::error(s.unavailable);
         return nullptr;
     }
     s.phase = Phase::Running;
@@ -171,6 +177,19 @@ void close() {
 }
 
 bool isAlive() { return state().phase == Phase::Running && IE::isAlive(state().webBrowser.get()); }
+
+bool checkEnded() {
+    auto& s = state();
+    // The window of another process is gone with it; asking it costs no call
+    // into that process.
+    if (s.phase != Phase::Running || !s.browserWindow || IsWindow(s.browserWindow)) return false;
+    forget(s);
+    s.unavailable = kEnded;
+    utils::error(s.unavailable);
+    return true;
+}
+
+const std::string& unavailable() { return state().unavailable; }
 
 HWND window() { return state().phase == Phase::Running ? state().browserWindow : nullptr; }
 

@@ -40,6 +40,13 @@ void resize();
 
 // True while a browser is held and its window exists.
 bool isAlive();
+// When the browser's window has gone (its process ended) since it was last
+// used: that is logged and shown in the status line, the browser is
+// dropped, and the answer is true. Cheap enough to ask every second.
+bool checkEnded();
+// Why pages cannot be shown ("the browser has ended; ..."), once the browser
+// could not be made or has ended; empty before that.
+const std::string& unavailable();
 // The browser's window (null before create or after close).
 HWND window();
 

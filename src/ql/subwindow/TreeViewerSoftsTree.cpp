@@ -65,16 +65,25 @@ void showSelectionOnce() {
     pageBuild().item = utils::getSelectedItem();
     auto node = utils::getSelectedNode();
     if (!node) return;
-    utils::setStatusText(selectionStatus(*node));
+    const std::string status = selectionStatus(*node);
+    utils::setStatusText(status);
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
-    if (auto* window = Quillory::MainWindow::instance()) {
+    auto* window = Quillory::MainWindow::instance();
+    if (window) {
         for (auto* button : {window->downloadButton.get(), window->buyButton.get()})
             if (button && !button->isDisposed()) button->setVisible(program);
     }
     if (!program) return;
     const std::string html = getHtml(*node);
-    if (!html.empty() && !newerSelectionWaits()) Browser::loadHtml(html, newerSelectionWaits);
+    if (html.empty() || newerSelectionWaits()) return;
+    Browser::loadHtml(html, newerSelectionWaits);
+    // A page the pane cannot show is said with the selection, which would
+    // otherwise stand alone beside an empty pane; what was told meanwhile
+    // (the browser found ended by this very load) stays.
+    const std::string& why = Browser::unavailable();
+    if (!why.empty() && window && window->getStatusText() == status && !newerSelectionWaits())
+        utils::setStatusText(status + " - error: " + why);
 }
 
 // How often rows the catalog could not fill (another program held it locked)

@@ -504,14 +504,14 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     PostMessageW(about, WM_CLOSE, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }));
 
-    // The user closes the browser: the next page is not loaded, that is
-    // logged, and the window still closes.
+    // The user closes the browser: that is told at once, before anything
+    // else is selected, and the window still closes.
     HWND standin = GetParent(browser);
     PostMessageW(standin, WM_CLOSE, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(standin); }));
-    select(tree, mixer);
-    const std::string ended = "error: the browser has ended; page load not done";
+    const std::string ended = "error: the browser has ended; pages cannot be shown";
     ASSERT_TRUE(waitUntil([&] { return program.output().find(ended) != std::string::npos; })) << program.output();
+    select(tree, mixer);
 
     std::error_code ec;
     fs::remove(config, ec);  // written again when the program ends

@@ -1,9 +1,8 @@
 // The main window in this process, on a small catalog of its own, with the
 // browser stand-in in its pane: the log's status line, the page's context
 // menu, the menus, what a selection shows, selections that arrive while a
-// page is being built, a missing record and a broken reseller address. (A
-// browser that has ended is a case of the end-to-end test: this process would
-// keep its document alive.)
+// page is being built, a missing record, a broken reseller address and, last,
+// a browser that has ended.
 //
 // One window serves the whole suite: the browser pane is one per process.
 #include <gtest/gtest.h>
@@ -363,6 +362,28 @@ TEST_F(MainWindowTest, AnUnknownResellerTrialAddressIsReportedAndThePageShown) {
     window()->onDownload(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), reported + "\n");
     EXPECT_EQ(browserRequests(), before);
+}
+
+// Last, as it ends the browser. The user closes the browser: the status
+// line says so within a second, whether or not a page was asked for
+// meanwhile, and again with each program whose page cannot be shown.
+TEST_F(MainWindowTest, ABrowserThatHasEndedIsToldInTheStatusLine) {
+    auto audio = item(nullptr, "audio software");
+    auto tuner = item(item(audio.get(), "Players").get(), "Tuner");
+    auto mixer = item(item(audio.get(), "Editors").get(), "Mixer");
+    ASSERT_TRUE(tuner && mixer);
+    select(tuner.get());
+    ASSERT_NE(page().find("Tunes every radio."), std::string::npos) << page();
+    ASSERT_NE(Browser::window(), nullptr);
+    PostMessageW(Browser::window(), WM_CLOSE, 0, 0);
+    const std::string ended = "error: the browser has ended;";
+    auto display = kit::widgets::Display::getCurrent();
+    for (const DWORD end = GetTickCount() + 5000;
+         GetTickCount() < end && !window()->getStatusText().starts_with(ended);)
+        if (!display->readAndDispatch()) Sleep(10);
+    EXPECT_TRUE(window()->getStatusText().starts_with(ended)) << window()->getStatusText();
+    select(mixer.get());
+    EXPECT_EQ(window()->getStatusText(), "audio software | Editors | Mixer - " + ended + " pages cannot be shown");
 }
 
 }  // namespace
