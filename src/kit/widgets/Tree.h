@@ -453,6 +453,10 @@ private:
     RECT clientInTree();
     void markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText);
     static void selectClip(HDC hdc, const RECT& clip);
+    // Keeps a selected row's image from drawing above the row.
+    void excludeImageOverhang(HDC hdc, const RECT& row);
+    // The custom draw of a tree that draws nothing itself: only that.
+    Result guardImageOverhang(NMTVCUSTOMDRAW* nmcd);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
     // `clip`: where the event's context draws (null: anywhere).
     Ref<Event> sendDrawEvent(EventType type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,

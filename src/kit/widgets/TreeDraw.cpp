@@ -215,7 +215,37 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     // Nothing erased: post-paint only restores the DC.
     itemPaint = ItemPaint{.dcSaved = true};
     if (columnClip) selectClip(hdc, *columnClip);
+    if (selected) excludeImageOverhang(hdc, rc);
     return resultOf(code);
+}
+
+Result Tree::guardImageOverhang(NMTVCUSTOMDRAW* nmcd) {
+    switch (nmcd->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        if (!send(TVM_GETIMAGELIST, TVSIL_NORMAL)) return std::nullopt;
+        return resultOf(CDRF_NOTIFYITEMDRAW);
+    case CDDS_ITEMPREPAINT:
+        if (!isItemSelected(nmcd)) return std::nullopt;
+        SaveDC(nmcd->nmcd.hdc);
+        excludeImageOverhang(nmcd->nmcd.hdc, nmcd->nmcd.rc);
+        return resultOf(CDRF_NOTIFYPOSTPAINT);
+    case CDDS_ITEMPOSTPAINT: RestoreDC(nmcd->nmcd.hdc, -1); return OS::ZERO;
+    default: return std::nullopt;
+    }
+}
+
+// The control centres an item's image on its row. A row shorter than the
+// image (the control may leave the line below a row out of it) has the
+// image, and its background in the row's colours, reach into the line above,
+// which belongs to no row: a selected row left a line of the selection
+// colour there that no later paint of the row covered. A selected row draws
+// nothing above itself.
+void Tree::excludeImageOverhang(HDC hdc, const RECT& row) {
+    auto list = reinterpret_cast<HIMAGELIST>(send(TVM_GETIMAGELIST, TVSIL_NORMAL));
+    int width = 0, height = 0;
+    if (!list || !ImageList_GetIconSize(list, &width, &height)) return;
+    const LONG imageTop = (row.top + row.bottom) / 2 - height / 2;
+    if (imageTop < row.top) ExcludeClipRect(hdc, row.left, imageTop, row.right, row.top);
 }
 
 void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText) {

@@ -881,7 +881,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
         if (hooksMeasureItem() && !headerHandle) createParent();
         if (!look.customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
             (!sortColumn || sortDirection == 0)) {
-            return std::nullopt;
+            return guardImageOverhang(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam));
         }
         return customDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam), lParam);
     case NM_DBLCLK: {

@@ -18,6 +18,8 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/PaletteData.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/exceptions.h"
@@ -604,6 +606,45 @@ TEST_F(TreeTest, ExpandAllKeyOpensARowNeverOpenedWhole) {
     EXPECT_FALSE(tree->getItem(1)->getExpanded()) << "only the caret item's rows open";
     ASSERT_EQ(tree->getSelection().size(), 1u);
     EXPECT_EQ(tree->getSelection()[0], category);
+}
+
+// A row shorter than its image (the control's row leaves out the line below
+// it) gets its image centred over it, reaching into the line above. A
+// selected row draws nothing there: painted whole after it opened, it left a
+// line of the selection colour over its image, which no later paint of the
+// row covered.
+TEST_F(TreeTest, ASelectedRowDrawsNothingAboveItself) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::FULL_SELECTION | KIT::BORDER | KIT::V_SCROLL);
+    // A folder's picture: its top rows and edges see-through.
+    auto data = make<graphics::ImageData>(16, 16, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    const int clear = data->palette->getPixel(graphics::RGB(0, 255, 0));
+    const int yellow = data->palette->getPixel(graphics::RGB(240, 200, 80));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) data->setPixel(x, y, y < 3 || y > 13 || x < 1 || x > 14 ? clear : yellow);
+    data->transparentPixel = clear;
+    auto folder = graphics::Image::fromImageData(display.get(), data);
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        auto* item = static_cast<TreeItem*>(e->item.get());
+        item->setText("item " + std::to_string(e->index));
+        item->setImage(folder);
+        if (!item->getParentItem()) item->setItemCount(3);
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    tree->setItemCount(4);
+    paint(tree.get());
+    Ref<TreeItem> row = tree->getItem(1);
+    tree->setSelection(row.get());
+    tree->setFocus();
+    row->setExpanded(true);
+    repaint(tree.get());
+    const graphics::Rectangle bounds = row->getBounds();
+    HDC hdc = GetDC(tree->getHandle());
+    const COLORREF selection = GetPixel(hdc, 1, bounds.y + bounds.height / 2);
+    int selectionAbove = 0;
+    for (int x = 0; x < bounds.x + bounds.width; ++x) selectionAbove += GetPixel(hdc, x, bounds.y - 1) == selection;
+    ReleaseDC(tree->getHandle(), hdc);
+    EXPECT_EQ(selectionAbove, 0) << "pixels of the selection colour in the line above the selected row";
 }
 
 // A row that moved away from a still pointer loses the hover look, and the
