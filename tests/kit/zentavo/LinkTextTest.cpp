@@ -1,16 +1,19 @@
 // The link text: the address coloured as a link, its tool tip, the hand
-// pointer and a size that fits the address.
+// pointer, a size that fits the address, and Tab typed as in any editable
+// text.
 #include <gtest/gtest.h>
 
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyleRange.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Cursor.h"
+#include "kit/widgets/Button.h"
 #include "kit/zentavo/LinkText.h"
 
 namespace kit::zentavo {
 namespace {
 
+using widgets::test::pump;
 using widgets::test::WidgetFixture;
 
 struct LinkTextTest : WidgetFixture {
@@ -40,6 +43,37 @@ TEST_F(LinkTextTest, ShowsTheAddressAsALinkAndFollowsANewOne) {
     link->setLink("https://pages.quillory.example.org/a/much/longer/address");
     expectLinkTo(*link, "https://pages.quillory.example.org/a/much/longer/address");
     EXPECT_GT(link->getSize().x, shortWidth) << "packed again";
+}
+
+// Made with style 0 the link is an editable multi-line styled text: Tab is
+// typed into it, as in any such text, and Shift+Tab (a modifier held) leaves
+// it for the next control.
+TEST_F(LinkTextTest, TabIsTypedAndShiftTabLeaves) {
+    auto button = widgets::Button::create(shell.get(), KIT::PUSH);
+    button->setText("OK");
+    button->setBounds(10, 100, 80, 25);
+    auto link = LinkText::create(shell.get(), 0, "http://a.example/");
+    shell->open();
+    pump(display.get());
+    ASSERT_TRUE(link->setFocus());
+    link->setSelection(0);
+    auto tab = [&](bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(link->getHandle(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+        PostMessageW(link->getHandle(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+        pump(display.get());
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    tab(false);
+    EXPECT_EQ(link->getText(), "\thttp://a.example/");
+    EXPECT_EQ(display->getFocusControl(), link.get());
+    tab(true);
+    EXPECT_EQ(link->getText(), "\thttp://a.example/");
+    EXPECT_EQ(display->getFocusControl(), button.get());
 }
 
 }  // namespace
