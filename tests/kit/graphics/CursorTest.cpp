@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -65,19 +66,24 @@ namespace {
 class ImportSwap {
 public:
     ImportSwap(const char* dll, const char* name, void* replacement) {
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-        auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-        auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
-            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) {
-                    slot_ = reinterpret_cast<void**>(&slots->u1.Function);
+        // The tables are read byte by byte: a linker need not align them as
+        // the structure types would have it.
+        BYTE* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        const auto dos = at<IMAGE_DOS_HEADER>(base);
+        const auto nt = at<IMAGE_NT_HEADERS>(base + dos.e_lfanew);
+        const IMAGE_DATA_DIRECTORY imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (BYTE* entry = base + imports.VirtualAddress;; entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+            const auto d = at<IMAGE_IMPORT_DESCRIPTOR>(entry);
+            if (!d.Name) break;
+            if (_stricmp(reinterpret_cast<const char*>(base + d.Name), dll) != 0) continue;
+            for (size_t i = 0;; ++i) {
+                const auto byName = at<ULONGLONG>(base + d.OriginalFirstThunk + i * sizeof(ULONGLONG));
+                if (!byName) break;
+                if (IMAGE_SNAP_BY_ORDINAL64(byName)) continue;
+                const char* entryName =
+                    reinterpret_cast<const char*>(base + byName + offsetof(IMAGE_IMPORT_BY_NAME, Name));
+                if (std::strcmp(entryName, name) == 0) {
+                    slot_ = base + d.FirstThunk + i * sizeof(ULONGLONG);
                     original_ = write(replacement);
                     return;
                 }
@@ -93,15 +99,21 @@ public:
     void* original() const { return original_; }
 
 private:
+    template <class T>
+    static T at(const BYTE* p) {
+        T value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
     void* write(void* value) {
         DWORD old = 0;
         VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
-        void* previous = *slot_;
-        *slot_ = value;
+        void* previous = at<void*>(slot_);
+        std::memcpy(slot_, &value, sizeof value);
         VirtualProtect(slot_, sizeof(void*), old, &old);
         return previous;
     }
-    void** slot_ = nullptr;
+    BYTE* slot_ = nullptr;
     void* original_ = nullptr;
 };
 
