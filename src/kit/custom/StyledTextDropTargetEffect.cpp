@@ -68,7 +68,10 @@ void StyledTextDropTargetEffect::dragOver(dnd::DropTargetEvent* event) {
     }
     if (event->feedback & dnd::DND::FeedbackSelect) {
         std::vector<int> trailing(1, 0);
-        const int newOffset = t->getOffsetAtPoint(pt.x, pt.y, &trailing, false) + trailing[0];
+        int newOffset = t->getOffsetAtPoint(pt.x, pt.y, &trailing, false);
+        // On the trailing half the caret goes behind the whole character,
+        // whatever its byte count.
+        if (trailing[0] != 0) newOffset = t->getClusterNext(newOffset, t->content_->getLineAtOffset(newOffset));
         if (newOffset != currentOffset_) {
             refreshCaret(t, currentOffset_, newOffset);
             currentOffset_ = newOffset;

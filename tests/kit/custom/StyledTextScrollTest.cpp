@@ -374,6 +374,15 @@ TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) 
     over(5, 2, dnd::DND::FeedbackScroll);
     EXPECT_EQ(text->getTopIndex(), 5);
     effect->dragLeave(&entered);
+    // The right half of a character of several bytes puts the caret after
+    // the whole character, never between its bytes.
+    text->setText("\xE4\xB8\xAD\xE4\xB8\xAD");
+    text->setTopIndex(0);
+    effect->dragEnter(&entered);
+    const Rectangle wide = text->getTextBounds(0, 2);
+    over(wide.x + wide.width - wide.width / 4, wide.y + 1, dnd::DND::FeedbackSelect);
+    EXPECT_EQ(effect->getCurrentOffset(), 3);
+    effect->dragLeave(&entered);
 }
 
 }  // namespace
