@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -177,5 +180,39 @@ void forEachSeed(int defaultCount, Body body) {
     }
     std::printf("model run: %lld seeds from %lld\n", ran, first);
 }
+
+// The plain model of a tree: nodes owning their children, each knowing its
+// parent. `Node` has `Node* parent` and `std::vector<std::unique_ptr<Node>>
+// children`.
+template <class Node>
+struct Forest {
+    std::vector<std::unique_ptr<Node>> roots;
+
+    // The siblings of the children of `parent` (null: the roots).
+    std::vector<std::unique_ptr<Node>>& siblings(Node* parent) { return parent ? parent->children : roots; }
+    // Every node in depth-first order.
+    std::vector<Node*> allNodes() {
+        std::vector<Node*> out;
+        std::function<void(std::vector<std::unique_ptr<Node>>&)> walk = [&](auto& list) {
+            for (auto& n : list) {
+                out.push_back(n.get());
+                walk(n->children);
+            }
+        };
+        walk(roots);
+        return out;
+    }
+    Node* randomNode(Trial& run) {
+        const std::vector<Node*> nodes = allNodes();
+        return nodes.empty() ? nullptr : run.pick(nodes);
+    }
+    // The node's place as indexes from the root ("tree/0/2"), for the log.
+    std::string where(Node* n) {
+        if (!n) return "tree";
+        auto& list = siblings(n->parent);
+        const auto at = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == n; }) - list.begin();
+        return where(n->parent) + "/" + std::to_string(at);
+    }
+};
 
 }  // namespace model_test

@@ -44,39 +44,16 @@ struct Node {
 const std::vector<std::string> kTexts = {
     "", "a", "Node", "\xC3\xA9t\xC3\xA9", "\xD7\xA9\xD7\x9C", "a much longer text"};
 
-struct TableTreeModel : WidgetFixture {
+struct TableTreeModel : WidgetFixture, model_test::Forest<Node> {
     void SetUp() override {
         WidgetFixture::SetUp();
         shell->open();
         pump(display.get());
     }
 
-    std::vector<std::unique_ptr<Node>>& siblings(Node* parent) { return parent ? parent->children : roots; }
     int columnSlots() const { return std::max<int>(1, static_cast<int>(columns.size())); }
     static bool visible(const Node* n) { return !n->parent || (visible(n->parent) && n->parent->expanded); }
     static int depth(const Node* n) { return n->parent ? depth(n->parent) + 1 : 0; }
-    // Every node in depth-first order.
-    std::vector<Node*> allNodes() {
-        std::vector<Node*> out;
-        std::function<void(std::vector<std::unique_ptr<Node>>&)> walk = [&](auto& list) {
-            for (auto& n : list) {
-                out.push_back(n.get());
-                walk(n->children);
-            }
-        };
-        walk(roots);
-        return out;
-    }
-    Node* randomNode(Trial& run) {
-        const std::vector<Node*> nodes = allNodes();
-        return nodes.empty() ? nullptr : run.pick(nodes);
-    }
-    std::string where(Node* n) {
-        if (!n) return "tree";
-        auto& list = siblings(n->parent);
-        const auto at = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == n; }) - list.begin();
-        return where(n->parent) + "/" + std::to_string(at);
-    }
     std::vector<std::string> rowFrom(const Node* n) const {
         std::vector<std::string> row(static_cast<size_t>(columnSlots()));
         for (size_t c = 0; c < row.size() && c < n->texts.size(); ++c) row[c] = n->texts[c];
@@ -245,7 +222,6 @@ struct TableTreeModel : WidgetFixture {
     }
 
     Ref<TableTree> tree;
-    std::vector<std::unique_ptr<Node>> roots;
     std::vector<Ref<widgets::TableColumn>> columns;
 };
 

@@ -35,37 +35,14 @@ struct Node {
 const std::vector<std::string> kTexts = {
     "", "a", "Item", "\xC3\xA9t\xC3\xA9", "\xD7\xA9\xD7\x9C", "a much longer text"};
 
-struct TreeModel : WidgetFixture {
+struct TreeModel : WidgetFixture, model_test::Forest<Node> {
     void SetUp() override {
         WidgetFixture::SetUp();
         shell->open();
         pump(display.get());
     }
 
-    // The model's siblings of `parent` (null: the roots).
-    std::vector<std::unique_ptr<Node>>& siblings(Node* parent) { return parent ? parent->children : roots; }
     int columnSlots() const { return std::max<int>(1, static_cast<int>(columns.size())); }
-    std::vector<Node*> allNodes() {
-        std::vector<Node*> out;
-        std::function<void(std::vector<std::unique_ptr<Node>>&)> walk = [&](auto& list) {
-            for (auto& n : list) {
-                out.push_back(n.get());
-                walk(n->children);
-            }
-        };
-        walk(roots);
-        return out;
-    }
-    Node* randomNode(Trial& run) {
-        const std::vector<Node*> nodes = allNodes();
-        return nodes.empty() ? nullptr : run.pick(nodes);
-    }
-    std::string where(Node* n) {
-        if (!n) return "tree";
-        auto& list = siblings(n->parent);
-        const auto at = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == n; }) - list.begin();
-        return where(n->parent) + "/" + std::to_string(at);
-    }
 
     void add(Trial& run, Node* parent) {
         auto& list = siblings(parent);
@@ -279,7 +256,6 @@ struct TreeModel : WidgetFixture {
     }
 
     Ref<Tree> tree;
-    std::vector<std::unique_ptr<Node>> roots;
     std::vector<Ref<TreeColumn>> columns;
 };
 
