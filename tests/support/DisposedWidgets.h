@@ -7,6 +7,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/MouseEvent.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Caret.h"
@@ -131,6 +132,13 @@ struct Live<kit::events::MouseEvent> {
         event->widget = Ref<kit::widgets::Widget>(Live<kit::widgets::Button>::get(f));
         return kept(f, kit::make<kit::events::MouseEvent>(event.get()));
     }
+};
+template <>
+struct Live<kit::kithelper::Runnable> {
+    struct Nothing : kit::kithelper::Runnable {
+        void run() override {}
+    };
+    static kit::kithelper::Runnable* get(Fixture& f) { return kept(f, kit::make<Nothing>()); }
 };
 
 // The operations of the widgets layer that answer on a disposed widget by

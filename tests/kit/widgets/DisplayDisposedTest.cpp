@@ -27,13 +27,6 @@ struct Live<kit::widgets::Synchronizer> {
         return kept(f, kit::make<kit::widgets::Synchronizer>(sampleDisplay()));
     }
 };
-template <>
-struct Live<kit::kithelper::Runnable> {
-    struct Nothing : kit::kithelper::Runnable {
-        void run() override {}
-    };
-    static kit::kithelper::Runnable* get(Fixture& f) { return kept(f, kit::make<Nothing>()); }
-};
 }  // namespace api_calls
 
 #include "DisplayDisposedCalls.inc"

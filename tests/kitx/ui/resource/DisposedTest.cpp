@@ -46,13 +46,6 @@ template <>
 struct Live<kit::widgets::Display> {
     static kit::widgets::Display* get(Fixture&) { return sampleDisplay(); }
 };
-template <>
-struct Live<kit::kithelper::Runnable> {
-    struct Nothing : kit::kithelper::Runnable {
-        void run() override {}
-    };
-    static kit::kithelper::Runnable* get(Fixture& f) { return kept(f, kit::make<Nothing>()); }
-};
 }  // namespace api_calls
 
 #include "DisposedCalls.inc"
