@@ -15,11 +15,6 @@ ql_setup_part=windows
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 
-ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-# Only what this command runs: the program, the browser stand-in and the
-# catalog tool. The tests and benchmarks are the test command's to build.
-cmake --build "$build/windows" -j "$jobs" --target quillory ie_standin mkcatalog
-
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
 shooter=""
@@ -31,7 +26,11 @@ stop() {
   ql_session_end
 }
 trap stop EXIT
+# The session (its display and prefix) first, so that the Wine server boots
+# while the build is checked: a new server's first program waits for the
+# server's own services to start, seconds on a loaded machine.
 ql_session_begin "${QL_PREFIX:-$build/windows/run-prefix}"
+ql_session_boot
 if [ "$ql_session_private_display" = 1 ]; then
   # Nobody sees that display: a picture of Wine's desktop (the 1024 by 768
   # top left corner of it) is written every few seconds instead.
@@ -48,20 +47,32 @@ if [ "$ql_session_private_display" = 1 ]; then
   shooter=$!
 fi
 
+ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+# Only what this command runs: the program, the browser stand-in and the
+# catalog tool. The tests and benchmarks are the test command's to build.
+cmake --build "$build/windows" -j "$jobs" --target quillory ie_standin mkcatalog
+
+# Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
+# this prefix (never on Windows, where the real one is used). Registered
+# unless the prefix names this build's stand-in already.
+standin="$build/windows/tools/ie-standin/ie-standin.exe"
+if [ -f "$standin" ] && ! ql_standin_registered "$standin"; then
+  wine "$standin" /register </dev/null >/dev/null 2>&1 || true
+fi
+
 # A first start needs a catalog: install the sample one when none is there.
 # A catalog the tool will not replace (damaged, or held by another program)
 # stays as it is, and Quillory starts on it all the same: it says in its
-# status line what is wrong with it.
+# status line what is wrong with it. The tool is not run again while the
+# catalog it last found in place is unchanged.
 mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
-if [ -f "$mkcatalog" ] && ! wine "$mkcatalog" --install </dev/null; then
-  echo "no sample catalog was installed (see above); Quillory starts and tells what it finds"
-fi
-
-# Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
-# this prefix (never on Windows, where the real one is used).
-standin="$build/windows/tools/ie-standin/ie-standin.exe"
-if [ -f "$standin" ]; then
-  wine "$standin" /register </dev/null >/dev/null 2>&1 || true
+if [ -f "$mkcatalog" ] && ! ql_catalog_checked "$mkcatalog"; then
+  if told=$(wine "$mkcatalog" --install </dev/null); then
+    echo "$told"
+    ql_catalog_check_done "$mkcatalog" "$told"
+  else
+    echo "no sample catalog was installed (see above); Quillory starts and tells what it finds"
+  fi
 fi
 
 ql_session_run "$build/windows/src/ql/quillory.exe" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the run command until Quillory's window shows: runs scripts/run.sh on
-# a private display of its own, waits (ten minutes at most for a build, then
-# a minute for the window) until Quillory's main window is on it, prints the
+# a private display of its own, waits (QL_TIME_RUN_LIMIT seconds at most,
+# default an hour: a first build on two busy cores takes that long) until
+# Quillory's main window is on it, prints the
 # seconds that took and the processor time the run command had used by then
 # (its own and its finished children's: the build's compilers and linkers,
 # not Wine's server),
@@ -39,7 +40,7 @@ runner=$!
 # The main window's title starts with the program's title; it counts once X
 # says it can be seen.
 window=""
-limit=$(( $(date +%s) + 660 ))
+limit=$(( $(date +%s) + ${QL_TIME_RUN_LIMIT:-3600} ))
 while [ -z "$window" ] && kill -0 "$runner" 2>/dev/null && [ "$(date +%s)" -lt "$limit" ]; do
   for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Best Quillory/ { print $1 }'); do
     if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then

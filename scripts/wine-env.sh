@@ -12,7 +12,12 @@
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
 #   ql_session_begin PREFIX begins a run command's session in the prefix
+#   ql_session_boot         boots the session's Wine server in the background
 #   ql_session_run EXE ...  runs a Windows program in it, answers its status
+#   ql_standin_registered EXE  whether the prefix's browser is stand-in EXE
+#   ql_catalog_checked EXE  whether catalog tool EXE found the catalog in
+#                           place and it is unchanged since
+#   ql_catalog_check_done EXE TOLD  records what the tool found
 #   ql_session_end          ends the session: only what it started
 
 ql_xvfb_pids=()
@@ -267,21 +272,94 @@ ql_session_own() {  # prefix
   echo "$DISPLAY" >"$ql_session_dir/display"
 }
 
+# Boots the session's Wine server in the background. A new server's first
+# program waits until the server's services have started (seconds on a
+# loaded machine); a short program started now pays that while the caller
+# does other work. A server that runs already answers at once.
+ql_session_boot() {
+  wine cmd /c exit </dev/null >/dev/null 2>&1 &
+}
+
 # Runs a Windows program in the session and returns its exit status. A
 # program whose Wine server ends under it (`wineserver -k` from elsewhere)
 # exits with 0 as if it had ended by itself: that is reported as a failure.
 ql_session_run() {  # exe args...
-  local server status=0
-  # Started here when none runs (2: one runs already), so that its process
-  # id is known before the program starts.
-  wineserver || [ $? = 2 ]
-  server=$(ql_server_pid "$WINEPREFIX")
+  local server status=0 found finder
+  # The server's process id, looked up while the program starts (the steps
+  # cost a second on a loaded machine). The server is started here when
+  # none runs (2: one runs already), so that there is one to find.
+  found=$(mktemp)
+  (
+    wineserver >/dev/null 2>&1 || [ $? = 2 ] || exit 0
+    ql_server_pid "$WINEPREFIX" >"$found"
+  ) &
+  finder=$!
   wine "$@" || status=$?
+  wait "$finder" || true
+  server=$(cat "$found")
+  rm -f "$found"
   if [ -n "$server" ] && ql_server_ends "$server"; then
     echo "${1##*/} was ended from outside: its Wine server stopped" >&2
     [ "$status" -ne 0 ] || status=1
   fi
   return "$status"
+}
+
+# The Windows path of file $1 as Wine names a file outside its drives.
+ql_windows_path() {  # file
+  local dir
+  dir=$(cd "$(dirname "$1")" && pwd)
+  printf 'Z:%s' "$dir/${1##*/}" | tr / '\\'
+}
+
+# Whether the prefix's Internet Explorer class is served by the stand-in
+# program $1, as its /register writes it. Read from the prefix's registry
+# file, which the Wine server writes some time after a change: a change not
+# written yet reads as not registered, and the caller registers again.
+ql_standin_registered() {  # exe
+  local command
+  command="\"$(ql_windows_path "$1")\""
+  ql_reg_key='[Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}\\LocalServer32]' \
+  ql_reg_value="@=\"$(printf '%s' "$command" | sed 's/\\/\\\\/g; s/"/\\"/g')\"" \
+    awk 'index($0, ENVIRON["ql_reg_key"] " ") == 1 || $0 == ENVIRON["ql_reg_key"] { inkey = 1; next }
+         /^\[/ { inkey = 0 }
+         inkey && $0 == ENVIRON["ql_reg_value"] { found = 1; exit }
+         END { exit !found }' "$WINEPREFIX/system.reg" 2>/dev/null
+}
+
+# The catalog tool's last finding in the prefix: the tool, the catalog it
+# found in place and both files' identity, size and time.
+ql_catalog_stamp() {  # tool, catalog
+  printf '%s %s\n%s %s\n' "$(stat -c '%d:%i:%s:%.9Y' "$1" 2>/dev/null)" "$1" \
+    "$(stat -c '%d:%i:%s:%.9Y' "$2" 2>/dev/null)" "$2"
+}
+
+# Whether catalog tool $1 need not run: it found the catalog in place, and
+# neither the tool nor the catalog has changed since, nor has a writer left
+# a journal beside it (a writer that ended midway, which the tool would
+# roll back).
+ql_catalog_checked() {  # tool
+  local stamp="$WINEPREFIX/.ql-catalog-checked" catalog
+  [ -f "$stamp" ] || return 1
+  catalog=$(sed -n '2s/^[^ ]* //p' "$stamp")
+  [ -n "$catalog" ] && [ -f "$catalog" ] || return 1
+  [ ! -e "$catalog-journal" ] && [ ! -e "$catalog-wal" ] || return 1
+  [ "$(ql_catalog_stamp "$1" "$catalog")" = "$(cat "$stamp")" ]
+}
+
+# Records what catalog tool $1 told, when it names the catalog it found or
+# installed on drive C.
+ql_catalog_check_done() {  # tool, told
+  local path catalog
+  path=$(printf '%s\n' "$2" | tr -d '\r' | sed -n '1{s/^[^:]*: //; s/ (.*)$//; p}')
+  case $path in
+    [Cc]:\\*) ;;
+    *) rm -f "$WINEPREFIX/.ql-catalog-checked"; return 0 ;;
+  esac
+  catalog="$WINEPREFIX/drive_c/$(printf '%s' "${path#??\\}" | tr '\\' /)"
+  if [ -f "$catalog" ]; then
+    ql_catalog_stamp "$1" "$catalog" >"$WINEPREFIX/.ql-catalog-checked"
+  fi
 }
 
 # Whether Wine server PID, whose program just ended, ends right after it. A
