@@ -65,7 +65,26 @@ done
 sources_list=/etc/apt/sources.list.d/debian.sources
 have_src() { grep -Rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ || grep -qs '^deb-src' /etc/apt/sources.list; }
 updated=0
-apt_update() { [ $updated = 1 ] || { log "apt-get update"; apt-get update -qq; updated=1; }; }
+# Another set-up (of another cache) or the system may be updating the
+# package lists: its lock is waited for, five minutes at most.
+apt_update() {
+  [ $updated = 0 ] || return 0
+  log "apt-get update"
+  local i out
+  for i in $(seq 1 60); do
+    if out=$(apt-get update -qq 2>&1); then
+      [ -z "$out" ] || printf '%s\n' "$out" >&2
+      updated=1
+      return 0
+    fi
+    case $out in
+      *"Could not get lock"*) [ "$i" -gt 1 ] || log "waiting for another apt-get to finish"; sleep 5 ;;
+      *) printf '%s\n' "$out" >&2; return 1 ;;
+    esac
+  done
+  printf '%s\n' "$out" >&2
+  return 1
+}
 
 if ! have_src; then
   log "adding deb-src entries for the configured mirror"
@@ -82,7 +101,7 @@ if [ ${#need_install[@]} -gt 0 ]; then
   log "installing ${need_install[*]}"
   # With their recommended packages: Wine's include the X extensions it uses
   # for rendering, cursors and monitors.
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_install[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=300 -y -qq "${need_install[@]}" >/dev/null
 fi
 
 # The libraries below are keyed by their build recipe (bump deps_recipe when
