@@ -24,7 +24,8 @@ out=$(mktemp -d)
 runner=""
 finish() {
   if [ -n "$runner" ] && kill -0 "$runner" 2>/dev/null; then
-    kill "$runner" 2>/dev/null || true
+    # The whole group: the build's compilers too, not the run command alone.
+    kill -- "-$runner" 2>/dev/null || true
     wait "$runner" 2>/dev/null || true
   fi
   ql_stop_display
@@ -34,7 +35,8 @@ trap finish EXIT
 ql_start_display
 
 start=$(date +%s.%N)
-bash "$root/scripts/run.sh" "$@" >"$out/log" 2>&1 &
+# In a process group of its own, so that giving up ends its build as well.
+setsid bash "$root/scripts/run.sh" "$@" >"$out/log" 2>&1 &
 runner=$!
 
 # The main window's title starts with the program's title; it counts once X
