@@ -45,23 +45,31 @@ ql_configure() {  # dir, deps name (native|windows), extra cmake args...
 }
 
 # Whether tree DIR holds a build of this source tree whose cache has every
-# -DNAME=VALUE given.
+# -DNAME=VALUE given. One pass over the cache (a process costs a tenth of a
+# second on a loaded machine, and this runs before every start).
 ql_configured() {  # dir, -DNAME=VALUE...
   local dir=$1 arg name; shift
-  local cache_file="$dir/CMakeCache.txt"
+  local cache_file="$dir/CMakeCache.txt" wanted=()
   [ -f "$dir/build.ninja" ] && [ -f "$cache_file" ] || return 1
-  ql_cached "$cache_file" CMAKE_HOME_DIRECTORY "$root" && ql_cached "$cache_file" CMAKE_GENERATOR Ninja || return 1
   for arg in "$@"; do
     case $arg in
-      -D*=*) name=${arg#-D}; name=${name%%=*}; ql_cached "$cache_file" "${name%%:*}" "${arg#*=}" || return 1 ;;
+      -D*=*) name=${arg#-D}; name=${name%%=*}; wanted+=("${name%%:*}=${arg#*=}") ;;
       *) return 1 ;;
     esac
   done
+  # Each NAME:TYPE=VALUE line the cache must hold, by name.
+  awk 'BEGIN {
+         for (i = 2; i < ARGC; i++) {
+           j = index(ARGV[i], "="); name = substr(ARGV[i], 1, j - 1); value = substr(ARGV[i], j + 1)
+           if (!(name in want)) n++
+           else if (want[name] != value) clash = 1  # no cache holds both
+           want[name] = value
+         }
+         ARGC = 2
+       }
+       { i = index($0, "="); key = substr($0, 1, i - 1); sub(/:.*/, "", key) }
+       i > 0 && (key in want) && !(key in seen) && substr($0, i + 1) == want[key] { seen[key] = 1; found++ }
+       END { exit clash || found != n }' "$cache_file" \
+    "CMAKE_HOME_DIRECTORY=$root" "CMAKE_GENERATOR=Ninja" "${wanted[@]}"
 }
 
-ql_cached() {  # cache file, name, value: whether the cache holds NAME:TYPE=VALUE
-  awk -v name="$2" -v value="$3" '
-    { i = index($0, "="); key = substr($0, 1, i - 1); sub(/:.*/, "", key) }
-    i > 0 && key == name && substr($0, i + 1) == value { found = 1; exit }
-    END { exit !found }' "$1"
-}
