@@ -130,6 +130,29 @@ T& lvalue(Fixture& f) {
         return f.keep(Arg<T>::make(f));
 }
 
+// A list of objects to read whose only entry is null: a live entry before it
+// could be refused for what it is (another parent's child) before the null
+// is looked at.
+template <class L>
+struct NullElement {
+    static L make(Fixture&) {
+        using E = typename L::value_type;
+        return L{E(nullptr)};
+    }
+};
+template <class L>
+struct NullElement<std::optional<L>> {
+    static std::optional<L> make(Fixture& f) { return NullElement<L>::make(f); }
+};
+template <class L>
+struct NullElement<const L*> {
+    static const L* make(Fixture& f) { return &f.keep(NullElement<L>::make(f)); }
+};
+template <class L>
+auto withNullElement(Fixture& f) {
+    return NullElement<L>::make(f);
+}
+
 template <class C>
 bool isA(Object* o) {
     return dynamic_cast<C*>(o) != nullptr;
