@@ -2,7 +2,8 @@
 // (DisposedCalls.inc beside its test, generated from the headers by
 // tools/api-calls/generate.py) lists its classes (subjects) and every public
 // operation they have, each as a call with default arguments, and once more
-// per object parameter with null there. The test gives one live sample per
+// per object parameter with null there and per list of objects it reads with
+// a null entry. The test gives one live sample per
 // subject; the runs here call every operation that applies on a disposed
 // sample and every null call on a live one, and collect each call that did
 // not answer as expected as a fault, so one run shows them all. What is

@@ -6,7 +6,8 @@ whose objects can be disposed or closed (the subjects). For every subject, its
 own public operations and those of its bases are listed once per declaring
 class, each as a call with a default argument per parameter; an operation with
 an object parameter is listed once more per such parameter, called with null
-there. The tests (one per layer) call every listed operation on a disposed
+there, and once more per list of objects it reads, called with a null entry
+in it. The tests (one per layer) call every listed operation on a disposed
 object and with each null, and compare what happened with what the toolkit
 promises; this file only says what there is to call.
 
