@@ -267,6 +267,8 @@ const Exceptions& takesNull() {
          {Expect::raises<FormsException>("Unable to activate control"), "no control cannot take the focus"}},
         {"MenuItemCollection.insert(size_t, Ref<MenuItem>) item=null", noItem},
         {"MenuItemCollection.add(Ref<MenuItem>) item=null", noItem},
+        {"MenuItemCollection.add(const vector<Ref<MenuItem>>&) range[0]=null", noItem},
+        {"MenuItemCollection.addRange(const vector<Ref<MenuItem>>&) range[0]=null", noItem},
         {"MenuItemCollection.append(Ref<MenuItem>) item=null", noItem},
         {"MenuItemCollection.replaceAt(size_t, Ref<MenuItem>) item=null",
          {Expect::raises<FormsException>("Invalid menu index"), "the index is checked first: the menu is empty"}},

@@ -2,7 +2,8 @@
 // (DisposedCalls.inc beside its test, generated from the headers by
 // tools/api-calls/generate.py) lists its classes (subjects) and every public
 // operation they have, each as a call with default arguments, and once more
-// per object parameter with null there. The test gives one live sample per
+// per object parameter with null there and per list of objects it reads with
+// a null entry. The test gives one live sample per
 // subject; the runs here call every operation that applies on a disposed
 // sample and every null call on a live one, and collect each call that did
 // not answer as expected as a fault, so one run shows them all. What is
@@ -128,6 +129,29 @@ T& lvalue(Fixture& f) {
         return *Live<T>::get(f);
     else
         return f.keep(Arg<T>::make(f));
+}
+
+// A list of objects to read whose only entry is null: a live entry before it
+// could be refused for what it is (another parent's child) before the null
+// is looked at.
+template <class L>
+struct NullElement {
+    static L make(Fixture&) {
+        using E = typename L::value_type;
+        return L{E(nullptr)};
+    }
+};
+template <class L>
+struct NullElement<std::optional<L>> {
+    static std::optional<L> make(Fixture& f) { return NullElement<L>::make(f); }
+};
+template <class L>
+struct NullElement<const L*> {
+    static const L* make(Fixture& f) { return &f.keep(NullElement<L>::make(f)); }
+};
+template <class L>
+auto withNullElement(Fixture& f) {
+    return NullElement<L>::make(f);
 }
 
 template <class C>

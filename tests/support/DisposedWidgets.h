@@ -328,7 +328,20 @@ inline const Exceptions& widgetsTakeNull() {
     static const Excuse newEvent = "a null event is replaced by a new one";
     static const Excuse answersFalse = "null is no descendant: false";
     static const Excuse zOrder = "null moves the control to the top or the bottom of the z-order";
+    static const Excuse nullEntry(kit::KIT::ERROR_ARGUMENT_NOT_VALID, "a null entry is refused as not valid (error 5)");
     static const Exceptions e = {
+        {"Composite.changed(const vector<Control*>*) controls[0]=null", nullEntry},
+        {"Composite.layoutControls(const vector<Control*>*) controls[0]=null", nullEntry},
+        {"Composite.setTabList(const vector<Control*>*) tabList[0]=null", nullEntry},
+        {"Decorations.setImages(const vector<Ref<Image>>*) images[0]=null", nullEntry},
+        {"Decorations.fixDecorations(Decorations*, Control*, const vector<Menu*>&) menus[0]=null",
+         {Expect::works(), "an internal step without argument checks; a null menu is passed over"}},
+        {"TableItem.setImages(const vector<Ref<Image>>&) images[0]=null",
+         {Expect::works(), "a null entry clears that column's image"}},
+        {"TreeItem.setImages(const vector<Ref<Image>>&) images[0]=null",
+         {Expect::works(), "a null entry clears that column's image"}},
+        {"Tree.setSelectionItems(const vector<TreeItem*>&) items[0]=null",
+         {Expect::works(), "null entries are passed over"}},
         {"Button.setImage(Image*) image=null", clears},
         {"Canvas.setCaret(Caret*) caret=null", clears},
         {"Canvas.setIME(IME*) ime=null", clears},

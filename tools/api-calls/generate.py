@@ -6,7 +6,8 @@ whose objects can be disposed or closed (the subjects). For every subject, its
 own public operations and those of its bases are listed once per declaring
 class, each as a call with a default argument per parameter; an operation with
 an object parameter is listed once more per such parameter, called with null
-there. The tests (one per layer) call every listed operation on a disposed
+there, and once more per list of objects it reads, called with a null entry
+in it. The tests (one per layer) call every listed operation on a disposed
 object and with each null, and compare what happened with what the toolkit
 promises; this file only says what there is to call.
 
@@ -57,6 +58,9 @@ class Table:
     # from the subject `o`). Their operations are listed as calls on the
     # subject, keyed by the part's class.
     parts: dict = field(default_factory=dict)
+    # Interfaces lent as reference-counted objects get a Live<> too (layers
+    # whose tests lend their own leave it off).
+    ref_stubs: bool = False
 
 
 TABLES = [
@@ -78,6 +82,17 @@ TABLES = [
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry"],
           "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"]),
+    # The framework's windows and dialogs: a closed window can be opened
+    # again, so "after close" is their disposed state.
+    Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
+          ["kitx::ui::window::Window", "kitx::ui::window::WindowManager", "kitx::ui::wizard::Wizard"],
+          "tests/kitx/ui/dialogs/DisposedCalls.inc",
+          context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
+                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True),
+    # The viewers, over a disposed control, and the cell editors, disposed.
+    Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
+          "tests/kitx/ui/viewers/DisposedCalls.inc",
+          context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
@@ -138,6 +153,10 @@ class Param:
     nullable: bool  # an object pointer or reference-counted object: called with null too
     canonical: str  # the type, fully qualified
     header: str  # the header (under src/) of the class it names, or None
+    # A list of objects given for reading (by value, const reference or const
+    # pointer; a list that may be absent included): called once more with a
+    # null entry. The type to build, as withNullElement spells it.
+    null_element: str = None
 
 
 @dataclass
@@ -300,7 +319,39 @@ def param_of(p):
             nullable = pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
         elif c.kind == ci.TypeKind.RECORD and c.spelling.startswith("kit::kithelper::Ref<"):
             nullable = True
-    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header_of(t))
+    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header_of(t), object_list(c))
+
+
+def object_list(c):
+    """The list type of a parameter that gives a list of objects to read, or None.
+
+    The list is a std::vector (in a std::optional, or behind a const pointer,
+    or not) whose elements are object pointers or reference-counted objects."""
+    t = c
+    if t.kind == ci.TypeKind.LVALUEREFERENCE:
+        t = t.get_pointee()
+        if not t.is_const_qualified():
+            return None  # a list the operation fills
+    pointer = t.kind == ci.TypeKind.POINTER
+    if pointer:
+        t = t.get_pointee()
+        if not t.is_const_qualified():
+            return None
+    t = t.get_canonical()
+    bare = t.spelling.replace("const ", "", 1) if t.is_const_qualified() else t.spelling
+    vector = t
+    if bare.startswith("std::optional<"):
+        vector = t.get_template_argument_type(0).get_canonical()
+    if not vector.spelling.replace("const ", "", 1).startswith("std::vector<"):
+        return None
+    e = vector.get_template_argument_type(0).get_canonical()
+    if e.kind == ci.TypeKind.POINTER:
+        pointee = e.get_pointee().get_canonical()
+        if pointee.kind != ci.TypeKind.RECORD or pointee.spelling.removeprefix("const ").startswith("std::"):
+            return None
+    elif not (e.kind == ci.TypeKind.RECORD and e.spelling.startswith("kit::kithelper::Ref<")):
+        return None
+    return f"const {bare} *" if pointer else bare
 
 
 def methods_of(model, cls):
@@ -334,9 +385,10 @@ def makeable(cls):
     return False
 
 
-def call_text(m, null_at=None, receiver="o"):
+def call_text(m, null_at=None, receiver="o", element_at=None):
     # A typed null, so an overloaded operation stays one call.
-    args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else p.expr
+    args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else
+                     f"withNullElement<{p.null_element}>(f)" if i == element_at else p.expr
                      for i, p in enumerate(m.params))
     call = f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
@@ -350,10 +402,15 @@ def shortname(q):
     return q.rsplit("::", 1)[-1]
 
 
-def interface_methods(model, cls):
-    """The operations of an interface (a class of pure virtual operations only, bases included), or None."""
+def interface_methods(model, cls, beside_object=False):
+    """The operations of an interface (a class of pure virtual operations only, bases included), or None.
+
+    With beside_object, the interface may also be an Object (whose operations
+    have bodies)."""
     out = []
     for c in model.lineage(cls):
+        if beside_object and qualified(c) == "kit::kithelper::Object":
+            continue
         for m in c.get_children():
             k = kind(m)
             if k == ci.CursorKind.CXX_METHOD and not m.is_static_method():
@@ -365,9 +422,9 @@ def interface_methods(model, cls):
     return out
 
 
-def stub_text(model, q, cls):
+def stub_text(model, q, cls, beside_object=False):
     """A Live<> of an interface: an object whose operations do nothing."""
-    methods = interface_methods(model, cls)
+    methods = interface_methods(model, cls, beside_object)
     if methods is None:
         return None
     body = []
@@ -403,7 +460,7 @@ def generate(root, table):
                 declaring.setdefault(q, b)
     lines = []
     headers = set(os.path.relpath(h, model.src) for h in model.headers)
-    n_ops = n_null = 0
+    n_ops = n_null = n_elements = 0
     # Each declaring class's operations, then those of the parts it has.
     sources = []
     for q in sorted(declaring):
@@ -429,12 +486,18 @@ def generate(root, table):
                     lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
                                  f"{call_text(m, i, receiver)}; }}),")
                     n_null += 1
+                if p.null_element:
+                    nkey = f"{key} {p.name}[0]=null"
+                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
+                                 f"{call_text(m, receiver=receiver, element_at=i)}; }}),")
+                    n_elements += 1
     # Interfaces an operation takes get a Live<> that does nothing.
     stubs = []
-    for q in sorted({t for t in re.findall(r"arg<([\w:]+) \*>", "\n".join(lines))}):
+    lent = r"arg<([\w:]+) \*>|Ref<([\w:]+)>" if table.ref_stubs else r"arg<([\w:]+) \*>()"
+    for q in sorted({a or b for a, b in re.findall(lent, "\n".join(lines))}):
         c = model.classes.get(q)
         if c is not None and c.is_abstract_record():
-            text = stub_text(model, q, c)
+            text = stub_text(model, q, c, table.ref_stubs)
             if text:
                 stubs.append(text)
     abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
@@ -450,7 +513,7 @@ def generate(root, table):
         "// fails when it differs, so a new operation is listed without anyone",
         "// remembering it.",
         f"// {len(subjects)} classes ({len(sampled)} sampled), {len(declaring)} declaring classes, {n_ops} operations,",
-        f"// {n_null} null arguments.",
+        f"// {n_null} null arguments, {n_elements} lists with a null element.",
         "// clang-format off",
         "",
     ]

@@ -116,7 +116,15 @@ const Exceptions& answersDisposed() {
 const Exceptions& takesNull() {
     static const Excuse clears = "null restores the default or removes the value";
     static const Excuse findsNothing = "null is none of the items: nothing found, nothing changed";
+    static const Excuse nullStyle(kit::KIT::ERROR_ARGUMENT_NOT_VALID, "a null style is refused as not valid (error 5)");
     static const Exceptions e = {
+        {"CLabel.setBackground(const vector<Color*>*, const vector<int>&, GradientDirection) colors[0]=null",
+         {Expect::works(), "a null colour in a gradient is the label's background"}},
+        {"StyledText.setStyleRanges(const vector<Ref<StyleRange>>&) styles[0]=null", nullStyle},
+        {"StyledText.setStyleRanges(const vector<int>&, const vector<Ref<StyleRange>>&) styles[0]=null", nullStyle},
+        {"StyledText.setStyleRanges(int, int, const vector<int>*, const vector<Ref<StyleRange>>*) styles[0]=null",
+         nullStyle},
+        {"StyledText.replaceStyleRanges(int, int, const vector<Ref<StyleRange>>&) styles[0]=null", nullStyle},
         {"CLabel.getTotalSize(Image*, const string&) image=null", "the size of the text alone"},
         {"CLabel.setBackground(Image*) image=null", clears},
         {"CLabel.setBackground(const vector<Color*>*, const vector<int>&, GradientDirection) colors=null", clears},

@@ -82,7 +82,19 @@ const Exceptions& answersDisposed() {
 // Operations whose object parameter may be null (with those of the widgets
 // layer).
 const Exceptions& takesNull() {
+    static const Excuse nullEntry(kit::KIT::ERROR_ARGUMENT_NOT_VALID,
+                                  "a null object or transfer is refused as not valid (error 5)");
+    static const Excuse unchecked(Expect::works(), "the transfer list is stored as given");
     static const Exceptions e = {
+        {"Clipboard.setContents(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&) objects[0]=null", nullEntry},
+        {"Clipboard.setContents(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&) transfers[0]=null",
+         nullEntry},
+        {"Clipboard.setContentsFor(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&, int) objects[0]=null",
+         nullEntry},
+        {"Clipboard.setContentsFor(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&, int) transfers[0]=null",
+         nullEntry},
+        {"DragSource.setTransfer(vector<Ref<Transfer>>) transfers[0]=null", unchecked},
+        {"DropTarget.setTransfer(vector<Ref<Transfer>>) transfers[0]=null", unchecked},
         {"DragSource.setDragSourceEffect(Ref<DragSourceEffect>) effect=null", "null means no feedback"},
         {"DropTarget.setDropTargetEffect(Ref<DropTargetEffect>) effect=null", "null means no feedback"},
     };

@@ -129,6 +129,8 @@ void CoolBarManager::disposeCoolItem(CoolItem* item) {
 }
 
 void CoolBarManager::setItems(const std::vector<Ref<IContributionItem>>& items) {
+    // Refused before the bands go: a null item would leave the bar half torn down.
+    for (const auto& item : items) Assert::isNotNull(item.get());
     if (coolBar_ && !coolBar_->isDisposed())
         for (const auto& coolItem : coolBar_->getItems()) disposeCoolItem(coolItem.get());
     internalSetItems(items);

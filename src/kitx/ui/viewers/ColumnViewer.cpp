@@ -145,6 +145,7 @@ void ColumnViewer::setLabelProvider(const Ref<IBaseLabelProvider>& provider) {
 }
 
 void ColumnViewer::disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) {
+    Assert::isNotNull(provider.get());
     if (auto cellProvider = cast<CellLabelProvider>(provider))
         cellProvider->dispose(this, nullptr);
     else

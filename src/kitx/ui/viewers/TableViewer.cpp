@@ -207,6 +207,8 @@ void AbstractTableViewer::add(const Elements& elements) {
 }
 
 void AbstractTableViewer::insert(const Ref<Object>& element, int position) {
+    // As add, which a sorted or filtered table takes: no row without element.
+    Assert::isNotNull(element.get());
     applyEditorValue();  // an open edit is saved before the rows move
     if (getComparator() || hasFilters()) {
         add(element);

@@ -68,6 +68,7 @@ void Viewer::fireHelpRequested(kit::events::HelpEvent* event) {
 }
 
 void Viewer::handleHelpRequest(kit::events::HelpEvent* event) {
+    Assert::isNotNull(event);
     Ref<Object> oldData = event->data;
     event->data = Ref<Object>(static_cast<Object*>(this));
     // Restored however the listeners end: the event goes back to the control.
@@ -163,7 +164,14 @@ void ContentViewer::handleDispose() {
 
 void ContentViewer::handleLabelProviderChanged(const LabelProviderChangedEvent&) { labelProviderChanged(); }
 
+void ContentViewer::disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) {
+    Assert::isNotNull(provider.get());
+    provider->dispose();
+}
+
 void ContentViewer::hookControl(kit::widgets::Control* control) {
+    // Every override hooks this first, so no viewer hooks a missing control.
+    Assert::isNotNull(control);
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
                                                 if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();

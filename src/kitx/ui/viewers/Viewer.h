@@ -91,7 +91,7 @@ public:
     // new one inputChanged(null, input), then the viewer refreshes.
     virtual void setContentProvider(const Ref<IContentProvider>& provider);
     virtual void setLabelProvider(const Ref<IBaseLabelProvider>& provider);
-    virtual void disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) { provider->dispose(); }
+    virtual void disposeLabelProvider(const Ref<IBaseLabelProvider>& provider);
 
 protected:
     ContentViewer();

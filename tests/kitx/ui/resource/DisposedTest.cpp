@@ -111,7 +111,12 @@ const Exceptions& takesNull() {
     static const std::string emptyList =
         "the default argument, an empty list, gives nothing before the display is asked";
     static const Expect illegal = Expect::raises<kit::kithelper::IllegalArgumentException>();
+    static const std::string asGiven = "the list of font data is kept and searched as given";
     static const Exceptions e = {
+        {"FontRegistry.put(const string&, const FontList&) fontData[0]=null", {Expect::works(), asGiven}},
+        {"FontRegistry.availableEntries(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
+        {"FontRegistry.firstAvailable(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
+        {"FontRegistry.firstAvailableList(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
         {"EventManager.addListener(const Ref<Object>&) listener=null", {illegal, "a listener list refuses null"}},
         {"ResourceRegistry.addListener(const Ref<IPropertyChangeListener>&) listener=null",
          {illegal, "a listener list refuses null"}},
