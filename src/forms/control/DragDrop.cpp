@@ -2,6 +2,7 @@
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
+#include "kit/internal/win32/Com.h"
 
 namespace forms::control {
 
@@ -30,7 +31,8 @@ template <typename Self>
 HRESULT answerFor(Self& self, REFIID iid, const IID& own, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!IsEqualIID(iid, own) && !IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
+    using kit::internal::win32::isIid;
+    if (!isIid(&iid, own) && !isIid(&iid, IID_IUnknown)) return E_NOINTERFACE;
     *out = self.comPtr();
     self.AddRef();
     return S_OK;

@@ -11,6 +11,7 @@
 #include "kit/accessibility/AccessibleFaces.h"
 #include "kit/accessibility/AccessibleListener.h"
 #include "kit/accessibility/AccessibleTextListener.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/ole/win32/OLE.h"
 #include "kit/widgets/Control.h"
@@ -201,12 +202,13 @@ ULONG Accessible::Release() {
 HRESULT Accessible::QueryInterface(REFIID riid, void** out) {
     if (!out) return E_POINTER;
     if (!standard_) return CO_E_OBJNOTCONNECTED;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, AccessibleInterfaceId)) {
+    using kit::internal::win32::isIid;
+    if (isIid(&riid, IID_IUnknown) || isIid(&riid, IID_IDispatch) || isIid(&riid, AccessibleInterfaceId)) {
         *out = comAccessible_->comPtr();
         AddRef();
         return S_OK;
     }
-    if (IsEqualIID(riid, IID_IEnumVARIANT)) {
+    if (isIid(&riid, IID_IEnumVARIANT)) {
         *out = comEnumVariant_->comPtr();
         AddRef();
         enumIndex_ = 0;

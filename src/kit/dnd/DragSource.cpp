@@ -25,6 +25,7 @@ namespace kit::dnd {
 using internal::win32::GlobalLockGuard;
 using kit::internal::win32::ComRef;
 using kit::internal::win32::Implements;
+using kit::internal::win32::isIid;
 using widgets::Listener;
 
 namespace {
@@ -303,9 +304,9 @@ HRESULT DragSource::queryContinueDrag(BOOL escapePressed, DWORD keyState) {
 
 HRESULT DragSource::queryInterface(REFIID iid, void** out) {
     IUnknown* face = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource))
+    if (isIid(&iid, IID_IUnknown) || isIid(&iid, IID_IDropSource))
         face = dropSource_->comPtr();
-    else if (IsEqualIID(iid, IID_IDataObject))
+    else if (isIid(&iid, IID_IDataObject))
         face = data_->comPtr();
     *out = face;
     if (!face) return E_NOINTERFACE;

@@ -17,6 +17,7 @@
 #include "forms/data/DataObject.h"
 #include "forms/data/DtoComDataObject.h"
 #include "support/ExceptionMessages.h"
+#include "support/OddIid.h"
 
 using namespace forms;
 using control::DragDropEvents;
@@ -121,6 +122,10 @@ TEST(DropTargetCalls, DataOfTheDragReachesTheControl) {
     IDropSource* wrong = reinterpret_cast<IDropSource*>(1);
     EXPECT_EQ(com->QueryInterface(IID_IDropSource, reinterpret_cast<void**>(&wrong)), E_NOINTERFACE);
     EXPECT_EQ(wrong, nullptr);
+    void* face = nullptr;
+    ASSERT_EQ(kit_test::queryAtOddAddress(com, IID_IDropTarget, &face), S_OK);
+    EXPECT_EQ(face, com);
+    com->Release();
 }
 
 TEST(DropTargetCalls, AHandlersFailureIsReportedAndAnsweredWithAResult) {
@@ -165,6 +170,10 @@ TEST(DropSourceCalls, KeysDecideWhetherTheDragGoesOn) {
     };
     const auto source = kit::make<DropSource>(*control, control::MouseButtons::Left);
     EXPECT_EQ(source->comPtr()->QueryContinueDrag(FALSE, 0), S_OK);
+    void* face = nullptr;
+    ASSERT_EQ(kit_test::queryAtOddAddress(source->comPtr(), IID_IDropSource, &face), S_OK);
+    EXPECT_EQ(face, source->comPtr());
+    source->comPtr()->Release();
 
     EXPECT_EQ(source->comPtr()->GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
     control->clearDefaultCursors = true;

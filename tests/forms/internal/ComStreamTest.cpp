@@ -11,6 +11,7 @@
 #include "forms/internal/wincom/ComObject.h"
 #include "kit/kithelper/Exception.h"
 #include "vexa/io/Stream.h"
+#include "support/OddIid.h"
 
 using namespace forms::internal;
 
@@ -63,6 +64,9 @@ TEST(ComObjects, CountsAndInterfaces) {
     ASSERT_EQ(plain->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
     EXPECT_EQ(unknown, plain->comPtr());
     EXPECT_EQ(unknown->Release(), 0u);
+    EXPECT_EQ(kit_test::queryAtOddAddress(plain->comPtr(), IID_IStream, reinterpret_cast<void**>(&out)), E_NOINTERFACE);
+    ASSERT_EQ(kit_test::queryAtOddAddress(plain->comPtr(), IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    EXPECT_EQ(unknown->Release(), 0u);
 }
 
 TEST(ComObjects, TheSystemsReferenceKeepsAnObjectAlive) {
@@ -114,6 +118,10 @@ TEST(MemoryStreamAdapter, ReadsAndSeeksWithinTheBuffer) {
     for (const IID& iid : {IID_IStream, IID_ISequentialStream, IID_IUnknown}) {
         void* p = nullptr;
         ASSERT_EQ(s->QueryInterface(iid, &p), S_OK);
+        EXPECT_EQ(p, static_cast<IStream*>(s.get()));
+        static_cast<IUnknown*>(p)->Release();
+        p = nullptr;
+        ASSERT_EQ(kit_test::queryAtOddAddress(s->comPtr(), iid, &p), S_OK);
         EXPECT_EQ(p, static_cast<IStream*>(s.get()));
         static_cast<IUnknown*>(p)->Release();
     }

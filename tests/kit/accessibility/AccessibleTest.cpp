@@ -28,6 +28,7 @@
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/KitErrors.h"
+#include "support/OddIid.h"
 #include "kit/internal/win32/Com.h"
 
 using namespace kit;
@@ -216,6 +217,11 @@ TEST_F(AccessibleTest, OnlyTheClientObjectIsAnsweredAndAReleasedObjectIsDisconne
     ASSERT_GT(client, 0);
     ComRef<IAccessible> held;
     ASSERT_EQ(ObjectFromLresult(client, AccessibleInterfaceId, 0, held.putVoid()), S_OK);
+    for (const IID* iid : {&AccessibleInterfaceId, &IID_IEnumVARIANT}) {
+        IUnknown* face = nullptr;
+        ASSERT_EQ(kit_test::queryAtOddAddress(held.get(), *iid, reinterpret_cast<void**>(&face)), S_OK);
+        face->Release();
+    }
 
     button->dispose();
     BSTR name = nullptr;

@@ -21,6 +21,7 @@
 #include "PeerDataObject.h"
 #include "support/HostShell.h"
 #include "support/KitErrors.h"
+#include "support/OddIid.h"
 
 using namespace kit;
 using namespace kit::dnd;
@@ -140,6 +141,9 @@ TEST_F(ClipboardTest, TheDataObjectAnswersItsFormatsAndThePreferredEffect) {
     void* face = nullptr;
     EXPECT_EQ(data->QueryInterface(IID_IDataObject, nullptr), E_INVALIDARG);
     EXPECT_EQ(dnd_test::queryWithNullIid(data, &face), E_INVALIDARG);
+    ASSERT_EQ(kit_test::queryAtOddAddress(data, IID_IDataObject, &face), S_OK);
+    EXPECT_EQ(face, data);
+    data->Release();
     clipboard->clearContents();
     EXPECT_EQ(OleIsCurrentClipboard(data), S_FALSE);
     clipboard->dispose();

@@ -31,6 +31,7 @@
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/KitErrors.h"
+#include "support/OddIid.h"
 
 using namespace kit;
 using namespace kit::dnd;
@@ -134,6 +135,10 @@ TEST_F(DragSourceTest, DataComesFromTheListenersAnswerAndAMissingAnswerIsRefused
     for (const Case& c : cases) {
         void* got = nullptr;
         ASSERT_EQ(c.asked->QueryInterface(*c.iid, &got), S_OK);
+        EXPECT_EQ(got, c.answer);
+        static_cast<IUnknown*>(got)->Release();
+        got = nullptr;
+        ASSERT_EQ(kit_test::queryAtOddAddress(c.asked, *c.iid, &got), S_OK);
         EXPECT_EQ(got, c.answer);
         static_cast<IUnknown*>(got)->Release();
     }

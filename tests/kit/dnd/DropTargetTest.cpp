@@ -23,6 +23,7 @@
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/KitErrors.h"
+#include "support/OddIid.h"
 
 using namespace kit;
 using namespace kit::dnd;
@@ -164,6 +165,9 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     void* face = nullptr;
     EXPECT_EQ(second->dropTarget()->QueryInterface(IID_IDropTarget, nullptr), E_INVALIDARG);
     EXPECT_EQ(dnd_test::queryWithNullIid(second->dropTarget(), &face), E_INVALIDARG);
+    ASSERT_EQ(kit_test::queryAtOddAddress(second->dropTarget(), IID_IDropTarget, &face), S_OK);
+    EXPECT_EQ(face, second->dropTarget());
+    second->dropTarget()->Release();
     // Held after a drop, the source is still given back when the target goes.
     second->setTransfer({TextTransfer::getInstance()});
     DWORD effect = DROPEFFECT_COPY;

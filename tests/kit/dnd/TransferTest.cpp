@@ -21,6 +21,7 @@
 #include "kit/kithelper/values.h"
 #include "PeerDataObject.h"
 #include "support/KitErrors.h"
+#include "support/OddIid.h"
 
 using namespace kit;
 using namespace kit::dnd;
@@ -227,6 +228,10 @@ TEST(FormatEnumeratorTest, NextSkipAndResetWalkTheRecords) {
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(e->QueryInterface(IID_IEnumFORMATETC, nullptr), E_NOINTERFACE);
     EXPECT_EQ(dnd_test::queryWithNullIid(e, &other), E_NOINTERFACE);
+    EXPECT_EQ(kit_test::queryAtOddAddress(e, IID_IDataObject, &other), E_NOINTERFACE);
+    ASSERT_EQ(kit_test::queryAtOddAddress(e, IID_IEnumFORMATETC, &other), S_OK);
+    EXPECT_EQ(other, e);
+    e->Release();
     EXPECT_EQ(e->Release(), 0u);
 }
 

@@ -19,7 +19,8 @@ class IStreamBase : public FormsComObject<IStream> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IStream) || IsEqualIID(iid, IID_ISequentialStream) || IsEqualIID(iid, IID_IUnknown))
+        using kit::internal::win32::isIid;
+        if (isIid(&iid, IID_IStream) || isIid(&iid, IID_ISequentialStream) || isIid(&iid, IID_IUnknown))
             return answer(out);
         *out = nullptr;
         return E_NOINTERFACE;

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "forms/base/DObject.h"
+#include "kit/internal/win32/Com.h"
 
 namespace forms::internal::wincom {
 
@@ -27,7 +28,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown)) return answer(out);
+        if (kit::internal::win32::isIid(&iid, IID_IUnknown)) return answer(out);
         *out = nullptr;
         return E_NOINTERFACE;
     }

@@ -18,6 +18,12 @@
 
 namespace kit::internal::win32 {
 
+// Whether the interface identifier at `asked` is `known`. Read as bytes: a
+// caller outside the program may keep the identifier at any address (Wine's
+// own do), and binding it as an IID there breaks the type's alignment. Pass
+// the address of the REFIID parameter (`&iid`), never the reference itself.
+inline bool isIid(const void* asked, const IID& known) { return std::memcmp(asked, &known, sizeof known) == 0; }
+
 // Owns one reference to a COM interface.
 template <typename T>
 class ComRef {
@@ -125,11 +131,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        // Read as bytes: a caller outside the program may keep the identifier
-        // at any address (Wine's own do), and binding it as an IID there
-        // breaks the type's alignment.
         const void* wanted = &iid;
-        const auto is = [wanted](const IID& known) { return std::memcmp(wanted, &known, sizeof known) == 0; };
+        const auto is = [wanted](const IID& known) { return isIid(wanted, known); };
         if (is(IID_IUnknown) || is(ownIid_) || (std::is_base_of_v<IDispatch, I> && is(IID_IDispatch))) {
             *out = comPtr();
             AddRef();

@@ -11,6 +11,7 @@
 
 #include "ComStubs.h"
 #include "support/BrowserStandin.h"
+#include "support/OddIid.h"
 #include "support/WineProcess.h"
 #include "vexa/core/Exception.h"
 #include "vexa/sys/win32/Process.h"
@@ -332,6 +333,13 @@ TEST(Moniker, AnswersWhatADocumentAsks) {
     EXPECT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
     EXPECT_EQ(std::string(buf, n), "page");
     s->Release();
+    // The identifier at any address, as the document's own loader may keep it.
+    constexpr std::size_t bindToStorage = 9;
+    ASSERT_EQ(kit_test::callAtOddAddress(moniker, bindToStorage, IID_IStream, &out, static_cast<IBindCtx*>(nullptr),
+                                         static_cast<IMoniker*>(nullptr)),
+              S_OK);
+    ASSERT_NE(out, nullptr);
+    static_cast<IStream*>(out)->Release();
 
     LPOLESTR name = nullptr;
     ASSERT_EQ(moniker->GetDisplayName(nullptr, nullptr, &name), S_OK);
