@@ -91,7 +91,8 @@ void Dialog::initialize() {
 
 void Dialog::create() {
     Window::create();
-    applyDialogFont(buttonBar_.get());
+    // A subclass's code may have closed the dialog while it was made.
+    if (buttonBar_ && !buttonBar_->isDisposed()) applyDialogFont(buttonBar_.get());
 }
 
 Ref<Control> Dialog::createContents(Composite* parent) {

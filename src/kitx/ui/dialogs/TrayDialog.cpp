@@ -142,20 +142,41 @@ void TrayDialog::helpPressed() {
 void TrayDialog::openTray(Ref<DialogTray> tray) {
     if (!tray) throw kit::kithelper::NullPointerException("Tray was null");
     if (tray_) throw kit::kithelper::IllegalStateException("Tray was already open");
-    auto* shell = getShell();
+    // Held: the tray's code may close the dialog, which lets go of its shell.
+    const Ref<kit::widgets::Shell> shell(getShell());
     // Before the dialog is made, and after it closed, there is no shell to widen.
     if (!shell || shell->isDisposed()) throw kit::kithelper::IllegalStateException("Tray needs the dialog's shell");
     if (!isCompatibleLayout(shell->getLayout().get())) {
         throw kit::kithelper::UnsupportedOperationException("Trays not supported with custom layouts");
     }
     const int vertical = KIT::SEPARATOR | KIT::VERTICAL;
-    leftSeparator_ = kit::widgets::Label::create(shell, vertical);
-    leftSeparator_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
-    sash_ = kit::widgets::Sash::create(shell, KIT::VERTICAL);
-    sash_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
-    rightSeparator_ = kit::widgets::Label::create(shell, vertical);
-    rightSeparator_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
-    trayControl_ = tray->createContents(shell);
+    // The tray's own code may fail, answer no control or close the dialog:
+    // then the dialog is left as it was (or closed), with no part of a tray.
+    Ref<kit::widgets::Label> left, right;
+    Ref<kit::widgets::Sash> sash;
+    Ref<Control> contents;
+    try {
+        left = kit::widgets::Label::create(shell.get(), vertical);
+        left->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+        sash = kit::widgets::Sash::create(shell.get(), KIT::VERTICAL);
+        sash->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+        right = kit::widgets::Label::create(shell.get(), vertical);
+        right->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+        contents = tray->createContents(shell.get());
+        if (!contents) throw kit::kithelper::NullPointerException("Tray contents were null");
+        if (shell->isDisposed() || contents->isDisposed()) {
+            throw kit::kithelper::IllegalStateException("Tray needs the dialog's shell");
+        }
+    } catch (...) {
+        for (Control* c : std::initializer_list<Control*>{contents.get(), left.get(), sash.get(), right.get()}) {
+            if (c && !c->isDisposed()) c->dispose();
+        }
+        throw;
+    }
+    leftSeparator_ = left;
+    sash_ = sash;
+    rightSeparator_ = right;
+    trayControl_ = contents;
     int h = shell->getClientArea().height;
     auto data = make<GridData>(GridData::FILL_VERTICAL);
     data->widthHint = trayControl_->computeSize(KIT::DEFAULT, h, true).x;

@@ -115,16 +115,37 @@ int Window::open() {
         shell_ = nullptr;
         create();
     }
+    // A subclass's code may close the window while it is made or sized.
+    if (shellGone()) return returnCode_;
     constrainShellSize();
+    if (shellGone()) return returnCode_;
     shell_->open();
     if (blockOnOpen_) runEventLoop(shell_.get());
     return returnCode_;
 }
 
 void Window::create() {
-    shell_ = createShell();
-    contents_ = createContents(shell_.get());
-    initializeBounds();
+    try {
+        shell_ = createShell();
+        contents_ = createContents(shell_.get());
+        if (shellGone()) return;  // closed by the subclass's own contents
+        initializeBounds();
+    } catch (...) {
+        // Nothing half-made stays behind: the window is closed, and opens
+        // whole next time. The first failure is the one the caller gets.
+        try {
+            (void)close();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool Window::shellGone() const { return !shell_ || shell_->isDisposed(); }
+
+Shell* Window::madeShell() const {
+    if (shellGone()) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
+    return shell_.get();
 }
 
 Ref<Shell> Window::createShell() {
@@ -136,6 +157,17 @@ Ref<Shell> Window::createShell() {
     }
     Ref<Shell> shell = parent ? Shell::create(parent, getShellStyle())
                               : Shell::create(static_cast<Display*>(nullptr), getShellStyle());
+    try {
+        prepareShell(shell.get());
+    } catch (...) {
+        // A shell the window never took is no one's: it goes with the failure.
+        if (!shell->isDisposed()) shell->dispose();
+        throw;
+    }
+    return shell;
+}
+
+void Window::prepareShell(Shell* shell) {
     // The shell holds this listener and the window holds the shell: watch weakly.
     kit::kithelper::WeakRef<Window> self(this);
     auto resize = kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
@@ -146,10 +178,9 @@ Ref<Shell> Window::createShell() {
     shell->setData(Ref<Object>(this));
     auto listener = getShellListener();
     shell->addShellListener(listener.get());
-    configureShell(shell.get());
+    configureShell(shell);
     if (!fontChangeListener_) fontChangeListener_ = kit::kithelper::make<FontChangeListener>(this);
     kitx::ui::resource::UIResources::getFontRegistry()->addListener(fontChangeListener_);
-    return shell;
 }
 
 Ref<kit::events::ShellAdapter> Window::getShellListener() {
@@ -184,21 +215,27 @@ void Window::handleShellCloseEvent() {
 }
 
 void Window::initializeBounds() {
+    if (shellGone()) return;
     if (resizeListener_) {
         shell_->removeListener(KIT::Resize, dynamic_cast<kit::widgets::Listener*>(resizeListener_.get()));
     }
     if (resizeHasOccurred_) return;
+    // Each step is the subclass's to override, and may close the window.
     Point size = getInitialSize();
+    if (shellGone()) return;
     Point location = getInitialLocation(size);
+    if (shellGone()) return;
     Rectangle bounds = getConstrainedShellBounds(Rectangle(location.x, location.y, size.x, size.y));
+    if (shellGone()) return;
     shell_->setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
-Point Window::getInitialSize() { return shell_->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }
+Point Window::getInitialSize() { return madeShell()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }
 
 Point Window::getInitialLocation(const Point& initialSize) {
-    kit::widgets::Composite* parent = shell_->getParent();
-    Ref<kit::widgets::Monitor> monitor = parent ? parent->getMonitor() : shell_->getDisplay()->getPrimaryMonitor();
+    Shell* shell = madeShell();
+    kit::widgets::Composite* parent = shell->getParent();
+    Ref<kit::widgets::Monitor> monitor = parent ? parent->getMonitor() : shell->getDisplay()->getPrimaryMonitor();
     Rectangle area = monitor->getClientArea();
     Point centre = centerOf(parent ? parent->getBounds() : area);
     int x = centre.x - initialSize.x / 2;
@@ -209,7 +246,7 @@ Point Window::getInitialLocation(const Point& initialSize) {
 
 Rectangle Window::getConstrainedShellBounds(const Rectangle& preferred) {
     Rectangle result = preferred;
-    auto monitor = getClosestMonitor(shell_->getDisplay(), centerOf(result));
+    auto monitor = getClosestMonitor(madeShell()->getDisplay(), centerOf(result));
     Rectangle bounds = monitor->getClientArea();
     result.height = std::min(result.height, bounds.height);
     result.width = std::min(result.width, bounds.width);
@@ -219,10 +256,10 @@ Rectangle Window::getConstrainedShellBounds(const Rectangle& preferred) {
 }
 
 void Window::constrainShellSize() {
-    Rectangle bounds = shell_->getBounds();
+    Rectangle bounds = madeShell()->getBounds();
     Rectangle constrained = getConstrainedShellBounds(bounds);
     if (!bounds.opEquals(&constrained)) {
-        shell_->setBounds(constrained.x, constrained.y, constrained.width, constrained.height);
+        madeShell()->setBounds(constrained.x, constrained.y, constrained.width, constrained.height);
     }
 }
 

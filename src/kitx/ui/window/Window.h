@@ -116,6 +116,12 @@ protected:
     void runEventLoop(kit::widgets::Shell* loopShell);
 
 private:
+    void prepareShell(kit::widgets::Shell* shell);
+    // No shell, or one disposed (by a subclass's code closing the window).
+    bool shellGone() const;
+    // The shell the steps of making and sizing work on; "Widget is disposed"
+    // when a subclass's code closed the window in between.
+    kit::widgets::Shell* madeShell() const;
     friend class WindowTestAccess;
     void setProvider(Ref<Object> keep, IShellProvider* provider);
 

@@ -1,0 +1,244 @@
+// Code of a dialog's subclass, its listeners and its tray that misbehaves
+// while the dialog is in the middle of making itself, pressing a button,
+// closing or opening a tray: it throws, closes the dialog, or answers no
+// control. Whatever escapes reaches the caller; the dialog is either still
+// open and working, or closed with nothing of it left, and opens again whole
+// once its code behaves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../window/WindowTestSupport.h"
+#include "kit/events/ShellAdapter.h"
+#include "kit/events/ShellEvent.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Label.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/ui/dialogs/TitleAreaDialog.h"
+
+namespace kitx::ui::dialogs {
+namespace {
+
+using kit::kithelper::make;
+using kit::widgets::test::pump;
+using kit::widgets::test::WidgetFixture;
+
+class HookFailure : public std::runtime_error {
+public:
+    HookFailure() : std::runtime_error("hook failed") {}
+};
+
+enum class Hook {
+    ConfigureShell,
+    CreateDialogArea,
+    CreateButtonsForButtonBar,
+    GetInitialSize,
+    ButtonPressed,
+    OkPressed,
+    HandleShellCloseEvent,
+    ShellListener,
+    TrayContents,
+};
+enum class Misbehaviour { Throws, Closes, AnswersNull };
+
+const char* nameOf(Hook h) {
+    switch (h) {
+    case Hook::ConfigureShell: return "configureShell";
+    case Hook::CreateDialogArea: return "createDialogArea";
+    case Hook::CreateButtonsForButtonBar: return "createButtonsForButtonBar";
+    case Hook::GetInitialSize: return "getInitialSize";
+    case Hook::ButtonPressed: return "buttonPressed";
+    case Hook::OkPressed: return "okPressed";
+    case Hook::HandleShellCloseEvent: return "handleShellCloseEvent";
+    case Hook::ShellListener: return "a shell listener's shellClosed";
+    case Hook::TrayContents: return "the tray's createContents";
+    }
+    return "";
+}
+const char* nameOf(Misbehaviour m) {
+    switch (m) {
+    case Misbehaviour::Throws: return "throws";
+    case Misbehaviour::Closes: return "closes the dialog";
+    case Misbehaviour::AnswersNull: return "answers no control";
+    }
+    return "";
+}
+
+// A title area dialog (a tray dialog, a dialog, a window) whose hook `bad`
+// misbehaves as `how` while `armed`, and otherwise does what its base does.
+class Misbehaving : public TitleAreaDialog {
+public:
+    Misbehaving(kit::widgets::Shell* parent, Hook bad, Misbehaviour how)
+        : TitleAreaDialog(parent), bad_(bad), how_(how) {}
+    bool armed = true;
+
+    // Misbehaves when `hook` is the bad one; true when the caller is to
+    // answer null.
+    bool misbehave(Hook hook) {
+        if (!armed || hook != bad_) return false;
+        switch (how_) {
+        case Misbehaviour::Throws: throw HookFailure();
+        case Misbehaviour::Closes: (void)close(); return false;
+        case Misbehaviour::AnswersNull: return true;
+        }
+        return false;
+    }
+
+protected:
+    void configureShell(kit::widgets::Shell* shell) override {
+        TitleAreaDialog::configureShell(shell);
+        kit::kithelper::WeakRef<Misbehaving> self(this);
+        listener_ = make<kit::events::ShellDelegator>(
+            nullptr,
+            [self](kit::events::ShellEvent*) {
+                if (auto d = self.lock()) d->misbehave(Hook::ShellListener);
+            },
+            nullptr, nullptr, nullptr);
+        shell->addShellListener(listener_.get());
+        misbehave(Hook::ConfigureShell);
+    }
+    Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent) override {
+        auto area = TitleAreaDialog::createDialogArea(parent);
+        return misbehave(Hook::CreateDialogArea) ? nullptr : area;
+    }
+    void createButtonsForButtonBar(kit::widgets::Composite* parent) override {
+        TitleAreaDialog::createButtonsForButtonBar(parent);
+        misbehave(Hook::CreateButtonsForButtonBar);
+    }
+    kit::graphics::Point getInitialSize() override {
+        misbehave(Hook::GetInitialSize);
+        return TitleAreaDialog::getInitialSize();
+    }
+    void buttonPressed(int id) override {
+        misbehave(Hook::ButtonPressed);
+        TitleAreaDialog::buttonPressed(id);
+    }
+    void okPressed() override {
+        misbehave(Hook::OkPressed);
+        TitleAreaDialog::okPressed();
+    }
+    void handleShellCloseEvent() override {
+        misbehave(Hook::HandleShellCloseEvent);
+        TitleAreaDialog::handleShellCloseEvent();
+    }
+
+private:
+    Hook bad_;
+    Misbehaviour how_;
+    Ref<kit::events::ShellAdapter> listener_;
+};
+
+class Tray : public DialogTray {
+public:
+    explicit Tray(Misbehaving* dialog) : dialog_(dialog) {}
+    Ref<kit::widgets::Control> createContents(kit::widgets::Composite* parent) override {
+        if (dialog_->misbehave(Hook::TrayContents)) return nullptr;
+        auto label = kit::widgets::Label::create(parent, 0);
+        label->setText("tray");
+        return label;
+    }
+
+private:
+    Misbehaving* dialog_;
+};
+
+struct DialogCallbacks : WidgetFixture {
+    // Runs `step`; anything it raises is the hook's failure or a toolkit or
+    // framework error, never something else.
+    void runs(const std::function<void()>& step, const std::string& row) {
+        try {
+            step();
+        } catch (const HookFailure&) {
+        } catch (const kit::kithelper::Exception&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << row << ": raised " << e.what();
+        }
+    }
+};
+
+TEST_F(DialogCallbacks, AMisbehavingHookLeavesTheDialogOpenAndWorkingOrClosed) {
+    using M = Misbehaviour;
+    using Step = std::function<void(Misbehaving*)>;
+    const Step opens = [](Misbehaving* d) { d->open(); };
+    const Step pressesOk = [](Misbehaving* d) { d->getOKButton()->click(); };
+    const Step closesTheShell = [](Misbehaving* d) { d->getShell()->close(); };
+    const Step opensATray = [](Misbehaving* d) { d->openTray(make<Tray>(d)); };
+    struct Case {
+        Hook hook;
+        std::vector<Misbehaviour> ways;
+        Step step;  // after a behaving open; none: the open itself
+    };
+    const Case cases[] = {
+        {Hook::ConfigureShell, {M::Throws, M::Closes}, nullptr},
+        {Hook::CreateDialogArea, {M::Throws, M::Closes, M::AnswersNull}, nullptr},
+        {Hook::CreateButtonsForButtonBar, {M::Throws, M::Closes}, nullptr},
+        {Hook::GetInitialSize, {M::Throws, M::Closes}, nullptr},
+        {Hook::ButtonPressed, {M::Throws, M::Closes}, pressesOk},
+        {Hook::OkPressed, {M::Throws, M::Closes}, pressesOk},
+        {Hook::HandleShellCloseEvent, {M::Throws, M::Closes}, closesTheShell},
+        {Hook::ShellListener, {M::Throws, M::Closes}, closesTheShell},
+        {Hook::TrayContents, {M::Throws, M::Closes, M::AnswersNull}, opensATray},
+    };
+    for (const Case& c : cases) {
+        for (Misbehaviour how : c.ways) {
+            const std::string row = std::string(nameOf(c.hook)) + " " + nameOf(how);
+            auto dialog = kitx::ui::window::Window::construct<Misbehaving>(shell.get(), c.hook, how);
+            dialog->setBlockOnOpen(false);
+            const size_t shells = display->getShells().size();
+            size_t children = 0;
+            int width = 0;
+            if (c.step) {
+                dialog->armed = false;
+                dialog->open();
+                pump(display.get());
+                children = dialog->getShell()->getChildren().size();
+                width = dialog->getShell()->getSize().x;
+                dialog->armed = true;
+            }
+            // What a listener raises surfaces where the event is dispatched.
+            runs(
+                [&] {
+                    (c.step ? c.step : opens)(dialog.get());
+                    pump(display.get());
+                },
+                row);
+            dialog->armed = false;
+            // Open and whole (without a half-made tray), or closed with nothing left.
+            if (kit::widgets::Shell* own = dialog->getShell()) {
+                ASSERT_FALSE(own->isDisposed()) << row;
+                EXPECT_TRUE(own->isVisible()) << row;
+                EXPECT_NE(dialog->getOKButton(), nullptr) << row;
+                EXPECT_EQ(dialog->getTray(), nullptr) << row;
+                if (c.step) {
+                    EXPECT_EQ(own->getChildren().size(), children) << row;
+                    EXPECT_EQ(own->getSize().x, width) << row;
+                }
+            } else {
+                EXPECT_EQ(dialog->getTray(), nullptr) << row;
+                EXPECT_EQ(dialog->getOKButton(), nullptr) << row;
+                EXPECT_EQ(dialog->getContents(), nullptr) << row;
+                EXPECT_EQ(display->getShells().size(), shells) << row << ": no half-made shell left";
+            }
+            EXPECT_TRUE(dialog->close()) << row;
+            EXPECT_EQ(dialog->getShell(), nullptr) << row;
+            // Behaving now, it opens whole, takes a tray and answers its button.
+            dialog->open();
+            ASSERT_NE(dialog->getShell(), nullptr) << row;
+            ASSERT_NE(dialog->getOKButton(), nullptr) << row;
+            dialog->openTray(make<Tray>(dialog.get()));
+            EXPECT_NE(dialog->getTray(), nullptr) << row;
+            dialog->getOKButton()->click();
+            pump(display.get());
+            EXPECT_EQ(dialog->getShell(), nullptr) << row;
+            EXPECT_EQ(dialog->getReturnCode(), kitx::ui::window::Window::OK) << row;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kitx::ui::dialogs
