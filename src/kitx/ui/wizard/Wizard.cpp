@@ -1,5 +1,7 @@
 #include "kitx/ui/wizard/Wizard.h"
 
+#include <exception>
+
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Shell.h"
@@ -25,26 +27,41 @@ void Wizard::addPage(const Ref<IWizardPage>& page) {
     page->setWizard(this);
 }
 
+// The walks below go over a copy of the pages: a page's own code may add
+// pages to the wizard while it is called, which moves the wizard's array.
 bool Wizard::canFinish() {
-    for (const auto& page : pages_) {
+    const auto pages = pages_;
+    for (const auto& page : pages) {
         if (!page->isPageComplete()) return false;
     }
     return true;
 }
 
 void Wizard::createPageControls(kit::widgets::Composite* parent) {
-    for (const auto& page : pages_) {
+    const auto pages = pages_;
+    for (const auto& page : pages) {
         page->createControl(parent);
         Assert::isNotNull(page->getControl());
     }
 }
 
 void Wizard::dispose() {
-    for (const auto& page : pages_) page->dispose();
+    // Every page hears the dispose, and the image goes, even when a page's
+    // code fails; the first failure is raised after.
+    std::exception_ptr failure;
+    const auto pages = pages_;
+    for (const auto& page : pages) {
+        try {
+            page->dispose();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
     if (defaultImage_) {
         UIResources::getManager()->destroyImage(defaultImageDescriptor_);
         defaultImage_ = nullptr;
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 kit::graphics::Image* Wizard::getDefaultPageImage() {

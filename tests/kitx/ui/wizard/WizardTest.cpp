@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "../../../kit/widgets/WidgetTestSupport.h"
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Label.h"
@@ -96,6 +101,71 @@ TEST_F(WizardTest, MovesThroughItsPagesAndFinishesWhenAllAreComplete) {
     EXPECT_EQ(*wizard->getTitleBarColor(), (kit::graphics::RGB{10, 20, 30}));
     wizard->setTitleBarColor(std::nullopt);
     EXPECT_EQ(wizard->getTitleBarColor(), nullptr) << "the colour can be taken back";
+}
+
+// Pages whose code, called while the wizard walks its pages, adds pages to it
+// or fails: the walk goes over the pages it started with, and every page
+// still hears a dispose; the first failure reaches the caller after it.
+TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
+    class Meddling : public Page {
+    public:
+        explicit Meddling(std::function<void()> meddle) : Page("meddling", true), meddle_(std::move(meddle)) {}
+        bool isPageComplete() override {
+            meddle_();
+            return Page::isPageComplete();
+        }
+        void createControl(kit::widgets::Composite* parent) override {
+            meddle_();
+            Page::createControl(parent);
+        }
+        void dispose() override {
+            Page::dispose();
+            meddle_();
+        }
+        std::function<void()> meddle_;
+    };
+    struct Case {
+        const char* name;
+        bool throws;
+        std::function<void(Wizard*)> walk;
+    };
+    const Case cases[] = {
+        {"canFinish", false, [](Wizard* w) { EXPECT_TRUE(w->canFinish()); }},
+        {"createPageControls", false, [this](Wizard* w) { w->createPageControls(shell.get()); }},
+        {"dispose", false, [](Wizard* w) { w->dispose(); }},
+        {"dispose, a page failing", true, [](Wizard* w) { w->dispose(); }},
+    };
+    for (const Case& c : cases) {
+        auto wizard = kit::kithelper::make<TestWizard>();
+        std::vector<Ref<Page>> pages;
+        constexpr int added = 64;  // enough to move the wizard's array of pages
+        int calls = 0;
+        auto first = kit::kithelper::make<Meddling>([&] {
+            if (++calls > 1) return;
+            for (int i = 0; i < added; ++i) wizard->addPage(kit::kithelper::make<Page>("late", true));
+            if (c.throws) throw std::runtime_error("page failed");
+        });
+        wizard->addPage(first);
+        for (int i = 0; i < 3; ++i) {
+            pages.push_back(kit::kithelper::make<Page>("page", true));
+            wizard->addPage(pages.back());
+        }
+        ASSERT_NE(wizard->getDefaultPageImage(), nullptr);
+        if (c.throws) {
+            EXPECT_THROW(c.walk(wizard.get()), std::runtime_error) << c.name;
+        } else {
+            c.walk(wizard.get());
+        }
+        EXPECT_EQ(wizard->getPageCount(), 4 + added) << c.name;
+        for (const auto& p : pages) {
+            if (std::string(c.name).starts_with("dispose")) {
+                EXPECT_TRUE(p->disposed) << c.name;
+            }
+            if (std::string(c.name) == "createPageControls") {
+                EXPECT_NE(p->getControl(), nullptr) << c.name;
+            }
+        }
+    }
 }
 
 }  // namespace
