@@ -131,12 +131,16 @@ void Window::create() {
         if (shellGone()) return;  // closed by the subclass's own contents
         initializeBounds();
     } catch (...) {
-        // Nothing half-made stays behind: the window is closed, and opens
+        // Nothing half-made stays behind, its bounds in a dialog's settings
+        // neither: the shell goes first, then the window closes, and opens
         // whole next time. The first failure is the one the caller gets.
         try {
+            if (!shellGone()) shell_->dispose();
             (void)close();
         } catch (...) {
         }
+        shell_ = nullptr;
+        contents_ = nullptr;
         throw;
     }
 }

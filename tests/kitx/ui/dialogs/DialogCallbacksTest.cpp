@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../window/WindowTestSupport.h"
@@ -19,6 +21,7 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/Shell.h"
+#include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 
 namespace kitx::ui::dialogs {
@@ -69,6 +72,16 @@ const char* nameOf(Misbehaviour m) {
     return "";
 }
 
+// Counts what a dialog saves of its bounds.
+class CountingSettings : public IDialogSettings {
+public:
+    std::optional<std::string> get(std::string_view) override { return std::nullopt; }
+    int getInt(std::string_view) override { throw kit::kithelper::NumberFormatException("nothing saved"); }
+    void put(std::string_view, int) override { ++saved; }
+    void put(std::string_view, const std::string&) override { ++saved; }
+    int saved = 0;
+};
+
 // A title area dialog (a tray dialog, a dialog, a window) whose hook `bad`
 // misbehaves as `how` while `armed`, and otherwise does what its base does.
 class Misbehaving : public TitleAreaDialog {
@@ -76,6 +89,7 @@ public:
     Misbehaving(kit::widgets::Shell* parent, Hook bad, Misbehaviour how)
         : TitleAreaDialog(parent), bad_(bad), how_(how) {}
     bool armed = true;
+    const Ref<CountingSettings> settings = make<CountingSettings>();
 
     // Misbehaves when `hook` is the bad one; true when the caller is to
     // answer null.
@@ -90,6 +104,7 @@ public:
     }
 
 protected:
+    Ref<IDialogSettings> getDialogBoundsSettings() override { return settings; }
     void configureShell(kit::widgets::Shell* shell) override {
         TitleAreaDialog::configureShell(shell);
         kit::kithelper::WeakRef<Misbehaving> self(this);
@@ -223,6 +238,9 @@ TEST_F(DialogCallbacks, AMisbehavingHookLeavesTheDialogOpenAndWorkingOrClosed) {
                 EXPECT_EQ(dialog->getOKButton(), nullptr) << row;
                 EXPECT_EQ(dialog->getContents(), nullptr) << row;
                 EXPECT_EQ(display->getShells().size(), shells) << row << ": no half-made shell left";
+                if (how == M::Throws && !c.step) {
+                    EXPECT_EQ(dialog->settings->saved, 0) << row << ": no half-made bounds saved";
+                }
             }
             EXPECT_TRUE(dialog->close()) << row;
             EXPECT_EQ(dialog->getShell(), nullptr) << row;
