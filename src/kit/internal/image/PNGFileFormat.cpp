@@ -551,9 +551,10 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp, 
 
 namespace {
 
-// Rows are unfiltered in groups of about this many bytes, and a whole
-// number of GroupRows rows (the groups of small pixels unfilterImage takes).
-constexpr size_t GroupBytes = size_t(1) << 16, GroupRows = 15;
+// Rows are unfiltered in groups of about this many bytes (they stay in the
+// first level of cache), and a whole number of GroupRows rows (the groups
+// of small pixels unfilterImage takes).
+constexpr size_t GroupBytes = size_t(1) << 14, GroupRows = 15;
 
 // Pixels of Q bytes from src to every dx-th pixel of dest from x0 on.
 template <size_t Q>

@@ -155,7 +155,7 @@ namespace {
 constexpr size_t History = 32768;
 // Bytes inflated a call at least: the window moves to the buffer's start
 // once for each, and all of it stays in cache for the reader.
-constexpr size_t Room = size_t(1) << 17;
+constexpr size_t Room = size_t(1) << 16;
 
 }  // namespace
 
@@ -172,21 +172,27 @@ void PngDecodingDataStream::inflateMore(size_t n) {
     // before new output, so a match never reaches past the buffer's start).
     const size_t keepFrom = end_ > History ? std::min(ready_, end_ - History) : 0;
     if (keepFrom > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + keepFrom, end_ - keepFrom);
+        std::memmove(buffer_.get(), buffer_.get() + keepFrom, end_ - keepFrom);
         ready_ -= keepFrom;
         end_ -= keepFrom;
     }
-    if (buffer_.size() < end_ + std::max(n, Room) + PngLzBlockReader::PauseRoom) {
-        // Sized for every later call that asks for no more: what stays at
-        // the start is the window, or bytes not read yet (fewer than asked).
-        std::vector<uint8_t> larger(std::max(History, n) + std::max(n, Room) + PngLzBlockReader::PauseRoom);
-        if (end_ > 0) std::memcpy(larger.data(), buffer_.data(), end_);
-        buffer_.swap(larger);
-    }
-    uint8_t* const base = buffer_.data();
-    uint8_t* const from = base + end_;
     const size_t left = expected_ - produced_;
-    uint8_t* const end = left <= buffer_.size() - end_ ? from + left : base + buffer_.size();
+    const size_t need = end_ + std::min(std::max(n, Room), left) + PngLzBlockReader::PauseRoom;
+    if (size_ < need) {
+        // Sized for every later call that asks for no more (what stays at
+        // the start is the window, or bytes not read yet, fewer than
+        // asked), or for the rest of a small image; not cleared, as only
+        // bytes written are read, so pages it never needs are never touched.
+        const size_t size = std::max(
+            need, std::min(std::max(History, n) + std::max(n, Room), end_ + left) + PngLzBlockReader::PauseRoom);
+        auto larger = std::make_unique_for_overwrite<uint8_t[]>(size);
+        if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        size_ = size;
+    }
+    uint8_t* const base = buffer_.get();
+    uint8_t* const from = base + end_;
+    uint8_t* const end = left <= size_ - end_ ? from + left : base + size_;
     // The rest of the image fits: the data must end exactly at its end.
     uint8_t* const pause = end == from + left ? end : end - PngLzBlockReader::PauseRoom;
     uint8_t* const to = inflater_->inflate(base, from, pause, end);
@@ -205,7 +211,7 @@ void PngDecodingDataStream::inflateMore(size_t n) {
 
 const uint8_t* PngDecodingDataStream::next(size_t n) {
     if (end_ - ready_ < n) fill(n);
-    const uint8_t* p = buffer_.data() + ready_;
+    const uint8_t* p = buffer_.get() + ready_;
     ready_ += n;
     return p;
 }

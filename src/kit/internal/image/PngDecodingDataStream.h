@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -108,7 +109,8 @@ private:
     std::optional<PngLzBlockReader> inflater_;
     // Inflated bytes: buffer_[ready_, end_) are ready for the reader, and
     // the window (every byte a match may reach back to) comes before end_.
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t size_ = 0;
     size_t ready_ = 0, end_ = 0;
     size_t produced_ = 0;  // bytes inflated in all
     uint32_t adler_ = 1;  // of the bytes inflated
