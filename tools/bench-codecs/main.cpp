@@ -246,7 +246,7 @@ Bytes saveAs(const Ref<ImageData>& image, int format) {
 // libjpeg-turbo's library in this process (its SIMD code on, integer
 // inverse DCT), the whole image decoded into memory as blue-green-red rows
 // padded to 4 bytes, as ours gives it; the rows are copied out when `keep`.
-Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
+Bytes turbojpegPixels(const Bytes& b, bool keep = true, bool fancy = true) {
     jpeg_decompress_struct c{};
     jpeg_error_mgr e{};
     c.err = jpeg_std_error(&e);
@@ -256,6 +256,7 @@ Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
     if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) std::abort();
     c.out_color_space = c.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR;
     c.dct_method = JDCT_ISLOW;
+    c.do_fancy_upsampling = fancy ? TRUE : FALSE;
     jpeg_start_decompress(&c);
     const size_t stride =
         (static_cast<size_t>(c.output_width) * static_cast<size_t>(c.output_components) + 3) & ~size_t{3};
@@ -274,6 +275,9 @@ Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
 }
 
 void turbojpeg(const Bytes& b) { (void)turbojpegPixels(b, false); }
+// The same with chroma rows and columns repeated, not interpolated: ours
+// repeats the rows of 4:4:0 files.
+void turbojpegRepeated(const Bytes& b) { (void)turbojpegPixels(b, false, false); }
 
 // Our decode's rows, trimmed to the same padded length.
 Bytes oursPixels(const Bytes& b) {
@@ -403,9 +407,14 @@ struct Files {
 // Every decoder by the name a fresh process is given.
 using Decoder = void (*)(const Bytes&);
 const std::map<std::string, Decoder>& decoders() {
-    static const std::map<std::string, Decoder> all = {
-        {"ours", ours},     {"libpng", libpng},           {"libspng", libspng},      {"stb_image", stbImage},
-        {"giflib", giflib}, {"libjpeg-turbo", turbojpeg}, {"plain reader", plainBmp}};
+    static const std::map<std::string, Decoder> all = {{"ours", ours},
+                                                       {"libpng", libpng},
+                                                       {"libspng", libspng},
+                                                       {"stb_image", stbImage},
+                                                       {"giflib", giflib},
+                                                       {"libjpeg-turbo", turbojpeg},
+                                                       {"libjpeg-turbo, repeated rows", turbojpegRepeated},
+                                                       {"plain reader", plainBmp}};
     return all;
 }
 
@@ -474,6 +483,7 @@ int main(int argc, char** argv) {
     // PNG files are checked first: the same pixels from every decoder, or
     // the comparison means nothing.
     const std::vector<std::string> pngReferences = {"libpng", "libspng", "stb_image"};
+    bool pixelsDiffer = false;
     auto addPng = [&](const std::string& name, Bytes b) {
         if (!wanted(name) || b.empty()) return add(name, std::move(b), pngReferences);
         const Bytes mine = oursRgba(b);
@@ -487,7 +497,9 @@ int main(int argc, char** argv) {
                              name.c_str(), reference, mine.size(), pixels.size(), at);
                 for (size_t i = at & ~size_t{3}; i < std::min({at + 8, mine.size(), pixels.size()}); ++i)
                     std::fprintf(stderr, " %d/%d", mine[i], pixels[i]);
-                std::exit(1);
+                std::fprintf(stderr, "\n");
+                pixelsDiffer = true;
+                return;
             }
         add(name, std::move(b), pngReferences);
     };
@@ -565,6 +577,7 @@ int main(int argc, char** argv) {
             {"420", "-quality 90 -sample 2x2 " + files("medium.ppm")},
             {"444", "-quality 90 -sample 1x1 " + files("medium.ppm")},
             {"422-restart", "-quality 75 -sample 2x1 -restart 4 " + files("medium.ppm")},
+            {"440", "-quality 90 -sample 1x2 " + files("medium.ppm")},
             {"gray", "-quality 90 -grayscale " + files("medium.ppm")},
             {"progressive-420", "-quality 90 -progressive " + files("medium.ppm")},
             {"photo-4000x3000-420", "-quality 90 -sample 2x2 " + files("photo.ppm")},
@@ -575,15 +588,17 @@ int main(int argc, char** argv) {
             if (!ok) break;
             Bytes b = readFile(file);
             // The same pixels as the reference, or the comparison means nothing.
-            const Bytes mine = oursPixels(b), theirs = turbojpegPixels(b);
+            const bool repeated = std::string(name) == "440";
+            const Bytes mine = oursPixels(b), theirs = turbojpegPixels(b, true, !repeated);
             if (mine != theirs) {
                 std::fprintf(stderr, "JPEG %s: our pixels differ from libjpeg-turbo's\n", name);
                 return 1;
             }
-            add(std::string("JPEG ") + name, std::move(b), {"libjpeg-turbo"});
+            add(std::string("JPEG ") + name, std::move(b),
+                {repeated ? "libjpeg-turbo, repeated rows" : "libjpeg-turbo"});
         }
     }
-    if (!ok) return 1;
+    if (!ok || pixelsDiffer) return 1;
 
     // Fresh processes read the files from the temporary directory, and
     // each side's median of QL_BENCH_FRESH decodes (5 unless set) is kept.
