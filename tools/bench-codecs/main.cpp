@@ -99,16 +99,22 @@ struct Mem {
     size_t at;
 };
 
-void libpng(const Bytes& b) {
+// A libpng reader of the file in memory, from m.at on.
+png_structp pngReader(Mem& m) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) std::abort();
-    Mem m{&b, 0};
     png_set_read_fn(png, &m, [](png_structp p, png_bytep out, png_size_t n) {
         auto* mem = static_cast<Mem*>(png_get_io_ptr(p));
         std::memcpy(out, mem->b->data() + mem->at, n);
         mem->at += n;
     });
+    return png;
+}
+
+void libpng(const Bytes& b) {
+    Mem m{&b, 0};
+    png_structp png = pngReader(m);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
     png_read_info(png, info);
     png_set_strip_16(png);  // as ours: 16-bit samples keep their high byte
     int passes = png_set_interlace_handling(png);
@@ -172,15 +178,10 @@ Bytes oursRgba(const Bytes& b) {
 }
 
 Bytes libpngRgba(const Bytes& b) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    Mem m{&b, 0};
+    png_structp png = pngReader(m);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();
-    Mem m{&b, 0};
-    png_set_read_fn(png, &m, [](png_structp p, png_bytep out, png_size_t n) {
-        auto* mem = static_cast<Mem*>(png_get_io_ptr(p));
-        std::memcpy(out, mem->b->data() + mem->at, n);
-        mem->at += n;
-    });
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
