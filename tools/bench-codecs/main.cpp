@@ -1,12 +1,18 @@
-// Decodes the same files with our codecs and with a reference in one run and
+// Decodes the same files with our codecs and with references in one run and
 // prints the speed ratio (ours / reference; above 1 is faster): PNG against
-// libpng, GIF against giflib, JPEG against libjpeg-turbo's library (SIMD on),
-// BMP against a plain reader written here. All of them run in this process
-// on files held in memory, and produce the whole image in memory.
+// libpng, libspng and stb_image, GIF against giflib, JPEG against
+// libjpeg-turbo's library (SIMD on), BMP against a plain reader written
+// here. All of them run in this process on files held in memory, and
+// produce the whole image in memory. Beside this steady state, each file is
+// also decoded once in fresh processes, each side in its own.
 //
 //   bench-codecs [seconds-per-measurement [format [runs]]]   (format: PNG, GIF, BMP or JPEG; "" for all)
+//   bench-codecs --once decoder file   (one decode in this process: microseconds and page faults)
 #include <gif_lib.h>
 #include <png.h>
+#include <spng.h>
+#include <stb_image.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -93,16 +99,22 @@ struct Mem {
     size_t at;
 };
 
-void libpng(const Bytes& b) {
+// A libpng reader of the file in memory, from m.at on.
+png_structp pngReader(Mem& m) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) std::abort();
-    Mem m{&b, 0};
     png_set_read_fn(png, &m, [](png_structp p, png_bytep out, png_size_t n) {
         auto* mem = static_cast<Mem*>(png_get_io_ptr(p));
         std::memcpy(out, mem->b->data() + mem->at, n);
         mem->at += n;
     });
+    return png;
+}
+
+void libpng(const Bytes& b) {
+    Mem m{&b, 0};
+    png_structp png = pngReader(m);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
     png_read_info(png, info);
     png_set_strip_16(png);  // as ours: 16-bit samples keep their high byte
     int passes = png_set_interlace_handling(png);
@@ -118,6 +130,93 @@ void libpng(const Bytes& b) {
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+}
+
+// libspng: 8-bit files in their own format (as ours and libpng give them),
+// 16-bit ones cut to 8 bits a sample with an alpha channel.
+void libspng(const Bytes& b) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx || spng_set_png_buffer(ctx, b.data(), b.size())) std::abort();
+    spng_ihdr ihdr{};
+    if (spng_get_ihdr(ctx, &ihdr)) std::abort();
+    const int format = ihdr.bit_depth == 16 ? SPNG_FMT_RGBA8 : SPNG_FMT_PNG;
+    size_t size = 0;
+    if (spng_decoded_image_size(ctx, format, &size)) std::abort();
+    auto pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
+    if (spng_decode_image(ctx, pixels.get(), size, format, 0)) std::abort();
+    spng_ctx_free(ctx);
+}
+
+// stb_image: its own format, palettes expanded to their colours (it has no
+// other) and 16-bit samples cut to 8 bits.
+void stbImage(const Bytes& b) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(b.data(), static_cast<int>(b.size()), &w, &h, &channels, 0);
+    if (!pixels) std::abort();
+    stbi_image_free(pixels);
+}
+
+// The pixels of a PNG as 8-bit red, green, blue and alpha, for comparing
+// the decoders' results: ours, and each reference with its own transforms
+// to that form.
+Bytes oursRgba(const Bytes& b) {
+    graphics::ImageLoader loader;
+    const ImageList images = FileFormat::load(make<MemoryInputStream>(b), &loader);
+    const ImageData& image = *images.at(0);
+    Bytes out;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const int pixel = image.getPixel(x, y);
+            const graphics::RGB rgb = image.palette->getRGB(pixel);
+            const int alpha = !image.alphaData.empty() ? image.alphaData[static_cast<size_t>(y * image.width + x)]
+                              : pixel == image.transparentPixel ? 0
+                                                                : 255;
+            out.insert(out.end(), {static_cast<uint8_t>(rgb.red), static_cast<uint8_t>(rgb.green),
+                                   static_cast<uint8_t>(rgb.blue), static_cast<uint8_t>(alpha)});
+        }
+    return out;
+}
+
+Bytes libpngRgba(const Bytes& b) {
+    Mem m{&b, 0};
+    png_structp png = pngReader(m);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    (void)png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    Bytes pixels(rowBytes * h);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return pixels;
+}
+
+Bytes libspngRgba(const Bytes& b) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx || spng_set_png_buffer(ctx, b.data(), b.size())) std::abort();
+    size_t size = 0;
+    if (spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size)) std::abort();
+    Bytes pixels(size);
+    if (spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) std::abort();
+    spng_ctx_free(ctx);
+    return pixels;
+}
+
+Bytes stbImageRgba(const Bytes& b) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(b.data(), static_cast<int>(b.size()), &w, &h, &channels, 4);
+    if (!pixels) std::abort();
+    Bytes out(pixels, pixels + size_t(4) * static_cast<size_t>(w) * static_cast<size_t>(h));
+    stbi_image_free(pixels);
+    return out;
 }
 
 void giflib(const Bytes& b) {
@@ -148,7 +247,7 @@ Bytes saveAs(const Ref<ImageData>& image, int format) {
 // libjpeg-turbo's library in this process (its SIMD code on, integer
 // inverse DCT), the whole image decoded into memory as blue-green-red rows
 // padded to 4 bytes, as ours gives it; the rows are copied out when `keep`.
-Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
+Bytes turbojpegPixels(const Bytes& b, bool keep = true, bool fancy = true) {
     jpeg_decompress_struct c{};
     jpeg_error_mgr e{};
     c.err = jpeg_std_error(&e);
@@ -158,6 +257,7 @@ Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
     if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) std::abort();
     c.out_color_space = c.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR;
     c.dct_method = JDCT_ISLOW;
+    c.do_fancy_upsampling = fancy ? TRUE : FALSE;
     jpeg_start_decompress(&c);
     const size_t stride =
         (static_cast<size_t>(c.output_width) * static_cast<size_t>(c.output_components) + 3) & ~size_t{3};
@@ -176,6 +276,9 @@ Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
 }
 
 void turbojpeg(const Bytes& b) { (void)turbojpegPixels(b, false); }
+// The same with chroma rows and columns repeated, not interpolated: ours
+// repeats the rows of 4:4:0 files.
+void turbojpegRepeated(const Bytes& b) { (void)turbojpegPixels(b, false, false); }
 
 // Our decode's rows, trimmed to the same padded length.
 Bytes oursPixels(const Bytes& b) {
@@ -302,9 +405,51 @@ struct Files {
     std::string operator()(const std::string& name) const { return dir + "/" + name; }
 };
 
+// Every decoder by the name a fresh process is given.
+using Decoder = void (*)(const Bytes&);
+const std::map<std::string, Decoder>& decoders() {
+    static const std::map<std::string, Decoder> all = {{"ours", ours},
+                                                       {"libpng", libpng},
+                                                       {"libspng", libspng},
+                                                       {"stb_image", stbImage},
+                                                       {"giflib", giflib},
+                                                       {"libjpeg-turbo", turbojpeg},
+                                                       {"libjpeg-turbo, repeated rows", turbojpegRepeated},
+                                                       {"plain reader", plainBmp}};
+    return all;
+}
+
+// One decode of a file in this process, which has done nothing before:
+// prints its time in microseconds and the page faults it took.
+int once(const std::string& decoder, const std::string& path) {
+    const Bytes b = readFile(path);
+    const Decoder decode = decoders().at(decoder);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    decode(b);
+    const auto end = std::chrono::steady_clock::now();
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%.1f %ld\n", std::chrono::duration<double, std::micro>(end - start).count(),
+                after.ru_minflt - before.ru_minflt);
+    return 0;
+}
+
+// A decode in a fresh process of this program: microseconds and page faults.
+std::pair<double, long> fresh(const std::string& decoder, const std::string& path) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --once '" + decoder + "' '" + path + "'";
+    FILE* child = popen(command.c_str(), "r");
+    double micros = 0;
+    long faults = 0;
+    if (!child || std::fscanf(child, "%lf %ld", &micros, &faults) != 2) std::abort();
+    pclose(child);
+    return {micros, faults};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--once") return once(argv[2], argv[3]);
     if (argc > 1) seconds = std::atof(argv[1]);
     const std::string only = argc > 2 ? argv[2] : "";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
@@ -313,20 +458,51 @@ int main(int argc, char** argv) {
     const auto kindWanted = [&](const std::string& kind) { return wanted(kind) || only.rfind(kind, 0) == 0; };
     const std::string go = "/usr/share/go-1.19/src/image/";
 
+    // Each file against its references: ratios of the steady state and of
+    // fresh processes, one a run.
+    struct Reference {
+        std::string decoder;
+        std::vector<double> ratios, freshRatios;
+    };
     struct Case {
         std::string name;
         Bytes bytes;
-        void (*reference)(const Bytes&);
-        std::vector<double> ratios;
+        std::vector<Reference> references;
+        std::string path;  // the bytes in a file, for fresh processes
     };
     std::vector<Case> cases;
-    auto add = [&](const std::string& name, Bytes b, void (*reference)(const Bytes&)) {
+    auto add = [&](const std::string& name, Bytes b, std::vector<std::string> references) {
         if (!wanted(name)) return;
         if (b.empty()) {
             std::fprintf(stderr, "%s: file missing\n", name.c_str());
             std::exit(1);
         }
-        cases.push_back({name, std::move(b), reference, {}});
+        Case c{name, std::move(b), {}, {}};
+        for (std::string& r : references) c.references.push_back({std::move(r), {}, {}});
+        cases.push_back(std::move(c));
+    };
+    // PNG files are checked first: the same pixels from every decoder, or
+    // the comparison means nothing.
+    const std::vector<std::string> pngReferences = {"libpng", "libspng", "stb_image"};
+    bool pixelsDiffer = false;
+    auto addPng = [&](const std::string& name, Bytes b) {
+        if (!wanted(name) || b.empty()) return add(name, std::move(b), pngReferences);
+        const Bytes mine = oursRgba(b);
+        const std::pair<const char*, Bytes> theirs[] = {
+            {"libpng", libpngRgba(b)}, {"libspng", libspngRgba(b)}, {"stb_image", stbImageRgba(b)}};
+        for (const auto& [reference, pixels] : theirs)
+            if (pixels != mine) {
+                size_t at = 0;
+                while (at < std::min(mine.size(), pixels.size()) && mine[at] == pixels[at]) ++at;
+                std::fprintf(stderr, "%s: our pixels differ from %s's (%zu and %zu bytes, first at byte %zu)\n",
+                             name.c_str(), reference, mine.size(), pixels.size(), at);
+                for (size_t i = at & ~size_t{3}; i < std::min({at + 8, mine.size(), pixels.size()}); ++i)
+                    std::fprintf(stderr, " %d/%d", mine[i], pixels[i]);
+                std::fprintf(stderr, "\n");
+                pixelsDiffer = true;
+                return;
+            }
+        add(name, std::move(b), pngReferences);
     };
 
     // The large files are made here by the installed tools (cjpeg,
@@ -348,20 +524,20 @@ int main(int argc, char** argv) {
     for (const char* f : {"png/testdata/benchRGB.png", "png/testdata/benchRGB-interlace.png",
                           "png/testdata/benchNRGBA-gradient.png", "png/testdata/benchNRGBA-opaque.png",
                           "png/testdata/benchPaletted.png", "png/testdata/benchGray.png", "testdata/video-001.png"})
-        add(std::string("PNG ") + f, readFile(go + f), libpng);
+        addPng(std::string("PNG ") + f, readFile(go + f));
     if (kindWanted("PNG")) {
         writeFile(files("rgba.pam"), photo(3000, 2000, true));
         build("convert '" + files("rgba.pam") + "' PNG32:'" + files("rgba.png") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 PNG8:'" + files("paletted.png") + "'");
         if (ok) {
-            add("PNG 3000x2000 RGBA photograph", readFile(files("rgba.png")), libpng);
-            add("PNG 1920x1080 paletted", readFile(files("paletted.png")), libpng);
+            addPng("PNG 3000x2000 RGBA photograph", readFile(files("rgba.png")));
+            addPng("PNG 1920x1080 paletted", readFile(files("paletted.png")));
         }
     }
 
     for (const char* f : {"testdata/video-001.gif", "testdata/video-001.interlaced.gif", "testdata/video-005.gray.gif",
                           "testdata/triangle-001.gif"})
-        add(std::string("GIF ") + f, readFile(go + f), giflib);
+        add(std::string("GIF ") + f, readFile(go + f), {"giflib"});
     if (kindWanted("GIF")) {
         std::string frames;
         for (int i = 0; i < 24; ++i) {
@@ -372,8 +548,8 @@ int main(int argc, char** argv) {
         build("convert -delay 4 -loop 0" + frames + " -dither None -colors 256 '" + files("animated.gif") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 '" + files("hd.gif") + "'");
         if (ok) {
-            add("GIF 640x480 animated, 24 frames", readFile(files("animated.gif")), giflib);
-            add("GIF 1920x1080", readFile(files("hd.gif")), giflib);
+            add("GIF 640x480 animated, 24 frames", readFile(files("animated.gif")), {"giflib"});
+            add("GIF 1920x1080", readFile(files("hd.gif")), {"giflib"});
         }
     }
 
@@ -385,15 +561,15 @@ int main(int argc, char** argv) {
             make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchRGB.png")), &loader)[0];
         Ref<ImageData> pal = FileFormat::load(
             make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchPaletted.png")), &loader)[0];
-        add("BMP 24-bit (from benchRGB)", saveAs(rgb, 0), plainBmp);
-        add("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), plainBmp);
-        add("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), plainBmp);
+        add("BMP 24-bit (from benchRGB)", saveAs(rgb, 0), {"plain reader"});
+        add("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), {"plain reader"});
+        add("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), {"plain reader"});
         build("convert '" + files("hd.ppm") + "' -type TrueColor BMP3:'" + files("hd24.bmp") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 -type Palette BMP3:'" + files("hd8.bmp") +
               "'");
         if (ok) {
-            add("BMP 1920x1080 24-bit", readFile(files("hd24.bmp")), plainBmp);
-            add("BMP 1920x1080 8-bit", readFile(files("hd8.bmp")), plainBmp);
+            add("BMP 1920x1080 24-bit", readFile(files("hd24.bmp")), {"plain reader"});
+            add("BMP 1920x1080 8-bit", readFile(files("hd8.bmp")), {"plain reader"});
         }
     }
 
@@ -402,6 +578,7 @@ int main(int argc, char** argv) {
             {"420", "-quality 90 -sample 2x2 " + files("medium.ppm")},
             {"444", "-quality 90 -sample 1x1 " + files("medium.ppm")},
             {"422-restart", "-quality 75 -sample 2x1 -restart 4 " + files("medium.ppm")},
+            {"440", "-quality 90 -sample 1x2 " + files("medium.ppm")},
             {"gray", "-quality 90 -grayscale " + files("medium.ppm")},
             {"progressive-420", "-quality 90 -progressive " + files("medium.ppm")},
             {"photo-4000x3000-420", "-quality 90 -sample 2x2 " + files("photo.ppm")},
@@ -412,58 +589,101 @@ int main(int argc, char** argv) {
             if (!ok) break;
             Bytes b = readFile(file);
             // The same pixels as the reference, or the comparison means nothing.
-            const Bytes mine = oursPixels(b), theirs = turbojpegPixels(b);
+            const bool repeated = std::string(name) == "440";
+            const Bytes mine = oursPixels(b), theirs = turbojpegPixels(b, true, !repeated);
             if (mine != theirs) {
                 std::fprintf(stderr, "JPEG %s: our pixels differ from libjpeg-turbo's\n", name);
                 return 1;
             }
-            add(std::string("JPEG ") + name, std::move(b), turbojpeg);
+            add(std::string("JPEG ") + name, std::move(b),
+                {repeated ? "libjpeg-turbo, repeated rows" : "libjpeg-turbo"});
         }
     }
-    if (!ok) return 1;
+    if (!ok || pixelsDiffer) return 1;
 
-    // Rounds over all files; in each, short slices of ours and the
-    // reference alternate and each keeps its best, so the machine's other
-    // load weighs on both alike.
-    for (int run = 0; run < runs; ++run) {
-        for (Case& c : cases) {
-            double best[2] = {0, 0};
-            const double total = seconds;
-            seconds = total / 5;
-            for (int round = 0; round < 5; ++round) {
-                best[0] = std::max(best[0], rate([&] { ours(c.bytes); }));
-                best[1] = std::max(best[1], rate([&] { c.reference(c.bytes); }));
-            }
-            seconds = total;
-            c.ratios.push_back(best[0] / best[1]);
-            std::printf("run %d  %-36s ours %8.1f/s  reference %8.1f/s  ratio %.2f\n", run + 1, c.name.c_str(), best[0],
-                        best[1], best[0] / best[1]);
-            std::fflush(stdout);
-        }
+    // Fresh processes read the files from the temporary directory, and
+    // each side's median of QL_BENCH_FRESH decodes (5 unless set) is kept.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        cases[i].path = files("case" + std::to_string(i));
+        writeFile(cases[i].path, cases[i].bytes);
     }
-
+    const int freshRuns = std::getenv("QL_BENCH_FRESH") ? std::max(1, std::atoi(std::getenv("QL_BENCH_FRESH"))) : 5;
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     };
-    std::printf("\n%d run(s): median ratio (lowest to highest)\n", runs);
-    std::map<std::string, std::vector<std::vector<double>>> byKind;
-    for (const Case& c : cases) {
-        std::printf("%-40s %.2f (%.2f to %.2f)\n", c.name.c_str(), median(c.ratios),
-                    *std::min_element(c.ratios.begin(), c.ratios.end()),
-                    *std::max_element(c.ratios.begin(), c.ratios.end()));
-        byKind[c.name.substr(0, c.name.find(' '))].push_back(c.ratios);
-    }
-    for (const auto& [kind, all] : byKind) {
-        std::vector<double> means;
-        for (int run = 0; run < runs; ++run) {
-            double product = 1;
-            for (const auto& r : all) product *= r[static_cast<size_t>(run)];
-            means.push_back(std::pow(product, 1.0 / static_cast<double>(all.size())));
+
+    // Rounds over all files; in each, short slices of ours and the
+    // references alternate and each keeps its best, so the machine's other
+    // load weighs on all alike. Then fresh processes, the sides alternating.
+    for (int run = 0; run < runs; ++run) {
+        for (Case& c : cases) {
+            const size_t sides = 1 + c.references.size();
+            const auto decoder = [&](size_t side) { return side == 0 ? "ours" : c.references[side - 1].decoder; };
+            std::vector<double> best(sides, 0);
+            const double total = seconds;
+            seconds = total / 5;
+            for (int round = 0; round < 5; ++round)
+                for (size_t side = 0; side < sides; ++side) {
+                    const Decoder decode = decoders().at(decoder(side));
+                    best[side] = std::max(best[side], rate([&] { decode(c.bytes); }));
+                }
+            seconds = total;
+            std::printf("run %d  %-36s ours %8.1f/s", run + 1, c.name.c_str(), best[0]);
+            for (size_t side = 1; side < sides; ++side) {
+                c.references[side - 1].ratios.push_back(best[0] / best[side]);
+                std::printf("  %s %8.1f/s ratio %.2f", decoder(side).c_str(), best[side], best[0] / best[side]);
+            }
+            std::vector<std::vector<double>> micros(sides);
+            std::vector<std::vector<double>> faults(sides);
+            for (int i = 0; i < freshRuns; ++i)
+                for (size_t side = 0; side < sides; ++side) {
+                    const auto [us, pageFaults] = fresh(decoder(side), c.path);
+                    micros[side].push_back(us);
+                    faults[side].push_back(static_cast<double>(pageFaults));
+                }
+            std::printf("\n       fresh process: ours %.2f ms (%.0f page faults)", median(micros[0]) / 1000,
+                        median(faults[0]));
+            for (size_t side = 1; side < sides; ++side) {
+                const double ratio = median(micros[side]) / median(micros[0]);
+                c.references[side - 1].freshRatios.push_back(ratio);
+                std::printf("  %s %.2f ms (%.0f) ratio %.2f", decoder(side).c_str(), median(micros[side]) / 1000,
+                            median(faults[side]), ratio);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        std::printf("%-40s %.2f (%.2f to %.2f)\n", (kind + " geometric mean").c_str(), median(means),
-                    *std::min_element(means.begin(), means.end()), *std::max_element(means.begin(), means.end()));
+    }
+
+    const auto range = [&](const std::vector<double>& v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f (%.2f to %.2f)", median(v), *std::min_element(v.begin(), v.end()),
+                      *std::max_element(v.begin(), v.end()));
+        return std::string(text);
+    };
+    std::printf("\n%d run(s): median ratio (lowest to highest), steady state and fresh process\n", runs);
+    // Per kind of file and reference, every run's ratios of the files.
+    std::map<std::string, std::vector<const Reference*>> byKind;
+    for (const Case& c : cases)
+        for (const Reference& r : c.references) {
+            std::printf("%-40s %-14s %-22s fresh %s\n", c.name.c_str(), r.decoder.c_str(), range(r.ratios).c_str(),
+                        range(r.freshRatios).c_str());
+            byKind[c.name.substr(0, c.name.find(' ')) + " against " + r.decoder].push_back(&r);
+        }
+    for (const auto& [kind, all] : byKind) {
+        std::vector<double> means, freshMeans;
+        for (int run = 0; run < runs; ++run) {
+            double product = 1, freshProduct = 1;
+            for (const Reference* r : all) {
+                product *= r->ratios[static_cast<size_t>(run)];
+                freshProduct *= r->freshRatios[static_cast<size_t>(run)];
+            }
+            means.push_back(std::pow(product, 1.0 / static_cast<double>(all.size())));
+            freshMeans.push_back(std::pow(freshProduct, 1.0 / static_cast<double>(all.size())));
+        }
+        std::printf("%-55s %-22s fresh %s\n", (kind + ", geometric mean").c_str(), range(means).c_str(),
+                    range(freshMeans).c_str());
     }
     return 0;
 }

@@ -1289,6 +1289,10 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
         case Method::Integral: {
             const uint8_t* in = cinfo.main->row(cinfo, cidx, y / v_expand[ci]);
             const int h = h_expand[ci];
+            if (h == 1) {  // rows repeated, none widened (4:4:0): the row as it is
+                rows[ci] = in;
+                continue;
+            }
             for (int j = 0; j < n; ++j) std::fill(o + j * h, o + (j + 1) * h, in[j]);
             break;
         }

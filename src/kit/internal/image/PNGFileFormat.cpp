@@ -27,7 +27,6 @@ const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
                        {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
 
 void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width);
-bool wastesBuffer(size_t imageBytes, size_t capacity);
 
 }  // namespace
 
@@ -57,7 +56,6 @@ ImageList PNGFileFormat::decodeImages() {
         const bool alphaChannel = color == PngColorType::GrayAlpha || color == PngColorType::RgbAlpha;
         checkedImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
-        alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};
@@ -127,41 +125,6 @@ size_t PNGFileFormat::rawDataBytes() const {
 size_t PNGFileFormat::imageStride() const {
     const int64_t bits = static_cast<int64_t>(header_->width) * header_->imageDepth();
     return (static_cast<size_t>((bits + 7) / 8) + 3) / 4 * 4;
-}
-
-void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
-    auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
-    const bool interlaced = header_->interlace() == PngInterlace::Adam7;
-    const size_t raw = rawDataBytes(), height = static_cast<size_t>(header_->height);
-    // One buffer for the inflated data and the image made from it. Rows
-    // that are not interlaced become the image where they were inflated
-    // (with room for image rows longer than the inflated ones); interlaced
-    // passes are gathered after the data, unless each pass is shown.
-    size_t spare = 0;
-    if (!interlaced)
-        spare = std::max(imageStride() * height, raw) - raw;
-    else if (!passByPass())
-        spare = alignedRowBytes_ * height;
-    PngDecodingDataStream stream(in, raw, spare);
-    if (interlaced) {
-        if (passByPass()) {
-            // Made once the data is known to be long enough to fill it.
-            stream.checkInputLength();
-            pixelData_.assign(alignedRowBytes_ * height, 0);
-        }
-        pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
-        readInterlacedImage(stream);
-        pixels_ = nullptr;  // the stream's buffer goes on to the image
-    } else {
-        unfilterNonInterlacedImage(stream);
-    }
-    stream.close();
-    if (!interlaced)
-        applyPixelData(stream.release(), 1, rowBytes_ + 1);
-    else if (!passByPass())
-        applyPixelData(stream.release(), raw, alignedRowBytes_);
-    dataRead_ = true;
-    if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
 
 namespace {
@@ -543,21 +506,11 @@ bool rowPair(PngFilter filter, uint8_t* first, const uint8_t* prev, uint8_t* sec
 
 }  // namespace
 
-void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
-                                  const std::function<void(size_t, size_t)>& rowsDone) {
-    std::vector<uint8_t> zeros(n, 0);
+void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp, const uint8_t* previous) {
+    std::vector<uint8_t> zeros(previous ? 0 : n, 0);
     const size_t stride = n + 1;
-    const uint8_t* prev = zeros.data();
+    const uint8_t* prev = previous ? previous : zeros.data();
     size_t y = 0;
-    size_t done = 0;  // rows before this one have been handed to rowsDone
-    // Rows before `end` but the last one are final: the last is the next
-    // row's previous row.
-    const auto finished = [&](size_t end) {
-        if (rowsDone && end > done + 1) {
-            rowsDone(done, end - 1);
-            done = end - 1;
-        }
-    };
 #if defined(__SSE2__)
     if (bpp == 1 && n >= ByteRowGroup::MinLength) {
         std::optional<ByteRowGroup> group;
@@ -580,7 +533,6 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
                 }
             }
             prev = first + (ByteRowGroup::Rows - 1) * stride + 1;
-            finished(y + ByteRowGroup::Rows);
         }
     }
 #endif
@@ -590,129 +542,176 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
             rowPair(pngFilter(row[0]), row + 1, prev, row + stride + 1, n, bpp)) {
             prev = row + stride + 1;
             ++y;
-            finished(y + 1);
             continue;
         }
         unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
         prev = row + 1;
-        finished(y + 1);
     }
-    if (rowsDone && done < rows) rowsDone(done, rows);
 }
 
-void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
-    // Rows are unfiltered where the inflater left them, each after its
-    // filter byte: no copy of the whole image.
-    const size_t rows = static_cast<size_t>(header_->height);
-    uint8_t* const raw = stream.take((rowBytes_ + 1) * rows);
-    // 8-bit RGBA rows are split into colour and alpha as soon as the row
-    // below them is unfiltered, while both are in cache, to where
-    // storePixels would move them in the same buffer (the buffer starts at
-    // `raw`; image rows never reach a row not yet split).
-    const size_t stride = imageStride(), width = static_cast<size_t>(header_->width);
-    if (header_->colorKind() == PngColorType::RgbAlpha && header_->bitDepth == 8 &&
-        !wastesBuffer(stride * rows, (rowBytes_ + 1) * rows)) {
-        splitAlpha_.resize(width * rows);
-        unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset(), [&](size_t first, size_t end) {
-            for (size_t y = first; y < end; ++y) {
-                uint8_t* const dst = raw + y * stride;
-                splitRgbaRow(raw + y * (rowBytes_ + 1) + 1, dst, splitAlpha_.data() + y * width, header_->width);
-                std::memset(dst + 3 * width, 0, stride - 3 * width);
+namespace {
+
+// Rows are unfiltered in groups of about this many bytes (they stay in the
+// first level of cache), and a whole number of GroupRows rows (the groups
+// of small pixels unfilterImage takes).
+constexpr size_t GroupBytes = size_t(1) << 14, GroupRows = 15;
+
+// Pixels of Q bytes from src to every dx-th pixel of dest from x0 on.
+template <size_t Q>
+void scatter(uint8_t* dest, const uint8_t* src, size_t x0, size_t dx, size_t count) {
+    for (size_t k = 0; k < count; ++k) std::memcpy(dest + (x0 + k * dx) * Q, src + k * Q, Q);
+}
+
+}  // namespace
+
+void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
+    auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
+    PngDecodingDataStream stream(in, rawDataBytes());
+    // The image is allocated once the data is known to be long enough to
+    // fill it.
+    stream.checkInputLength();
+    const size_t width = static_cast<size_t>(header_->width), height = static_cast<size_t>(header_->height);
+    const PngColorType color = header_->colorKind();
+    // Zeros: each row's padding, and the bits that interlaced passes of
+    // small pixels add up.
+    out_.assign(imageStride() * height, 0);
+    wideKeyAlpha_ =
+        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
+    alpha_.clear();
+    if (wideKeyAlpha_) {
+        // Pixels not decoded yet (shown between interlaced passes) hold
+        // zeros, which are the key colour or not.
+        const bool zeroKey = std::all_of(wideKey_.begin(), wideKey_.end(), [](uint16_t v) { return v == 0; });
+        alpha_.assign(width * height, zeroKey ? 0 : 255);
+    } else if (color == PngColorType::GrayAlpha || color == PngColorType::RgbAlpha) {
+        alpha_.assign(width * height, 0);
+    }
+    // Room for the groups of rows of every pass: at most GroupBytes, or
+    // GroupRows of the longest rows.
+    rows_.reserve(std::max(GroupBytes, GroupRows * (rowBytes_ + 1)));
+    if (header_->interlace() == PngInterlace::Adam7) {
+        for (int i = 0; i < 7; ++i) {
+            // Listeners see the picture grow pass by pass; without them the
+            // image is made once, after the last pass.
+            const Pass& p = adam7[i];
+            if (readPass(stream, p.rowInterval, p.colInterval, p.startRow, p.startColumn) && passByPass()) {
+                publishImage(false);
+                notifyProgress(image_, i, i == 6 ? Progress::ImageDone : Progress::Partial);
             }
-        });
-        rgbaSplit_ = true;
-        return;
+        }
+    } else {
+        readPass(stream, 1, 1, 0, 0);
     }
-    unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset());
+    stream.close();
+    if (!passByPass()) publishImage(true);
+    out_ = {};
+    alpha_ = {};
+    dataRead_ = true;
+    if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
 
-void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
-    for (int i = 0; i < 7; ++i)
-        readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow, adam7[i].startColumn,
-                          i);
-}
-
-void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
-                                      int startColumn, int pass) {
+bool PNGFileFormat::readPass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
+                             int startColumn) {
     // Widths and heights go up to 2^31 - 1: positions past them, and the
     // sums that round up to whole passes, are counted in 64 bits.
     const int64_t width = header_->width, height = header_->height;
-    if (startRow >= height || startColumn >= width) return;
-    const int64_t pixelsPerRow = (width - 1 + colInterval - startColumn) / colInterval;
-    const size_t passRowBytes = rowBytesOfWidth(pixelsPerRow);
-    const int depth = header_->bitDepth;
-    // The pass's rows are unfiltered together where they were inflated,
-    // then spread over the image.
+    if (startRow >= height || startColumn >= width) return false;
+    const size_t pixels = static_cast<size_t>((width - 1 + colInterval - startColumn) / colInterval);
     const size_t rows = static_cast<size_t>((height - startRow + rowInterval - 1) / rowInterval);
-    uint8_t* const passData = stream.take(rows * (passRowBytes + 1));
-    unfilterImage(passData, rows, passRowBytes, header_->filterByteOffset());
-    const uint8_t* current = passData + 1;
-    for (int64_t row = startRow; row < height; row += rowInterval, current += passRowBytes + 1) {
-        uint8_t* dest = pixels_ + static_cast<size_t>(row) * alignedRowBytes_;
-        if (depth >= 8) {
-            const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
-            auto scatter = [&](auto size) {
-                constexpr size_t q = decltype(size)::value;
-                for (size_t k = 0; k < static_cast<size_t>(pixelsPerRow); ++k)
-                    std::memcpy(dest + (static_cast<size_t>(startColumn) + k * static_cast<size_t>(colInterval)) * q,
-                                current + k * q, q);
-            };
-            switch (p) {
-            case 1: scatter(std::integral_constant<size_t, 1>{}); break;
-            case 2: scatter(std::integral_constant<size_t, 2>{}); break;
-            case 3: scatter(std::integral_constant<size_t, 3>{}); break;
-            case 4: scatter(std::integral_constant<size_t, 4>{}); break;
-            case 6: scatter(std::integral_constant<size_t, 6>{}); break;
-            default: scatter(std::integral_constant<size_t, 8>{}); break;
-            }
-        } else {
-            const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
-            int64_t column = startColumn;
-            for (size_t i = 0; i < passRowBytes && column < width; ++i) {
-                for (int shift = 8 - depth; shift >= 0 && column < width; shift -= depth, column += colInterval) {
-                    const int v = (current[i] >> shift) & valueMask;
-                    const int place = 8 - depth - static_cast<int>(column % perByte) * depth;
-                    dest[static_cast<size_t>(column * depth / 8)] |= static_cast<uint8_t>(v << place);
-                }
+    const size_t n = rowBytesOfWidth(static_cast<int64_t>(pixels)), stride = n + 1;
+    // Rows are unfiltered a group at a time (unfilterImage keeps several
+    // in flight), in a copy: the inflated bytes stay as they are for the
+    // data that refers back to them.
+    const size_t group = std::min(rows, std::max<size_t>(GroupBytes / stride / GroupRows, 1) * GroupRows);
+    rows_.resize(group * stride);  // within the room readImageData made
+    previous_.assign(n, 0);
+    if (header_->bitDepth >= 8) {
+        line_.resize(3 * pixels);
+        lineAlpha_.resize(pixels);
+    }
+    const int bpp = header_->filterByteOffset();
+    for (size_t y = 0; y < rows;) {
+        const size_t count = std::min(group, rows - y);
+        stream.readBytes(rows_.data(), count * stride);
+        unfilterImage(rows_.data(), count, n, bpp, previous_.data());
+        std::memcpy(previous_.data(), rows_.data() + (count - 1) * stride + 1, n);
+        for (size_t k = 0; k < count; ++k, ++y)
+            placeRow(rows_.data() + k * stride + 1,
+                     static_cast<size_t>(startRow) + y * static_cast<size_t>(rowInterval),
+                     static_cast<size_t>(startColumn), static_cast<size_t>(colInterval), pixels);
+    }
+    return true;
+}
+
+void PNGFileFormat::placeRow(uint8_t* row, size_t y, size_t x0, size_t dx, size_t pixels) {
+    const size_t width = static_cast<size_t>(header_->width);
+    uint8_t* const dest = out_.data() + y * imageStride();
+    const int depth = header_->bitDepth;
+    if (depth < 8) {
+        if (dx == 1) {
+            std::memcpy(dest, row, rowBytes_);
+            return;
+        }
+        const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
+        const size_t n = rowBytesOfWidth(static_cast<int64_t>(pixels));
+        size_t column = x0;
+        for (size_t i = 0; i < n && column < width; ++i) {
+            for (int shift = 8 - depth; shift >= 0 && column < width; shift -= depth, column += dx) {
+                const int v = (row[i] >> shift) & valueMask;
+                const int place = 8 - depth - static_cast<int>(column % static_cast<size_t>(perByte)) * depth;
+                dest[column * static_cast<size_t>(depth) / 8] |= static_cast<uint8_t>(v << place);
             }
         }
+        return;
     }
-    // Listeners see the picture grow pass by pass; without them the image
-    // is made once, after the last pass.
-    if (passByPass()) {
-        applyPixelData(pixelData_, 0, alignedRowBytes_);
-        notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
+    const PngColorType color = header_->colorKind();
+    const size_t channels = color == PngColorType::RgbAlpha    ? 4
+                            : color == PngColorType::Rgb       ? 3
+                            : color == PngColorType::GrayAlpha ? 2
+                                                               : 1;
+    uint8_t* const alpha = alpha_.empty() ? nullptr : alpha_.data() + y * width;
+    if (depth == 16) {
+        // The key colour is found on all 16 bits of each sample, before the
+        // samples are cut to their high bytes: colours that differ only in
+        // their low bytes would look the same after.
+        if (wideKeyAlpha_) {
+            for (size_t k = 0; k < pixels; ++k) {
+                const uint8_t* p = row + 2 * channels * k;
+                bool key = true;
+                for (size_t i = 0; i < channels && key; ++i) key = (p[2 * i] << 8 | p[2 * i + 1]) == wideKey_[i];
+                alpha[x0 + k * dx] = key ? 0 : 255;
+            }
+        }
+        compressSamples(row, row, pixels * channels);
+    }
+    if (channels == 1 || channels == 3) {
+        if (dx == 1)
+            std::memcpy(dest, row, pixels * channels);
+        else if (channels == 1)
+            scatter<1>(dest, row, x0, dx, pixels);
+        else
+            scatter<3>(dest, row, x0, dx, pixels);
+        return;
+    }
+    // Colour to three bytes a pixel in the image, alpha to its own plane.
+    uint8_t* const colour = dx == 1 ? dest : line_.data();
+    uint8_t* const a = dx == 1 ? alpha : lineAlpha_.data();
+    if (channels == 4) {
+        splitRgbaRow(row, colour, a, static_cast<int>(pixels));
+    } else {
+        for (size_t k = 0; k < pixels; ++k) {
+            colour[3 * k] = colour[3 * k + 1] = colour[3 * k + 2] = row[2 * k];
+            a[k] = row[2 * k + 1];
+        }
+    }
+    if (dx != 1) {
+        scatter<3>(dest, colour, x0, dx, pixels);
+        scatter<1>(alpha, a, x0, dx, pixels);
     }
 }
 
 void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t count) {
     for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
-}
-
-void PNGFileFormat::findWideKey(const std::vector<uint8_t>& buffer, size_t offset, size_t stride) {
-    const size_t width = static_cast<size_t>(header_->width), samples = wideKey_.size();
-    keyAlpha_.assign(width * static_cast<size_t>(header_->height), 255);
-    for (size_t y = 0; y < static_cast<size_t>(header_->height); ++y) {
-        const uint8_t* row = buffer.data() + offset + y * stride;
-        for (size_t x = 0; x < width; ++x, row += 2 * samples) {
-            bool key = true;
-            for (size_t i = 0; i < samples && key; ++i) key = (row[2 * i] << 8 | row[2 * i + 1]) == wideKey_[i];
-            if (key) keyAlpha_[y * width + x] = 0;
-        }
-    }
-}
-
-void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
-    if (!wideKey_.empty()) findWideKey(buffer, offset, stride);
-    if (header_->bitDepth == 16) {
-        // Keep the high byte of every sample: each row shrinks in place to
-        // its first half.
-        for (int y = 0; y < header_->height; ++y) {
-            uint8_t* row = buffer.data() + offset + static_cast<size_t>(y) * stride;
-            compressSamples(row, row, rowBytes_ / 2);
-        }
-    }
-    storePixels(std::move(buffer), offset, stride);
 }
 
 namespace {
@@ -756,114 +755,33 @@ void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width) {
     dst[2] = b;
 }
 
-// Whether rows kept in a buffer of `capacity` bytes waste too much of it
-// when the image needs only `imageBytes`: more than half unused.
-bool wastesBuffer(size_t imageBytes, size_t capacity) { return imageBytes < capacity / 2; }
-
-// The image's rows of `n` bytes (`to` apart, zeros after each row's bytes)
-// from rows at buffer[offset + y * from]. Rows move within the buffer, in
-// the order that never overwrites one not yet moved.
-std::vector<uint8_t> placeRows(std::vector<uint8_t> buffer, size_t offset, size_t from, size_t n, size_t to,
-                               size_t height) {
-    const size_t total = to * height;
-    if (wastesBuffer(total, buffer.capacity())) {
-        std::vector<uint8_t> out(total);
-        for (size_t y = 0; y < height; ++y) std::memcpy(out.data() + y * to, buffer.data() + offset + y * from, n);
-        return out;
-    }
-    const auto place = [&](size_t y) {
-        uint8_t* dst = buffer.data() + y * to;
-        const uint8_t* src = buffer.data() + offset + y * from;
-        if (dst != src) std::memmove(dst, src, n);
-        std::memset(dst + n, 0, to - n);
-    };
-    if (to <= from) {
-        for (size_t y = 0; y < height; ++y) place(y);
-    } else {
-        if (buffer.size() < total) buffer.resize(total);
-        for (size_t y = height; y-- > 0;) place(y);
-    }
-    buffer.resize(total);
-    return buffer;
-}
-
 }  // namespace
 
-void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
+void PNGFileFormat::publishImage(bool last) {
     const int width = header_->width, height = header_->height;
     const int depth = header_->imageDepth();
     const size_t imageStride = this->imageStride();
     const size_t pixels = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> alpha;
+    std::vector<uint8_t> out = last ? std::move(out_) : out_;
+    std::vector<uint8_t> alpha = last ? std::move(alpha_) : alpha_;
     Ref<PaletteData> palette;
-
-    const PngColorType color = header_->colorKind();
-    switch (color) {
-    case PngColorType::Gray:
-    case PngColorType::Rgb:
-    case PngColorType::Palette: {
-        const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
-        out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
-        if (!keyAlpha_.empty()) alpha = keyAlpha_;
-        if (color == PngColorType::Palette) {
-            // Pixels may index past a short palette: the palette is padded
-            // (black) to every value the bit depth can hold, and entries
-            // without a tRNS value are opaque.
-            palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
-            if (!alphaPalette_.empty()) {
-                alpha.resize(pixels);
-                const int perByte = 8 / depth, mask = (1 << depth) - 1;
-                for (int y = 0; y < height; ++y) {
-                    const uint8_t* row = out.data() + y * imageStride;
-                    for (int x = 0; x < width; ++x) {
-                        int v = depth == 8 ? row[x] : (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
-                        alpha[static_cast<size_t>(y) * width + x] =
-                            static_cast<size_t>(v) < alphaPalette_.size() ? alphaPalette_[v] : 255;
-                    }
+    if (header_->colorKind() == PngColorType::Palette) {
+        // Pixels may index past a short palette: the palette is padded
+        // (black) to every value the bit depth can hold, and entries
+        // without a tRNS value are opaque.
+        palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
+        if (!alphaPalette_.empty()) {
+            alpha.resize(pixels);
+            const int perByte = 8 / depth, mask = (1 << depth) - 1;
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* row = out.data() + y * imageStride;
+                for (int x = 0; x < width; ++x) {
+                    int v = depth == 8 ? row[x] : (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                    alpha[static_cast<size_t>(y) * width + x] =
+                        static_cast<size_t>(v) < alphaPalette_.size() ? alphaPalette_[v] : 255;
                 }
             }
         }
-        break;
-    }
-    case PngColorType::GrayAlpha:
-    case PngColorType::RgbAlpha: {
-        const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
-        const size_t total = imageStride * static_cast<size_t>(height);
-        if (rgbaSplit_) {  // already in place, at the buffer's start
-            buffer.resize(total);
-            out = std::move(buffer);
-            alpha = std::move(splitAlpha_);
-            break;
-        }
-        alpha.resize(pixels);
-        // Four-byte pixels shrink to three in place (each row starts no
-        // later than before, each pixel too); two-byte ones grow, into a
-        // new buffer.
-        const bool inPlace = channels == 4 && !wastesBuffer(total, buffer.capacity());
-        if (!inPlace) out.resize(total);
-        uint8_t* const image = inPlace ? buffer.data() : out.data();
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* src = buffer.data() + offset + static_cast<size_t>(y) * stride;
-            uint8_t* dst = image + static_cast<size_t>(y) * imageStride;
-            uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
-            if (channels == 2) {
-                for (int x = 0; x < width; ++x, src += 2, dst += 3) {
-                    dst[0] = dst[1] = dst[2] = src[0];
-                    a[x] = src[1];
-                }
-            } else {
-                splitRgbaRow(src, dst, a, width);
-                if (inPlace)
-                    std::memset(dst + 3 * static_cast<size_t>(width), 0, imageStride - 3 * static_cast<size_t>(width));
-            }
-        }
-        if (inPlace) {
-            buffer.resize(total);
-            out = std::move(buffer);
-        }
-        break;
-    }
     }
     if (!palette) palette = header_->paletteData();
     if (!image_) {

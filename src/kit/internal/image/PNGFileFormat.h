@@ -1,7 +1,8 @@
 // PNG codec: decoding here, encoding through PngEncoder.
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <vector>
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunkReader.h"
@@ -21,28 +22,26 @@ public:
     // the first row).
     static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, PngFilter filter);
     // Undoes the filters of `rows` rows of n bytes in place, each after its
-    // filter byte; the first row's previous row is zeros. `rowsDone`, when
-    // given, is called in order with [first, end) for rows that are final
-    // and no longer needed as a previous row.
-    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
-                              const std::function<void(size_t, size_t)>& rowsDone = {});
+    // filter byte; the first row's previous row is `previous` (zeros when
+    // null).
+    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp, const uint8_t* previous = nullptr);
     static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
     static int compressSample(int v) { return v >> 8; }
 
 private:
     void processChunk(PngChunkReader& reader, Ref<PngChunk> chunk);
     void readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader);
-    void unfilterNonInterlacedImage(PngDecodingDataStream& stream);
-    void readInterlacedImage(PngDecodingDataStream& stream);
-    void readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
-                           int startColumn, int pass);
-    // Rows of the decoded samples at buffer[offset + y * stride]: the image
-    // is made from them, in the buffer itself where that keeps no more than
-    // twice the memory the image needs.
-    void applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride);
-    // Alpha data (0 for the key colour, 255 elsewhere) of 16-bit rows.
-    void findWideKey(const std::vector<uint8_t>& buffer, size_t offset, size_t stride);
-    void storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    // Inflates, unfilters and places the rows of the whole image or of one
+    // interlaced pass (the pixels from startColumn, every colInterval-th, of
+    // the rows from startRow, every rowInterval-th); false when the pass is
+    // empty.
+    bool readPass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow, int startColumn);
+    // One unfiltered row of `pixels` pixels to the image: row y, from x0,
+    // every dx-th pixel. The row is scratch: samples may be cut in place.
+    void placeRow(uint8_t* row, size_t y, size_t x0, size_t dx, size_t pixels);
+    // The image from the pixels placed so far: made, or given new data; the
+    // last time it takes the pixels, before that it copies them.
+    void publishImage(bool last);
     size_t imageStride() const;
     // Interlaced images are shown after each pass when someone listens.
     bool passByPass() const { return header_->interlace() == PngInterlace::Adam7 && loader && loader->hasListeners(); }
@@ -52,11 +51,14 @@ private:
     Ref<PngIhdrChunk> header_;
     Ref<PngPlteChunk> paletteChunk_;
     Ref<ImageData> image_;
-    std::vector<uint8_t> pixelData_;  // interlaced rows shown pass by pass
-    uint8_t* pixels_ = nullptr;  // where interlaced rows are gathered
+    // The image's rows (imageStride() apart) and alpha, filled row by row.
+    std::vector<uint8_t> out_, alpha_;
+    // Scratch of readPass: a group of rows, the row above the group, and
+    // one row's colour and alpha before they are spread over a pass.
+    std::vector<uint8_t> rows_, previous_, line_, lineAlpha_;
     std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
     int bitsPerPixel_ = 0;
-    size_t rowBytes_ = 0, alignedRowBytes_ = 0;
+    size_t rowBytes_ = 0;
     bool dataRead_ = false;
     int transparentPixel_ = -1;
     // The tRNS colour of a 16-bit gray or RGB image, all 16 bits of each
@@ -64,11 +66,7 @@ private:
     // to 8 bits, and made clear through alpha data: after the cut, colours
     // that differ only in their low bytes would look the same.
     std::vector<uint16_t> wideKey_;
-    std::vector<uint8_t> keyAlpha_;
-    // 8-bit RGBA rows split into colour and alpha while unfiltering (see
-    // unfilterNonInterlacedImage); storePixels then takes them as they are.
-    bool rgbaSplit_ = false;
-    std::vector<uint8_t> splitAlpha_;
+    bool wideKeyAlpha_ = false;  // the key colour's pixels go to alpha_
 };
 
 }  // namespace kit::internal::image

@@ -12,8 +12,8 @@
 
 namespace kit::internal::image {
 
-PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare)
-    : source_(std::move(source)), chunks_(source_), expected_(expectedBytes), spare_(spare) {
+PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes)
+    : source_(std::move(source)), chunks_(source_), expected_(expectedBytes) {
     readHeader();
 }
 
@@ -31,10 +31,10 @@ void PngDecodingDataStream::checkInputLength() {
 
 std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zlibStream, size_t size) {
     PngDecodingDataStream stream(zlibStream, size);
-    (void)stream.take(size);
+    stream.checkInputLength();
+    std::vector<uint8_t> out(size);
+    stream.readBytes(out.data(), size);
     stream.close();
-    std::vector<uint8_t> out = stream.release();
-    out.resize(size);  // the buffer is never empty, the data may be
     return out;
 }
 
@@ -47,6 +47,7 @@ void PngDecodingDataStream::readHeader() {
     if (cinfo > 7) fail();  // 32 KiB is the largest window the format has
     windowSize_ = size_t(1) << (cinfo + 8);
     if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
+    inflater_.emplace(*this, windowSize_);
 }
 
 void PngDecodingDataStream::fail(std::source_location where) { KIT::error(KIT::ERROR_INVALID_IMAGE, where); }
@@ -148,49 +149,98 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
     return (s2 << 16) | s1;
 }
 
-void PngDecodingDataStream::inflateAll() {
-    inflated_ = true;
-    checkInputLength();
-    // One allocation for the bytes and whatever the caller makes of them;
-    // never empty, so the inflater always has a valid pointer.
-    out_.assign(std::max(expected_ + spare_, size_t{1}), 0);
-    outSize_ = expected_;
-    const uint32_t adler = PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
-    uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-    if (stored != adler) fail();
+namespace {
+
+// The largest window the format has: bytes kept before new output.
+constexpr size_t History = 32768;
+// Bytes inflated a call at least: the window moves to the buffer's start
+// once for each, and all of it stays in cache for the reader.
+constexpr size_t Room = size_t(1) << 16;
+
+}  // namespace
+
+void PngDecodingDataStream::fill(size_t n) {
+    while (end_ - ready_ < n) {
+        if (finished_) fail();  // the reader asks for more than the image holds
+        inflateMore(n);
+    }
 }
 
-uint8_t* PngDecodingDataStream::take(size_t n) {
-    if (!inflated_) inflateAll();
-    if (outSize_ - outPos_ < n) fail();
-    uint8_t* p = out_.data() + outPos_;
-    outPos_ += n;
+void PngDecodingDataStream::inflateMore(size_t n) {
+    // The window and the bytes not yet read move to the buffer's start
+    // (once it holds more than the window, a window's worth always lies
+    // before new output, so a match never reaches past the buffer's start).
+    const size_t keepFrom = end_ > History ? std::min(ready_, end_ - History) : 0;
+    if (keepFrom > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + keepFrom, end_ - keepFrom);
+        ready_ -= keepFrom;
+        end_ -= keepFrom;
+    }
+    const size_t left = expected_ - produced_;
+    const size_t need = end_ + std::min(std::max(n, Room), left) + PngLzBlockReader::PauseRoom;
+    if (size_ < need) {
+        // Sized for every later call that asks for no more (what stays at
+        // the start is the window, or bytes not read yet, fewer than
+        // asked), or for the rest of a small image; not cleared, as only
+        // bytes written are read, so pages it never needs are never touched.
+        const size_t size = std::max(
+            need, std::min(std::max(History, n) + std::max(n, Room), end_ + left) + PngLzBlockReader::PauseRoom);
+        auto larger = std::make_unique_for_overwrite<uint8_t[]>(size);
+        if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        size_ = size;
+    }
+    uint8_t* const base = buffer_.get();
+    uint8_t* const from = base + end_;
+    uint8_t* const end = left <= size_ - end_ ? from + left : base + size_;
+    // The rest of the image fits: the data must end exactly at its end.
+    uint8_t* const pause = end == from + left ? end : end - PngLzBlockReader::PauseRoom;
+    uint8_t* const to = inflater_->inflate(base, from, pause, end);
+    const size_t made = static_cast<size_t>(to - from);
+    adler_ = adler32(from, made, adler_);
+    produced_ += made;
+    end_ += made;
+    if (inflater_->finished()) {
+        if (produced_ != expected_) fail();  // the data ended before the image did
+        uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
+        if (stored != adler_) fail();
+        finished_ = true;
+    }
+}
+
+const uint8_t* PngDecodingDataStream::next(size_t n) {
+    if (end_ - ready_ < n) fill(n);
+    const uint8_t* p = buffer_.get() + ready_;
+    ready_ += n;
     return p;
 }
 
-int PngDecodingDataStream::read() { return *take(1); }
+void PngDecodingDataStream::readBytes(uint8_t* to, size_t n) {
+    while (n > 0) {
+        // Pieces no longer than the window: what stays at the buffer's
+        // start is then never longer than the window either, and the
+        // buffer keeps its first size.
+        const size_t k = std::min(n, History);
+        std::memcpy(to, next(k), k);
+        to += k;
+        n -= k;
+    }
+}
+
+int PngDecodingDataStream::read() { return *next(1); }
 
 int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
     if (len <= 0) return 0;
-    std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
+    readBytes(b.data() + off, static_cast<size_t>(len));
     return len;
 }
 
-uint8_t* PngDecodingDataStream::spareBytes() {
-    if (!inflated_) inflateAll();
-    return out_.data() + outSize_;
-}
-
-std::vector<uint8_t> PngDecodingDataStream::release() {
-    if (!inflated_) inflateAll();
-    outSize_ = outPos_ = 0;
-    return std::move(out_);
-}
-
 void PngDecodingDataStream::close() {
-    if (!inflated_) inflateAll();
-    if (outPos_ != outSize_) fail();
+    // Taking every byte ends the data; with nothing to take (an empty
+    // image) the data is still read to its end.
+    if (!finished_ && produced_ == expected_) inflateMore(0);
+    if (!finished_ || ready_ != end_) fail();
 }
 
 }  // namespace kit::internal::image

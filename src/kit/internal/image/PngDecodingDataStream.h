@@ -1,28 +1,31 @@
 // The inflated bytes of a PNG's zlib stream (RFC 1950 around RFC 1951).
 //
-// The constructor reads and checks the zlib header. The pixel data of a PNG
-// has a size known from its header, so the whole stream is inflated into one
-// buffer on the first read and handed out from there; producing more bytes
-// than the image holds, or fewer, is an invalid image. close() checks that
-// the reader took every byte and that the Adler-32 matches. A stream can
-// also be inflated straight from memory (`inflate`), without chunks around it.
+// The constructor reads and checks the zlib header. Bytes are inflated as the
+// reader asks for them, into a buffer that holds the window the data refers
+// back to and the bytes asked for, never the whole image: the reader turns
+// them into pixels while they are in cache, and a large image costs no
+// memory beyond its own. The pixel data of a PNG has a size known from its
+// header; producing more bytes than the image holds, or fewer, is an
+// invalid image. close() checks that the reader took every byte and that
+// the Adler-32 matches. A stream can also be inflated straight from memory
+// (`inflate`), without chunks around it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <vector>
 
 #include "kit/internal/image/PngInputStream.h"
+#include "kit/internal/image/PngLzBlockReader.h"
 
 namespace kit::internal::image {
 
 class PngDecodingDataStream : public InputStream {
 public:
-    // `spare`: zero bytes kept after the inflated ones in the same buffer,
-    // for a caller that builds something larger there (see spareBytes()
-    // and release()).
-    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare = 0);
+    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
     // Over a zlib stream in memory, which must outlive this object.
     PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes);
 
@@ -37,20 +40,19 @@ public:
     // of 258 bytes coded in two bits.
     static constexpr size_t MaxExpansion = 1032;
     // Error 40 unless the compressed data is long enough to inflate to the
-    // bytes expected. Done before the buffer for them is allocated, so a
-    // few bytes cannot claim the memory of a large image.
+    // bytes expected. A caller does this before it allocates what the
+    // bytes become, so a few bytes cannot claim the memory of a large
+    // image.
     void checkInputLength();
 
-    // Borrowed view of the next n inflated bytes, which the caller may
-    // change in place (row filters are undone there); error 40 when fewer
-    // remain.
-    uint8_t* take(size_t n);
+    // Borrowed view of the next n inflated bytes, read only (later data
+    // refers back to them) and valid until the next call; error 40 when
+    // fewer remain.
+    const uint8_t* next(size_t n);
+    // Copies the next n inflated bytes to `to`, however many they are,
+    // inflating a buffer's worth at a time; error 40 when fewer remain.
+    void readBytes(uint8_t* to, size_t n);
     void close() override;
-    // The spare bytes, after the inflated ones; inflates on the first call.
-    uint8_t* spareBytes();
-    // The buffer of inflated bytes, as take() left them, and the spare
-    // bytes after them, for the caller to keep; nothing is taken after this.
-    [[nodiscard]] std::vector<uint8_t> release();
 
     // Bit input, least significant bit of each byte first.
     uint32_t readBits(int n) {
@@ -86,7 +88,12 @@ private:
     }
     void refillSlow();
     void readHeader();
-    void inflateAll();
+    // Inflates until n bytes are ready, or fails.
+    void fill(size_t n);
+    // One call of the inflater, for a reader that wants n bytes ready: up
+    // to a pause, or to the end of the data when the rest of the image
+    // fits the buffer.
+    void inflateMore(size_t n);
     uint32_t adler32(const uint8_t* p, size_t n, uint32_t a);
 
     Ref<PngInputStream> source_;  // null once the data has ended
@@ -99,11 +106,15 @@ private:
     int padding_ = 0;  // zero bits added after the end of the data
     size_t windowSize_ = 32768;
     size_t expected_;
-    size_t spare_ = 0;
-    std::vector<uint8_t> out_;
-    size_t outSize_ = 0;
-    size_t outPos_ = 0;
-    bool inflated_ = false;
+    std::optional<PngLzBlockReader> inflater_;
+    // Inflated bytes: buffer_[ready_, end_) are ready for the reader, and
+    // the window (every byte a match may reach back to) comes before end_.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t size_ = 0;
+    size_t ready_ = 0, end_ = 0;
+    size_t produced_ = 0;  // bytes inflated in all
+    uint32_t adler_ = 1;  // of the bytes inflated
+    bool finished_ = false;  // the final block ended and the checksum matched
 };
 
 }  // namespace kit::internal::image

@@ -156,7 +156,8 @@ inline uint8_t* putLiterals(uint8_t* p, uint32_t e) {
 // or one and a longest match with its last two chunks' overrun) needs no
 // check of either.
 constexpr int FastInput = 16;
-constexpr size_t FastOutput = 2 * 2 + 258 + 2 * CopyChunk;
+constexpr size_t FastOutput = PngLzBlockReader::PauseRoom;
+static_assert(FastOutput == 2 * 2 + 258 + 2 * CopyChunk);
 
 // The bit state of the fast steps, in plain locals of their own so that
 // nothing else can see (and the compiler need not store) them.
@@ -256,7 +257,8 @@ struct FastState {
 
 }  // namespace
 
-void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
+bool PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* pause,
+                                    uint8_t* end) {
     // The bit state lives in locals for the whole block: the output stores
     // could otherwise alias it and force a reload after every byte.
     PngDecodingDataStream& s = stream_;
@@ -266,6 +268,10 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
     int inLeft = s.inLeft_;
     uint8_t* p = out;
     const int padding = s.padding_;
+    const bool pauses = pause < end;
+    // The fast loop never runs past pause when the call pauses: it stops
+    // once PauseRoom of room is left before this end.
+    uint8_t* const fastEnd = pauses ? pause + PauseRoom : end;
     auto save = [&] {
         s.bits_ = bits;
         s.count_ = count;
@@ -301,13 +307,15 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             fail();
         }
     };
+    bool ended = false;
     for (;;) {
+        if (pauses && p >= pause) break;
         // The fast refill needs fewer than 64 bits in hand (a slow refill
         // may leave 64; a step always consumes some).
-        if (inLeft >= FastInput && padding == 0 && count < 64 && static_cast<size_t>(end - p) >= FastOutput) {
+        if (inLeft >= FastInput && padding == 0 && count < 64 && static_cast<size_t>(fastEnd - p) >= FastOutput) {
             const uint8_t* const inEnd = in + inLeft;
             FastState state{bits, count, in, p};
-            const bool ended = fastSteps(t, state, inEnd, start, end, windowSize_);
+            ended = fastSteps(t, state, inEnd, start, fastEnd, windowSize_);
             bits = state.bits;
             count = state.count;
             in = state.in;
@@ -323,6 +331,7 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         if (e & H::Special) {
             if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
             consume(H::consumed(e));
+            ended = true;
             break;
         }
         if (e & H::Literal) {
@@ -344,39 +353,58 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
     }
     save();
     out = p;
+    return ended;
 }
 
-uint32_t PngLzBlockReader::inflate(uint8_t* out, size_t size) {
-    uint8_t* start = out;
-    uint8_t* p = out;
-    uint8_t* end = out + size;
-    uint32_t adler = 1;
-    bool last = false;
-    while (!last) {
-        const uint8_t* const blockStart = p;
-        last = stream_.readBits(1) != 0;
-        const uint32_t type = stream_.readBits(2);
-        if (type > static_cast<uint32_t>(BlockType::Dynamic)) fail();  // type 3 is reserved
-        switch (static_cast<BlockType>(type)) {
-        case BlockType::Stored: {
-            stream_.alignToByte();
-            uint32_t len = stream_.readBits(16);
-            uint32_t nlen = stream_.readBits(16);
-            if (len != (~nlen & 0xFFFF)) fail();
-            if (len > static_cast<size_t>(end - p)) fail();
-            while (len--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
+uint8_t* PngLzBlockReader::inflate(uint8_t* start, uint8_t* p, uint8_t* pause, uint8_t* end) {
+    const bool pauses = pause < end;
+    for (;;) {
+        switch (state_) {
+        case State::Header: {
+            if (last_ || (pauses && p >= pause)) return p;
+            last_ = stream_.readBits(1) != 0;
+            const uint32_t type = stream_.readBits(2);
+            if (type > static_cast<uint32_t>(BlockType::Dynamic)) fail();  // type 3 is reserved
+            switch (static_cast<BlockType>(type)) {
+            case BlockType::Stored: {
+                stream_.alignToByte();
+                const uint32_t len = stream_.readBits(16);
+                const uint32_t nlen = stream_.readBits(16);
+                if (len != (~nlen & 0xFFFF)) fail();
+                storedLeft_ = len;
+                state_ = State::Stored;
+                break;
+            }
+            case BlockType::Fixed:
+                tables_ = &PngHuffmanTables::fixedTables();
+                state_ = State::Codes;
+                break;
+            case BlockType::Dynamic:
+                PngHuffmanTables::dynamicTables(stream_, dynamic_);
+                tables_ = &dynamic_;
+                state_ = State::Codes;
+                break;
+            }
             break;
         }
-        case BlockType::Fixed: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
-        case BlockType::Dynamic:
-            PngHuffmanTables::dynamicTables(stream_, dynamic_);
-            inflateCodes(dynamic_, start, p, end);
+        case State::Stored: {
+            size_t n = storedLeft_;
+            if (pauses)
+                n = std::min(n, static_cast<size_t>(std::max(pause, p) - p));
+            else if (n > static_cast<size_t>(end - p))
+                fail();
+            storedLeft_ -= static_cast<uint32_t>(n);
+            while (n--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
+            if (storedLeft_ != 0) return p;
+            state_ = State::Header;
             break;
         }
-        adler = stream_.adler32(blockStart, static_cast<size_t>(p - blockStart), adler);
+        case State::Codes:
+            if (!inflateCodes(*tables_, start, p, pause, end)) return p;
+            state_ = State::Header;
+            break;
+        }
     }
-    if (p != end) fail();  // the data ended before the image did
-    return adler;
 }
 
 }  // namespace kit::internal::image

@@ -1,25 +1,42 @@
 // How much memory the decoders ask for before the data is there. A header
 // of a few bytes may claim an image of hundreds of megabytes within the
 // budget; the decoder must find the data missing before it asks for the
-// image's memory, not after. Every allocation of this program goes through
-// the operator new below, which records the largest one made during a call.
+// image's memory, not after. And how much they hold at once. Every
+// allocation of this program goes through the operator new below, which
+// records the largest one made during a call and the most bytes held.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
+#include <span>
 
 #include "CodecTestSupport.h"
 
 namespace {
 std::atomic<size_t> largestAllocation{0};
+// Bytes allocated and not yet freed, and the most there have been.
+std::atomic<size_t> liveBytes{0}, peakBytes{0};
 
 void* allocate(size_t n) {
     size_t seen = largestAllocation.load();
     while (n > seen && !largestAllocation.compare_exchange_weak(seen, n)) {
     }
-    return std::malloc(n ? n : 1);
+    void* p = std::malloc(n ? n : 1);
+    if (p) {
+        const size_t live = liveBytes += malloc_usable_size(p);
+        size_t peak = peakBytes.load();
+        while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+        }
+    }
+    return p;
+}
+
+void release(void* p) {
+    if (p) liveBytes -= malloc_usable_size(p);
+    std::free(p);
 }
 }  // namespace
 
@@ -33,12 +50,12 @@ void* operator new[](size_t n) {
 }
 void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
 void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 using namespace codec_test;
 
@@ -50,6 +67,15 @@ size_t largestAllocationIn(F&& f) {
     largestAllocation = 0;
     f();
     return largestAllocation.load();
+}
+
+// The most bytes held at once while `f` runs, beyond those held before.
+template <typename F>
+size_t peakBytesIn(F&& f) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    f();
+    return peakBytes.load() - before;
 }
 
 void putLe(Bytes& b, uint32_t v, int bytes) {
@@ -136,5 +162,64 @@ TEST(DecoderAllocation, DataAtTheLargestExpansionStillLoads) {
         const ImageList images = load(grayPng(Side, Side, interlace, stream));
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0]->getPixel(Side - 1, Side - 1), 0);
+    }
+}
+
+namespace {
+
+// Rows of a PNG's data, unfiltered (filter byte 0), for an image of width x
+// height pixels of `bits` bits, in seven passes when interlaced. Runs of a
+// byte: the file is small beside the image.
+Bytes pngRows(uint32_t width, uint32_t height, int bits, bool interlaced) {
+    struct Pass {
+        uint32_t rowStep, colStep, row0, col0;
+    };
+    const Pass whole[] = {{1, 1, 0, 0}};
+    const Pass adam7[] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
+                          {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+    Bytes raw;
+    for (const Pass& p : interlaced ? std::span<const Pass>(adam7) : std::span<const Pass>(whole)) {
+        if (p.row0 >= height || p.col0 >= width) continue;
+        const size_t pixels = (width - p.col0 + p.colStep - 1) / p.colStep;
+        const size_t rowBytes = (pixels * static_cast<size_t>(bits) + 7) / 8;
+        for (uint32_t y = p.row0; y < height; y += p.rowStep) {
+            raw.push_back(0);
+            for (size_t i = 0; i < rowBytes; ++i) raw.push_back(static_cast<uint8_t>(y / 16 + i / 1024));
+        }
+    }
+    return raw;
+}
+
+}  // namespace
+
+// A PNG's rows are inflated, unfiltered and placed in the image a few at a
+// time: decoding holds the image's own memory (its rows and alpha) and a
+// bounded amount besides, whatever its pixel kind or interlacing.
+TEST(DecoderAllocation, PngDecodingTakesLittleBeyondTheImage) {
+    constexpr uint32_t Width = 1024, Height = 768;
+    constexpr size_t Besides = size_t(512) << 10;
+    struct Case {
+        const char* what;
+        int depth, colorType, bits;
+        size_t imageBytes;  // rows of 4-byte multiples, and one alpha byte a pixel where there is alpha
+    };
+    const size_t pixels = size_t(Width) * Height;
+    const Case cases[] = {
+        {"RGBA", 8, 6, 32, 4 * pixels},
+        {"RGB 16-bit", 16, 2, 48, 3 * pixels},
+        {"gray and alpha 16-bit", 16, 4, 32, 4 * pixels},
+        {"gray", 8, 0, 8, pixels},
+        {"gray 1-bit", 1, 0, 1, pixels / 8},
+    };
+    for (const Case& c : cases) {
+        for (int interlace : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (interlace ? ", interlaced" : ""));
+            const Bytes file = makePng(ihdr(Width, Height, c.depth, c.colorType, interlace),
+                                       pngRows(Width, Height, c.bits, interlace));
+            ImageList images;
+            const size_t peak = peakBytesIn([&] { images = load(file); });
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_LE(peak, c.imageBytes + Besides);
+        }
     }
 }
