@@ -52,6 +52,13 @@ void pump(Display* display) {
     }
 }
 
+// The paint of what a step changed and every message the step queued: a
+// step is done when the queue is empty, not when its own call returns.
+void settle(Display* display, HWND hwnd) {
+    UpdateWindow(hwnd);
+    pump(display);
+}
+
 struct Setup {
     Ref<Shell> shell;
     Ref<Tree> tree;
@@ -77,7 +84,7 @@ void rootItems(Display* display, int count) {
     s.tree->setItemCount(count);
     const double counted = millisSince(start);
     const auto paintStart = Clock::now();
-    UpdateWindow(s.tree->getHandle());
+    settle(display, s.tree->getHandle());
     const double painted = millisSince(paintStart);
     std::printf(
         "root items %7d: setItemCount %8.1f ms (%6.2f us/item), first paint %7.1f ms, total %8.1f ms, "
@@ -102,7 +109,7 @@ void expandCategory(Display* display, int count) {
     SendMessageW(s.tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);  // the user expands it
     const double expanded = millisSince(start);
     const auto paintStart = Clock::now();
-    UpdateWindow(s.tree->getHandle());
+    settle(display, s.tree->getHandle());
     const double painted = millisSince(paintStart);
     std::printf(
         "expand to %7d children: expand %8.1f ms (%6.2f us/child), paint %7.1f ms, total %8.1f ms, "
@@ -114,8 +121,8 @@ void expandCategory(Display* display, int count) {
 }
 
 // The user reaches the last child of an expanded category, with the End key
-// or by dragging the scroll bar to the bottom, until it is painted: every row
-// before it is made on the way.
+// or by scrolling to the bottom, until it is painted and the messages it
+// queued are handled: only the rows on screen should be made on the way.
 double reachEnd(Display* display, int count, bool byKey) {
     Setup s = makeTree(display);
     s.tree->setItemCount(40);
@@ -137,7 +144,7 @@ double reachEnd(Display* display, int count, bool byKey) {
         SendMessageW(s.tree->getHandle(), WM_VSCROLL, SB_BOTTOM, 0);
         SendMessageW(s.tree->getHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
     }
-    UpdateWindow(s.tree->getHandle());
+    settle(display, s.tree->getHandle());
     const double reached = millisSince(start);
     std::printf("%-10s of %7d children: %8.1f ms (%6.2f us/child), SetData %d\n", byKey ? "End key" : "scroll end",
                 count, reached, reached * 1000.0 / count, s.data->requests - before);

@@ -326,8 +326,8 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         slot = static_cast<LPARAM>(index);
         freeSlotHint = static_cast<int>(index) + 1;
     }
-    // An item object takes its place among rows: the rows before it are made
-    // first (they are listed, and placed natively, ahead of the rows not made).
+    // An item object takes its place among rows: every row is made first, so
+    // that its index and its native place agree.
     if (item && !hItem && pendingCount(hParent) > 0) makeRows(hParent, ALL_ROWS);
     const bool firstChild = countChildren(hParent) == 0;
     HTREEITEM hNew = hItem;
@@ -537,16 +537,16 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
 
 void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
     hParent = parentKey(hParent);
-    if (pendingCount(hParent) > 0) {
-        dropPendingRows(hParent, std::max(0, from - static_cast<int>(childHandles(hParent).size())));
-    }
+    if (pendingCount(hParent) > 0) dropPendingRows(hParent, from);
+    // Every gap left lies before `from`: the made rows from there on go.
+    const int cut = std::max(0, from - pendingCount(hParent));
     auto found = childLists.find(hParent);
-    if (found == childLists.end() || from >= static_cast<int>(found->second.size())) return;
+    if (found == childLists.end() || cut >= static_cast<int>(found->second.size())) return;
     std::vector<HTREEITEM>& list = found->second;
-    const std::vector<HTREEITEM> doomed(list.begin() + from, list.end());
+    const std::vector<HTREEITEM> doomed(list.begin() + cut, list.end());
     // Cut once here: erasing each from the front of the rest would move the
     // whole tail per item.
-    list.resize(static_cast<size_t>(from));
+    list.resize(static_cast<size_t>(cut));
     if (list.empty()) childLists.erase(found);
     const std::optional<HTREEITEM> outer = trimmingParent;
     trimmingParent = hParent;
@@ -720,18 +720,41 @@ const std::vector<HTREEITEM>& Tree::childHandles(HTREEITEM hParent) const {
 
 HTREEITEM Tree::childAt(HTREEITEM hParent, int index) const {
     const std::vector<HTREEITEM>& list = childHandles(hParent);
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
-    return list[static_cast<size_t>(index)];
+    if (index < 0) return nullptr;
+    if (auto found = pendingRows.find(parentKey(hParent)); found != pendingRows.end()) {
+        int skipped = 0;  // the rows of the gaps before index
+        for (const Gap& gap : found->second.gaps) {
+            const int start = gap.at + skipped;
+            if (index < start) break;
+            if (index < start + gap.count) return nullptr;
+            skipped += gap.count;
+        }
+        index -= skipped;
+    }
+    return static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
 }
 
 HTREEITEM Tree::childMade(HTREEITEM hParent, int index) {
-    if (index >= static_cast<int>(childHandles(hParent).size()) && index < countChildren(hParent)) {
-        makeRows(hParent, index + 1);
+    if (index >= 0 && index < countChildren(hParent) && !childAt(hParent, index)) {
+        makeRowRange(hParent, index, rowSum(index, ROWS_AHEAD + 1LL));
     }
     return childAt(hParent, index);
 }
 
 int Tree::childIndex(HTREEITEM hParent, HTREEITEM hItem) {
+    const int position = madePosition(hParent, hItem);
+    if (position < 0) return -1;
+    int index = position;
+    if (auto found = pendingRows.find(parentKey(hParent)); found != pendingRows.end()) {
+        for (const Gap& gap : found->second.gaps) {
+            if (gap.at > position) break;
+            index += gap.count;
+        }
+    }
+    return index;
+}
+
+int Tree::madePosition(HTREEITEM hParent, HTREEITEM hItem) {
     const std::vector<HTREEITEM>& list = childHandles(hParent);
     const int size = static_cast<int>(list.size());
     // Lookups come in runs (a paint asks row after row, a trim deletes at one
@@ -760,13 +783,22 @@ bool Tree::isDescendant(HTREEITEM hItem, HTREEITEM hAncestor) const {
 void Tree::linkInserted(HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hNew) {
     hParent = parentKey(hParent);
     std::vector<HTREEITEM>& list = childLists[hParent];
+    int position = -1;  // where it went, when that was not after every child
     if (hInsertAfter == TVI_FIRST) {
         list.insert(list.begin(), hNew);
+        position = 0;
     } else if (hInsertAfter == TVI_LAST || !hInsertAfter) {
         list.push_back(hNew);
     } else {
-        const int after = childIndex(hParent, hInsertAfter);
+        const int after = madePosition(hParent, hInsertAfter);
+        if (after >= 0) position = after + 1;
         list.insert(after < 0 ? list.end() : list.begin() + after + 1, hNew);
+    }
+    // A gap after the row it follows now follows the new row.
+    if (auto pending = pendingRows.find(hParent); pending != pendingRows.end() && position >= 0) {
+        for (Gap& gap : pending->second.gaps) {
+            if (gap.at >= position) ++gap.at;
+        }
     }
     // A freed handle may come back: whatever was known under it is gone.
     parents[hNew] = hParent;
@@ -778,10 +810,27 @@ void Tree::unlinkDeleted(HTREEITEM hItem) {
     if (found == parents.end()) return;
     HTREEITEM hParent = found->second;
     if (trimmingParent != hParent) {
-        const int index = childIndex(hParent, hItem);
+        const int position = madePosition(hParent, hItem);
         std::vector<HTREEITEM>& list = childLists[hParent];
-        if (index >= 0) list.erase(list.begin() + index);
+        if (position >= 0) list.erase(list.begin() + position);
         if (list.empty()) childLists.erase(hParent);
+        if (auto pending = pendingRows.find(hParent); pending != pendingRows.end() && position >= 0) {
+            // The gaps after it move up; two it parted become one.
+            std::vector<Gap>& gaps = pending->second.gaps;
+            for (Gap& gap : gaps) {
+                if (gap.at > position) --gap.at;
+            }
+            for (size_t g = 1; g < gaps.size();) {
+                if (gaps[g].at != gaps[g - 1].at) {
+                    ++g;
+                    continue;
+                }
+                gaps[g - 1].placeholders.insert(gaps[g - 1].placeholders.end(), gaps[g].placeholders.begin(),
+                                                gaps[g].placeholders.end());
+                gaps[g - 1].count += gaps[g].count;
+                gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(g));
+            }
+        }
     }
     // The control deletes the whole subtree.
     std::vector<HTREEITEM> pending{hItem};

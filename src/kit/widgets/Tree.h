@@ -228,7 +228,8 @@ private:
     // n squared (seconds at 100,000). Counts, indexes, parents and subtree
     // walks are answered from this copy, kept by every insertion, deletion and
     // sort. A parent of null (or TVI_ROOT) stands for the root items.
-    // The children with native rows, in order; rows not made yet follow them.
+    // The children with native rows, in order; rows not made yet may lie
+    // between them and after them (PendingRows).
     const std::vector<HTREEITEM>& childHandles(HTREEITEM hParent) const;
     int countChildren(HTREEITEM hParent) const {
         return static_cast<int>(childHandles(hParent).size()) + pendingCount(hParent);
@@ -239,6 +240,8 @@ private:
     HTREEITEM childMade(HTREEITEM hParent, int index);
     // -1 when hItem is not a child of hParent.
     int childIndex(HTREEITEM hParent, HTREEITEM hItem);
+    // hItem's place among the made children of hParent (childHandles); -1 when it is not one.
+    int madePosition(HTREEITEM hParent, HTREEITEM hItem);
     HTREEITEM parentHandle(HTREEITEM hItem) const;
     bool isDescendant(HTREEITEM hItem, HTREEITEM hAncestor) const;
     void linkInserted(HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hNew);
@@ -251,11 +254,13 @@ private:
 
     // ---- Rows not made yet -----------------------------------------------------------------------
     // A VIRTUAL parent given many children makes native rows for the first
-    // ones only. The rest are stood for by placeholder rows at the end of its
-    // children, each as tall as the rows it stands for, so that scrolling,
-    // the scroll bar and the lines below look as if every row were there.
-    // Rows are made, in order, when something needs them: an index asked
-    // for, or the view, the caret or an item shown reaching a placeholder.
+    // ones only. The rest are stood for by placeholder rows, each as tall as
+    // the rows it stands for, so that scrolling, the scroll bar and the lines
+    // below look as if every row were there. Rows are made when something
+    // needs them: an index asked for, or the view, the caret or an item shown
+    // reaching a placeholder. Only the rows needed are made, wherever they
+    // lie: reaching the end of a long list makes its last rows, and the rows
+    // between stay a gap of placeholders between made rows.
     // Each native row costs the control an insertion and a measurement
     // whether or not it is ever seen, and every later layout walks all rows.
     // The rows a virtual parent makes when given children, and makes beyond
@@ -276,21 +281,37 @@ private:
         HTREEITEM handle = nullptr;
         int rows = 0;
     };
+    // Consecutive rows not made yet: `at` made children come before them.
+    struct Gap {
+        int at = 0;
+        std::vector<Placeholder> placeholders;  // in order, natively adjacent
+        int count = 0;  // the rows of all its placeholders
+    };
     struct PendingRows {
-        std::vector<Placeholder> placeholders;  // in order, after the made children
-        int count = 0;  // the rows of all placeholders
+        std::vector<Gap> gaps;  // in order, `at` strictly growing: made rows part any two
+        int count = 0;  // the rows of all gaps
     };
     int pendingCount(HTREEITEM hParent) const;
     // Adds `count` rows not made yet after the existing children of hParent.
     void addPendingRows(HTREEITEM hParent, int count);
-    // Forgets the last pending rows of hParent until `keep` are left.
-    void dropPendingRows(HTREEITEM hParent, int keep);
+    // Forgets the pending rows of hParent at index `from` and after.
+    void dropPendingRows(HTREEITEM hParent, int from);
+    // Makes the rows of the children of hParent at indexes from..to - 1 that are not made yet.
+    void makeRowRange(HTREEITEM hParent, int from, int to);
     // Makes the rows of the children of hParent below index `upTo`, and some after them.
-    void makeRows(HTREEITEM hParent, int upTo);
+    void makeRows(HTREEITEM hParent, int upTo) { makeRowRange(hParent, 0, rowSum(upTo, ROWS_AHEAD)); }
     void makeEveryRow();
-    // Makes rows so that no placeholder starts at or above `lastRow`, counted
-    // in rows from the top row shown (negative: above it).
-    void makeRowsThrough(int lastRow);
+    // Makes rows so that no placeholder lies on a row from `firstRow` to
+    // `lastRow`, counted in rows from the top row shown (negative: above it),
+    // and some rows beyond them.
+    void makeRowsBetween(int firstRow, int lastRow);
+    // Makes rows so that no placeholder starts at or above `lastRow`: the
+    // control counts some positions in items from the first root.
+    void makeRowsThrough(int lastRow) { makeRowsBetween(-ALL_ROWS, lastRow); }
+    // The row below the last visible row, counted as viewRow counts.
+    int endRow() const;
+    // The placeholder standing for the child of hParent at `index`; null when that row is made or does not exist.
+    HTREEITEM placeholderAt(HTREEITEM hParent, int index) const;
     // The rows an incoming message may show, select or count made first.
     void prepareRows(UINT msg, WPARAM wParam, LPARAM lParam);
     // After a message that should have shown hItem: shows it if a placeholder kept the control from it.
@@ -305,8 +326,14 @@ private:
     std::optional<int> viewRow(HTREEITEM hItem) const;
     HTREEITEM insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARAM slot);
     void setPlaceholderRows(const Placeholder& placeholder);
+    // Inserts placeholders for `count` rows under hParent after hInsertAfter,
+    // appending them to `placeholders`; answers the last one inserted.
+    HTREEITEM insertPlaceholders(HTREEITEM hParent, HTREEITEM hInsertAfter, int count,
+                                 std::vector<Placeholder>& placeholders);
     // a + b within 0..ALL_ROWS.
     static int rowSum(long long a, long long b);
+    // The view row `rows` below `row` (above when negative), within -ALL_ROWS..ALL_ROWS.
+    static int rowBelow(long long row, long long rows);
     // The mirrored structure keys the root items under null.
     static HTREEITEM parentKey(HTREEITEM hParent) { return hParent == TVI_ROOT ? nullptr : hParent; }
     void afterEmptied();

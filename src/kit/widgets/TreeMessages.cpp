@@ -417,7 +417,8 @@ void Tree::repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret, bool paintin
 }
 
 void Tree::deselectTowardsAnchor(HTREEITEM from) {
-    makeRowsThrough(std::max(viewRow(from).value_or(0), viewRow(anchorHandle).value_or(0)));
+    const int fromRow = viewRow(from).value_or(0), anchorRow = viewRow(anchorHandle).value_or(0);
+    makeRowsBetween(std::min(fromRow, anchorRow), std::max(fromRow, anchorRow));
     RECT fromRect{}, anchorRect{};
     OS::getTreeItemRect(handle, from, &fromRect, false);
     if (!anchorHandle || !OS::getTreeItemRect(handle, anchorHandle, &anchorRect, false)) {
@@ -437,7 +438,8 @@ void Tree::deselectTowardsAnchor(HTREEITEM from) {
 void Tree::selectVisibleRange(HTREEITEM from, HTREEITEM to) {
     if (!from || !to) return;
     // Every row of the range is made: a placeholder inside it would stand for rows left unselected.
-    makeRowsThrough(std::max(viewRow(from).value_or(0), viewRow(to).value_or(0)));
+    const int fromRow = viewRow(from).value_or(0), toRow = viewRow(to).value_or(0);
+    makeRowsBetween(std::min(fromRow, toRow), std::max(fromRow, toRow));
     RECT fromRect{}, toRect{};
     const bool haveFrom = OS::getTreeItemRect(handle, from, &fromRect, false);
     OS::getTreeItemRect(handle, to, &toRect, false);

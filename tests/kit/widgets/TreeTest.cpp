@@ -487,6 +487,98 @@ TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) 
     EXPECT_EQ(LargeList::topIndex(tree.get()), 0);
 }
 
+// Reaching the end of a long list makes the rows shown there, not every row
+// on the way; the rows between stay out of the control, and moving back up,
+// looking rows up and cutting the list find each row at its index.
+TEST_F(TreeTest, EndOfALargeVirtualListMakesOnlyTheRowsShown) {
+    struct Case {
+        const char* name;
+        bool byKey;  // the End key, else the scroll bar's bottom
+    };
+    for (const Case& c : {Case{"End key", true}, Case{"scroll to the bottom", false}}) {
+        SCOPED_TRACE(c.name);
+        auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+        SetDataLog log;
+        auto recorder = fillOnDemand(tree.get(), &log);
+        tree->setItemCount(100000);
+        paint(tree.get());
+        const int visible = LargeList::visible(tree.get());
+        ASSERT_GT(visible, 3);
+        tree->setSelection(tree->getItem(0).get());
+        log.indexes.clear();
+        if (c.byKey) {
+            LargeList::key(tree.get(), VK_END);
+        } else {
+            SendMessageW(tree->getHandle(), WM_VSCROLL, SB_BOTTOM, 0);
+            SendMessageW(tree->getHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
+        }
+        paint(tree.get());
+        EXPECT_LT(LargeList::nativeRows(tree.get()), 2000) << "the rows on the way stay out of the control";
+        EXPECT_EQ(LargeList::topIndex(tree.get()), 100000 - visible);
+        if (c.byKey) {
+            EXPECT_EQ(LargeList::selectedIndex(tree.get()), 99999);
+        }
+        ASSERT_FALSE(log.indexes.empty());
+        EXPECT_GE(*std::min_element(log.indexes.begin(), log.indexes.end()), 100000 - visible - 1);
+        EXPECT_EQ(LargeList::scrollMax(tree.get()), 99999) << "the scroll bar still counts every row";
+        Ref<TreeItem> last = tree->getItem(99999);
+        EXPECT_EQ(last->getText(), "item 99999");
+        EXPECT_EQ(tree->indexOf(last.get()), 99999);
+        EXPECT_EQ(last->getBounds().y, (visible - 1) * tree->getItemHeight());
+
+        // Back up by a line and by pages: the view moves by rows, never onto the gap above.
+        SendMessageW(tree->getHandle(), WM_VSCROLL, SB_LINEUP, 0);
+        paint(tree.get());
+        EXPECT_EQ(LargeList::topIndex(tree.get()), 100000 - visible - 1);
+        tree->setSelection(tree->getItem(100000 - visible - 1).get());
+        for (int page = 1; page <= 3; ++page) {
+            LargeList::key(tree.get(), VK_PRIOR);
+            paint(tree.get());
+        }
+        const int caret = LargeList::selectedIndex(tree.get());
+        EXPECT_GE(caret, 100000 - 4 * visible - 1);
+        EXPECT_LE(caret, 100000 - 4 * visible + 3);
+        EXPECT_EQ(LargeList::topIndex(tree.get()), caret);
+        EXPECT_EQ(tree->getItem(caret)->getText(), "item " + std::to_string(caret));
+
+        // A row in the middle: made alone, at its index, with the rows around it still gaps.
+        Ref<TreeItem> middle = tree->getItem(50000);
+        EXPECT_EQ(middle->getText(), "item 50000");
+        EXPECT_EQ(tree->indexOf(middle.get()), 50000);
+        EXPECT_EQ(tree->indexOf(tree->getItem(49999).get()), 49999);
+        EXPECT_EQ(tree->getItem(60000)->getText(), "item 60000");
+        tree->showItem(middle.get());
+        paint(tree.get());
+        const int shown = middle->getBounds().y / tree->getItemHeight();
+        EXPECT_GE(shown, 0);
+        EXPECT_LT(shown, visible);
+        EXPECT_EQ(LargeList::topIndex(tree.get()), 50000 - shown);
+        EXPECT_LT(LargeList::nativeRows(tree.get()), 3000) << "nor the rows between the middle and the end";
+
+        // Home goes back to the first row.
+        LargeList::key(tree.get(), VK_HOME);
+        paint(tree.get());
+        EXPECT_EQ(LargeList::topIndex(tree.get()), 0);
+        EXPECT_EQ(LargeList::selectedIndex(tree.get()), 0);
+
+        // A row disposed between two gaps, then cuts through the made rows at the end and through a gap.
+        middle->dispose();
+        EXPECT_EQ(tree->getItemCount(), 99999);
+        EXPECT_EQ(tree->getItem(99998)->getText(), "item 99999") << "the later rows moved up by one";
+        EXPECT_EQ(tree->indexOf(tree->getItem(50000).get()), 50000);
+        tree->setItemCount(99990);
+        EXPECT_EQ(tree->getItemCount(), 99990);
+        EXPECT_EQ(LargeList::scrollMax(tree.get()), 99989);
+        tree->setItemCount(55000);
+        EXPECT_EQ(tree->getItemCount(), 55000);
+        EXPECT_EQ(tree->indexOf(tree->getItem(54999).get()), 54999);
+        tree->setItemCount(1000);
+        EXPECT_EQ(tree->getItems().size(), 1000u);
+        EXPECT_EQ(LargeList::nativeRows(tree.get()), 1000) << "every row made, no placeholder left";
+        tree->dispose();
+    }
+}
+
 TEST_F(TreeTest, RowsAfterALargeVirtualChildListKeepTheirPlace) {
     auto tree = makeTree(KIT::VIRTUAL | KIT::MULTI | KIT::BORDER);
     SetDataLog log;
