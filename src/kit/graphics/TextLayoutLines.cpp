@@ -178,8 +178,35 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     while (start < wlen && run->psla[static_cast<size_t>(start)].fWhiteSpace) ++start;
     // A break that overflows (a style's glyph metrics give it a width) ends
     // the line whole: a CR LF pair is never cut, and it stays a hard break.
-    const bool hardBreak = isHardBreak(*run);
+    bool hardBreak = isHardBreak(*run);
     if (hardBreak) start = wlen;
+    // A segment's direction mark has no width and belongs to the character
+    // after it: a line that would hold marks alone (nothing fits after a wide
+    // indent, or a break falls right after a mark) keeps the next character
+    // of the text as well, or takes no break yet when the overflowing run
+    // holds no such character.
+    const int lineBegin = allRuns[static_cast<size_t>(lineStart)]->start;
+    const int breakAt =
+        0 < start && start < wlen
+            ? wideToNarrow[static_cast<size_t>(narrowToWide[static_cast<size_t>(run->start)] + start)]
+            : run->start + run->length;
+    if (untranslateOffset(lineBegin) == untranslateOffset(breakAt)) {
+        const int next = untranslateOffset(breakAt);
+        if (next >= static_cast<int>(text.size())) return;
+        const int nextStart = translateOffset(next);
+        const int nextEnd = stepCodePoint(segmentsText, nextStart, 1);
+        int j = i;
+        while (allRuns[static_cast<size_t>(j)]->start + allRuns[static_cast<size_t>(j)]->length < nextEnd) ++j;
+        if (j > firstIndex) return;
+        i = j;
+        run = allRuns[static_cast<size_t>(i)].get();
+        breakRun(*run);
+        wlen = runWideLength(*run);
+        start = narrowToWide[static_cast<size_t>(nextEnd)] - narrowToWide[static_cast<size_t>(run->start)];
+        while (start < wlen && run->psla[static_cast<size_t>(start)].fWhiteSpace) ++start;
+        hardBreak = isHardBreak(*run);
+        if (hardBreak) start = wlen;
+    }
     if (0 < start && start < wlen) {
         const int runStart = run->start, runEnd = run->start + run->length;
         const int s = wideToNarrow[static_cast<size_t>(narrowToWide[static_cast<size_t>(runStart)] + start)];

@@ -563,6 +563,50 @@ TEST_F(TextLayoutTest, AnOverflowingBreakIsNeverCutBetweenCRAndLF) {
     EXPECT_EQ(layout->getLineBounds(afterBreak).x, 5) << "the line after a hard break is indented";
 }
 
+// A segment's direction mark has no width and goes with the character after
+// it: where nothing fits (a width narrower than a character, an indent wider
+// than the width), the line still holds a character of the text, so no line
+// but the last is empty.
+TEST_F(TextLayoutTest, ASegmentsDirectionMarkNeverTakesALineOfItsOwn) {
+    struct Styled {
+        int start, end;
+        bool metrics;  // glyph metrics 8, 8, 12
+    };
+    struct Case {
+        std::string text;
+        int width, indent;
+        std::vector<int> segments;
+        std::vector<Styled> styles;
+    } cases[] = {
+        {"abc", 6, 20, {0, 1}, {}},
+        {"   \tx1y2 wrap\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97  \t", 6, 55,
+         {0, 4, 5, 6, 16, 22, 25, 31, 32}, {}},
+        {"wrapa\r\t(\xC3\xA9t\xC3\xA9)Helloa", 6, 0, {0, 1, 2, 13, 16}, {{16, 19, false}, {11, 14, true}}},
+        {"12345x1y2\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n\t(\xC3\xA9t\xC3\xA9)justified\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97",
+         7, 28, {0, 19, 20, 24, 31, 45}, {{2, 38, true}, {31, 37, false}}},
+    };
+    for (const auto& c : cases) {
+        Ref<TextLayout> l = TextLayout::create(device.get());
+        l->setFont(font.get());
+        l->setText(c.text);
+        l->setWidth(c.width);
+        l->setIndent(c.indent);
+        for (const auto& st : c.styles) {
+            Ref<TextStyle> s = style();
+            if (st.metrics) s->metrics = make<GlyphMetrics>(8, 8, 12);
+            l->setStyle(s.get(), st.start, st.end);
+        }
+        l->setSegments(c.segments);
+        const std::vector<int> offsets = l->getLineOffsets();
+        ASSERT_GE(offsets.size(), 2u) << c.text;
+        EXPECT_EQ(offsets.front(), 0) << c.text;
+        EXPECT_EQ(offsets.back(), static_cast<int>(c.text.size())) << c.text;
+        for (size_t k = 0; k + 2 < offsets.size(); ++k)
+            EXPECT_LT(offsets[k], offsets[k + 1]) << c.text << ": line " << k << " of " << testing::PrintToString(offsets);
+        l->dispose();
+    }
+}
+
 TEST_F(TextLayoutTest, RightToLeftOrderingPutsRunsRightToLeft) {
     layout->setText("abcdef");
     Ref<TextStyle> s = style();
