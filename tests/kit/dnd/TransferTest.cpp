@@ -163,7 +163,8 @@ TEST(TransferTest, ByteArraysTravelWholeBlocksAndFormatsMatchByBits) {
     EXPECT_EQ(blockBytes(*td), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(kit_test::errorCode([&] { t.toMedium(make<Bytes>(std::vector<int8_t>{}).get(), *td); }),
               DND::ErrorInvalidData);
-    auto* got = dynamic_cast<const Bytes*>(readFrom(t, 0xC123, {9, 8, 7, 6, 5, 4, 3, 2}).get());
+    const Ref<Object> read = readFrom(t, 0xC123, {9, 8, 7, 6, 5, 4, 3, 2});
+    auto* got = dynamic_cast<const Bytes*>(read.get());
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->array.size(), 8u);
 

@@ -42,8 +42,11 @@ protected:
         device->dispose();
     }
 
+    // The snapshot is held while it is read: a range over a member of the
+    // temporary would outlive it.
     bool tracks(kit::Object* o) {
-        for (const auto& r : device->getDeviceData()->objects)
+        const Ref<kit::graphics::DeviceData> data = device->getDeviceData();
+        for (const auto& r : data->objects)
             if (r.get() == o) return true;
         return false;
     }
@@ -349,7 +352,7 @@ TEST_F(GCTest, DisposingTheImageDisposesItsContext) {
     ASSERT_EQ(image->memGC.get(), gc);
     image->dispose();
     EXPECT_EQ(image->memGC.get(), nullptr);
-    for (const auto& r : device->getDeviceData()->objects) EXPECT_NE(r.get(), gc);
+    EXPECT_FALSE(tracks(gc));
 }
 
 class GCAdvancedTest : public GCTest {
