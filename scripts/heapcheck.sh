@@ -13,6 +13,18 @@
 # which the checks are switched on for every program (the system's global
 # heap flags). Ends with the tests that reported heap errors or failed;
 # non-zero when there was any.
+#
+# Wine's checks are not safe against threads that use the heap at once: a
+# plain C program whose four threads each allocate, fill and free blocks of
+# their own gets "invalid block tail" reports and a failed allocation. A
+# report from a test that runs threads is read with that in mind. The test of
+# the harness's own time limit (harness_hang_times_out) expects its program
+# to start within 3 s, which it does not here. Without a printer, leave the
+# printing tests out: -E 'print|pdf_check'.
+#
+# QL_HEAPCHECK_SLOWDOWN (default 40) multiplies every test's timeout: the
+# tests run from a copy of the build tree's test lists with the timeouts
+# scaled, so the build tree's own lists, which CI runs, keep theirs.
 set -euo pipefail
 
 # shellcheck source=build-env.sh
@@ -26,7 +38,7 @@ cmake --build "$dir" -j "$jobs"
 trap 'ql_stop_wine; ql_stop_printer' EXIT
 ql_start_printer
 ql_start_display
-ql_prepare_prefix "$dir/heapcheck-prefix"
+ql_prepare_prefix "$dir/heapcheck-prefix" "$dir/wineprefix"
 # Tail check, free check, parameter check, whole-heap check on every call.
 heap_flags=0xF0
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
@@ -34,6 +46,17 @@ wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
 wineserver -w
 echo "$DISPLAY" > "$dir/wine-display"
 ql_start_wineserver
+ql_hold_desktop "$dir/tests/harness/desktop_holder.exe"
+
+# The test lists (CTestTestfile.cmake, one per folder) name programs and
+# working folders by absolute paths, so a copy elsewhere runs the same tests.
+slowdown=${QL_HEAPCHECK_SLOWDOWN:-40}
+lists="$dir/heapcheck-tests"
+rm -rf "$lists"
+(cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests/*') | while read -r f; do
+  mkdir -p "$lists/$(dirname "$f")"
+  perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge' "$dir/$f" >"$lists/$f"
+done
 
 log="$dir/heapcheck.log"
 export WINEDEBUG=-all,err+heap,warn+heap
@@ -42,7 +65,7 @@ start=$(date +%s)
 status=0
 # Verbose output prefixes each line with its test's number, so reports can
 # be traced to their test although tests run in parallel.
-(cd "$dir" && ctest -j "$jobs" -V --no-tests=error "$@") >"$log" 2>&1 || status=1
+(cd "$lists" && ctest -j "$jobs" -V --no-tests=error "$@") >"$log" 2>&1 || status=1
 echo "== $(($(date +%s) - start)) s"
 
 # "N: Test command: ..." and "N/M Test #N: name ..." name the test of number N.
