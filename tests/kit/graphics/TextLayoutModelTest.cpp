@@ -299,14 +299,18 @@ protected:
             // a hard break answers the break, a wrapped one its end, which is
             // where the next line starts.
             const bool emptyWrapped = b.width == 0 && hit == offsets[static_cast<size_t>(line) + 1];
-            if (!emptyWrapped)
+            // A line of no height (glyph metrics with no ascent and no
+            // descent) holds no point: its top is the next line's, and a
+            // point there hits that line.
+            const bool flat = b.height == 0;
+            if (!emptyWrapped && !flat)
                 run.expectEq(layout.getLineIndex(hit), line,
                              at + " at (" + std::to_string(lead.x) + ", " + std::to_string(lead.y) + ") hits " +
                                  std::to_string(hit) + " on line (line bounds " + text(b) + ")");
             const bool insidePair = o > 0 && p.text[static_cast<size_t>(o) - 1] == '\r' && o < length &&
                                     p.text[static_cast<size_t>(o)] == '\n';
             // A character one pixel wide has no leading half of its own.
-            if (roundTrip && !insidePair && std::abs(trail.x - lead.x) >= 2) {
+            if (roundTrip && !insidePair && !flat && std::abs(trail.x - lead.x) >= 2) {
                 const int caret = trailing[0] ? layout.getNextOffset(hit, KIT::MOVEMENT_CHAR) : hit;
                 run.expectEq(caret, o,
                              at + " leading edge hits it (offset " + std::to_string(hit) + ", trailing " +
