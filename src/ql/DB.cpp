@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -146,6 +149,16 @@ std::string rowidName(Connection& connection, const std::string& table) {
     return {};
 }
 
+// Whether the table's column compares as SQLite's BINARY collation does
+// (false when it cannot be told). Runs on `connection`'s thread.
+bool binaryCollation(Connection& connection, const std::string& table, const char* column) {
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(connection.getHandle(), "main", table.c_str(), column, nullptr, &collation,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return collation && upper(collation) == "BINARY";
+}
+
 // A name of the catalog's own (a column's) as an SQL identifier.
 std::string identifier(std::string_view name) {
     std::string quoted = "\"";
@@ -176,14 +189,41 @@ std::string recordColumnList() {
     return columns;
 }
 
-// The pass's query over `table`, its row id read by `rowid`: every published
-// program in listing order.
-std::string programsSql(const std::string& table, const std::string& rowid) {
-    // In listing order, so a category's programs keep it.
-    // A path stored as a blob is no text any lookup by path matches: such a
-    // program would be listed with no page (typeof reads no value).
-    return "SELECT " + rowid + ", name, belongto FROM '" + table +
-           "' WHERE attribute=? AND typeof(belongto)='text' ORDER BY length(total) DESC, total DESC;";
+// The columns the programs' pass reads of each row, after its row id (see
+// ProgramIndex::add): whether it is a published program with a path as a
+// text (a path stored as a blob is no text any lookup by path matches: such
+// a program would be listed with no page), its name, its path, and what the
+// listing order is made of.
+constexpr const char* kProgramColumns =
+    "attribute='publish' AND typeof(belongto)='text', name, belongto, length(total), total";
+// The columns the categories' pass reads of each row, after its row id (see
+// CategoryIndex::add).
+constexpr const char* kCategoryColumns = "keyword, CAST(belongto AS TEXT), typeof(belongto), length(sequence), sequence";
+
+// Runs one statement of a batched read: the SQL, the row id the batch
+// follows (none for the first), and what gets each row.
+using BatchRunner = std::function<void(const std::string& sql, std::optional<int64_t> after,
+                                       const std::function<void(Cursor&)>& visit)>;
+
+// Reads every row of `table` in row id order (`rowid` the name it is read
+// by), DB::kBatchRows rows a statement: each statement's work is bounded,
+// however large the table; only the number of statements grows with it. The
+// row id is column 0, `columns` follow. The batches are to run in one read
+// transaction, so that they read one table.
+void readInBatches(const std::string& table, const std::string& rowid, const std::string& columns,
+                   const BatchRunner& runBatch, const std::function<void(Cursor&)>& visit) {
+    const std::string select = "SELECT " + rowid + ", " + columns + " FROM '" + table + "' ";
+    const std::string order = " ORDER BY " + rowid + " LIMIT " + std::to_string(DB::kBatchRows) + ";";
+    std::optional<int64_t> after;
+    for (;;) {
+        int rows = 0;
+        runBatch(after ? select + "WHERE " + rowid + ">?" + order : select + order, after, [&](Cursor& c) {
+            ++rows;
+            after = c.getLong(0);
+            visit(c);
+        });
+        if (rows < DB::kBatchRows) return;
+    }
 }
 
 // What every connection to the catalog is set to, the pass's own included:
@@ -308,7 +348,6 @@ void DB::openConnection(const std::string& path) {
     state_.opened();
     schema_ = 0;
     schemaNow_ = 0;
-    fileBytes_ = 0;
     encoding_.clear();
     rowColumns_.clear();
     rowid_.clear();
@@ -318,6 +357,7 @@ void DB::openConnection(const std::string& path) {
     indexUnavailable_ = false;
     categories_.reset();
     categoriesUnavailable_ = false;
+    categoryRowid_.clear();
     connection_ = Connection::create();
     try {
         connection_->openReadOnly(path);
@@ -379,14 +419,9 @@ void DB::beginRead(CursorGuard& guard) {
     // The schema's version moves whenever any program changes the schema.
     {
         ClosingCursor cursor(*connection_);
-        if (cursor->execute("SELECT schema_version, page_count * page_size FROM pragma_schema_version,"
-                            " pragma_page_count, pragma_page_size;") &&
-            cursor->hasRow()) {
-            schemaNow_ = cursor->getLong(0);
-            fileBytes_ = cursor->getLong(1);
-        }
+        if (cursor->execute("PRAGMA schema_version;") && cursor->hasRow()) schemaNow_ = cursor->getLong(0);
     }
-    budget_.start(limits_, fileBytes_);  // for the catalog's size now
+    budget_.start(limits_);
     if (state_.readable() && schemaNow_ != schema_) checkStored();
 }
 
@@ -402,7 +437,7 @@ void DB::checkStored() {
 bool DB::beginReadFor(const QueryLog& log, CursorGuard& guard) {
     if (!mayRun()) return false;
     try {
-        budget_.start(limits_, fileBytes_);
+        budget_.start(limits_);
         beginRead(guard);
         return true;
     } catch (const std::exception& e) {
@@ -427,7 +462,7 @@ bool DB::mayRun() {
 template <typename... Args>
 void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
     QL_INVARIANT(!state_.stopped());  // a catalog whose query overran is read no more
-    budget_.start(limits_, fileBytes_);
+    budget_.start(limits_);
     ++statements_;
     beginRead(guard);
     guard.cursor = connection_->createCursor();
@@ -520,7 +555,7 @@ bool DB::catalogReadable() {
     CursorGuard guard;
     try {
         // The checks in one read transaction: the tables checked are the tables read.
-        budget_.start(limits_, fileBytes_);
+        budget_.start(limits_);
         beginRead(guard);
         // Rows are read as stored, never computed by the catalog's own SQL.
         // The schema's version is kept: a statement that finds it moved checks again.
@@ -546,10 +581,9 @@ bool DB::catalogReadable() {
         // converted from the catalog's encoding.
         run(guard, "PRAGMA encoding;", [&](Cursor& c) { encoding_ = c.getText(0); });
         // Every column the application reads, named once: a file that is no
-        // database, a missing table or a missing column fails here. The
-        // categories are few and read whole; of the programs no row is read.
-        run(guard, "SELECT count(keyword), count(sequence), count(belongto) FROM '" + getCategoriesTable() + "';",
-            [](Cursor&) {});
+        // database, a missing table or a missing column fails here. No row
+        // is read: the check costs the same for any size of catalog.
+        run(guard, "SELECT keyword, sequence, belongto FROM '" + getCategoriesTable() + "' LIMIT 0;", [](Cursor&) {});
         run(guard, "SELECT " + recordColumnList() + " FROM '" + getSoftsTable() + "' LIMIT 0;", [](Cursor&) {});
         // How a record is read in part: the order of the row's values, and its row id.
         std::vector<std::string> columns;
@@ -558,6 +592,18 @@ bool DB::catalogReadable() {
             [&](Cursor& c) { columns.push_back(c.getText(0)); }, getSoftsTable());
         rowColumns_ = std::move(columns);
         rowid_ = rowidName(*connection_, getSoftsTable());
+        categoryRowid_ = rowidName(*connection_, getCategoriesTable());
+        // The passes order the rows as SQLite's BINARY collation does: a
+        // column the catalog declares with another collation is ordered by
+        // SQLite, query by query.
+        if (!binaryCollation(*connection_, getCategoriesTable(), "sequence")) {
+            utils::info("the categories are read query by query: their level codes sort by a collation of their own");
+            categoryRowid_.clear();
+        }
+        if (!binaryCollation(*connection_, getSoftsTable(), "total")) {
+            utils::info("the programs are read query by query: their totals sort by a collation of their own");
+            indexUnavailable_ = true;
+        }
         state_.checked();
     } catch (const std::exception& e) {
         const std::string reason = reasonOf(e);
@@ -617,7 +663,7 @@ void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
 int DB::isCategory(GuiNode& node) {
     const std::string path = node.getPath();
     bool failed = false;
-    if (const CategoryIndex* index = categoryIndex(failed)) return index->count(path);
+    if (auto index = categoryIndex(failed)) return index->count(path);
     if (failed) return 0;  // the pass met a lock, or told what it met
     const std::string sql = "SELECT count(*) FROM '" + getCategoriesTable() + "' WHERE " + kPathText + "=? OR (" +
                             kPath + ">=? AND " + kPath + "<?);";
@@ -655,38 +701,112 @@ bool DB::CategoryIndex::anyStartsWith(std::string_view prefix) const {
     return next < sorted.size() && path(sorted[next]).substr(0, prefix.size()) == prefix;
 }
 
-const DB::CategoryIndex* DB::categoryIndex(bool& failed) {
+DB::SortKey DB::readKey(Cursor& c, int column, std::string& text) {
+    sqlite3_stmt* statement = c.getStatement()->getHandle();
+    SortKey key;
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            key.kind = 1;
+            key.number = sqlite3_column_double(statement, column);
+            return key;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            key.kind = sqlite3_column_type(statement, column) == SQLITE_TEXT ? 2 : 3;
+            const void* bytes = key.kind == 2 ? static_cast<const void*>(sqlite3_column_text(statement, column))
+                                              : sqlite3_column_blob(statement, column);
+            key.at = text.size();
+            key.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
+            if (key.size) text.append(static_cast<const char*>(bytes), key.size);
+            return key;
+        }
+        default:
+            return key;
+    }
+}
+
+int DB::compareKeys(const SortKey& a, const std::string& at, const SortKey& b, const std::string& bt) {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1) return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    // string_view orders bytes as unsigned, as SQLite's BINARY collation does.
+    const int order = std::string_view(at.data() + a.at, a.size).compare(std::string_view(bt.data() + b.at, b.size));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+void DB::CategoryIndex::add(Cursor& c) {
+    const auto statement = c.getStatement();
+    Row row{};
+    row.rowid = c.getLong(0);
+    const std::string_view name = statement->peekText(1);
+    row.nameAt = text.size();
+    row.nameSize = name.size();
+    text += name;
+    row.hasPath = sqlite3_column_type(statement->getHandle(), 2) != SQLITE_NULL;
+    const std::string_view p = statement->peekText(2);
+    row.path = {text.size(), p.size(), statement->peekText(3) == "text"};
+    text += p;
+    row.level = sqlite3_column_type(statement->getHandle(), 4) == SQLITE_NULL ? -1 : c.getLong(4);
+    row.sequence = readKey(c, 5, keys);
+    rows.push_back(row);
+}
+
+void DB::CategoryIndex::finish() {
+    for (const Row& row : rows)
+        if (row.hasPath) sorted.push_back(row.path);
+    // string_view orders bytes as unsigned, as SQLite's BINARY collation does.
+    std::sort(sorted.begin(), sorted.end(), [&](const Path& a, const Path& b) { return path(a) < path(b); });
+    textsBefore.resize(sorted.size() + 1);
+    for (size_t i = 0; i < sorted.size(); ++i) textsBefore[i + 1] = textsBefore[i] + (sorted[i].text ? 1 : 0);
+}
+
+std::vector<uint32_t> DB::CategoryIndex::level(int64_t length, std::string_view low, std::string_view high) const {
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (row.level != length) continue;
+        if (!low.empty() && !(row.path.text && path(row.path) >= low && path(row.path) < high)) continue;
+        order.push_back(static_cast<uint32_t>(i));
+    }
+    // In sequence order; rows of one sequence in row id order, as read.
+    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        return compareKeys(rows[a].sequence, keys, rows[b].sequence, keys) < 0;
+    });
+    return order;
+}
+
+std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
     // A catalog not (or no longer) readable is asked query by query, which tells what it meets.
     if (categoriesUnavailable_ || !state_.readable() || state_.busy()) return nullptr;
+    if (categoryRowid_.empty()) {
+        utils::info("the categories are read query by query: their table has no row id to read, or sorts by a "
+                    "collation of its own");
+        categoriesUnavailable_ = true;
+        return nullptr;
+    }
     failed = true;  // until the pass is read
     CursorGuard guard;
     try {
         int64_t version = 0;
         run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
         failed = false;
-        if (categories_ && categories_->version == version) return &*categories_;
+        if (categories_ && categories_->version == version) return categories_;
         categories_.reset();
         failed = true;
-        CategoryIndex index;
-        index.version = version;
-        run(guard,
-            std::string("SELECT ") + kPathText + ", typeof(belongto)='text' FROM '" + getCategoriesTable() +
-                "' WHERE belongto IS NOT NULL;",
-            [&](Cursor& c) {
-                const std::string_view p = c.getStatement()->peekText(0);
-                index.sorted.push_back({index.text.size(), p.size(), c.getInt(1) != 0});
-                index.text += p;
-            });
-        // string_view orders bytes as unsigned, as SQLite's BINARY collation does.
-        std::sort(
-            index.sorted.begin(), index.sorted.end(),
-            [&](const CategoryIndex::Path& a, const CategoryIndex::Path& b) { return index.path(a) < index.path(b); });
-        index.textsBefore.resize(index.sorted.size() + 1);
-        for (size_t i = 0; i < index.sorted.size(); ++i)
-            index.textsBefore[i + 1] = index.textsBefore[i] + (index.sorted[i].text ? 1 : 0);
+        auto index = std::make_shared<CategoryIndex>();
+        index->version = version;
+        readInBatches(
+            getCategoriesTable(), categoryRowid_, kCategoryColumns,
+            [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+                if (after)
+                    run(guard, sql, visit, *after);
+                else
+                    run(guard, sql, visit);
+            },
+            [&](Cursor& c) { index->add(c); });
+        index->finish();
         categories_ = std::move(index);
         failed = false;
-        return &*categories_;
+        return categories_;
     } catch (const std::exception& e) {
         const std::string reason = reasonOf(e);
         utils::info("the categories are read query by query: " + reason);
@@ -700,75 +820,111 @@ const DB::CategoryIndex* DB::categoryIndex(bool& failed) {
     }
 }
 
+void DB::listCategories(GuiNode& node, const char* query, const std::string& low,
+                        std::shared_ptr<const CategoryIndex> index, std::vector<uint32_t> order) {
+    int unnamed = 0;
+    int elsewhere = 0;
+    std::vector<uint32_t> shown;
+    shown.reserve(order.size());
+    for (uint32_t i : order) {
+        const CategoryIndex::Row& row = index->rows[i];
+        const std::string_view name = index->name(row);
+        if (name.empty())
+            ++unnamed;
+        else if (!row.hasPath || !ownPath(index->path(row.path), low, name))
+            ++elsewhere;
+        else
+            shown.push_back(i);
+    }
+    if (unnamed) logUnnamed(query, unnamed, node.getPath());
+    if (elsewhere) logElsewhere(query, elsewhere, node.getPath());
+    const size_t count = shown.size();
+    node.setChildren(count, [index = std::move(index), shown = std::move(shown)](GuiNode& parent, size_t i) {
+        return make<GuiNode>(std::string(index->name(index->rows[shown[i]])), &parent);
+    });
+}
+
 void DB::getCategories(GuiNode& node) {
+    bool failed = false;
+    if (auto index = categoryIndex(failed)) {
+        listCategories(node, "getCategories", "", index, index->level(2, "", ""));
+        return;
+    }
+    if (failed) return;  // the pass met a lock, or told what it met
     const std::string sql = "SELECT keyword, belongto FROM '" + getCategoriesTable() +
                             "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
     appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, "", sql);
 }
 
 void DB::getSubCategories(GuiNode& node) {
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    bool failed = false;
+    if (auto index = categoryIndex(failed)) {
+        listCategories(node, "getSubCategories", inside.low, index, index->level(3, inside.low, inside.high));
+        return;
+    }
+    if (failed) return;
     const std::string sql = "SELECT keyword, belongto FROM '" + getCategoriesTable() +
                             "' WHERE length( sequence )=3 AND " + kPath + ">=? AND " + kPath +
                             "<? ORDER BY sequence ASC;";
-    const std::string path = node.getPath();
-    const PathBounds inside = below(path);
     appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, inside.low, sql,
                     inside.low, inside.high);
 }
 
 void DB::getSofts(GuiNode& node) {
     const size_t listed = node.loadedChildren().size();
-    listSofts(node);
-    answerLeaves(node, listed);
+    if (!listSofts(node)) answerLeaves(node, listed);
+}
+
+DB::CategoryTest DB::categoriesBelow(GuiNode& node) {
+    // A program is a category too only when a category row's path is its
+    // path or lies below it, and every such path lies below the listed node.
+    // One pass (or one statement) reads those paths for the whole listing; a
+    // program none of them starts with has no children (what isCategory
+    // would count as 0), and the rest ask as before. Asked one by one, each
+    // row shown cost a statement of its own.
+    const Outcome listing = outcome_;
+    bool failed = false;
+    auto index = categoryIndex(failed);
+    outcome_ = listing;  // the listing stands; a program not answered here asks itself
+    if (index) return [index](std::string_view p) { return index->anyStartsWith(p); };
+    if (failed) return nullptr;
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    const std::string sql = std::string("SELECT ") + kPathText + " FROM '" + getCategoriesTable() + "' WHERE " +
+                            kPathText + ">=? AND " + kPathText + "<?;";
+    auto paths = std::make_shared<std::vector<std::string>>();
+    const bool read = eachRow(
+        {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
+        [&](Cursor& c) {
+            const auto statement = c.getStatement();
+            paths->emplace_back(statement->peekText(0));
+        },
+        inside.low, inside.high);
+    outcome_ = listing;
+    if (!read) return nullptr;
+    // std::string orders bytes as unsigned: the paths starting with a
+    // program's path follow it directly.
+    std::sort(paths->begin(), paths->end());
+    return [paths](std::string_view own) {
+        const auto next = std::lower_bound(paths->begin(), paths->end(), own);
+        return next != paths->end() && std::string_view(*next).substr(0, own.size()) == own;
+    };
 }
 
 void DB::answerLeaves(GuiNode& node, size_t from) {
     const auto& children = node.loadedChildren();
     if (from >= children.size()) return;
-    // A program is a category too only when a category row's path is its
-    // path or lies below it, and every such path lies below the listed node.
-    // One statement reads those paths for the whole listing; a program none
-    // of them starts with has no children (what isCategory would count as 0),
-    // and the rest ask as before. Asked one by one, each row shown cost a
-    // statement of its own.
-    const std::string path = node.getPath();
-    const PathBounds inside = below(path);
-    const Outcome listing = outcome_;
-    bool failed = false;
-    const CategoryIndex* index = categoryIndex(failed);
-    outcome_ = listing;  // the listing stands; a program not answered here asks itself
-    if (index) {
+    if (const CategoryTest startsCategory = categoriesBelow(node))
         for (size_t i = from; i < children.size(); ++i)
-            if (!index->anyStartsWith(children[i]->getPath())) children[i]->answerNoChildren();
-        return;
-    }
-    if (failed) return;
-    const std::string sql = std::string("SELECT ") + kPathText + " FROM '" + getCategoriesTable() + "' WHERE " +
-                            kPathText + ">=? AND " + kPathText + "<?;";
-    std::vector<std::string> paths;
-    const bool read = eachRow(
-        {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
-        [&](Cursor& c) {
-            const auto statement = c.getStatement();
-            paths.emplace_back(statement->peekText(0));
-        },
-        inside.low, inside.high);
-    outcome_ = listing;  // the listing stands; a program not answered here asks itself
-    if (!read) return;
-    // std::string orders bytes as unsigned: the paths starting with a
-    // program's path follow it directly.
-    std::sort(paths.begin(), paths.end());
-    for (size_t i = from; i < children.size(); ++i) {
-        const std::string own = children[i]->getPath();
-        const auto next = std::lower_bound(paths.begin(), paths.end(), own);
-        if (next == paths.end() || next->compare(0, own.size(), own) != 0) children[i]->answerNoChildren();
-    }
+            if (!startsCategory(children[i]->getPath())) children[i]->answerNoChildren();
 }
 
-void DB::listSofts(GuiNode& node) {
+bool DB::listSofts(GuiNode& node) {
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
-    if (const ProgramIndex* index = programIndex()) {
+    if (auto index = programIndex()) {
         using Row = ProgramIndex::Row;
         const auto [first, last] = index->rowsIn(inside.low, inside.high);
         std::vector<const Row*> rows;
@@ -777,6 +933,8 @@ void DB::listSofts(GuiNode& node) {
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
         int unnamed = 0;
         int deeper = 0;
+        std::vector<uint32_t> shown;  // positions in byPath, in listing order
+        shown.reserve(rows.size());
         for (const Row* row : rows) {
             const std::string_view name = index->name(*row);
             if (name.empty())
@@ -784,19 +942,31 @@ void DB::listSofts(GuiNode& node) {
             else if (!ownPath(index->path(*row), inside.low, name))
                 ++deeper;
             else
-                node.appendChild(make<GuiNode>(std::string(name), &node));
+                shown.push_back(static_cast<uint32_t>(row - index->byPath.data()));
         }
         if (unnamed) logUnnamed("getSofts", unnamed, path);
         if (deeper) logElsewhere("getSofts", deeper, path);
-        return;
+        // Each program node is made when the tree shows its row, and told
+        // then whether it has children.
+        const size_t count = shown.size();
+        CategoryTest startsCategory = count ? categoriesBelow(node) : nullptr;
+        node.setChildren(count, [index = std::move(index), shown = std::move(shown),
+                                 startsCategory = std::move(startsCategory)](GuiNode& parent, size_t i) {
+            const Row& row = index->byPath[shown[i]];
+            auto child = make<GuiNode>(std::string(index->name(row)), &parent);
+            if (startsCategory && !startsCategory(index->path(row))) child->answerNoChildren();
+            return child;
+        });
+        return true;
     }
-    if (state_.busy() || state_.readNoMore()) return;  // told, and the outcome set, by the pass
+    if (state_.busy() || state_.readNoMore()) return true;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
     const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " +
                             kPathScanned + ">=? AND " + kPathScanned + "<? ORDER BY length(total) DESC, total DESC;";
     appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, inside.low, sql,
                     std::string(kPublish), inside.low, inside.high);
+    return false;
 }
 
 bool DB::ownPath(std::string_view rowPath, std::string_view low, std::string_view name) {
@@ -824,29 +994,43 @@ std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::Progra
     return {first, last};
 }
 
-void DB::ProgramIndex::add(Cursor& c) {
+void DB::ProgramIndex::add(Cursor& c, Ranking& ranking) {
+    if (c.getInt(1) == 0) return;  // no published program with a path
     const auto statement = c.getStatement();  // read without copies: the texts go into `text`
     Row row{};
     row.rowid = c.getLong(0);
-    row.rank = static_cast<uint32_t>(byPath.size());
-    const std::string_view name = statement->peekText(1);
+    const std::string_view name = statement->peekText(2);
     row.nameAt = text.size();
     row.nameSize = name.size();
     text += name;
-    const std::string_view p = statement->peekText(2);
+    const std::string_view p = statement->peekText(3);
     row.pathAt = text.size();
     row.pathSize = p.size();
     text += p;
     byPath.push_back(row);
+    const int64_t length = sqlite3_column_type(statement->getHandle(), 4) == SQLITE_NULL ? -1 : c.getLong(4);
+    ranking.totals.emplace_back(length, readKey(c, 5, ranking.text));
 }
 
-void DB::ProgramIndex::sortByPath() {
-    // string_view orders bytes as unsigned, as SQLite's BINARY collation
-    // does; stable, so the rows of one path stay in listing order.
-    std::stable_sort(byPath.begin(), byPath.end(), [this](const Row& a, const Row& b) { return path(a) < path(b); });
+void DB::ProgramIndex::finish(Ranking& ranking) {
+    // The listing order: the longer total first (a decimal text of more
+    // digits is a larger number; none last), then the larger total in
+    // SQLite's order, then the row read first.
+    std::vector<uint32_t> order(byPath.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    const auto& totals = ranking.totals;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (totals[a].first != totals[b].first) return totals[a].first > totals[b].first;
+        return compareKeys(totals[a].second, ranking.text, totals[b].second, ranking.text) > 0;
+    });
+    for (size_t rank = 0; rank < order.size(); ++rank) byPath[order[rank]].rank = static_cast<uint32_t>(rank);
+    ranking = {};
+    // string_view orders bytes as unsigned, as SQLite's BINARY collation does.
+    std::sort(byPath.begin(), byPath.end(), [this](const Row& a, const Row& b) {
+        const int byBytes = path(a).compare(path(b));
+        return byBytes != 0 ? byBytes < 0 : a.rank < b.rank;
+    });
 }
-
-std::string DB::programsQuery(const std::string& rowid) { return programsSql(getSoftsTable(), rowid); }
 
 void DB::readProgramsAhead() {
     if (ahead_ || index_ || indexUnavailable_ || state_.busy() || state_.stopped() || !connection_ ||
@@ -868,45 +1052,49 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread =
-            std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_, bytes = fileBytes_] {
-                // The same budget as a query of the window's connection, and a stop when the catalog closes.
-                QueryBudget budget;
-                budget.start(limits, bytes);
-                try {
-                    auto connection = Connection::create();
-                    connection->openReadOnly(path);
-                    prepareCatalogConnection(*connection);
-                    connection->setProgressHandler(
-                        [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
-                    ProgramIndex index;
-                    {
-                        CursorGuard pass{connection->createCursor()};
-                        Cursor& c = *pass.cursor;
-                        // The sort stays in memory (the connection makes no file).
-                        // The file is read, never mapped: a mapped file that another
-                        // process cuts short ends the program at the next read of a
-                        // page past its end, where a read finds the damage and says so.
-                        // The check and the pass in one read transaction, so the table
-                        // checked is the table read.
-                        c.execute("BEGIN;");
-                        if (!computedTable(*connection, table).empty())
-                            throw std::runtime_error("the programs table is computed");  // the check tells the user
-                        const std::string rowid = rowidName(*connection, table);
-                        if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
-                        const std::string sql = programsSql(table, rowid);
-                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                            index.add(c);
-                        c.execute("COMMIT;");
-                    }
-                    connection->close();
-                    index.sortByPath();
-                    slot->index = std::move(index);
-                } catch (...) {
-                    // Dropped: the step that needs the programs reads them itself and tells what it meets.
+        ahead->thread = std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_] {
+            // The same budget as a statement of the window's connection, and a stop when the catalog closes.
+            QueryBudget budget;
+            budget.start(limits);
+            try {
+                auto connection = Connection::create();
+                connection->openReadOnly(path);
+                prepareCatalogConnection(*connection);
+                connection->setProgressHandler(
+                    [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
+                ProgramIndex index;
+                ProgramIndex::Ranking ranking;
+                {
+                    CursorGuard pass{connection->createCursor()};
+                    Cursor& c = *pass.cursor;
+                    // The file is read, never mapped: a mapped file that another
+                    // process cuts short ends the program at the next read of a
+                    // page past its end, where a read finds the damage and says so.
+                    // The check and the pass in one read transaction, so the table
+                    // checked is the table read.
+                    c.execute("BEGIN;");
+                    if (!computedTable(*connection, table).empty())
+                        throw std::runtime_error("the programs table is computed");  // the check tells the user
+                    const std::string rowid = rowidName(*connection, table);
+                    if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
+                    readInBatches(
+                        table, rowid, kProgramColumns,
+                        [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+                            budget.start(limits);
+                            bool row = after ? c.executeArgs(sql, *after) : c.execute(sql);
+                            for (; row && c.hasRow(); row = c.next()) visit(c);
+                            slot->steps += budget.spent();
+                        },
+                        [&](Cursor& row) { index.add(row, ranking); });
+                    c.execute("COMMIT;");
                 }
-                slot->steps = budget.spent();
-            });
+                connection->close();
+                index.finish(ranking);
+                slot->index = std::move(index);
+            } catch (...) {
+                // Dropped: the step that needs the programs reads them itself and tells what it meets.
+            }
+        });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;
@@ -914,15 +1102,15 @@ void DB::readProgramsAhead() {
     ahead_ = std::move(ahead);
 }
 
-std::optional<DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
-    if (!ahead_) return std::nullopt;
+std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
+    if (!ahead_) return nullptr;
     auto ahead = std::move(ahead_);
     ahead->thread.join();  // the window waits here only when the pass has not ended yet
     ++statements_;
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
-    if (!ahead->index || ahead->version != version) return std::nullopt;
+    if (!ahead->index || ahead->version != version) return nullptr;
     ahead->index->version = version;
-    return std::move(ahead->index);
+    return std::make_shared<const ProgramIndex>(std::move(*ahead->index));
 }
 
 void DB::stopReadAhead() {
@@ -932,7 +1120,7 @@ void DB::stopReadAhead() {
     ahead_.reset();
 }
 
-const DB::ProgramIndex* DB::programIndex() {
+std::shared_ptr<const DB::ProgramIndex> DB::programIndex() {
     if (indexUnavailable_ || state_.busy() || state_.stopped()) return nullptr;
     if (rowid_.empty()) {
         // A table without a row id to read (none at all, or its columns take
@@ -947,19 +1135,27 @@ const DB::ProgramIndex* DB::programIndex() {
         // added or moved since the pass is then found by reading it again.
         int64_t version = 0;
         run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
-        if (index_ && index_->version == version) return &*index_;
+        if (index_ && index_->version == version) return index_;
         index_.reset();
         if (auto ahead = takeReadAhead(version)) {
             index_ = std::move(ahead);
-            return &*index_;
+            return index_;
         }
         ProgramIndex index;
+        ProgramIndex::Ranking ranking;
         index.version = version;
-        run(
-            guard, programsQuery(rowid_), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
-        index.sortByPath();
-        index_ = std::move(index);
-        return &*index_;
+        readInBatches(
+            getSoftsTable(), rowid_, kProgramColumns,
+            [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+                if (after)
+                    run(guard, sql, visit, *after);
+                else
+                    run(guard, sql, visit);
+            },
+            [&](Cursor& c) { index.add(c, ranking); });
+        index.finish(ranking);
+        index_ = std::make_shared<const ProgramIndex>(std::move(index));
+        return index_;
     } catch (const std::exception& e) {
         // A table without rowids (or a view) is read query by query instead;
         // a locked catalog is tried again later; a stopped or damaged one is told.
@@ -1114,7 +1310,7 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     CursorGuard snapshot;
     if (!beginReadFor(log, snapshot)) return nullptr;
     bool ok = true;
-    if (const ProgramIndex* index = programIndex()) {
+    if (const auto index = programIndex()) {
         // The index is as current as the catalog: a path and name it does
         // not hold is no published program. The first published row of them
         // is the one with the smallest rowid, as a scan of the table would

@@ -156,32 +156,26 @@ public:
     // How long a query waits for a catalog another process holds locked.
     static constexpr int kBusyTimeoutMs = 1000;
 
-    // The budget of one query: SQLite's steps of work and wall-clock time,
-    // whichever runs out first, each beyond its base with an allowance for
-    // every MiB of the catalog file (none unless given). The allowance is by
-    // the file's bytes, not its pages, so a file of small pages earns no more.
+    // The budget of one statement: SQLite's steps of work and wall-clock
+    // time, whichever runs out first. No statement's work grows with the
+    // catalog: the tables are read in batches of at most kBatchRows rows,
+    // each a statement of its own (a large catalog takes more of them, never
+    // a longer one), and no value is longer than kListingBytes. So the
+    // budget measures hostile work, not size: a batch of an ordinary catalog
+    // takes about 20,000 steps and milliseconds, and a statement past the
+    // budget does something no catalog needs.
     struct QueryLimits {
         int64_t steps;
         std::chrono::milliseconds time;
-        int64_t stepsPerMiB = 0;
-        std::chrono::milliseconds timePerMiB{0};
     };
-    // The largest queries of a 100,000-program catalog (the pass over every
-    // program's path, a big category's sorted listing) take 0.6-0.75 million
-    // steps: 50 million leave them 65 times that and stop a needlessly slow
-    // query after about a second of work on any machine. The time (those
-    // queries take 0.2 s natively and up to 2.2 s under Wine on two cores)
-    // backs it for steps that cost more than usual, such as reads of a slow
-    // disk; both are looked at between steps only, which is why no step may
-    // be unbounded (see the top of this file).
-    // A real catalog's work grows with its size, so the budget does too: a
-    // catalog of a million programs (400 MiB) took 20 million steps and up
-    // to 20 s under Wine on a loaded machine, a million top categories
-    // (34 MiB) 75 million steps in all; the allowance per MiB leaves both
-    // several times that. Work out of proportion to the file, the sign of a
-    // hostile catalog, still meets the budget.
-    static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000), 2'560'000,
-                                              std::chrono::milliseconds(256)};
+    // 50 million steps stop a needlessly slow statement after about a second
+    // of work on any machine; the time backs it for steps that cost more
+    // than usual, such as reads of a slow disk. Both are looked at between
+    // steps only, which is why no step may be unbounded (see the top of this
+    // file).
+    static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
+    // The rows a statement reads of a table at most, in row id order.
+    static constexpr int kBatchRows = 4096;
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
     // The number of statements run on the catalog so far, and their work in
@@ -260,12 +254,11 @@ private:
     // query starts.
     class QueryBudget {
     public:
-        // A query begins on a catalog file of `bytes` bytes.
-        void start(const QueryLimits& limits, int64_t bytes) {
-            constexpr int64_t kMiB = 1024 * 1024;
+        // A statement begins.
+        void start(const QueryLimits& limits) {
             spent_ = 0;
-            stepLimit_ = limits.steps + limits.stepsPerMiB * bytes / kMiB;
-            deadline_ = std::chrono::steady_clock::now() + limits.time + limits.timePerMiB * bytes / kMiB;
+            stepLimit_ = limits.steps;
+            deadline_ = std::chrono::steady_clock::now() + limits.time;
             overran_ = false;
         }
         // `steps` more spent; true when the query is to be stopped.
@@ -319,8 +312,15 @@ private:
     void run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args);
     void queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e);
     void logUnnamed(const char* query, int unnamed, const std::string& path);
-    // getSofts' listing itself, appended to the node.
-    void listSofts(extends::GuiNode& node);
+    // getSofts' listing itself, given to the node; true when its nodes are
+    // made as the tree asks for them, and told then whether they have
+    // children (false: they are made now).
+    bool listSofts(extends::GuiNode& node);
+    // Whether a category's path starts with a path below `node`'s; null
+    // when the categories cannot be asked now (the program nodes then ask
+    // themselves).
+    using CategoryTest = std::function<bool(std::string_view path)>;
+    CategoryTest categoriesBelow(extends::GuiNode& node);
     // Answers "no children" for the programs listed under `node` from index
     // `from` on that no category lies at or below.
     void answerLeaves(extends::GuiNode& node, size_t from);
@@ -351,11 +351,24 @@ private:
     // Ends the reading (`how`, see CatalogState) and tells the user the first time.
     void reportUnreadable(const std::string& step, const std::string& reason,
                           CatalogState::Check how = CatalogState::Check::Unreadable);
+    // Where a value sorts in SQLite's order (BINARY): NULL, then numbers by
+    // value, then texts, then blobs, each by its bytes.
+    struct SortKey {
+        int kind = 0;  // 0 NULL, 1 number, 2 text, 3 blob
+        double number = 0;
+        size_t at = 0, size = 0;  // a text's or blob's bytes in the owner's text block
+    };
+    // The cursor's column `column` as a key, its bytes appended to `text`.
+    static SortKey readKey(vexa::database::sqlite::Cursor& c, int column, std::string& text);
+    // <0, 0 or >0 as `a` (bytes in `at`) sorts before, with or after `b` (in `bt`).
+    static int compareKeys(const SortKey& a, const std::string& at, const SortKey& b, const std::string& bt);
     // Every published program, read in one pass when programs are first
     // needed and again only after another program changed the catalog: the
     // listings and record lookups answer from it, so no step after it reads
     // the whole catalog (which need not index its paths, and is not given
-    // indexes: it is the user's file, maybe read-only).
+    // indexes: it is the user's file, maybe read-only). The pass reads the
+    // table in row id order, a batch at a time, and puts the rows in listing
+    // order itself: no statement sorts a million rows.
     struct ProgramIndex {
         // The texts live back to back in `text`: one block instead of two
         // heap strings a row, which a 100,000-program catalog would feel.
@@ -363,6 +376,11 @@ private:
             size_t pathAt, pathSize, nameAt, nameSize;  // in `text`
             uint32_t rank;  // position in listing order (most downloaded first)
             int64_t rowid;
+        };
+        // What the listing order is made from, kept only while the pass runs.
+        struct Ranking {
+            std::string text;  // the totals' bytes
+            std::vector<std::pair<int64_t, SortKey>> totals;  // each row's length(total) (-1: NULL) and total
         };
         std::string text;
         std::vector<Row> byPath;  // in byte order of the path, then listing order
@@ -373,30 +391,50 @@ private:
         // The rows of exactly this path, or of the paths in [low, high).
         std::pair<const Row*, const Row*> rowsOf(std::string_view path) const;
         std::pair<const Row*, const Row*> rowsIn(std::string_view low, std::string_view high) const;
-        // A row of the pass's query (rowid, name, path) added.
-        void add(vexa::database::sqlite::Cursor& c);
-        // Called once every row is added.
-        void sortByPath();
+        // A row of the pass's batches (see kProgramColumns) added, when it is
+        // a published program with a path.
+        void add(vexa::database::sqlite::Cursor& c, Ranking& ranking);
+        // Called once every row is added: ranks the rows, the most
+        // downloaded first (the longer total, then the larger, then the
+        // earlier row), and sorts them by path.
+        void finish(Ranking& ranking);
     };
-    // The pass's query: every published program in listing order, its row
-    // id read by `rowid` (see rowidName).
-    std::string programsQuery(const std::string& rowid);
-    // Every category's path, read in one pass when a node first asks about
+    // Every category, read in one pass when a node first asks about
     // categories and again only after another program changed the catalog:
-    // isCategory and answerLeaves answer from it, so no row shown costs a
-    // read of the categories table (with a million top categories, each row
-    // the tree showed read all of them twice).
+    // the top categories, the sub-categories, isCategory and answerLeaves
+    // answer from it, so no row shown costs a read of the categories table
+    // (with a million top categories, each row the tree showed read all of
+    // them twice) and no statement sorts them. Read in row id order, a batch
+    // at a time, as the programs are.
     struct CategoryIndex {
         struct Path {
             size_t at, size;  // in `text`
             bool text;  // stored as a text (not a number or a blob)
         };
+        struct Row {
+            size_t nameAt, nameSize;  // its keyword as a text, in `text`
+            Path path;  // its path as a text
+            bool hasPath;  // not NULL
+            int64_t level;  // length(sequence); -1 when NULL
+            SortKey sequence;  // in `keys`
+            int64_t rowid;
+        };
         std::string text;
+        std::string keys;  // the sequences' bytes
+        std::vector<Row> rows;  // in row id order
         std::vector<Path> sorted;  // each category's path as a text, in byte order
         std::vector<uint32_t> textsBefore;  // how many paths before each sorted one (and all) are stored as texts
         int64_t version = 0;  // the catalog's data version when read
 
         std::string_view path(const Path& p) const { return {text.data() + p.at, p.size}; }
+        std::string_view name(const Row& r) const { return {text.data() + r.nameAt, r.nameSize}; }
+        // A row of the pass's batches (see kCategoryColumns) added.
+        void add(vexa::database::sqlite::Cursor& c);
+        // Called once every row is added.
+        void finish();
+        // The rows of that level whose path, stored as a text, lies in [low,
+        // high) (any path when `low` is empty), in sequence order.
+        std::vector<uint32_t> level(int64_t length, std::string_view low, std::string_view high) const;
         // The index of the first sorted path at or after `v`, or after it.
         size_t firstAtOrAfter(std::string_view v) const;
         size_t firstAfter(std::string_view v) const;
@@ -408,16 +446,22 @@ private:
     };
     // Null when the categories are not read in one pass now: the catalog is
     // not readable or is locked, or the pass failed (`failed` then set, and
-    // the failure told as a query's).
-    const CategoryIndex* categoryIndex(bool& failed);
+    // the failure told as a query's), or their table has no row id to read
+    // them by (read query by query).
+    std::shared_ptr<const CategoryIndex> categoryIndex(bool& failed);
     // Null when the programs cannot be read in one pass (a table without
     // rowids is read query by query) or cannot be read now.
-    const ProgramIndex* programIndex();
+    std::shared_ptr<const ProgramIndex> programIndex();
+    // Gives `node` the rows `order` of the categories index as children,
+    // each made only when the tree asks for it; a row without a name, or
+    // whose path is not the node's path and its name, is left out (logged).
+    void listCategories(extends::GuiNode& node, const char* query, const std::string& low,
+                        std::shared_ptr<const CategoryIndex> index, std::vector<uint32_t> order);
     // The pass running ahead (readProgramsAhead), and its end.
     struct ReadAhead;
     // The pass read ahead, when it succeeded and the catalog has not changed
     // since it started (`version`, the data version now); waits for it.
-    std::optional<ProgramIndex> takeReadAhead(int64_t version);
+    std::shared_ptr<const ProgramIndex> takeReadAhead(int64_t version);
     void stopReadAhead();
     // Every column of the programs table in the order of its rows, the
     // record's by their names in the record and the others quoted.
@@ -448,14 +492,14 @@ private:
     CatalogState state_;
     Outcome outcome_ = Outcome::Read;
     QueryLimits limits_ = kQueryLimits;
-    int64_t fileBytes_ = 0;  // the catalog file's size, as the last read transaction began
     QueryBudget budget_;
     uint64_t statements_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::string told_;  // the last of them, as shown
-    std::optional<ProgramIndex> index_;
-    std::optional<CategoryIndex> categories_;
+    std::shared_ptr<const ProgramIndex> index_;
+    std::shared_ptr<const CategoryIndex> categories_;
+    std::string categoryRowid_;  // the name the categories' row id is read by; empty when none
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
     bool categoriesUnavailable_ = false;  // the categories are read query by query
     // While a record is read whole under the length limit: a column too long

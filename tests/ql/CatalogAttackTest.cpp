@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -778,28 +779,44 @@ TEST(LargeCatalog, ARowShownDoesNotReadEveryCategory) {
     EXPECT_LT(db.stepsCounted() - firstLevel, firstLevel) << "thirty rows shown read the categories more than once";
 }
 
-// A large real catalog is never stopped as hostile: beyond its base, a
-// query's budget grows with the catalog file's size. Here the base is all
-// but gone, as on a machine a hundred times slower.
-TEST(LargeCatalog, ALargeCatalogIsNeverStoppedAsHostile) {
+// A large real catalog is never stopped as hostile: every statement reads a
+// bounded batch of rows, so a budget per statement far below what a whole
+// pass over a million programs takes (about 17 million steps) is never met,
+// and once a category's programs are counted, each row the tree shows costs
+// no statement at all.
+TEST(LargeCatalog, AMillionProgramsAreNeverStoppedAndEachRowShownCostsNoRead) {
     freshAppData("attack-large-real");
     writeCatalogSql(kGames + programsTable("Quillory_softs") +
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
-                    " INSERT INTO Quillory_softs (name, home, attribute, belongto, total)"
-                    " SELECT printf('P%05d', i), printf('%.*c', 300, 'd'), 'publish', printf('Games | P%05d', i),"
-                    " CAST(i % 977 AS TEXT) FROM n;");
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+                    " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+                    " SELECT printf('P%07d', i), 'publish', printf('Games | P%07d', i), CAST(i % 977 AS TEXT)"
+                    " FROM n;");
     StatusCapture status;
     testing::internal::CaptureStdout();
     {
         DB db;
-        db.setQueryLimits(
-            {1000, std::chrono::milliseconds(1), DB::kQueryLimits.stepsPerMiB, DB::kQueryLimits.timePerMiB});
+        db.setQueryLimits({1'000'000, std::chrono::milliseconds(60'000)});
         db.readProgramsAhead();
         auto root = make<GuiNode>("", nullptr);
         auto games = child(*root, "Games");
-        EXPECT_EQ(games->getChildCount(), 20000);
+        ASSERT_TRUE(games);
+        ASSERT_EQ(games->getChildCount(), 1000000);
+        const uint64_t statements = db.statementsRun(), steps = db.stepsCounted();
+        // The most downloaded first: a total of 976 is the largest (i % 977), P0000976 the first row of it.
+        EXPECT_EQ(games->getChild(0)->getName(), "P0000976");
+        for (size_t i = 0; i < 30; ++i) EXPECT_EQ(games->getChild(i)->getChildCount(), 0);
+        EXPECT_EQ(games->getChild(29)->getName(), "P0029309");  // the 30th total of 976
+        EXPECT_EQ(db.statementsRun() - statements, 0u);
+        EXPECT_EQ(db.stepsCounted() - steps, 0u);
+        // A record is one row read by its row id.
         ql::RecordCache cache;
-        EXPECT_TRUE(games->getChildCount() && db.getSoft(*games->getChildren()[0], cache));
+        auto record = db.getSoft(*games->getChild(999999), cache);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->text(ql::Column::Name), games->getChild(999999)->getName());
+        EXPECT_LT(db.stepsCounted() - steps, 10'000u);
+        EXPECT_EQ(games->loadedChildren().size(), 1000000u);
+        EXPECT_EQ(std::count(games->loadedChildren().begin(), games->loadedChildren().end(), nullptr), 1000000 - 31)
+            << "only the rows shown are made";
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines, std::vector<std::string>{});

@@ -717,12 +717,14 @@ TEST(HostileCatalog, EndlessAndSlowViewsAreRefusedAndTold) {
     }
 }
 
-// A stored table too large for the budget: each half of it alone stops the query.
+// A statement that needs more than the budget: each half of it alone stops
+// the query. (Every statement reads at most a batch of rows, about 60,000
+// steps here, so the budget is set below one batch.)
 TEST(HostileCatalog, SlowQueriesAreStoppedAndTold) {
     using std::chrono::milliseconds;
     const std::vector<std::pair<const char*, DB::QueryLimits>> cases = {
-        {"steps", {100'000, milliseconds(3'600'000)}},
-        {"time", {INT64_MAX, milliseconds(1)}},
+        {"steps", {10'000, milliseconds(3'600'000)}},
+        {"time", {INT64_MAX, milliseconds(0)}},
     };
     int n = 0;
     for (const auto& [name, limits] : cases) {
@@ -749,7 +751,7 @@ TEST(HostileCatalog, SlowQueriesAreStoppedAndTold) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // the one failure: logged, then shown
         EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
-                                                         " cannot be read (its tables): the query was stopped: it ran "
+                                                         " cannot be read (the categories): the query was stopped: it ran "
                                                          "longer than any catalog needs (interrupted)"})
             << name;
     }

@@ -248,8 +248,9 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
         ql::DB db;
         db.readProgramsAhead();
         auto root = make<GuiNode>("", nullptr);
-        const auto& top = root->getChildren();
-        for (size_t i = 0; i < top.size() && i < 30; ++i) (void)top[i]->getChildCount();
+        // As the virtual tree asks: the count, then the rows it shows.
+        const int top = root->getChildCount();
+        for (int i = 0; i < top && i < 30; ++i) (void)root->getChild(static_cast<size_t>(i))->getChildCount();
         times.firstLevel.push_back(since(start));
         times.steps[0] = db.stepsCounted();
         start = Clock::now();
@@ -262,7 +263,7 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
         }
         start = Clock::now();
         ql::RecordCache cache;
-        if (programs > 0) (void)db.getSoft(*category->getChildren()[0], cache);
+        if (programs > 0) (void)db.getSoft(*category->getChild(0), cache);
         times.program.push_back(since(start));
         times.steps[2] = db.stepsCounted() - times.steps[0] - times.steps[1];
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Invariant.h"
+
 #include "ql/DB.h"
 
 namespace ql::extends {
@@ -10,11 +12,30 @@ using kit::kithelper::cast;
 
 GuiNode::GuiNode(std::string name, const GuiNode* parent) : parent_(parent), name_(std::move(name)) {}
 
-int GuiNode::getChildCount() { return static_cast<int>(getChildren().size()); }
+int GuiNode::getChildCount() {
+    (void)loadChildren();
+    return static_cast<int>(children_.size());
+}
+
+Ref<GuiNode> GuiNode::getChild(size_t index) {
+    (void)loadChildren();
+    if (index >= children_.size()) return nullptr;
+    Ref<GuiNode>& child = children_[index];
+    if (!child && make_) child = make_(*this, index);
+    return child;
+}
+
+void GuiNode::setChildren(size_t count, ChildMaker make) {
+    QL_INVARIANT(children_.empty());  // the rows of one answer, given once
+    children_.assign(count, nullptr);
+    make_ = count ? std::move(make) : nullptr;
+}
 
 Ref<GuiNode> GuiNode::findChild(const std::string& name) {
-    for (const auto& c : getChildren())
-        if (c->name_ == name) return c;
+    // Made one by one up to the first of that name, as the tree would show them.
+    const size_t count = static_cast<size_t>(getChildCount());
+    for (size_t i = 0; i < count; ++i)
+        if (Ref<GuiNode> c = getChild(i); c->name_ == name) return c;
     return nullptr;
 }
 
@@ -31,12 +52,22 @@ std::string GuiNode::getPath() const {
     return path;
 }
 
-const std::vector<Ref<GuiNode>>& GuiNode::getChildren() {
+const std::vector<Ref<GuiNode>>& GuiNode::loadChildren() {
     if (!answered_ && children_.empty()) {
         if (DB* db = DB::instance()) {
             answered_ = db->loadChildren(*this);
             childrenUnknown_ = !answered_;
         }
+    }
+    return children_;
+}
+
+const std::vector<Ref<GuiNode>>& GuiNode::getChildren() {
+    loadChildren();
+    if (make_) {
+        for (size_t i = 0; i < children_.size(); ++i)
+            if (!children_[i]) children_[i] = make_(*this, i);
+        make_ = nullptr;  // every child is made
     }
     return children_;
 }
@@ -74,7 +105,7 @@ void TreeViewerSoftsContentProvider::updateElement(const Ref<Object>& parent, in
     const int count = node->getChildCount();
     remember(node);
     if (index < 0 || index >= count) return;
-    Ref<Object> child = node->getChildren()[static_cast<size_t>(index)];
+    Ref<Object> child = node->getChild(static_cast<size_t>(index));
     if (viewer_) viewer_->replace(parent, index, child);
     announceChildren(cast<GuiNode>(child));
 }

@@ -32,6 +32,8 @@ public:
 
     virtual Ref<GuiNode> getParent() const { return parent_.lock(); }
     virtual int getChildCount();
+    // Child `index` (below getChildCount), made now when it was not yet.
+    Ref<GuiNode> getChild(size_t index);
     // First child of that name, or null.
     virtual Ref<GuiNode> findChild(const std::string& name);
     // The non-empty names from the top down, joined by " | ": the root's path
@@ -39,17 +41,26 @@ public:
     virtual std::string getPath() const;
     // Asks the catalog for the children on the first call and keeps its
     // answer, none included (a program is asked once); only a node the
-    // catalog could not be asked about asks again.
+    // catalog could not be asked about asks again. Makes every child: the
+    // tree asks getChildCount and getChild instead.
     virtual const std::vector<Ref<GuiNode>>& getChildren();
     // True when the last ask could not reach the catalog: no children yet is
     // then no answer.
     bool childrenUnknown() const { return childrenUnknown_; }
-    // The children read so far, without asking the catalog.
+    // The children read so far, without asking the catalog; a child not
+    // made yet (see setChildren) is null.
     const std::vector<Ref<GuiNode>>& loadedChildren() const { return children_; }
+    // Makes a child when the tree first asks for it.
+    using ChildMaker = std::function<Ref<GuiNode>(GuiNode& parent, size_t index)>;
 
     const std::string& getName() const { return name_; }
     // Used by the catalog queries that fill the node.
     void appendChild(Ref<GuiNode> child) { children_.push_back(std::move(child)); }
+    // Used by the catalog queries that fill the node with many rows: `count`
+    // children, each made by `make` only when asked for, so a category of a
+    // million programs costs the nodes the tree shows, not a million. Only
+    // while the node has no children.
+    void setChildren(size_t count, ChildMaker make);
     // The catalog's answer given ahead: this node has no children.
     void answerNoChildren() {
         answered_ = true;
@@ -57,7 +68,12 @@ public:
     }
 
 private:
+    // Asks the catalog on the first call (see getChildren) without making
+    // the children not made yet.
+    const std::vector<Ref<GuiNode>>& loadChildren();
+
     std::vector<Ref<GuiNode>> children_;
+    ChildMaker make_;  // makes the children still null in children_
     WeakRef<GuiNode> parent_;  // the parent owns its children, not the reverse
     std::string name_;
     bool answered_ = false;  // the catalog has given its children
