@@ -198,7 +198,8 @@ constexpr const char* kProgramColumns =
     "attribute='publish' AND typeof(belongto)='text', name, belongto, length(total), total";
 // The columns the categories' pass reads of each row, after its row id (see
 // CategoryIndex::add).
-constexpr const char* kCategoryColumns = "keyword, CAST(belongto AS TEXT), typeof(belongto), length(sequence), sequence";
+constexpr const char* kCategoryColumns =
+    "keyword, CAST(belongto AS TEXT), typeof(belongto), length(sequence), sequence";
 
 // Runs one statement of a batched read: the SQL, the row id the batch
 // follows (none for the first), and what gets each row.
@@ -705,23 +706,22 @@ DB::SortKey DB::readKey(Cursor& c, int column, std::string& text) {
     sqlite3_stmt* statement = c.getStatement()->getHandle();
     SortKey key;
     switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            key.kind = 1;
-            key.number = sqlite3_column_double(statement, column);
-            return key;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            key.kind = sqlite3_column_type(statement, column) == SQLITE_TEXT ? 2 : 3;
-            const void* bytes = key.kind == 2 ? static_cast<const void*>(sqlite3_column_text(statement, column))
-                                              : sqlite3_column_blob(statement, column);
-            key.at = text.size();
-            key.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
-            if (key.size) text.append(static_cast<const char*>(bytes), key.size);
-            return key;
-        }
-        default:
-            return key;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        key.kind = 1;
+        key.number = sqlite3_column_double(statement, column);
+        return key;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        key.kind = sqlite3_column_type(statement, column) == SQLITE_TEXT ? 2 : 3;
+        const void* bytes = key.kind == 2 ? static_cast<const void*>(sqlite3_column_text(statement, column))
+                                          : sqlite3_column_blob(statement, column);
+        key.at = text.size();
+        key.size = static_cast<size_t>(sqlite3_column_bytes(statement, column));
+        if (key.size) text.append(static_cast<const char*>(bytes), key.size);
+        return key;
+    }
+    default: return key;
     }
 }
 
@@ -778,8 +778,9 @@ std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
     // A catalog not (or no longer) readable is asked query by query, which tells what it meets.
     if (categoriesUnavailable_ || !state_.readable() || state_.busy()) return nullptr;
     if (categoryRowid_.empty()) {
-        utils::info("the categories are read query by query: their table has no row id to read, or sorts by a "
-                    "collation of its own");
+        utils::info(
+            "the categories are read query by query: their table has no row id to read, or sorts by a "
+            "collation of its own");
         categoriesUnavailable_ = true;
         return nullptr;
     }

@@ -792,15 +792,19 @@ TEST(LargeCatalog, AMillionProgramsAreNeverStoppedAndEachRowShownCostsNoRead) {
                     " SELECT printf('P%07d', i), 'publish', printf('Games | P%07d', i), CAST(i % 977 AS TEXT)"
                     " FROM n;");
     StatusCapture status;
+    DB db;
+    db.setQueryLimits({1'000'000, std::chrono::milliseconds(60'000)});
+    auto root = make<GuiNode>("", nullptr);
     testing::internal::CaptureStdout();
+    db.readProgramsAhead();
+    Ref<GuiNode> games = child(*root, "Games");
+    // (No assertion returns while the output is captured.)
+    EXPECT_EQ(games ? games->getChildCount() : 0, 1000000);
+    if (!games || games->getChildCount() != 1000000) games = nullptr;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines, std::vector<std::string>{});
+    ASSERT_TRUE(games);
     {
-        DB db;
-        db.setQueryLimits({1'000'000, std::chrono::milliseconds(60'000)});
-        db.readProgramsAhead();
-        auto root = make<GuiNode>("", nullptr);
-        auto games = child(*root, "Games");
-        ASSERT_TRUE(games);
-        ASSERT_EQ(games->getChildCount(), 1000000);
         const uint64_t statements = db.statementsRun(), steps = db.stepsCounted();
         // The most downloaded first: a total of 976 is the largest (i % 977), P0000976 the first row of it.
         EXPECT_EQ(games->getChild(0)->getName(), "P0000976");
@@ -818,6 +822,4 @@ TEST(LargeCatalog, AMillionProgramsAreNeverStoppedAndEachRowShownCostsNoRead) {
         EXPECT_EQ(std::count(games->loadedChildren().begin(), games->loadedChildren().end(), nullptr), 1000000 - 31)
             << "only the rows shown are made";
     }
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status.lines, std::vector<std::string>{});
 }

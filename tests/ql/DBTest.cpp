@@ -750,9 +750,10 @@ TEST(HostileCatalog, SlowQueriesAreStoppedAndTold) {
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // the one failure: logged, then shown
-        EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
-                                                         " cannot be read (the categories): the query was stopped: it ran "
-                                                         "longer than any catalog needs (interrupted)"})
+        EXPECT_EQ(status.lines,
+                  std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                           " cannot be read (the categories): the query was stopped: it ran "
+                                           "longer than any catalog needs (interrupted)"})
             << name;
     }
 }

@@ -8,8 +8,8 @@
 // afresh for every round; NAME picks catalogs by their names' beginnings.
 //
 // The steps: "first level" (the catalog opened, its programs read ahead, the
-// top categories and the children of the first 30, as the tree asks for its
-// visible rows), "category" (the children of the catalog's category under
+// count of the top categories and the children of the first 30, as the
+// virtual tree asks for its visible rows), "category" (the children of the catalog's category under
 // test) and "program" (the record of that category's first program). A
 // catalog that another program changes does so between the last two.
 //
