@@ -485,6 +485,16 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
     }
 }
 
+std::function<void(const std::string&, std::optional<int64_t>, const std::function<void(Cursor&)>&)> DB::batchesIn(
+    CursorGuard& guard) {
+    return [this, &guard](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+        if (after)
+            run(guard, sql, visit, *after);
+        else
+            run(guard, sql, visit);
+    };
+}
+
 void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e) {
     if (tooBig_ != TooBig::No && primaryCode(e) == SQLITE_TOOBIG) {
         tooBig_ = TooBig::Met;  // no failure: the record is read in part
@@ -795,15 +805,8 @@ std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
         failed = true;
         auto index = std::make_shared<CategoryIndex>();
         index->version = version;
-        readInBatches(
-            getCategoriesTable(), categoryRowid_, kCategoryColumns,
-            [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
-                if (after)
-                    run(guard, sql, visit, *after);
-                else
-                    run(guard, sql, visit);
-            },
-            [&](Cursor& c) { index->add(c); });
+        readInBatches(getCategoriesTable(), categoryRowid_, kCategoryColumns, batchesIn(guard),
+                      [&](Cursor& c) { index->add(c); });
         index->finish();
         categories_ = std::move(index);
         failed = false;
@@ -1145,15 +1148,8 @@ std::shared_ptr<const DB::ProgramIndex> DB::programIndex() {
         ProgramIndex index;
         ProgramIndex::Ranking ranking;
         index.version = version;
-        readInBatches(
-            getSoftsTable(), rowid_, kProgramColumns,
-            [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
-                if (after)
-                    run(guard, sql, visit, *after);
-                else
-                    run(guard, sql, visit);
-            },
-            [&](Cursor& c) { index.add(c, ranking); });
+        readInBatches(getSoftsTable(), rowid_, kProgramColumns, batchesIn(guard),
+                      [&](Cursor& c) { index.add(c, ranking); });
         index.finish(ranking);
         index_ = std::make_shared<const ProgramIndex>(std::move(index));
         return index_;

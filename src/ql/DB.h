@@ -310,6 +310,10 @@ private:
     // Runs one query under the budget, rows handed to `visit`; raises what it met.
     template <typename... Args>
     void run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args);
+    // Runs the statements of a batched read with `run`, in the guard's read transaction.
+    std::function<void(const std::string& sql, std::optional<int64_t> after,
+                       const std::function<void(vexa::database::sqlite::Cursor&)>& visit)>
+    batchesIn(CursorGuard& guard);
     void queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e);
     void logUnnamed(const char* query, int unnamed, const std::string& path);
     // getSofts' listing itself, given to the node; true when its nodes are
