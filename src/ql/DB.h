@@ -162,8 +162,8 @@ public:
     // each a statement of its own (a large catalog takes more of them, never
     // a longer one), and no value is longer than kListingBytes. So the
     // budget measures hostile work, not size: a batch of an ordinary catalog
-    // takes about 20,000 steps and milliseconds, and a statement past the
-    // budget does something no catalog needs.
+    // takes 50,000 to 70,000 steps and milliseconds, and a statement past
+    // the budget does something no catalog needs.
     struct QueryLimits {
         int64_t steps;
         std::chrono::milliseconds time;
