@@ -148,6 +148,10 @@ endfunction()
 # (it runs with the rights of the user who starts it).
 set(QL_TEST_RC ${PROJECT_SOURCE_DIR}/cmake/test.rc)
 
+# Runs a GoogleTest program and checks its XML report: a program that ends
+# with exit code 0 before its runner finished fails.
+set(QL_GTEST_RUN ${PROJECT_SOURCE_DIR}/cmake/run-gtest.sh)
+
 # ql_test(NAME name SOURCES ... DEPS ...
 #         [WINDOWS_ONLY] [NATIVE_ONLY] [NO_GTEST]
 #         [TIMEOUT s] [RESOURCE_LOCK lock] [WILL_FAIL])
@@ -176,8 +180,17 @@ function(ql_test)
   if(NOT T_NO_GTEST)
     target_link_libraries(${T_NAME} PRIVATE dep_gmock dep_gtest_main)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(T_NO_GTEST)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    # Passes only on the runner's own word that every test ran and passed,
+    # not on the exit code alone (see run-gtest.sh).
+    add_test(NAME ${T_NAME}
+             COMMAND sh ${QL_GTEST_RUN} ${T_NAME}.report.xml ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${T_NAME}> ${T_ARGS}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

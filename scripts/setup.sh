@@ -49,6 +49,7 @@ if [ "$part" = all ]; then
     golang-1.19-src netpbm icoutils gifsicle libtiff-tools libjpeg-turbo-progs libjpeg62-turbo-dev clang-16 libclang-rt-16-dev libpng-dev libspng-dev libstb-dev libgif-dev libmagickcore-6.q16-dev
     zlib1g-dev
     python3-clang-16 libclang-16-dev
+    clang-format-14
   )
 fi
 

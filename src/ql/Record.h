@@ -60,6 +60,16 @@ constexpr std::optional<Column> columnNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// One name per column, each naming its own: the table's size is fixed, so a
+// name left out would compile and leave the last column nameless, and a name
+// written twice would read one catalog column for two.
+constexpr bool oneNamePerColumn() {
+    for (size_t i = 0; i < kColumnCount; ++i)
+        if (kColumnNames[i].empty() || columnNamed(kColumnNames[i]) != static_cast<Column>(i)) return false;
+    return true;
+}
+static_assert(oneNamePerColumn());
+
 class Record {
 public:
     Record() = default;

@@ -21,6 +21,7 @@ both are looked up in the same table.
 Usage: check_layers.py [REPO]   (exit 0 when clean, 1 with one line a problem)
 """
 
+import argparse
 import os
 import re
 import sys
@@ -229,14 +230,16 @@ def include_problems(src, path, rel, number, included, table, modules, uses):
         return []  # reported once, for the module or the tool
     if from_layer != to_layer and to_layer not in table.may_use.get(from_layer, ()):
         return [f"{where}: includes {target}: layer '{from_layer}' may not use layer '{to_layer}'"]
-    # A header the table lists by itself has no code to link.
-    if table.listed_file(target) or not in_src or target.startswith("tools/"):
+    if not in_src or target.startswith("tools/"):
         return []
     from_module, to_module = module_of(rel, modules), module_of(target, modules)
     if from_module and to_module and from_module != to_module:
+        # A header the table lists by itself joins its folder's module all
+        # the same: including it ties the two modules as any include does.
         uses[from_module].add(to_module)
         library = to_module.replace("/", "_")
-        if library not in modules[from_module]:
+        # It has no code, so no library to link.
+        if library not in modules[from_module] and not table.listed_file(target):
             return [f"{where}: includes {target}: src/{from_module}/CMakeLists.txt does not link {library}"]
     return []
 
@@ -306,8 +309,14 @@ def cycle_problems(uses, allowed):
 
 
 def main(argv):
-    repo = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
-    problems = check(os.path.abspath(repo))
+    parser = argparse.ArgumentParser(
+        prog=os.path.basename(argv[0]) if argv else "check_layers.py",
+        description="Checks that the code keeps to the layer table of docs/ARCHITECTURE.md. "
+                    "Exits 0 when clean, 1 with one line a problem.")
+    parser.add_argument("repo", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", ".."),
+                        help="the repository to check (default: the one holding this script)")
+    args = parser.parse_args(argv[1:])
+    problems = check(os.path.abspath(args.repo))
     for p in problems:
         print(p)
     if problems:

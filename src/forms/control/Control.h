@@ -450,6 +450,9 @@ private:
     // bit OwnBrush set), the parent's or a shared system brush.
     HBRUSH backBrush_ = nullptr;
     kit::internal::win32::UniqueBrush ownBrush_;
+    // The bit says whether the control owns a brush, and an owned brush is
+    // the one painted with.
+    bool brushStateHolds() const;
     int layoutSuspendCount_ = 0;
     uint32_t style_ = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     uint32_t exStyle_ = 0;

@@ -11,6 +11,7 @@
 #include "forms/form/Form.h"
 #include "forms/internal/win.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 
@@ -353,12 +354,14 @@ void Control::applyRegion() {
 }
 
 HBRUSH Control::backgroundBrush() {
+    QL_INVARIANT(brushStateHolds());
     if (backBrush_) return backBrush_;
     Control* p = parent();
     if (!ownBackColor_ && p && p->backColor() == backColor()) {
         ownBrush_.reset();
         setBit(CBits::OwnBrush, false);
         backBrush_ = p->backgroundBrush();
+        QL_INVARIANT(brushStateHolds());
         return backBrush_;
     }
     Color c = backColor();
@@ -366,13 +369,19 @@ HBRUSH Control::backgroundBrush() {
     const bool owned = !c.isSystem();  // system colour brushes are shared and never deleted
     ownBrush_.reset(owned ? backBrush_ : nullptr);
     setBit(CBits::OwnBrush, owned);
+    QL_INVARIANT(brushStateHolds());
     return backBrush_;
+}
+
+bool Control::brushStateHolds() const {
+    return has(CBits::OwnBrush) == (ownBrush_.get() != nullptr) && (!ownBrush_ || ownBrush_.get() == backBrush_);
 }
 
 void Control::deleteBackgroundBrush() {
     ownBrush_.reset();
     setBit(CBits::OwnBrush, false);
     backBrush_ = nullptr;
+    QL_INVARIANT(brushStateHolds());
 }
 
 void Control::applyBorderStyle(BorderStyle value) {

@@ -212,27 +212,23 @@ public:
     virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam) { return std::nullopt; }
 
     // One handler per message; see windowProc for the table.
-#define QL_CONTROL_HANDLERS(X)                                                                                         \
-    X(onActivate)                                                                                                      \
-    X(onCaptureChanged) X(onChangeUIState) X(onChar) X(onClear) X(onClose) X(onCommand) X(onContextMenu) X(onCtlColor) \
-        X(onCut) X(onDestroy) X(onDrawItem) X(onEndSession) X(onEnterIdle) X(onEraseBkgnd) X(onGetDlgCode)             \
-            X(onGetFont) X(onGetObject) X(onGetMinMaxInfo) X(onHotKey) X(onHelp) X(onHScroll) X(onImeChar)             \
-                X(onImeComposition) X(onImeStartComposition) X(onImeEndComposition) X(onInitMenuPopup)                 \
-                    X(onInputLangChange) X(onKeyDown) X(onKeyUp) X(onKillFocus) X(onLButtonDblClk) X(onLButtonDown)    \
-                        X(onLButtonUp) X(onMButtonDblClk) X(onMButtonDown) X(onMButtonUp) X(onMeasureItem)             \
-                            X(onMenuChar) X(onMenuSelect) X(onMouseActivate) X(onMouseHover) X(onMouseLeave)           \
-                                X(onMouseMove) X(onMouseWheel) X(onMove) X(onNcActivate) X(onNcCalcSize)               \
-                                    X(onNcHitTest) X(onNcLButtonDown) X(onNcPaint) X(onNotify) X(onPaint)              \
-                                        X(onPaletteChanged) X(onParentNotify) X(onPaste) X(onPrint) X(onPrintClient)   \
-                                            X(onQueryEndSession) X(onQueryNewPalette) X(onQueryOpen)                   \
-                                                X(onRButtonDblClk) X(onRButtonDown) X(onRButtonUp) X(onSetCursor)      \
-                                                    X(onSetFocus) X(onSettingChange) X(onSetFont) X(onSetRedraw)       \
-                                                        X(onShowWindow) X(onSize) X(onSysChar) X(onSysColorChange)     \
-                                                            X(onSysCommand) X(onSysKeyDown) X(onSysKeyUp) X(onTimer)   \
-                                                                X(onUndo) X(onUpdateUIState) X(onVScroll)              \
-                                                                    X(onWindowPosChanged) X(onWindowPosChanging)       \
-                                                                        X(onXButtonDblClk) X(onXButtonDown)            \
-                                                                            X(onXButtonUp)
+// clang-format off
+#define QL_CONTROL_HANDLERS(X) \
+    X(onActivate) X(onCaptureChanged) X(onChangeUIState) X(onChar) X(onClear) X(onClose) X(onCommand) \
+    X(onContextMenu) X(onCtlColor) X(onCut) X(onDestroy) X(onDrawItem) X(onEndSession) X(onEnterIdle) \
+    X(onEraseBkgnd) X(onGetDlgCode) X(onGetFont) X(onGetObject) X(onGetMinMaxInfo) X(onHotKey) X(onHelp) \
+    X(onHScroll) X(onImeChar) X(onImeComposition) X(onImeStartComposition) X(onImeEndComposition) \
+    X(onInitMenuPopup) X(onInputLangChange) X(onKeyDown) X(onKeyUp) X(onKillFocus) X(onLButtonDblClk) \
+    X(onLButtonDown) X(onLButtonUp) X(onMButtonDblClk) X(onMButtonDown) X(onMButtonUp) X(onMeasureItem) \
+    X(onMenuChar) X(onMenuSelect) X(onMouseActivate) X(onMouseHover) X(onMouseLeave) X(onMouseMove) \
+    X(onMouseWheel) X(onMove) X(onNcActivate) X(onNcCalcSize) X(onNcHitTest) X(onNcLButtonDown) X(onNcPaint) \
+    X(onNotify) X(onPaint) X(onPaletteChanged) X(onParentNotify) X(onPaste) X(onPrint) X(onPrintClient) \
+    X(onQueryEndSession) X(onQueryNewPalette) X(onQueryOpen) X(onRButtonDblClk) X(onRButtonDown) \
+    X(onRButtonUp) X(onSetCursor) X(onSetFocus) X(onSettingChange) X(onSetFont) X(onSetRedraw) X(onShowWindow) \
+    X(onSize) X(onSysChar) X(onSysColorChange) X(onSysCommand) X(onSysKeyDown) X(onSysKeyUp) X(onTimer) \
+    X(onUndo) X(onUpdateUIState) X(onVScroll) X(onWindowPosChanged) X(onWindowPosChanging) X(onXButtonDblClk) \
+    X(onXButtonDown) X(onXButtonUp)
+// clang-format on
 #define QL_DECLARE_HANDLER(name) virtual Result name(WPARAM wParam, LPARAM lParam);
     QL_CONTROL_HANDLERS(QL_DECLARE_HANDLER)
 #undef QL_DECLARE_HANDLER

@@ -424,6 +424,9 @@ struct Tree::PostPaintCell {
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     // Used up whichever way post-paint ends; kept apart from the tree, so a
     // paint nested in a listener below cannot change it.
+    // A paint state is made only where pre-paint saved the DC, which is
+    // restored here.
+    QL_INVARIANT(!itemPaint || itemPaint->dcSaved);
     const ItemPaint paint = std::exchange(itemPaint, std::nullopt).value_or(ItemPaint{});
     if (suppressCustomDraw) return std::nullopt;
     HDC hdc = nmcd->nmcd.hdc;

@@ -1,6 +1,8 @@
 """The layer check itself: each kind of fault in a small tree is reported, with
 the file and line that cause it, and a tree that keeps the rules passes."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -16,7 +18,7 @@ TABLE = """# Architecture
 | Layer | Folders and files (under `src/`) | May use |
 |---|---|---|
 | low | `low`, `top/*`, `tools/lowtool` | — |
-| high | `high`, `peer`, `low/Base.h` | {high_uses} |
+| high | `high`, `peer`, `low/Base.h`, `high/Alone.h` | {high_uses} |
 
 ## Allowed module cycles
 
@@ -115,6 +117,33 @@ class LayerCheckTest(unittest.TestCase):
         broken["src/peer/P.h"] = "#pragma once\n"
         self.assertEqual(check_layers.check(self.make_tree(broken, cycles=row)), [
             "allowed module cycle no longer found as listed (update the table): high, peer"])
+
+    def test_a_header_listed_by_itself_still_ties_its_module_into_a_cycle(self):
+        # peer needs no library for high/Alone.h, but including it makes
+        # peer use high, and high uses peer.
+        root = self.make_tree({
+            "src/high/CMakeLists.txt": "ql_module(PORTABLE B.cpp DEPS low peer)\n",
+            "src/high/B.h": '#pragma once\n#include "peer/P.h"\n',
+            "src/high/Alone.h": "#pragma once\n",
+            "src/peer/CMakeLists.txt": "ql_module(PORTABLE P.cpp)\n",
+            "src/peer/P.h": '#pragma once\n#include "high/Alone.h"\n',
+        })
+        self.assertEqual(check_layers.check(root), [
+            "module cycle not in the table of allowed module cycles: high, peer"])
+
+    def test_the_command_line_takes_options_apart_from_the_repository(self):
+        cases = [(["--help"], 0, "usage:"), (["--no-such-option"], 2, "usage:")]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+                    with self.assertRaises(SystemExit) as stop:
+                        check_layers.main(["check_layers.py"] + args)
+                self.assertEqual(stop.exception.code, code)
+                self.assertIn(text, out.getvalue())
+        # A repository given by path is checked as before.
+        with contextlib.redirect_stdout(io.StringIO()):
+            self.assertEqual(check_layers.main(["check_layers.py", self.make_tree({})]), 0)
 
     def test_a_tool_is_held_to_its_layer_and_must_have_one(self):
         root = self.make_tree({

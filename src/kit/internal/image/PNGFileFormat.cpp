@@ -13,6 +13,7 @@
 #include "kit/internal/image/PngDecodingDataStream.h"
 #include "kit/internal/image/PngEncoder.h"
 #include "kit/internal/image/PngTrnsChunk.h"
+#include "kit/kithelper/Invariant.h"
 
 namespace kit::internal::image {
 
@@ -89,6 +90,9 @@ void PNGFileFormat::processChunk(PngChunkReader& reader, Ref<PngChunk> chunk) {
             }
             break;
         }
+        // The chunk reader refuses a palette image's transparency chunk that
+        // comes before its palette.
+        QL_INVARIANT(paletteChunk_ != nullptr);
         alphaPalette_ = t->alphaValues(*header_, *paletteChunk_);
         int translucent = 0, last = -1;
         for (size_t i = 0; i < alphaPalette_.size(); ++i)

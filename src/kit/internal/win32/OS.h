@@ -33,7 +33,7 @@
 #include <string>
 #include <string_view>
 
-#include "kit/internal/C.h"
+#include "kit/internal/win32/C.h"
 #include "kit/kithelper/Object.h"
 
 namespace kit::internal::win32 {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "kit/graphics/FontMetrics.h"
-#include "kitx/ui/dialogs/IDialogBlockedHandler.h"
 #include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/IDialogConstants.h"
+#include "kitx/ui/operation/IDialogBlockedHandler.h"
 #include "kitx/ui/window/Window.h"
 
 namespace kit::widgets {
@@ -23,6 +23,7 @@ class GridLayout;
 namespace kitx::ui::dialogs {
 
 using kit::kithelper::Ref;
+using kitx::ui::operation::IDialogBlockedHandler;
 
 class Dialog : public kitx::ui::window::Window {
 public:
@@ -47,7 +48,7 @@ public:
     static constexpr std::string_view DIALOG_FONT_DATA = "DIALOG_FONT_NAME";
 
     // Whom the progress monitors tell that an operation is blocked.
-    static IDialogBlockedHandler& getBlockedHandler() { return processBlockedHandler(); }
+    static IDialogBlockedHandler& getBlockedHandler() { return operation::processBlockedHandler(); }
 
     virtual kit::widgets::Button* getButton(int id);
     kit::widgets::Button* getOKButton() { return getButton(IDialogConstants::OK_ID); }

@@ -37,7 +37,8 @@ Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
     layout->verticalSpacing = LayoutConstants::getSpacing().y;
     layout->numColumns = getColumnCount();
     parent->setLayout(layout);
-    parent->setLayoutData(GridDataFactory::fillDefaults()->grab(GridData::Grab::excess, GridData::Grab::excess)->create());
+    parent->setLayoutData(
+        GridDataFactory::fillDefaults()->grab(GridData::Grab::excess, GridData::Grab::excess)->create());
     createDialogAndButtonArea(parent);
     return Ref<Control>(parent);
 }

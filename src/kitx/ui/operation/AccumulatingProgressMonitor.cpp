@@ -3,7 +3,7 @@
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/ui/dialogs/IDialogBlockedHandler.h"
+#include "kitx/ui/operation/IDialogBlockedHandler.h"
 
 namespace kitx::ui::operation {
 
@@ -107,7 +107,7 @@ void AccumulatingProgressMonitor::setBlocked(const Ref<kitx::core::runtime::ISta
     const auto alive = keepAlive(this);  // the worker may drop the monitor before the UI thread runs this
     post([alive, wrapped, blocking, reason] {
         blocking->setBlocked(reason);
-        kitx::ui::dialogs::processBlockedHandler().showBlocked(wrapped.get(), reason, alive->currentTask_);
+        processBlockedHandler().showBlocked(wrapped.get(), reason, alive->currentTask_);
     });
 }
 
@@ -117,7 +117,7 @@ void AccumulatingProgressMonitor::clearBlocked() {
     if (!blocking) return;
     post([wrapped, blocking] {
         blocking->clearBlocked();
-        kitx::ui::dialogs::processBlockedHandler().clearBlocked();
+        processBlockedHandler().clearBlocked();
     });
 }
 

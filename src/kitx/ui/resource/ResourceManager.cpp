@@ -59,8 +59,9 @@ Ref<Image> ResourceManager::createImageWithDefault(const Ref<ImageDescriptor>& d
     } catch (const kit::KITException& e) {
         failure = e.clone();
     }
-    kitx::ui::util::Policy::getLog()->log(*kit::make<Status>(
-        IStatus::WARNING, std::string("kitx.ui"), 0, "The image could not be loaded: " + descriptor->toString(), failure));
+    kitx::ui::util::Policy::getLog()->log(*kit::make<Status>(IStatus::WARNING, std::string("kitx.ui"), 0,
+                                                             "The image could not be loaded: " + descriptor->toString(),
+                                                             failure));
     return getDefaultImage();
 }
 

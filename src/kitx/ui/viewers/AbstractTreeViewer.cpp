@@ -149,7 +149,8 @@ Ref<Widget> AbstractTreeViewer::doFindItem(const Object* element) {
 // ---- Content -------------------------------------------------------------------------------------
 
 void AbstractTreeViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
-    Assert::isTrue(cast<ITreeContentProvider>(provider) != nullptr || cast<ITreePathContentProvider>(provider) != nullptr);
+    Assert::isTrue(cast<ITreeContentProvider>(provider) != nullptr ||
+                   cast<ITreePathContentProvider>(provider) != nullptr);
 }
 
 Elements AbstractTreeViewer::getRawChildren(const Ref<Object>& parentElementOrTreePath) {

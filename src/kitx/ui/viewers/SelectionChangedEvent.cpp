@@ -15,8 +15,7 @@ SelectionEventBase::SelectionEventBase(Object* source, Ref<ISelection> selection
 }
 
 std::string SelectionEventBase::toString() const {
-    return kit::kithelper::dottedTypeName(typeid(*this).name()) +
-           "[source=" + source_->toString() + "]";
+    return kit::kithelper::dottedTypeName(typeid(*this).name()) + "[source=" + source_->toString() + "]";
 }
 
 }  // namespace kitx::ui::viewers

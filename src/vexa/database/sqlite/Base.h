@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "kit/kithelper/Exception.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/Object.h"
 #include "vexa/database/sqlite/_auth.h"
 #include "vexa/database/sqlite/_event.h"
@@ -575,6 +576,10 @@ private:
         requireHandle();
         if (index < 0 || rowColumns_ <= index) raiseNoRowColumn();
     }
+    // The states: unprepared (no handle, no row), prepared (a handle, a row
+    // after a step that gave one) and stepping (a handle, inside its step).
+    // Checked as each operation that changes the state leaves it.
+    bool stateHolds() const { return handle_ != nullptr || (!stepping_ && rowColumns_ == 0); }
 
     Ref<Connection> connection_;
     sqlite3_stmt* handle_ = nullptr;

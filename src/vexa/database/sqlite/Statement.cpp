@@ -56,6 +56,7 @@ int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest)
     const size_t consumed = tail ? static_cast<size_t>(tail - sql.data()) : sql.size();
     sql_.assign(sql.substr(0, consumed));
     rest = sql.substr(consumed);
+    QL_INVARIANT(stateHolds());
     return rc;
 }
 
@@ -227,9 +228,11 @@ int32_t Statement::step() {
             bool& stepping;
             ~Done() { stepping = false; }
         } done{stepping_};
+        QL_INVARIANT(stateHolds());
         rc = sqlite3_step(handle_);
     }
     rowColumns_ = sqlite3_data_count(handle_);
+    QL_INVARIANT(stateHolds() && !stepping_);
     return rc;
 }
 
@@ -246,6 +249,7 @@ int32_t Statement::finalize() {
     if (!handle_) return SQLITE_OK;
     const int rc = sqlite3_finalize(handle_);
     handle_ = nullptr;
+    QL_INVARIANT(stateHolds());
     return rc;
 }
 

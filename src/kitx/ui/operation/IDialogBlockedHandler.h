@@ -1,6 +1,8 @@
 // Told when a running operation waits for another one and when it may go on,
 // so that a dialog can say what blocks it. The framework's own handler does
-// nothing: no part of the program shows a blocked state.
+// nothing: no part of the program shows a blocked state. It lives beside the
+// operations that report to it; the dialogs hand it out
+// (Dialog::getBlockedHandler).
 #pragma once
 
 #include <string>
@@ -12,7 +14,7 @@ namespace kit::widgets {
 class Shell;
 }
 
-namespace kitx::ui::dialogs {
+namespace kitx::ui::operation {
 
 class IDialogBlockedHandler {
 public:
@@ -27,8 +29,7 @@ public:
 };
 
 // The process-wide handler (Dialog::getBlockedHandler). Defined here, in the
-// header, so that the progress monitors of the operation module reach it
-// without linking the dialogs.
+// header, so that it needs no library of its own.
 inline IDialogBlockedHandler& processBlockedHandler() {
     class Silent final : public IDialogBlockedHandler {
     public:
@@ -42,4 +43,4 @@ inline IDialogBlockedHandler& processBlockedHandler() {
     return handler;
 }
 
-}  // namespace kitx::ui::dialogs
+}  // namespace kitx::ui::operation
