@@ -428,14 +428,9 @@ std::string Device::getLastErrorText() {
     DWORD error = GetLastError();
     if (error == 0) return {};
     std::string prefix = "[GetLastError=" + hex(error) + "] ";
-    wchar_t* buffer = nullptr;
-    DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (n == 0) return prefix;
-    std::string text = prefix + OS::fromWide(buffer, static_cast<int>(n));
-    LocalFree(buffer);
-    return text;
+    const std::wstring message = OS::systemMessage(error, LANG_USER_DEFAULT);
+    if (message.empty()) return prefix;
+    return prefix + OS::fromWide(message.data(), static_cast<int>(message.size()));
 }
 
 }  // namespace kit::graphics
