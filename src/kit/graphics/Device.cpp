@@ -120,15 +120,14 @@ void Device::init() {
         colorRefCount[static_cast<size_t>(size - 1 - i)] = 1;
     }
     internalDisposeGC(hdc, nullptr);
-    hPalette = CreatePalette(logPalette);
+    hPalette.reset(CreatePalette(logPalette));
 }
 
 void Device::releaseDevice() {
     if (gdipToken) Gdip::Shutdown(gdipToken);
     gdipToken = 0;
     scripts.clear();
-    if (hPalette) DeleteObject(hPalette);
-    hPalette = nullptr;
+    hPalette.reset();
     colorRefCount.clear();
     logFonts.clear();
     nFonts = 0;
