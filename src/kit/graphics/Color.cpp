@@ -39,7 +39,7 @@ void Color::initRGB(int red, int green, int blue) {
     handle = (blue & 0xFF) << 16 | (green & 0xFF) << 8 | (red & 0xFF);
     Ref<Device> d = device();
     if (!d || !d->hPalette) return;
-    HPALETTE palette = d->hPalette;
+    HPALETTE palette = d->hPalette.get();
     auto& counts = d->colorRefCount;
     UINT index = GetNearestPaletteIndex(palette, static_cast<COLORREF>(handle));
     PALETTEENTRY entry{};
@@ -63,7 +63,7 @@ void Color::initRGB(int red, int green, int blue) {
 void Color::destroy() {
     Ref<Device> d = device();
     if (claimed_ && d && d->hPalette) {
-        UINT index = GetNearestPaletteIndex(d->hPalette, static_cast<COLORREF>(handle));
+        UINT index = GetNearestPaletteIndex(d->hPalette.get(), static_cast<COLORREF>(handle));
         auto& counts = d->colorRefCount;
         if (index < counts.size() && counts[index] > 0) --counts[index];
     }

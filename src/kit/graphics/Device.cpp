@@ -120,15 +120,14 @@ void Device::init() {
         colorRefCount[static_cast<size_t>(size - 1 - i)] = 1;
     }
     internalDisposeGC(hdc, nullptr);
-    hPalette = CreatePalette(logPalette);
+    hPalette.reset(CreatePalette(logPalette));
 }
 
 void Device::releaseDevice() {
     if (gdipToken) Gdip::Shutdown(gdipToken);
     gdipToken = 0;
     scripts.clear();
-    if (hPalette) DeleteObject(hPalette);
-    hPalette = nullptr;
+    hPalette.reset();
     colorRefCount.clear();
     logFonts.clear();
     nFonts = 0;
@@ -428,14 +427,9 @@ std::string Device::getLastErrorText() {
     DWORD error = GetLastError();
     if (error == 0) return {};
     std::string prefix = "[GetLastError=" + hex(error) + "] ";
-    wchar_t* buffer = nullptr;
-    DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (n == 0) return prefix;
-    std::string text = prefix + OS::fromWide(buffer, static_cast<int>(n));
-    LocalFree(buffer);
-    return text;
+    const std::wstring message = OS::systemMessage(error, LANG_USER_DEFAULT);
+    if (message.empty()) return prefix;
+    return prefix + OS::fromWide(message.data(), static_cast<int>(message.size()));
 }
 
 }  // namespace kit::graphics

@@ -31,6 +31,7 @@
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Runnable.h"
 
@@ -110,7 +111,7 @@ public:
 
     bool debug = DEBUG;
     bool tracking = DEBUG;
-    HPALETTE hPalette = nullptr;
+    internal::win32::UniquePalette hPalette;
     std::vector<int> colorRefCount;  // one use count per palette entry
     Ref<Font> systemFont;
     std::vector<const SCRIPT_PROPERTIES*> scripts;

@@ -115,7 +115,7 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     else
         d.font = Font::createFromHandle(dev.get(), static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT)));
     if (dev && dev->hPalette) {
-        SelectPalette(hdc, dev->hPalette, TRUE);
+        SelectPalette(hdc, dev->hPalette.get(), TRUE);
         RealizePalette(hdc);
     }
     if (d.image) {

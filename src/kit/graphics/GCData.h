@@ -47,6 +47,13 @@ public:
     Image* image = nullptr;  // non-owning: the image drawn into, if any
 
     // GDI objects the context made and owns, and the ones to select again.
+    // The pen and brush are deleted by hand, not by an owner: a GDI object may
+    // go only once the context no longer selects it, and the context is the
+    // GC's, not this record's. Each deletion (a new pen or brush, the switch
+    // to advanced graphics, disposal) first selects the new or a stock object
+    // into the context; an owner would delete at this record's end, while the
+    // context may still select the object. restorePen and restoreBrush only
+    // name what to select again and own nothing.
     HPEN pen = nullptr;
     HPEN restorePen = nullptr;
     HBRUSH brush = nullptr;

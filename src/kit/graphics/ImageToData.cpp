@@ -92,7 +92,7 @@ Ref<ImageData> Image::iconImageData() {
     std::vector<uint8_t> pixels, mask;
     std::vector<RGB> colors;
     {
-        PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
+        PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette.get() : nullptr);
         // A monochrome icon stacks its AND mask (top half) over its pixels
         // (bottom half): read both halves at once.
         int rows = monochrome ? 2 * h : h;
@@ -164,7 +164,7 @@ Ref<ImageData> Image::bitmapImageData() {
                 colors = toRGBs(table.data(), std::min<size_t>(n, table.size()));
             }
         } else {
-            PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
+            PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette.get() : nullptr);
             BitmapInfo info(w, h, depth);
             GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(), DIB_RGB_COLORS);
             colors = toRGBs(info.colors(), info.colorCount());
@@ -185,7 +185,7 @@ UniqueBitmap Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
         size_t n = size_t{1} << depth;
         std::vector<PALETTEENTRY> entries(n);
         Ref<Device> d = device();
-        if (d && d->hPalette) GetPaletteEntries(d->hPalette, 0, static_cast<UINT>(n), entries.data());
+        if (d && d->hPalette) GetPaletteEntries(d->hPalette.get(), 0, static_cast<UINT>(n), entries.data());
         for (size_t i = 0; i < n; ++i)
             info.colors()[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     }

@@ -104,10 +104,11 @@ Ref<TextLayout> TextLayout::create(Device* device) {
     Ref<TextLayout> layout(new TextLayout(device));
     layout->styles = {make<StyleItem>(), make<StyleItem>()};
     // COM for MLang; balanced in destroy. A failure only disables font linking.
-    layout->oleInitialized = SUCCEEDED(OleInitialize(nullptr));
-    void* link = nullptr;
-    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2, &link) == S_OK)
-        layout->mLangFontLink2 = static_cast<IMLangFontLink2*>(link);
+    layout->ole = internal::win32::OleInit::start();
+    internal::win32::ComRef<IMLangFontLink2> link;
+    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2, link.putVoid()) ==
+        S_OK)
+        layout->mLangFontLink2 = std::move(link);
     layout->init();
     return layout;
 }
@@ -126,12 +127,8 @@ void TextLayout::destroy() {
     lineOffset.clear();
     lineY.clear();
     lineWidth.clear();
-    if (mLangFontLink2) {
-        mLangFontLink2->Release();
-        mLangFontLink2 = nullptr;
-    }
-    if (oleInitialized) OleUninitialize();
-    oleInitialized = false;
+    mLangFontLink2.reset();
+    ole.reset();
 }
 
 void TextLayout::checkLayout() const {

@@ -19,6 +19,7 @@
 
 #include "kit/graphics/Win32.h"
 #include <usp10.h>
+#include <mlang.h>
 
 #include <string>
 #include <vector>
@@ -32,9 +33,8 @@
 #include "kit/graphics/Resource.h"
 #include "kit/graphics/TextStyle.h"
 #include "kit/internal/gdip/GdipTypes.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/internal/win32/Handles.h"
-
-struct IMLangFontLink2;
 
 namespace kit::graphics {
 
@@ -174,7 +174,7 @@ public:
     }
     bool hasFontLink() const {
         checkLayout();
-        return mLangFontLink2 != nullptr;
+        return static_cast<bool>(mLangFontLink2);
     }
 
 protected:
@@ -273,8 +273,9 @@ private:
     std::vector<int> lineOffset;
     std::vector<int> lineY;
     std::vector<int> lineWidth;
-    IMLangFontLink2* mLangFontLink2 = nullptr;
-    bool oleInitialized = false;
+    // OLE before the font link: the link is released first, OLE last.
+    internal::win32::OleInit ole;
+    internal::win32::ComRef<IMLangFontLink2> mLangFontLink2;
 };
 
 }  // namespace kit::graphics

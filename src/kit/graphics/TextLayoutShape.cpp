@@ -7,11 +7,14 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/internal/Compatibility.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/strings.h"
 
 namespace kit::graphics {
 
 using internal::Compatibility;
+using internal::win32::Selection;
+using internal::win32::UniqueEnhMetaFile;
 using internal::win32::UniqueFont;
 
 namespace {
@@ -214,19 +217,17 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
         {
             HDC metaDc = CreateEnhMetaFileW(hdc, nullptr, nullptr, nullptr);
             if (metaDc) {
-                HGDIOBJ oldMetaFont = SelectObject(metaDc, hFont);
+                Selection metaFont(metaDc, hFont);
                 SCRIPT_STRING_ANALYSIS ssa = nullptr;
                 if (ScriptStringAnalyse(metaDc, chars, wlen, 0, -1, SSA_METAFILE | SSA_FALLBACK | SSA_GLYPHS | SSA_LINK,
                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, &ssa) == S_OK) {
                     ScriptStringOut(ssa, 0, 0, 0, nullptr, 0, 0, FALSE);
                     ScriptStringFree(&ssa);
                 }
-                SelectObject(metaDc, oldMetaFont);
-                HENHMETAFILE metaFile = CloseEnhMetaFile(metaDc);
-                if (metaFile) {
-                    EnumEnhMetaFile(nullptr, metaFile, metaFileEnumProc, &record, nullptr);
-                    DeleteEnhMetaFile(metaFile);
-                }
+                // The font goes back before the recording closes: a closed context takes no call.
+                metaFont.restore();
+                const UniqueEnhMetaFile metaFile(CloseEnhMetaFile(metaDc));
+                if (metaFile) EnumEnhMetaFile(nullptr, metaFile.get(), metaFileEnumProc, &record, nullptr);
             }
         }
         UniqueFont newFont(CreateFontIndirectW(&record.elfw.elfLogFont));

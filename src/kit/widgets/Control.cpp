@@ -1033,7 +1033,7 @@ Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
 
 Result Control::onCtlColor(WPARAM wParam, LPARAM lParam) {
     if (display->hPalette) {
-        SelectPalette(reinterpret_cast<HDC>(wParam), display->hPalette, FALSE);
+        SelectPalette(reinterpret_cast<HDC>(wParam), display->hPalette.get(), FALSE);
         RealizePalette(reinterpret_cast<HDC>(wParam));
     }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));

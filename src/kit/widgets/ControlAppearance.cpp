@@ -182,7 +182,7 @@ void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalP
 void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
     if (emptyRect(rect)) return;
     if (display->hPalette) {
-        SelectPalette(hdc, display->hPalette, FALSE);
+        SelectPalette(hdc, display->hPalette.get(), FALSE);
         RealizePalette(hdc);
     }
     if (HBRUSH brush = findBrush(pixel, BS_SOLID)) FillRect(hdc, &rect, brush);

@@ -280,7 +280,7 @@ void Display::init() {
     DragImageMessage = RegisterWindowMessageW(L"ShellGetDragImage");
 
     // Only a successful initialisation is paired with an uninitialisation.
-    oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
+    ole_ = internal::win32::OleInit::start();
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintInit) OS::BufferedPaintInit();
 
     std::lock_guard<std::mutex> g(controlLock_);
@@ -422,8 +422,7 @@ void Display::releaseDisplay() {
     systemFont = nullptr;
     hasLfSystemFont_ = false;
     releaseAppearance();
-    if (oleInitialized_) OleUninitialize();
-    oleInitialized_ = false;
+    ole_.reset();
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
 
     {

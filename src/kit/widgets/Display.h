@@ -38,6 +38,7 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Object.h"
@@ -425,7 +426,7 @@ private:
     Ref<Object> data_;
     std::vector<std::string> keys_;
     std::vector<Ref<Object>> values_;
-    bool oleInitialized_ = false;
+    internal::win32::OleInit ole_;
     LOGFONTW lfSystemFont_{};  // what the system font was made from
     bool hasLfSystemFont_ = false;
 

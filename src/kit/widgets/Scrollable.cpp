@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -248,7 +249,8 @@ Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (barVisible(OBJID_HSCROLL)) corner.top -= GetSystemMetrics(SM_CYHSCROLL);
     // Only both bars together leave a corner.
     if (corner.left == corner.right || corner.top == corner.bottom) return resultOf(code);
-    if (HDC dc = GetWindowDC(hwnd)) {
+    if (const auto owned = internal::win32::WindowDC::adopt(hwnd, GetWindowDC(hwnd))) {
+        HDC dc = owned.get();
         FillRect(dc, &corner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
         Decorations* shell = menuShell();
         if (shell && (shell->style & KIT::RESIZE)) {
@@ -262,7 +264,6 @@ Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             if (grip && OS::DrawThemeBackground)
                 OS::DrawThemeBackground(display->getScrollBarTheme(), dc, SBP_SIZEBOX, 0, &corner, nullptr);
         }
-        ReleaseDC(hwnd, dc);
     }
     return resultOf(code);
 }

@@ -737,14 +737,14 @@ Result Shell::onEnterIdle(WPARAM wParam, LPARAM lParam) {
 Result Shell::onPaletteChanged(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onPaletteChanged(wParam, lParam);
     if (r) return r;
-    if (reinterpret_cast<HWND>(wParam) != handle && display->hPalette) return selectPalette(display->hPalette);
+    if (reinterpret_cast<HWND>(wParam) != handle && display->hPalette) return selectPalette(display->hPalette.get());
     return std::nullopt;
 }
 
 Result Shell::onQueryNewPalette(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onQueryNewPalette(wParam, lParam);
     if (r) return r;
-    if (display->hPalette) return selectPalette(display->hPalette);
+    if (display->hPalette) return selectPalette(display->hPalette.get());
     return std::nullopt;
 }
 

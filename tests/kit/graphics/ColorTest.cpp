@@ -24,7 +24,7 @@ Ref<ScreenDevice> paletteDevice(int size) {
     lp->palPalEntry[0] = PALETTEENTRY{0, 0, 0, 0};
     for (int i = 1; i < size; ++i) lp->palPalEntry[i] = PALETTEENTRY{1, 1, 1, 0};
     lp->palPalEntry[size - 1] = PALETTEENTRY{255, 255, 255, 0};
-    d->hPalette = CreatePalette(lp);
+    d->hPalette.reset(CreatePalette(lp));
     d->colorRefCount.assign(static_cast<size_t>(size), 0);
     d->colorRefCount.front() = d->colorRefCount.back() = 1;
     return d;
@@ -90,7 +90,7 @@ TEST(Color, PaletteEntriesAreCountedAndFreed) {
     auto b = Color::create(device.get(), 200, 100, 50);
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 0, 1}));
     PALETTEENTRY e{};
-    GetPaletteEntries(device->hPalette, 1, 1, &e);
+    GetPaletteEntries(device->hPalette.get(), 1, 1, &e);
     EXPECT_EQ((std::array<int, 3>{e.peRed, e.peGreen, e.peBlue}), (std::array<int, 3>{200, 100, 50}));
 
     // White is already in the palette: its reserved entry is shared.

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <oaidl.h>
+#include <ole2.h>
 
 #include <atomic>
 #include <cstddef>
@@ -152,5 +153,34 @@ private:
     IID ownIid_;
 };
 #pragma GCC diagnostic pop
+
+// OLE initialised on this thread (OleInitialize). Only a successful start is
+// paired with an OleUninitialize, when this goes or is reset; a failed one
+// leaves this empty and uninitialises nothing.
+class OleInit {
+public:
+    OleInit() = default;
+    static OleInit start() {
+        OleInit ole;
+        ole.active_ = SUCCEEDED(OleInitialize(nullptr));
+        return ole;
+    }
+    OleInit(OleInit&& o) noexcept : active_(std::exchange(o.active_, false)) {}
+    OleInit& operator=(OleInit&& o) noexcept {
+        if (this != &o) {
+            reset();
+            active_ = std::exchange(o.active_, false);
+        }
+        return *this;
+    }
+    ~OleInit() { reset(); }
+    void reset() {
+        if (std::exchange(active_, false)) OleUninitialize();
+    }
+    explicit operator bool() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 
 }  // namespace kit::internal::win32

@@ -89,6 +89,12 @@ struct Hook : NullInvalid<HHOOK> {
 struct Global : NullInvalid<HGLOBAL> {
     void operator()(HGLOBAL h) const noexcept { GlobalFree(h); }
 };
+struct EnhMetaFile : NullInvalid<HENHMETAFILE> {
+    void operator()(HENHMETAFILE h) const noexcept { DeleteEnhMetaFile(h); }
+};
+struct Local : NullInvalid<HLOCAL> {
+    void operator()(HLOCAL h) const noexcept { LocalFree(h); }
+};
 struct HeapBlock : NullInvalid<void*> {
     void operator()(void* block) const noexcept { HeapFree(GetProcessHeap(), 0, block); }
 };
@@ -113,6 +119,10 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A finished enhanced metafile (CloseEnhMetaFile), deleted when this goes.
+using UniqueEnhMetaFile = UniqueHandle<HENHMETAFILE, close::EnhMetaFile>;
+// A local memory block (one the system allocated for the caller), freed when this goes.
+using UniqueLocal = UniqueHandle<HLOCAL, close::Local>;
 // A block of the process heap (HeapAlloc), freed when this goes.
 using UniqueHeapBlock = UniqueHandle<void*, close::HeapBlock>;
 // A windows hook, removed when this goes.

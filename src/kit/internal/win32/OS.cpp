@@ -10,6 +10,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Utf16.h"
 #include "kit/kithelper/exceptions.h"
 
@@ -280,6 +281,17 @@ std::string OS::fromWide(const wchar_t* units, int length) {
 }
 
 std::string OS::fromWideCp(const wchar_t* units, int length, UINT) { return fromWide(units, length); }
+
+std::wstring OS::systemMessage(DWORD error, DWORD language) {
+    wchar_t* buffer = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    // The system allocated the buffer: it goes back to the system on every path.
+    const UniqueLocal owned(buffer);
+    if (n == 0 || !buffer) return {};
+    return std::wstring(buffer, n);
+}
 
 std::wstring OS::decodeMultiByte(UINT codePage, const char* bytes, int length) {
     if (!bytes || length <= 0) return {};

@@ -171,6 +171,11 @@ public:
     static std::string fromWide(const wchar_t* units, int length = -1);
     static std::string fromWideCp(const wchar_t* units, int length, UINT codePage);
 
+    // The system's text for an error code (FormatMessage) in `language` (0 lets
+    // the system choose), as the system writes it, line end included; empty
+    // when the system has no text for the code.
+    static std::wstring systemMessage(DWORD error, DWORD language);
+
     // Bytes in a code page to UTF-16 / UTF-8. For fromMultiByte a length of
     // -1 reads up to the first 0 byte. A failed conversion gives the empty result.
     static std::wstring decodeMultiByte(UINT codePage, const char* bytes, int length);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/exceptions.h"
 #include "vexa/sys/win32/Wrapper.h"
 #include "vexa/text/convert/Utf.h"
@@ -30,16 +31,10 @@ kit::Ref<RegistryKey> makeRoot(HKEY handle) {
 }
 
 std::string systemMessage(LONG code) {
-    wchar_t* text = nullptr;
-    DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (n && text) {
-        while (n && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
-        message = Utf::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), n));
-    }
-    if (text) LocalFree(text);
+    std::wstring text = kit::internal::win32::OS::systemMessage(static_cast<DWORD>(code), 0);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    std::string message =
+        Utf::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
     if (message.empty()) message = "Registry error " + std::to_string(code) + ".";
     return message;
 }

@@ -118,7 +118,9 @@ Variant invokeRaw(DISPID member, WORD flags, IDispatch* target, const Variant* a
     EXCEPINFO info{};
     if (target) target->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &info, nullptr);
     // The exception record's texts are ours to free, whatever the call did.
-    for (BSTR text : {info.bstrSource, info.bstrDescription, info.bstrHelpFile}) Core::freeBstr(text);
+    const OwnedBstr source = OwnedBstr::adopt(info.bstrSource);
+    const OwnedBstr description = OwnedBstr::adopt(info.bstrDescription);
+    const OwnedBstr helpFile = OwnedBstr::adopt(info.bstrHelpFile);
     return result;
 }
 
@@ -208,14 +210,10 @@ void EventProvider::disconnect() {
 }
 
 EventProvider* EventProvider::create(IUnknown* source) {
-    auto* sink = new EventProvider;
-    try {
-        sink->connect(source);
-    } catch (...) {
-        sink->Release();  // nothing is left connected
-        throw;
-    }
-    return sink;
+    // The sink's one reference goes if connecting throws: nothing is left connected.
+    auto sink = ComRef<EventProvider>::adopt(new EventProvider);
+    sink->connect(source);
+    return sink.detach();
 }
 
 void EventProvider::connect(IUnknown* source) {

@@ -112,6 +112,8 @@ public:
 class OwnedBstr {
 public:
     explicit OwnedBstr(std::string_view text) : s_(Core::toBstr(text)) {}
+    // Takes over a BSTR the system handed to the caller (null for none).
+    static OwnedBstr adopt(BSTR s) noexcept { return OwnedBstr(s, Adopt{}); }
     ~OwnedBstr() { Core::freeBstr(s_); }
     OwnedBstr(const OwnedBstr&) = delete;
     OwnedBstr& operator=(const OwnedBstr&) = delete;
@@ -121,6 +123,8 @@ public:
     BSTR* address() noexcept { return &s_; }
 
 private:
+    struct Adopt {};
+    OwnedBstr(BSTR s, Adopt) noexcept : s_(s) {}
     BSTR s_;
 };
 

@@ -53,17 +53,13 @@ IDispatch* IE::getDocument(IWebBrowser2* browser) {
 }
 
 IHTMLDocument2* IE::getDocument2(IWebBrowser2* browser) {
-    IDispatch* doc = getDocument(browser);
-    IHTMLDocument2* d2 = Core::castToDocument2(doc).detach();
-    Core::releaseObject(doc);
-    return d2;
+    const auto doc = com::ComRef<IDispatch>::adopt(getDocument(browser));
+    return Core::castToDocument2(doc.get()).detach();
 }
 
 IHTMLDocument3* IE::getDocument3(IWebBrowser2* browser) {
-    IDispatch* doc = getDocument(browser);
-    IHTMLDocument3* d3 = Core::castToDocument3(doc).detach();
-    Core::releaseObject(doc);
-    return d3;
+    const auto doc = com::ComRef<IDispatch>::adopt(getDocument(browser));
+    return Core::castToDocument3(doc.get()).detach();
 }
 
 IHTMLElement* IE::getBody(IHTMLDocument2* document) {
@@ -74,10 +70,8 @@ IHTMLElement* IE::getBody(IHTMLDocument2* document) {
 }
 
 IHTMLElement* IE::getBodyOfBrowser(IWebBrowser2* browser) {
-    IHTMLDocument2* d2 = getDocument2(browser);
-    IHTMLElement* body = getBody(d2);
-    Core::releaseObject(d2);
-    return body;
+    const auto d2 = com::ComRef<IHTMLDocument2>::adopt(getDocument2(browser));
+    return getBody(d2.get());
 }
 
 std::string IE::getInnerText(IHTMLElement* element) {
@@ -104,9 +98,8 @@ IHTMLElement* IE::getElementByIdInDocument(std::string_view id, IDispatch* docum
 }
 
 IHTMLElement* IE::getElementByIdInBrowser(std::string_view id, IWebBrowser2* browser, bool release) {
-    IHTMLDocument3* d3 = getDocument3(browser);
-    IHTMLElement* e = getElementById(id, d3, false);
-    Core::releaseObject(d3);
+    const auto d3 = com::ComRef<IHTMLDocument3>::adopt(getDocument3(browser));
+    IHTMLElement* e = getElementById(id, d3.get(), false);
     if (release) Core::releaseObject(browser);
     return e;
 }
@@ -186,10 +179,8 @@ std::string IE::navigateAndWait() {
     if (!browser || url.empty()) return {};
     navigate(url);
     waitForDocument(kNavigateWaitMs, true, browser);
-    IHTMLElement* body = getBodyOfBrowser(browser);
-    std::string text = getInnerText(body);
-    Core::releaseObject(body);
-    return text;
+    const auto body = com::ComRef<IHTMLElement>::adopt(getBodyOfBrowser(browser));
+    return getInnerText(body.get());
 }
 
 }  // namespace vexa::sys::win32::ie
