@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kit/internal/win32/Com.h"
 #include "vexa/io/Stream.h"
+#include "vexa/sys/win32/com/Core.h"
 #include "vexa/sys/win32/ie/IE.h"
 #include "vexa/text/convert/Utf.h"
 
@@ -46,7 +46,7 @@ HRESULT LoadHTMLMoniker::BindToObject(IBindCtx*, IMoniker*, REFIID, void** out) 
 HRESULT LoadHTMLMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (kit::internal::win32::isIid(&iid, IID_IStream) && stream_) {
+    if (vexa::sys::win32::com::isIid(&iid, IID_IStream) && stream_) {
         // The caller's own reference, as COM's out-parameter rule asks.
         *out = static_cast<IStream*>(ComRef<COMStream>(stream_).detach());
     }

@@ -186,10 +186,9 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     // of the text as well, or takes no break yet when the overflowing run
     // holds no such character.
     const int lineBegin = allRuns[static_cast<size_t>(lineStart)]->start;
-    const int breakAt =
-        0 < start && start < wlen
-            ? wideToNarrow[static_cast<size_t>(narrowToWide[static_cast<size_t>(run->start)] + start)]
-            : run->start + run->length;
+    const int breakAt = 0 < start && start < wlen
+                            ? wideToNarrow[static_cast<size_t>(narrowToWide[static_cast<size_t>(run->start)] + start)]
+                            : run->start + run->length;
     if (untranslateOffset(lineBegin) == untranslateOffset(breakAt)) {
         const int next = untranslateOffset(breakAt);
         if (next >= static_cast<int>(text.size())) return;

@@ -579,11 +579,18 @@ TEST_F(TextLayoutTest, ASegmentsDirectionMarkNeverTakesALineOfItsOwn) {
         std::vector<Styled> styles;
     } cases[] = {
         {"abc", 6, 20, {0, 1}, {}},
-        {"   \tx1y2 wrap\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97  \t", 6, 55,
-         {0, 4, 5, 6, 16, 22, 25, 31, 32}, {}},
+        {"   \tx1y2 wrap\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97  \t",
+         6,
+         55,
+         {0, 4, 5, 6, 16, 22, 25, 31, 32},
+         {}},
         {"wrapa\r\t(\xC3\xA9t\xC3\xA9)Helloa", 6, 0, {0, 1, 2, 13, 16}, {{16, 19, false}, {11, 14, true}}},
-        {"12345x1y2\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n\t(\xC3\xA9t\xC3\xA9)justified\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97",
-         7, 28, {0, 19, 20, 24, 31, 45}, {{2, 38, true}, {31, 37, false}}},
+        {"12345x1y2\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n\t(\xC3\xA9t\xC3\xA9)"
+         "justified\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97",
+         7,
+         28,
+         {0, 19, 20, 24, 31, 45},
+         {{2, 38, true}, {31, 37, false}}},
     };
     for (const auto& c : cases) {
         Ref<TextLayout> l = TextLayout::create(device.get());
@@ -602,7 +609,8 @@ TEST_F(TextLayoutTest, ASegmentsDirectionMarkNeverTakesALineOfItsOwn) {
         EXPECT_EQ(offsets.front(), 0) << c.text;
         EXPECT_EQ(offsets.back(), static_cast<int>(c.text.size())) << c.text;
         for (size_t k = 0; k + 2 < offsets.size(); ++k)
-            EXPECT_LT(offsets[k], offsets[k + 1]) << c.text << ": line " << k << " of " << testing::PrintToString(offsets);
+            EXPECT_LT(offsets[k], offsets[k + 1])
+                << c.text << ": line " << k << " of " << testing::PrintToString(offsets);
         l->dispose();
     }
 }

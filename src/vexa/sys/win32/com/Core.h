@@ -28,10 +28,11 @@ class Stream;
 
 namespace vexa::sys::win32::com {
 
-// The owner and the object base are shared with the toolkit and the forms
-// library, so they live in the layer below all three.
+// The owner, the object base and the identifier comparison are shared with
+// the toolkit and the forms library, so they live in the layer below all three.
 using kit::internal::win32::ComRef;
 using kit::internal::win32::Implements;
+using kit::internal::win32::isIid;
 
 // The document's event interface (mingw-w64's uuid library lacks it).
 inline constexpr GUID DIID_HTMLDocumentEventsId = {
