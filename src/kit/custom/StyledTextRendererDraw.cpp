@@ -93,8 +93,15 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
         styledText_->drawBackgroundOnGC(gc, client.x, paintY, client.width, height);
     }
     gc->setForeground(widgetForeground);
-    if (selectionStart == selectionEnd || (selectionEnd <= 0 && selectionStart > lineLength - 1)) {
-        layout->draw(gc, paintX, paintY);
+    const bool unselected = selectionStart == selectionEnd || (selectionEnd <= 0 && selectionStart > lineLength - 1);
+    // A sideways scroll exposes a full-height strip at the right edge in which most lines have no
+    // text: the background above is all they show there. Unselected, such a line's text and the
+    // objects embedded in it are left out; a line height of slack keeps glyphs that overhang their
+    // advance (italics) drawn. A selection may reach the edge, so a selected line is drawn whole.
+    const Rectangle bounds = layout->getBounds();
+    const bool textInClip = !unselected || paintX + bounds.x + bounds.width + height > gc->getClipping().x;
+    if (unselected) {
+        if (textInClip) layout->draw(gc, paintX, paintY);
     } else {
         const int start = std::max(0, selectionStart);
         const int end = std::min(lineLength, selectionEnd) - 1;
@@ -131,7 +138,7 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
         }
     }
     // Objects with glyph metrics are painted by the widget's PaintObject listeners.
-    if (styledText_->isListening(StyledTextEvent::PaintObject)) {
+    if (textInClip && styledText_->isListening(StyledTextEvent::PaintObject)) {
         const std::vector<int> ranges = layout->getRanges();
         const std::vector<Ref<graphics::TextStyle>> styles = layout->getStyles();
         for (size_t i = 0; i < styles.size(); ++i) {

@@ -5,18 +5,23 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "../../support/KitErrors.h"
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/Bullet.h"
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextDropTargetEffect.h"
+#include "kit/custom/StyledTextEvent.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDEvent.h"
 #include "kit/dnd/DropTargetEvent.h"
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/graphics/Color.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GlyphMetrics.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
 #include "kit/widgets/ScrollBar.h"
 
 namespace kit::custom {
@@ -204,6 +209,76 @@ TEST_F(StyledTextScroll, ATypedCharacterRepaintsOnlyItsLine) {
     const RECT styled = damage([&] { text->setStyleRange(make<StyleRange>(line3, 2, nullptr, nullptr, KIT::BOLD)); });
     EXPECT_EQ(styled.top, 3 * lineHeight);
     EXPECT_EQ(styled.bottom, 4 * lineHeight);
+}
+
+// Counts the embedded objects painted per line and paints each as a small block.
+class ObjectPainter : public Object, public widgets::Listener {
+public:
+    explicit ObjectPainter(int lineHeight) : lineHeight_(lineHeight) {}
+    void handleEvent(widgets::Event* e) override {
+        auto* event = static_cast<StyledTextEvent*>(e);
+        if (event->y >= lineHeight_) ++belowFirstLine;
+        event->gc->fillRectangle(event->x, event->y, 6, 4);
+    }
+    int belowFirstLine = 0;
+
+private:
+    int lineHeight_;
+};
+
+// The client area's pixels as the screen shows them.
+std::vector<uint8_t> pixelsOf(StyledText* text) {
+    const Rectangle area = text->getClientArea();
+    auto image = graphics::Image::withSize(text->getDisplay(), area.width, area.height);
+    auto gc = graphics::GC::create(text);
+    gc->copyAreaToImage(image.get(), 0, 0);
+    gc->dispose();
+    std::vector<uint8_t> pixels = image->getImageData()->data;
+    image->dispose();
+    return pixels;
+}
+
+TEST_F(StyledTextScroll, TypingPastTheRightEdgeDrawsOnlyTheLinesReachingTheExposedStrip) {
+    // The first line is the longest, so each character typed at its end scrolls by that character.
+    text->setText(std::string(60, 'w') + "\r\n" + numberedLines(12));
+    auto object = make<StyleRange>();
+    object->metrics = make<graphics::GlyphMetrics>(0, 0, 8);
+    for (int line = 0; line < 10; ++line) {
+        auto style = object->clone();
+        style->start = text->getOffsetAtLine(line) + 1;
+        style->length = 1;
+        text->setStyleRange(style);
+    }
+    // A line background still reaches the exposed strip and must be filled there.
+    text->setLineBackground(3, 1, graphics::Color::create(display.get(), 200, 230, 255));
+    auto painter = make<ObjectPainter>(lineHeight);
+    text->addListener(StyledTextEvent::PaintObject, painter.get());
+    text->setFocus();
+    text->setCaretOffset(60);
+    text->showSelection();
+    text->update();
+    widgets::test::pump(display.get());
+    for (int key = 0; key < 3; ++key) {
+        SCOPED_TRACE(key);
+        const int before = text->getHorizontalPixel();
+        painter->belowFirstLine = 0;
+        SendMessageW(hwnd(), WM_CHAR, L'w', 1);
+        text->update();
+        EXPECT_GT(text->getHorizontalPixel(), before);
+        EXPECT_LT(text->getHorizontalPixel() - before, text->getClientArea().width / 4) << "one character";
+        // The other lines end far left of the strip: none of them is drawn again.
+        EXPECT_EQ(painter->belowFirstLine, 0);
+        // What the scroll left on screen is what a full repaint draws.
+        const std::vector<uint8_t> scrolled = pixelsOf(text.get());
+        text->redraw();
+        text->update();
+        EXPECT_TRUE(scrolled == pixelsOf(text.get()));
+    }
+    // Back at the left edge every line's object shows again.
+    painter->belowFirstLine = 0;
+    text->setHorizontalPixel(0);
+    text->update();
+    EXPECT_EQ(painter->belowFirstLine, 9);
 }
 
 TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {
