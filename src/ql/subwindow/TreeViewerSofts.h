@@ -7,6 +7,7 @@
 // and the catalog's affiliate identifier.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kit/kithelper/Object.h"
@@ -120,8 +121,26 @@ public:
 struct TreeContext : kit::kithelper::Object {
     kitx::ui::viewers::TreeViewer* viewer = nullptr;
     ITreeHost* host = nullptr;  // null without a window: pages are built all the same
-    Ref<config::Config> config;
+    Ref<config::Config> config;  // without one no page is built
     utils::SelectionSource selection;
+
+    // The page builds of showSelection. A build dispatches messages while it
+    // waits (on the home address, on the browser's document), so the user
+    // can select another row meanwhile. The tree posts its events: they
+    // arrive once the build has returned to the event loop. A build
+    // therefore reads the tree's selection itself: once it differs from the
+    // row being built, the waits end, that build is given up, and the next
+    // step builds the row selected then. The events of selections a step
+    // took up that way, still queued when it returns, are answered already.
+    struct PageBuild {
+        bool running = false;
+        kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
+        bool selectionChanged = false;  // away from `item`, while running
+        // When the last step began that took up a selection made during an
+        // earlier step (a message time), and whether there was one.
+        uint32_t takenUpAt = 0;
+        bool tookUp = false;
+    } build;
 };
 
 // Gives the viewer its providers and the root, fills the first level and
@@ -143,7 +162,7 @@ void toggleExpanded(TreeContext& tree);
 void showSelection(TreeContext& tree);
 // True while a page is built for a node that is no longer the selected one:
 // the build's waits end and its page is not loaded.
-bool newerSelectionWaits(const TreeContext& tree);
+bool newerSelectionWaits(TreeContext& tree);
 
 // Text made safe to put into HTML, inside elements and quoted attributes;
 // byte sequences that are not UTF-8 become U+FFFD.

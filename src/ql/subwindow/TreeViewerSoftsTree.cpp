@@ -27,41 +27,19 @@ using kit::widgets::TreeItem;
 
 namespace {
 
-// The page builds of showSelection. A build dispatches messages while it
-// waits (on the home address, on the browser's document), so the user can
-// select another row meanwhile. The tree posts its events: they arrive once
-// the build has returned to the event loop. A build therefore reads the
-// tree's selection itself: once it differs from the row being built, the
-// waits end, that build is given up, and the next step builds the row
-// selected then. The events of selections a step took up that way, still
-// queued when it returns, are answered already.
-struct PageBuild {
-    bool running = false;
-    kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
-    bool selectionChanged = false;  // away from `item`, while running
-    // When the last step began that took up a selection made during an
-    // earlier step (a message time), and whether there was one.
-    DWORD takenUpAt = 0;
-    bool tookUp = false;
-};
-PageBuild& pageBuild() {
-    static PageBuild state;
-    return state;
-}
-
 // A tree event from before the last taken-up step began, while the row that
 // step built is still the selected one: a step has built the page of that
 // selection since, so the event needs no step of its own.
 bool answeredAlready(const TreeContext& tree, const kit::widgets::Event& event) {
-    const auto& build = pageBuild();
+    const auto& build = tree.build;
     if (build.running || !build.tookUp) return false;
-    const auto since = static_cast<int32_t>(static_cast<DWORD>(event.time) - build.takenUpAt);
+    const auto since = static_cast<int32_t>(static_cast<uint32_t>(event.time) - build.takenUpAt);
     return since <= 0 && utils::getSelectedItem(tree.selection) == build.item.lock();
 }
 
 void showSelectionOnce(TreeContext& tree) {
     softMap();
-    pageBuild().item = utils::getSelectedItem(tree.selection);
+    tree.build.item = utils::getSelectedItem(tree.selection);
     auto node = utils::getSelectedNode(tree.selection);
     if (!node) return;
     const std::string status = selectionStatus(*node);
@@ -169,8 +147,8 @@ void toggleExpanded(TreeContext& tree) {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
-bool newerSelectionWaits(const TreeContext& tree) {
-    auto& build = pageBuild();
+bool newerSelectionWaits(TreeContext& tree) {
+    auto& build = tree.build;
     if (!build.running) return false;
     if (!build.selectionChanged && utils::getSelectedItem(tree.selection) != build.item.lock())
         build.selectionChanged = true;
@@ -178,7 +156,7 @@ bool newerSelectionWaits(const TreeContext& tree) {
 }
 
 void showSelection(TreeContext& tree) {
-    auto& build = pageBuild();
+    auto& build = tree.build;
     if (build.running) {
         // Taken up when the running step returns, which its waits now do at
         // once. The mouse-down and the selection of one click can both name
@@ -188,8 +166,9 @@ void showSelection(TreeContext& tree) {
     }
     build.running = true;
     struct Done {
-        ~Done() { pageBuild().running = false; }
-    } done;
+        TreeContext::PageBuild& build;
+        ~Done() { build.running = false; }
+    } done{build};
     try {
         for (bool first = true;; first = false) {
             if (!first) {
