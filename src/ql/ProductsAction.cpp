@@ -1,37 +1,29 @@
 #include "ql/ProductsAction.h"
 
 #include "ql/Actions.h"
-#include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
 
 namespace ql::ProductsAction {
 
-using kit::kithelper::make;
-
-std::string productUrl(const std::string& address) {
-    const auto& config = config::Config::instance();
+std::string productUrl(config::Config* config, const std::string& address) {
     return address + (config ? config->getTrackingQuery("menu&products") : std::string());
 }
 
-LumistoAction::LumistoAction() : Action("&Lumisto", Actions::storedIcon("lumisto16.png")) {}
-
-void LumistoAction::run() { config::Config::openInDefaultBrowser(productUrl(texts::lumistoAddress())); }
-
-TessivoAction::TessivoAction() : Action("&Tessivo", Actions::storedIcon("tessivo16.png")) {}
-
-void TessivoAction::run() { config::Config::openInDefaultBrowser(productUrl(texts::tessivoAddress())); }
-
-Ref<LumistoAction>& lumistoAction() {
-    static Ref<LumistoAction> action = make<LumistoAction>();
-    return action;
-}
-Ref<TessivoAction>& tessivoAction() {
-    static Ref<TessivoAction> action = make<TessivoAction>();
-    return action;
-}
-
 namespace {
-[[maybe_unused]] const bool created = (lumistoAction(), tessivoAction(), true);
+// Opens the page through the configuration; nothing without one.
+void openProduct(const Ref<config::Config>& config, const std::string& address) {
+    if (config) config->openInDefaultBrowser(productUrl(config.get(), address));
+}
 }  // namespace
+
+LumistoAction::LumistoAction(Ref<config::Config> config)
+    : Action("&Lumisto", Actions::storedIcon("lumisto16.png")), config_(std::move(config)) {}
+
+void LumistoAction::run() { openProduct(config_, texts::lumistoAddress()); }
+
+TessivoAction::TessivoAction(Ref<config::Config> config)
+    : Action("&Tessivo", Actions::storedIcon("tessivo16.png")), config_(std::move(config)) {}
+
+void TessivoAction::run() { openProduct(config_, texts::tessivoAddress()); }
 
 }  // namespace ql::ProductsAction

@@ -1,8 +1,10 @@
 // The Products menu's actions: each opens one of the maker's product pages,
-// with the tracking query, in the default browser.
+// with the tracking query, in the default browser. The main window makes
+// them for its menu with its configuration.
 #pragma once
 
 #include "kitx/ui/action/Action.h"
+#include "ql/config/Config.h"
 
 namespace ql::ProductsAction {
 
@@ -10,20 +12,24 @@ using kit::kithelper::Ref;
 
 class LumistoAction : public kitx::ui::action::Action {
 public:
-    LumistoAction();
+    explicit LumistoAction(Ref<config::Config> config);
     void run() override;
+
+private:
+    Ref<config::Config> config_;
 };
 
 class TessivoAction : public kitx::ui::action::Action {
 public:
-    TessivoAction();
+    explicit TessivoAction(Ref<config::Config> config);
     void run() override;
+
+private:
+    Ref<config::Config> config_;
 };
 
-Ref<LumistoAction>& lumistoAction();
-Ref<TessivoAction>& tessivoAction();
-
-// The product page's address + the tracking query of the Products menu.
-std::string productUrl(const std::string& address);
+// The product page's address + the tracking query of the Products menu
+// (the bare address without a configuration).
+std::string productUrl(config::Config* config, const std::string& address);
 
 }  // namespace ql::ProductsAction

@@ -12,14 +12,6 @@ std::function<void(const std::string&)>& statusSink() {
     static std::function<void(const std::string&)> sink;
     return sink;
 }
-struct SelectionSource {
-    kitx::ui::viewers::ISelectionProvider* viewer = nullptr;  // non-owning: the main window's
-    std::function<Ref<Object>()> firstSelectedItem;
-};
-SelectionSource& selectionSource() {
-    static SelectionSource source;
-    return source;
-}
 void writeLine(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
@@ -28,10 +20,6 @@ void writeLine(const std::string& text) {
 }  // namespace
 
 void setStatusLine(std::function<void(const std::string&)> sink) { statusSink() = std::move(sink); }
-
-void setSelectionSource(kitx::ui::viewers::ISelectionProvider* viewer, std::function<Ref<Object>()> firstSelectedItem) {
-    selectionSource() = {viewer, viewer ? std::move(firstSelectedItem) : nullptr};
-}
 
 void setStatusText(const std::string& text) {
     if (statusSink()) statusSink()(text);
@@ -49,13 +37,12 @@ bool error(const std::string& message) {
     return false;
 }
 
-Ref<Object> getSelectedItem() {
-    const auto& hook = selectionSource().firstSelectedItem;
-    return hook ? hook() : nullptr;
+Ref<Object> getSelectedItem(const SelectionSource& source) {
+    return source.firstSelectedItem ? source.firstSelectedItem() : nullptr;
 }
 
-std::optional<std::vector<Ref<Object>>> getSelectedPath() {
-    auto* viewer = selectionSource().viewer;
+std::optional<std::vector<Ref<Object>>> getSelectedPath(const SelectionSource& source) {
+    auto* viewer = source.viewer;
     if (!viewer) return std::nullopt;
     auto selection = kit::kithelper::cast<kitx::ui::viewers::ITreeSelection>(viewer->getSelection());
     if (!selection) return std::nullopt;
@@ -64,16 +51,18 @@ std::optional<std::vector<Ref<Object>>> getSelectedPath() {
     return paths.front()->getSegments();
 }
 
-Ref<Object> getSelectedElement() {
-    auto path = getSelectedPath();
+Ref<Object> getSelectedElement(const SelectionSource& source) {
+    auto path = getSelectedPath(source);
     if (!path || path->empty()) return nullptr;
     return path->back();
 }
 
-Ref<extends::GuiNode> getSelectedNode() { return kit::kithelper::cast<extends::GuiNode>(getSelectedElement()); }
+Ref<extends::GuiNode> getSelectedNode(const SelectionSource& source) {
+    return kit::kithelper::cast<extends::GuiNode>(getSelectedElement(source));
+}
 
-Ref<extends::GuiNode> getSelectedProgram() {
-    auto node = getSelectedNode();
+Ref<extends::GuiNode> getSelectedProgram(const SelectionSource& source) {
+    auto node = getSelectedNode(source);
     if (node && node->getChildCount() == 0 && !node->childrenUnknown()) return node;
     return nullptr;
 }

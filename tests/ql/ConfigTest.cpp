@@ -74,20 +74,18 @@ TEST(Config, SiteTextsAndStartPage) {
 TEST(Config, OnlyWebAddressesReachTheBrowser) {
     freshAppData("config-open");
     StatusCapture status;
-    auto config = kit::kithelper::make<Config>();
     std::vector<std::string> opened;
-    Config::setBrowserOpener([&](const std::string& u) { opened.push_back(u); });
+    auto config = kit::kithelper::make<Config>([&](const std::string& u) { opened.push_back(u); });
     config->openSite("AboutDialog");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], config->getSiteUrl() + "?" + config->getTrackingText() + "&AboutDialog");
     for (const char* bad : {"file:///C:/Windows/system32/calc.exe", "javascript:alert(1)", "http://", ""}) {
-        Config::openInDefaultBrowser(bad);
+        config->openInDefaultBrowser(bad);
     }
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(status.lines.size(), 4u);
-    Config::openInDefaultBrowser("HTTPS://www.example.com/x");
+    config->openInDefaultBrowser("HTTPS://www.example.com/x");
     EXPECT_EQ(opened.size(), 2u);
-    Config::setBrowserOpener(nullptr);
 }
 
 TEST(AppData, SystemFolderAndOverride) {

@@ -16,16 +16,13 @@ struct LinkCase {
     std::string home, buy, download;  // "" means empty; "<stored>" forms are spelled out
 };
 
-std::string affiliate() { return ql::config::Config::instance()->getAffiliateId(); }
+std::string affiliate() { return ql::config::Config::getAffiliateId(); }
 
 }  // namespace
 
 class Links : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        freshAppData("links");
-        ql::config::Config::setInstance(kit::kithelper::make<ql::config::Config>());
-    }
+    static void SetUpTestSuite() { freshAppData("links"); }
 };
 
 TEST_F(Links, ResellerTable) {

@@ -37,17 +37,20 @@ protected:
         freshAppData("page");
         writeSampleCatalog();
         db = new ql::DB();
-        Config::setInstance(make<Config>());
+        config() = make<Config>();
     }
     static void TearDownTestSuite() {
         delete db;
-        Config::setInstance(nullptr);
+        config() = nullptr;
     }
-    void SetUp() override {
-        setPageHost(&host);
-        softMap().clear();
+    void SetUp() override { softMap().clear(); }
+
+    static Ref<Config>& config() {
+        static Ref<Config> c;
+        return c;
     }
-    void TearDown() override { setPageHost(nullptr); }
+    // The page of the node, built with the suite's configuration and this test's host.
+    std::string getHtml(GuiNode& node) { return ql::subwindow::TreeViewerSofts::getHtml(node, *config(), &host); }
 
     // A program node in a category of its own, so the record comes from `cache`.
     Ref<GuiNode> program(const std::string& name, ql::Record record) {
@@ -81,7 +84,7 @@ TEST_F(Page, FullRecord) {
                                            {ql::Column::ScreenUrl, "http://img.example.org/neat.png"},
                                            {ql::Column::HomeUrl, "http://www.neat.example.com/"}});
     std::string page = getHtml(*node);
-    auto config = Config::instance();
+    auto config = Page::config();
     EXPECT_TRUE(has(page, "<a href=\"http://files.example.net/neat.exe\">Download</a>"));
     EXPECT_TRUE(has(page, "<a href=\"https://shop.example.com/neat\" target=\"_blank\">Buy Now!</a>"));
     EXPECT_TRUE(has(page, "<title>Neat Quill Pro</title>"));

@@ -126,29 +126,28 @@ TEST(ContentProvider, ANodeOfAnUnreadableCatalogIsACategoryThatSaysWhy) {
     ql::utils::setStatusLine(nullptr);
 }
 
-TEST(Selection, FunctionsReadTheInstalledSource) {
-    EXPECT_FALSE(ql::utils::getSelectedNode());  // no tree installed
+TEST(Selection, FunctionsReadTheGivenSource) {
+    EXPECT_FALSE(ql::utils::getSelectedNode({}));  // no tree installed
     auto selRef = make<FakeSelection>();
     FakeSelection& sel = *selRef;
     Ref<Object> item;
-    ql::utils::setSelectionSource(&sel, [&] { return item; });
+    const ql::utils::SelectionSource source{&sel, [&] { return item; }};
     auto root = tree();
     auto a = root->getChildren()[0];
     auto c = a->getChildren()[0]->getChildren()[0];
-    EXPECT_FALSE(ql::utils::getSelectedElement());
+    EXPECT_FALSE(ql::utils::getSelectedElement(source));
     sel.selection = kitx::ui::viewers::StructuredSelection::EMPTY();  // not a tree selection
-    EXPECT_FALSE(ql::utils::getSelectedPath());
+    EXPECT_FALSE(ql::utils::getSelectedPath(source));
     sel.selectPath({a});
-    EXPECT_EQ(ql::utils::getSelectedNode().get(), a.get());
-    EXPECT_FALSE(ql::utils::getSelectedProgram());  // a category
+    EXPECT_EQ(ql::utils::getSelectedNode(source).get(), a.get());
+    EXPECT_FALSE(ql::utils::getSelectedProgram(source));  // a category
     sel.selectPath({a, a->getChildren()[0], c});
-    EXPECT_EQ(ql::utils::getSelectedProgram().get(), c.get());
+    EXPECT_EQ(ql::utils::getSelectedProgram(source).get(), c.get());
     sel.selectPath({make<Object>()});
-    EXPECT_FALSE(ql::utils::getSelectedNode());  // not a node
-    EXPECT_TRUE(ql::utils::getSelectedElement());
+    EXPECT_FALSE(ql::utils::getSelectedNode(source));  // not a node
+    EXPECT_TRUE(ql::utils::getSelectedElement(source));
     item = a;
-    EXPECT_EQ(ql::utils::getSelectedItem().get(), a.get());
-    ql::utils::setSelectionSource(nullptr);
+    EXPECT_EQ(ql::utils::getSelectedItem(source).get(), a.get());
 }
 
 TEST(Log, InfoAndError) {

@@ -298,7 +298,6 @@ int main(int argc, char** argv) {
     ql::config::setAppDataOverride(u8(data));
     fs::create_directories(fs::u8path(ql::config::Config::getDataFolder()));
     const std::string path = ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
-    ql::config::Config::setInstance(make<ql::config::Config>());
     std::fprintf(stderr, "%-44s %-32s %-32s %-32s\n", "catalog", "first level ms, steps", "category ms, steps",
                  "program ms, steps");
     int n = 0;

@@ -52,9 +52,11 @@ using Clock = std::chrono::steady_clock;
 // Passes the page builder's requests on to the main window and keeps the
 // time spent on the program's home address, which the builder shows for
 // 1,000 ms before its page: the selection's own work is the rest.
-class TimedPageHost final : public ql::subwindow::TreeViewerSofts::IPageHost {
+class TimedPageHost final : public ql::subwindow::TreeViewerSofts::ITreeHost {
 public:
-    explicit TimedPageHost(IPageHost* window) : window_(window) {}
+    explicit TimedPageHost(ITreeHost* window) : window_(window) {}
+    void setProgramButtonsVisible(bool visible) override { window_->setProgramButtonsVisible(visible); }
+    std::string getStatusText() override { return window_->getStatusText(); }
     void setDownloadEnabled(bool enabled) override { window_->setDownloadEnabled(enabled); }
     void setBuyEnabled(bool enabled) override { window_->setBuyEnabled(enabled); }
     bool visitHomeUrl(const std::string& url) override {
@@ -66,7 +68,7 @@ public:
     double visitMs = 0;
 
 private:
-    IPageHost* window_;  // non-owning: the main window outlives the selection
+    ITreeHost* window_;  // non-owning: the main window outlives the selection
 };
 using kit::kithelper::Ref;
 using kit::widgets::TreeItem;
@@ -155,7 +157,7 @@ int runCatalog(int programs, const char* resultFile) {
     if (top && largest != topName) {
         tree->setSelection(top.get());
         const auto topStart = Clock::now();
-        TreeViewerSofts::toggleExpanded();
+        TreeViewerSofts::toggleExpanded(*window->catalogTree);
         tree->update();
         pump(display.get());
         topOpened = millisSince(topStart);
@@ -170,7 +172,7 @@ int runCatalog(int programs, const char* resultFile) {
     }
     tree->setSelection(category.get());
     const auto expandStart = Clock::now();
-    TreeViewerSofts::toggleExpanded();
+    TreeViewerSofts::toggleExpanded(*window->catalogTree);
     tree->update();
     pump(display.get());
     const double expanded = millisSince(expandStart);
@@ -184,11 +186,11 @@ int runCatalog(int programs, const char* resultFile) {
     (void)program->getText();
     tree->setSelection(program.get());
     TimedPageHost timedHost(window.get());
-    TreeViewerSofts::setPageHost(&timedHost);
+    window->catalogTree->host = &timedHost;
     const auto selectStart = Clock::now();
-    TreeViewerSofts::showSelection();
+    TreeViewerSofts::showSelection(*window->catalogTree);
     const double selected = millisSince(selectStart);
-    TreeViewerSofts::setPageHost(window.get());
+    window->catalogTree->host = window.get();
     const auto selectStatements = ran();
 
     std::printf(

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kPrograms = 100000;
 ql::DB* db = nullptr;
+Ref<ql::config::Config> config;  // the pages' tracking query
 Ref<GuiNode> root;
 Ref<GuiNode> category;  // a leaf category of the catalog
 std::vector<Ref<GuiNode>> programs;  // 1,000 program nodes spread over the catalog
@@ -58,7 +59,7 @@ void setUp(const std::string& catalog) {
             std::exit(1);
         }
     }
-    ql::config::Config::setInstance(make<ql::config::Config>());
+    config = make<ql::config::Config>();
     db = new ql::DB();
     root = make<GuiNode>("", nullptr);
     category = firstLeafCategory(*root);
@@ -101,7 +102,7 @@ void BM_Pages1000(benchmark::State& state) {
     for (const auto& p : programs) ql::subwindow::TreeViewerSofts::checkSoftMap(*p);
     size_t bytes = 0;
     for (auto _ : state) {
-        for (const auto& p : programs) bytes += ql::subwindow::TreeViewerSofts::getHtml(*p).size();
+        for (const auto& p : programs) bytes += ql::subwindow::TreeViewerSofts::getHtml(*p, *config, nullptr).size();
     }
     benchmark::DoNotOptimize(bytes);
     benchmark::DoNotOptimize(cache.size());

@@ -42,11 +42,6 @@ using kit::widgets::Listener;
 
 namespace {
 
-MainWindow*& current() {
-    static MainWindow* window = nullptr;  // non-owning: main owns the window
-    return window;
-}
-
 // How long a program's home address is shown before its built page replaces it.
 constexpr int32_t kHomeVisitMs = 1000;
 // How often the browser is looked at: its process can be ended from outside,
@@ -89,13 +84,11 @@ Ref<GridData> indented() {
 
 }  // namespace
 
-MainWindow* MainWindow::instance() { return current(); }
-
 MainWindow::MainWindow() : ApplicationWindow(nullptr) {
-    current() = this;
     try {
-        const auto config = make<Config>();
-        Config::setInstance(config);
+        config = make<Config>([](const std::string& url) {
+            if (!vexa::sys::win32::ie::WebBrowser::openInDefaultBrowser(url)) utils::error("not opened: " + url);
+        });
         // Written now rather than first at exit, so that a first run that
         // crashes loses nothing and the configuration's age can be read.
         if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) config->save();
@@ -106,7 +99,6 @@ MainWindow::MainWindow() : ApplicationWindow(nullptr) {
         db->readProgramsAhead();
     } catch (...) {
         removeHooks();
-        current() = nullptr;
         throw;
     }
     addMenuBar();
@@ -115,24 +107,22 @@ MainWindow::MainWindow() : ApplicationWindow(nullptr) {
 
 MainWindow::~MainWindow() {
     removeHooks();
-    if (current() == this) current() = nullptr;
+    try {
+        if (config) config->save();
+    } catch (...) {
+        // Nothing can be reported this late; the previous file is intact.
+    }
 }
 
 void MainWindow::installHooks() {
-    utils::setStatusLine([](const std::string& text) {
-        if (auto* w = instance()) w->setStatus(text);
-    });
-    subwindow::TreeViewerSofts::setPageHost(this);
+    // The hook is removed when the window goes (removeHooks), so `this` is
+    // never called after.
+    utils::setStatusLine([this](const std::string& text) { setStatus(text); });
     WaitKeys::route();
-    Config::setBrowserOpener([](const std::string& url) {
-        if (!vexa::sys::win32::ie::WebBrowser::openInDefaultBrowser(url)) utils::error("not opened: " + url);
-    });
 }
 
 void MainWindow::removeHooks() {
     utils::setStatusLine(nullptr);
-    utils::setSelectionSource(nullptr);
-    subwindow::TreeViewerSofts::setPageHost(nullptr);
     WaitKeys::unroute();
 }
 
@@ -146,13 +136,12 @@ void MainWindow::openBlocking() {
     setBlockOnOpen(true);
     open();
     // The tree and the viewer are gone with the shell: nothing may read them.
-    utils::setSelectionSource(nullptr);
+    if (catalogTree) catalogTree->selection = {};
     if (auto display = kit::widgets::Display::getCurrent()) display->dispose();
 }
 
 void MainWindow::configureShell(kit::widgets::Shell* shell) {
     ApplicationWindow::configureShell(shell);
-    const auto& config = Config::instance();
     shell->setText(config->getTitle() + "    by " + config->getSiteUrl());
     std::vector<Ref<kit::graphics::Image>> images;
     for (const char* name : {"soft32.ico", "soft32.png"})
@@ -174,10 +163,10 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     browserPane = Composite::create(rightPane.get(), KIT::NONE);
     browserPane->setLayoutData(make<GridData>(GridData::FILL_BOTH));
     browserPane->setLayout(make<kit::layout::FillLayout>());
-    subwindow::Browser::create();
+    subwindow::Browser::create(browserPane->topHandle());
     subwindow::Browser::navigate("about:blank");
     subwindow::Browser::waitAndHookDocument();
-    subwindow::Browser::loadHtml(Config::instance()->getInfoPage());
+    subwindow::Browser::loadHtml(config->getInfoPage());
     watchBrowser(kit::kithelper::WeakRef<Composite>(browserPane.get()));
 
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);
@@ -191,12 +180,16 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     buyButton->setVisible(false);
 
     kit::widgets::Tree* tree = treeViewer->getTree();
-    utils::setSelectionSource(treeViewer.get(), [tree]() -> Ref<Object> {
-        if (tree->isDisposed()) return nullptr;
-        auto selection = tree->getSelection();
-        return selection.empty() ? nullptr : Ref<Object>(selection.front());
-    });
-    subwindow::TreeViewerSofts::createTreeViewerSofts(treeViewer.get());
+    catalogTree = make<subwindow::TreeViewerSofts::TreeContext>();
+    catalogTree->viewer = treeViewer.get();
+    catalogTree->host = this;
+    catalogTree->config = config;
+    catalogTree->selection = {treeViewer.get(), [tree]() -> Ref<Object> {
+                                  if (tree->isDisposed()) return nullptr;
+                                  auto selection = tree->getSelection();
+                                  return selection.empty() ? nullptr : Ref<Object>(selection.front());
+                              }};
+    subwindow::TreeViewerSofts::createTreeViewerSofts(catalogTree);
     return outer;
 }
 
@@ -209,11 +202,12 @@ Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {
     bar->add(Ref<kitx::ui::action::IContributionItem>(file));
     bar->add(Ref<kitx::ui::action::IContributionItem>(products));
     bar->add(Ref<kitx::ui::action::IContributionItem>(help));
-    file->add(Ref<kitx::ui::action::IAction>(Actions::exitAction()));
-    products->add(Ref<kitx::ui::action::IAction>(ProductsAction::lumistoAction()));
-    products->add(Ref<kitx::ui::action::IAction>(ProductsAction::tessivoAction()));
-    help->add(Ref<kitx::ui::action::IAction>(Actions::homeAction()));
-    help->add(Ref<kitx::ui::action::IAction>(Actions::aboutAction()));
+    // The menus own the actions; each holds the window weakly.
+    file->add(Ref<kitx::ui::action::IAction>(make<Actions::ExitAction>(this)));
+    products->add(Ref<kitx::ui::action::IAction>(make<ProductsAction::LumistoAction>(config)));
+    products->add(Ref<kitx::ui::action::IAction>(make<ProductsAction::TessivoAction>(config)));
+    help->add(Ref<kitx::ui::action::IAction>(make<Actions::HomeAction>(config)));
+    help->add(Ref<kitx::ui::action::IAction>(make<Actions::AboutAction>(this, config)));
     return bar;
 }
 
@@ -231,8 +225,8 @@ std::string MainWindow::getStatusText() {
 namespace {
 // The selected program's record; null when no program is selected or its
 // record cannot be read.
-RecordPtr selectedRecord() {
-    auto node = utils::getSelectedProgram();
+RecordPtr selectedRecord(const subwindow::TreeViewerSofts::TreeContext* tree) {
+    auto node = tree ? utils::getSelectedProgram(tree->selection) : nullptr;
     return node ? subwindow::TreeViewerSofts::checkSoftMap(*node) : nullptr;
 }
 }  // namespace
@@ -241,20 +235,20 @@ RecordPtr selectedRecord() {
 // program's while a newer selection waits: each press checks the address of
 // the program selected now, as the page builder does.
 void MainWindow::onDownload(Event*) {
-    auto record = selectedRecord();
+    auto record = selectedRecord(catalogTree.get());
     using subwindow::TreeViewerSofts::buttonAddress;
     const std::string address = record ? buttonAddress(subwindow::TreeViewerSofts::getDownloadUrl(*record)) : "";
     if (!address.empty()) subwindow::Browser::navigate(address);
 }
 
 void MainWindow::onBuy(Event*) {
-    auto record = selectedRecord();
+    auto record = selectedRecord(catalogTree.get());
     using subwindow::TreeViewerSofts::buttonAddress;
     const std::string address = record ? buttonAddress(subwindow::TreeViewerSofts::getBuyUrl(*record)) : "";
-    if (!address.empty()) Config::openInDefaultBrowser(address);
+    if (!address.empty()) config->openInDefaultBrowser(address);
 }
 
-void MainWindow::onHome(Event*) { Config::instance()->openSite("mainwindow&button"); }
+void MainWindow::onHome(Event*) { config->openSite("mainwindow&button"); }
 
 void MainWindow::setDownloadEnabled(bool enabled) {
     if (downloadButton && !downloadButton->isDisposed()) downloadButton->setEnabled(enabled);
@@ -269,8 +263,15 @@ void MainWindow::setBuyEnabled(bool enabled) {
 // nothing of a program no longer selected until the next page comes. Input
 // already waiting (keys pressed faster than pages are built) is taken before
 // the visit starts: a program the selection has already left is not visited.
+void MainWindow::setProgramButtonsVisible(bool visible) {
+    for (auto* button : {downloadButton.get(), buyButton.get()})
+        if (button && !button->isDisposed()) button->setVisible(visible);
+}
+
 bool MainWindow::visitHomeUrl(const std::string& url) {
-    using subwindow::TreeViewerSofts::newerSelectionWaits;
+    const auto newerSelectionWaits = [this] {
+        return catalogTree && subwindow::TreeViewerSofts::newerSelectionWaits(*catalogTree);
+    };
     vexa::sys::win32::Process::waitPumpingMessages(0, newerSelectionWaits);
     if (newerSelectionWaits()) return false;
     subwindow::Browser::navigate(url);

@@ -8,6 +8,7 @@
 #include "kit/widgets/Event.h"
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "ql/DB.h"
+#include "ql/config/Config.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 
 namespace kit::custom {
@@ -19,16 +20,18 @@ class TreeViewer;
 
 namespace ql::Quillory {
 
-class MainWindow : public kitx::ui::window::ApplicationWindow, public subwindow::TreeViewerSofts::IPageHost {
+class MainWindow : public kitx::ui::window::ApplicationWindow, public subwindow::TreeViewerSofts::ITreeHost {
 public:
     // Title bar, close box and minimize box: no resize border, no maximize box.
     static constexpr int SHELL_STYLE = 0xE0;
     static constexpr int WIDTH = 800;
     static constexpr int HEIGHT = 600;
 
-    // Becomes the instance, loads the configuration (creating its file when
-    // missing) and opens the catalog, which raises when it cannot be opened.
+    // Loads the configuration (creating its file when missing) and opens the
+    // catalog, which raises when it cannot be opened.
     MainWindow();
+    // Saves the configuration: the window owns it, and it is written back
+    // when the window goes, which is when the program ends.
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -43,20 +46,14 @@ public:
     virtual void onBuy(kit::widgets::Event* event);
     virtual void onHome(kit::widgets::Event* event);
 
-    // The one main window; null before it is built and after it is destroyed.
-    // One per process; the window's own code is handed `this`. The menus'
-    // actions (made at program start, before any window), the tree's key
-    // handling and the browser, which the toolkit calls without the window,
-    // find it here.
-    static MainWindow* instance();
+    // The status line text (empty without one), for the tree and for tests.
+    std::string getStatusText() override;
 
-    // The status line text (empty without one), for the log and for tests.
-    std::string getStatusText();
-
-    // The page builder's view of the window.
+    // The page builder's and the tree's view of the window.
     void setDownloadEnabled(bool enabled) override;
     void setBuyEnabled(bool enabled) override;
     bool visitHomeUrl(const std::string& url) override;
+    void setProgramButtonsVisible(bool visible) override;
 
     Ref<kitx::ui::viewers::TreeViewer> treeViewer;
     Ref<kit::custom::SashForm> sashForm;
@@ -67,6 +64,11 @@ public:
     Ref<kit::widgets::Button> homeButton;
     Ref<kit::widgets::Composite> browserPane;
     Ref<DB> db;
+    // Made first and owned by the window; the parts the window makes are
+    // handed it (its actions, the About dialog, the page builder).
+    Ref<ql::config::Config> config;
+    // What the tree's handlers act on: made with the tree, owned here.
+    Ref<subwindow::TreeViewerSofts::TreeContext> catalogTree;
 
 protected:
     void configureShell(kit::widgets::Shell* shell) override;

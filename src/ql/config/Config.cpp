@@ -3,7 +3,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 #include "kit/kithelper/exceptions.h"
@@ -14,46 +13,6 @@
 namespace ql::config {
 
 using kitx::ui::preference::PreferenceStore;
-
-namespace {
-
-std::mutex openerLock;
-std::function<void(const std::string&)>& opener() {
-    static std::function<void(const std::string&)> f;
-    return f;
-}
-
-// Saves the configuration when the program ends, like a module destructor.
-struct SaveAtExit {
-    ~SaveAtExit() {
-        try {
-            if (Config::instance()) Config::instance()->save();
-        } catch (...) {
-            // Nothing can be reported this late; the previous file is intact.
-        }
-    }
-};
-
-}  // namespace
-
-Ref<Config>& Config::slot() {
-    static Ref<Config> config;
-    // What the save at exit uses is made first, so that it is destroyed after
-    // the saver has run; the saver itself comes after `config` for the same reason.
-    static const bool ready = (store(), getDataFolder(), true);
-    static SaveAtExit saver;
-    (void)ready;
-    return config;
-}
-
-const Ref<Config>& Config::instance() { return slot(); }
-
-void Config::setInstance(Ref<Config> config) { slot() = std::move(config); }
-
-Ref<Config> Config::loadedInstance() {
-    if (!slot()) slot() = kit::kithelper::make<Config>();
-    return slot();
-}
 
 Ref<PreferenceStore>& Config::store() {
     static Ref<PreferenceStore> s;
@@ -67,7 +26,7 @@ std::string Config::getDataFolder() {
 
 std::string Config::getConfigPath() { return getDataFolder() + getProgramName() + ".config"; }
 
-Config::Config() {
+Config::Config(BrowserOpener opener) : opener_(std::move(opener)) {
     store() = kit::kithelper::make<PreferenceStore>(getConfigPath());
     load();
 }
@@ -147,22 +106,12 @@ std::string Config::getAffiliateId() { return texts::affiliateId(); }
 
 std::string Config::getInfoPage() { return replaceAll(texts::startPage(), "info-url", getTrackingText()); }
 
-void Config::setBrowserOpener(std::function<void(const std::string&)> f) {
-    std::lock_guard<std::mutex> g(openerLock);
-    opener() = std::move(f);
-}
-
-void Config::openInDefaultBrowser(const std::string& url) {
+void Config::openInDefaultBrowser(const std::string& url) const {
     if (!isWebAddress(url)) {
         utils::error("not a web address, not opened: " + url);
         return;
     }
-    std::function<void(const std::string&)> f;
-    {
-        std::lock_guard<std::mutex> g(openerLock);
-        f = opener();
-    }
-    if (f) f(url);
+    if (opener_) opener_(url);
 }
 
 bool isWebAddress(const std::string& url) {

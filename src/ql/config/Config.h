@@ -1,10 +1,10 @@
 // The application's settings and the catalog site's addresses.
 //
 // The configuration file (key=value lines of the preference store) is loaded
-// when the main window is built and written back at exit; one key is defined,
-// "lastSelected". Every address opened on the catalog site carries the
-// tracking query built here: the title, a fixed suffix, the age of the
-// configuration file in days and a tag naming what opened it.
+// when the main window is built and written back when the window goes; one
+// key is defined, "lastSelected". Every address opened on the catalog site
+// carries the tracking query built here: the title, a fixed suffix, the age
+// of the configuration file in days and a tag naming what opened it.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,17 @@ namespace ql::config {
 using kit::kithelper::Object;
 using kit::kithelper::Ref;
 
+// Made by its owner (the main window, or a test or tool) and handed to the
+// parts that need it when they are made; nothing finds it on its own.
 class Config : public Object {
 public:
-    // Creates the store on the configuration file and loads it.
-    Config();
+    // How an address reaches the user's default browser; only http and
+    // https addresses are handed to it.
+    using BrowserOpener = std::function<void(const std::string&)>;
+
+    // Creates the store on the configuration file and loads it. Without an
+    // opener (tests and tools) no address is opened.
+    explicit Config(BrowserOpener opener = {});
 
     virtual std::string getString(const std::string& key);
     virtual void setValue(const std::string& key, const std::string& value);
@@ -45,8 +52,9 @@ public:
     virtual int64_t getDays();
     // Opens the site with the tracking query in the user's default browser.
     virtual void openSite(const std::string& sourceTag);
-    virtual std::string getSiteUrl();
-    virtual std::string getAffiliateId();
+    // Fixed texts of the program: the same for every configuration.
+    static std::string getSiteUrl();
+    static std::string getAffiliateId();
     // The start page with every "info-url" replaced by the tracking text.
     virtual std::string getInfoPage();
 
@@ -58,27 +66,14 @@ public:
     // Whole days from `created` to `now` (seconds, both UTC), truncated toward zero.
     static int64_t daysBetween(int64_t created, int64_t now);
 
-    // The configuration of this process; null until one is set. One per
-    // process is right, as there is one configuration file: the main window
-    // sets the one it loads (tests and tools their own), and whichever is the
-    // instance when the program ends is saved to the file. Actions, the page
-    // builder and the About dialog are reached by the toolkit, which cannot
-    // hand them a configuration: they read it here.
-    static const Ref<Config>& instance();
-    static void setInstance(Ref<Config> config);
-    // The instance, made (and its file loaded) first when there is none: the
-    // page builder and the About dialog also run without a main window.
-    static Ref<Config> loadedInstance();
-
-    // How addresses reach the user's default browser; installed by the main
-    // window. Only http and https addresses are handed to it.
-    static void setBrowserOpener(std::function<void(const std::string&)> opener);
-    static void openInDefaultBrowser(const std::string& url);
+    // Hands a web address to the opener; any other is logged and not opened.
+    void openInDefaultBrowser(const std::string& url) const;
 
 private:
-    // Where the instance and its preference store are kept.
-    static Ref<Config>& slot();
+    // Where the preference store is kept: one configuration file, one store.
     static Ref<kitx::ui::preference::PreferenceStore>& store();
+
+    BrowserOpener opener_;
 };
 
 // True for an http or https address (the only kind the application opens).

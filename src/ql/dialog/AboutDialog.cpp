@@ -37,16 +37,18 @@ constexpr int kContentMargin = 10;  // margins and spacing of the "Home: " line
 
 }  // namespace
 
-AboutDialog::AboutDialog(Window* parent)
-    : TitleAreaDialog(parent ? parent->getShell() : nullptr), parentWindow_(parent) {
+AboutDialog::AboutDialog(Window* parent, Ref<Config> config)
+    : TitleAreaDialog(parent ? parent->getShell() : nullptr),
+      parentWindow_(parent),
+      config_(config ? std::move(config) : make<Config>()) {
     lastConstructed() = WeakRef<AboutDialog>(this);
     auto& images = ql::config::ImageManager::ImageManager::getInstance();
     if (!icon) icon = images.getImage("soft32.ico");
     if (!titleImage) titleImage = images.getImage("download150.gif");
 }
 
-void AboutDialog::show(Window* parent) {
-    auto dialog = Window::construct<AboutDialog>(parent);
+void AboutDialog::show(Window* parent, Ref<Config> config) {
+    auto dialog = Window::construct<AboutDialog>(parent, std::move(config));
     dialog->open();
 }
 
@@ -54,7 +56,7 @@ Ref<AboutDialog> AboutDialog::instance() { return lastConstructed().lock(); }
 
 void AboutDialog::configureShell(kit::widgets::Shell* newShell) {
     TitleAreaDialog::configureShell(newShell);
-    newShell->setText("About " + Config::loadedInstance()->getTitle());
+    newShell->setText("About " + config_->getTitle());
     newShell->setImage(Ref<kit::graphics::Image>(icon));
 }
 
@@ -93,11 +95,11 @@ Ref<kit::widgets::Control> AboutDialog::createDialogArea(kit::widgets::Composite
     return content;
 }
 
-void AboutDialog::onLinkClicked() { Config::loadedInstance()->openSite("AboutDialog"); }
+void AboutDialog::onLinkClicked() { config_->openSite("AboutDialog"); }
 
 std::string AboutDialog::getInfoText() {
-    return "Name:\t\t" + Config::loadedInstance()->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() +
-           "\r\nDate:\t\t" + texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
+    return "Name:\t\t" + config_->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() + "\r\nDate:\t\t" +
+           texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
 }
 
 }  // namespace ql::dialog::AboutDialog

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
+#include "ql/config/Config.h"
 
 namespace kit::graphics {
 class Image;
@@ -21,13 +22,15 @@ using kit::kithelper::WeakRef;
 
 class AboutDialog : public kitx::ui::dialogs::TitleAreaDialog {
 public:
-    // Make dialogs with Window::construct<AboutDialog>(parent), which runs
-    // the second phase; the parent may be null.
-    explicit AboutDialog(kitx::ui::window::Window* parent);
+    // Make dialogs with Window::construct<AboutDialog>(parent, config),
+    // which runs the second phase; the parent may be null. The dialog reads
+    // the title and opens the site through the configuration; without one
+    // it loads its own from the file.
+    AboutDialog(kitx::ui::window::Window* parent, Ref<ql::config::Config> config);
 
     // Builds the dialog over the parent window's shell and runs it until it
     // is closed.
-    static void show(kitx::ui::window::Window* parent);
+    static void show(kitx::ui::window::Window* parent, Ref<ql::config::Config> config);
     // The dialog constructed last, while it exists.
     static Ref<AboutDialog> instance();
 
@@ -48,6 +51,7 @@ protected:
 
 private:
     WeakRef<kitx::ui::window::Window> parentWindow_;
+    Ref<ql::config::Config> config_;  // shared with whoever made the dialog
 };
 
 }  // namespace ql::dialog::AboutDialog

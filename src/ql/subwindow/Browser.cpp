@@ -4,7 +4,6 @@
 
 #include <mshtml.h>
 
-#include "ql/Quillory/MainWindow.h"
 #include "ql/texts/HiddenTexts.h"
 #include "ql/utils.h"
 #include "kit/widgets/Composite.h"
@@ -77,7 +76,7 @@ IWebBrowser2* usable(const char* operation) {
 
 }  // namespace
 
-IWebBrowser2* create() {
+IWebBrowser2* create(HWND pane) {
     auto& s = state();
     if (s.phase != Phase::NotCreated) return s.webBrowser.get();
     s.webBrowser =
@@ -102,9 +101,8 @@ IWebBrowser2* create() {
     b->put_Left(0);
     b->put_Top(kTop);
     b->put_Visible(VARIANT_TRUE);
-    auto* window = Quillory::MainWindow::instance();
-    if (window && window->browserPane && s.browserWindow) {
-        s.paneWindow = window->browserPane->topHandle();
+    if (pane && s.browserWindow) {
+        s.paneWindow = pane;
         SetParent(s.browserWindow, s.paneWindow);
         // A window of another process changes parent without repainting.
         RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -16,9 +16,10 @@
 
 namespace ql::subwindow::Browser {
 
-// The browser, created on the first call; null when it could not be created
-// or is gone.
-IWebBrowser2* create();
+// The browser, created on the first call and made a child of `pane` (the
+// main window's browser pane; null leaves it a window of its own); null when
+// it could not be created or is gone. Later calls return it as it is.
+IWebBrowser2* create(HWND pane = nullptr);
 // Sends the browser to the address; returns at once.
 void navigate(const std::string& address);
 // Replaces the document's content with the page (relative addresses resolve

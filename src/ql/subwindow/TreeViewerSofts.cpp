@@ -68,11 +68,6 @@ std::string addressField(const Record& record, Column column) {
     return text ? withinAddressLimit(*text, std::string(columnName(column))) : std::string();
 }
 
-IPageHost*& pageHost() {
-    static IPageHost* host = nullptr;
-    return host;
-}
-
 // Replaces, in one left-to-right pass, each occurrence of a word by its value.
 // At a position the first word of the list that matches wins. Values are not
 // searched again, so a value that contains a word stays as it is.
@@ -142,8 +137,6 @@ std::string webAddressOnly(const std::string& url) {
 
 }  // namespace
 
-void setPageHost(IPageHost* host) { pageHost() = host; }
-
 std::string htmlEscape(const std::string& text) {
     // Bytes that are not UTF-8 become U+FFFD: a browser's decoder could take
     // a closing quote after a stray lead byte into its sequence, and the
@@ -179,18 +172,18 @@ bool isResellerRecord(const Record& record) {
 // The identifiers come from the catalog: each is encoded as one query value.
 std::string regnowOrderUrl(const std::string& productId) {
     return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + config::urlEncode(productId) +
-           "&affiliate=" + config::urlEncode(Config::loadedInstance()->getAffiliateId());
+           "&affiliate=" + config::urlEncode(Config::getAffiliateId());
 }
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
     return std::string(kResellerVisitorSite) +
-           "/softsell/visitor.cgi?affiliate=" + config::urlEncode(Config::loadedInstance()->getAffiliateId()) +
+           "/softsell/visitor.cgi?affiliate=" + config::urlEncode(Config::getAffiliateId()) +
            "&action=site&vendor=" + config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
     const std::string product = config::urlEncode(productId);
-    const std::string affiliate = config::urlEncode(Config::loadedInstance()->getAffiliateId());
+    const std::string affiliate = config::urlEncode(Config::getAffiliateId());
     if (contains(downloadUrl, "/trialware/")) return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
         return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
@@ -257,7 +250,7 @@ std::string getReadMoreUrl(const Record& record) {
     std::string keyword = getKeyword(record);
     for (char& c : keyword)
         if (c == ' ') c = '-';
-    return Config::loadedInstance()->getSiteUrl() + keyword + "/";
+    return Config::getSiteUrl() + keyword + "/";
 }
 
 // One pass into one buffer: this is the step that follows a conversion given
@@ -298,7 +291,7 @@ std::string formatDescription(const std::string& markdown, const std::string& na
     return plainTextHtml(fillMarkers(prefix(markdown, Convert::kMaxBytes), keyword, name, kMaxShownBytes));
 }
 
-std::string getHtml(extends::GuiNode& node) {
+std::string getHtml(extends::GuiNode& node, Config& config, IPageHost* host) {
     std::string page = texts::pageTemplate();
     try {
         // Without its record a program gets the page of empty fields: no
@@ -328,13 +321,13 @@ std::string getHtml(extends::GuiNode& node) {
         if (!links.empty()) links = "<p align=\"left\">" + links + "</p>";
         const std::string body = formatDescription(description, name, keyword) + links;
 
-        if (pageHost()) pageHost()->setDownloadEnabled(!buttonAddress(download).empty());
-        if (pageHost()) pageHost()->setBuyEnabled(!buttonAddress(buy).empty());
+        if (host) host->setDownloadEnabled(!buttonAddress(download).empty());
+        if (host) host->setBuyEnabled(!buttonAddress(buy).empty());
 
         if (!home.empty()) {
             if (!config::isWebAddress(home))
                 utils::error("not a web address, not opened: " + home);
-            else if (pageHost() && !pageHost()->visitHomeUrl(home))
+            else if (host && !host->visitHomeUrl(home))
                 return {};
         }
 
@@ -354,9 +347,8 @@ std::string getHtml(extends::GuiNode& node) {
         words.emplace_back("keyword-content", htmlEscape(keyword));
         words.emplace_back("name-content", htmlEscape(name));
         if (!screen.empty()) words.emplace_back("screen-url", htmlEscape(screen));
-        words.emplace_back("info-url", htmlEscape(Config::loadedInstance()->getTrackingText()));
-        words.emplace_back("read-more-url",
-                           htmlEscape(readMore + Config::loadedInstance()->getTrackingQuery("browser")));
+        words.emplace_back("info-url", htmlEscape(config.getTrackingText()));
+        words.emplace_back("read-more-url", htmlEscape(readMore + config.getTrackingQuery("browser")));
         words.emplace_back("body-content", body);
         return fillOnce(page, words);
     } catch (const std::exception& e) {

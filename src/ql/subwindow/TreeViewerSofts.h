@@ -7,11 +7,14 @@
 // and the catalog's affiliate identifier.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Event.h"
 #include "ql/DB.h"
+#include "ql/config/Config.h"
+#include "ql/utils.h"
 
 namespace ql::extends {
 class GuiNode;
@@ -25,8 +28,8 @@ namespace ql::subwindow::TreeViewerSofts {
 using kit::kithelper::Ref;
 
 // What the page builder needs of the main window: the two buttons and the
-// browser pane. Installed by the main window; without one the page is built
-// all the same.
+// browser pane. Handed to each build; without one the page is built all the
+// same.
 class IPageHost {
 public:
     virtual ~IPageHost() = default;
@@ -37,7 +40,6 @@ public:
     // newer selection ended the wait: the page is then no longer wanted.
     virtual bool visitHomeUrl(const std::string& url) = 0;
 };
-void setPageHost(IPageHost* host);  // non-owning; null removes it
 
 // A record's column, empty when absent.
 std::string getField(const Record& record, const std::string& column);
@@ -96,31 +98,71 @@ std::string plainTextHtml(const std::string& text);
 // The page of a program node. A program whose record cannot be read (logged)
 // gets the page of empty fields, with both buttons disabled, so nothing of
 // the previous program stays. The empty text when a newer selection ended
-// the home address's visit: that page is no longer wanted.
-std::string getHtml(extends::GuiNode& node);
+// the home address's visit: that page is no longer wanted. The
+// configuration gives the tracking query; the host (non-owning, may be
+// null) must outlive the call.
+std::string getHtml(extends::GuiNode& node, config::Config& config, IPageHost* host);
 
 // ---- The catalog tree (the window's side; Windows only) ----
 
+// What the tree's handlers need of the main window besides the page host:
+// the Download and Buy buttons, shown for a program and hidden for a
+// category, and the status line's text.
+class ITreeHost : public IPageHost {
+public:
+    virtual void setProgramButtonsVisible(bool visible) = 0;
+    virtual std::string getStatusText() = 0;
+};
+
+// What the tree's handlers act on. Made by the main window when it builds
+// the tree, and owned by it; the tree's listeners hold it weakly. The viewer
+// and the host are not owned: the window owns the viewer (through its shell)
+// and is the host, so both outlive every handler that reads them here.
+struct TreeContext : kit::kithelper::Object {
+    kitx::ui::viewers::TreeViewer* viewer = nullptr;
+    ITreeHost* host = nullptr;  // null without a window: pages are built all the same
+    Ref<config::Config> config;  // without one no page is built
+    utils::SelectionSource selection;
+
+    // The page builds of showSelection. A build dispatches messages while it
+    // waits (on the home address, on the browser's document), so the user
+    // can select another row meanwhile. The tree posts its events: they
+    // arrive once the build has returned to the event loop. A build
+    // therefore reads the tree's selection itself: once it differs from the
+    // row being built, the waits end, that build is given up, and the next
+    // step builds the row selected then. The events of selections a step
+    // took up that way, still queued when it returns, are answered already.
+    struct PageBuild {
+        bool running = false;
+        kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
+        bool selectionChanged = false;  // away from `item`, while running
+        // When the last step began that took up a selection made during an
+        // earlier step (a message time), and whether there was one.
+        uint32_t takenUpAt = 0;
+        bool tookUp = false;
+    } build;
+};
+
 // Gives the viewer its providers and the root, fills the first level and
 // listens to the tree. A failure is logged; the window opens all the same.
-void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer);
+void createTreeViewerSofts(const Ref<TreeContext>& tree);
 // Double click: toggleExpanded; mouse down and selection: showSelection,
 // unless the event is older than a step that took up a selection made while
 // another step ran and built the row still selected (the tree posts its
 // events: they arrive once the build is done, already answered).
-void handleTreeEvent(kit::widgets::Event* event);
+void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event);
 // Opens or closes the selected item; opening closes its open siblings.
-void toggleExpanded();
+void toggleExpanded(TreeContext& tree);
 // Shows the selected node's path, shows the Download and Buy buttons for a
 // program (hides them for a category) and loads a program's page. A
 // selection made while a page is being built (the builder dispatches
 // messages while it waits for the browser) is taken up once that build has
 // returned, never inside it; it ends the build's waits at once and the build
 // is given up, its page never shown.
-void showSelection();
+void showSelection(TreeContext& tree);
 // True while a page is built for a node that is no longer the selected one:
 // the build's waits end and its page is not loaded.
-bool newerSelectionWaits();
+bool newerSelectionWaits(TreeContext& tree);
 
 // Text made safe to put into HTML, inside elements and quoted attributes;
 // byte sequences that are not UTF-8 become U+FFFD.

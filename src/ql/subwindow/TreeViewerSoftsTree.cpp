@@ -12,7 +12,6 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kitx/ui/viewers/TreeViewer.h"
-#include "ql/Quillory/MainWindow.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/extends/TreeViewerSoftsLabelProvider.h"
 #include "ql/subwindow/Browser.h"
@@ -28,61 +27,37 @@ using kit::widgets::TreeItem;
 
 namespace {
 
-// The page builds of showSelection. A build dispatches messages while it
-// waits (on the home address, on the browser's document), so the user can
-// select another row meanwhile. The tree posts its events: they arrive once
-// the build has returned to the event loop. A build therefore reads the
-// tree's selection itself: once it differs from the row being built, the
-// waits end, that build is given up, and the next step builds the row
-// selected then. The events of selections a step took up that way, still
-// queued when it returns, are answered already.
-struct PageBuild {
-    bool running = false;
-    kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
-    bool selectionChanged = false;  // away from `item`, while running
-    // When the last step began that took up a selection made during an
-    // earlier step (a message time), and whether there was one.
-    DWORD takenUpAt = 0;
-    bool tookUp = false;
-};
-PageBuild& pageBuild() {
-    static PageBuild state;
-    return state;
-}
-
 // A tree event from before the last taken-up step began, while the row that
 // step built is still the selected one: a step has built the page of that
 // selection since, so the event needs no step of its own.
-bool answeredAlready(const kit::widgets::Event& event) {
-    const auto& build = pageBuild();
+bool answeredAlready(const TreeContext& tree, const kit::widgets::Event& event) {
+    const auto& build = tree.build;
     if (build.running || !build.tookUp) return false;
-    const auto since = static_cast<int32_t>(static_cast<DWORD>(event.time) - build.takenUpAt);
-    return since <= 0 && utils::getSelectedItem() == build.item.lock();
+    const auto since = static_cast<int32_t>(static_cast<uint32_t>(event.time) - build.takenUpAt);
+    return since <= 0 && utils::getSelectedItem(tree.selection) == build.item.lock();
 }
 
-void showSelectionOnce() {
+void showSelectionOnce(TreeContext& tree) {
     softMap();
-    pageBuild().item = utils::getSelectedItem();
-    auto node = utils::getSelectedNode();
+    tree.build.item = utils::getSelectedItem(tree.selection);
+    auto node = utils::getSelectedNode(tree.selection);
     if (!node) return;
     const std::string status = selectionStatus(*node);
     utils::setStatusText(status);
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
-    auto* window = Quillory::MainWindow::instance();
-    if (window) {
-        for (auto* button : {window->downloadButton.get(), window->buyButton.get()})
-            if (button && !button->isDisposed()) button->setVisible(program);
-    }
+    if (tree.host) tree.host->setProgramButtonsVisible(program);
     if (!program) return;
-    const std::string html = getHtml(*node);
-    if (html.empty() || newerSelectionWaits()) return;
-    Browser::loadHtml(html, newerSelectionWaits);
+    if (!tree.config) return;  // the tree's owner gives it one; without it no page is built
+    const std::string html = getHtml(*node, *tree.config, tree.host);
+    const auto newer = [&tree] { return newerSelectionWaits(tree); };
+    if (html.empty() || newer()) return;
+    Browser::loadHtml(html, newer);
     // A page the pane cannot show is said with the selection, which would
     // otherwise stand alone beside an empty pane; what was told meanwhile
     // (the browser found ended by this very load) stays.
     const std::string& why = Browser::unavailable();
-    if (!why.empty() && window && window->getStatusText() == status && !newerSelectionWaits())
+    if (!why.empty() && tree.host && tree.host->getStatusText() == status && !newer())
         utils::setStatusText(status + " - error: " + why);
 }
 
@@ -109,8 +84,9 @@ void retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object> weak,
 
 }  // namespace
 
-void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
+void createTreeViewerSofts(const Ref<TreeContext>& context) {
     try {
+        kitx::ui::viewers::TreeViewer* viewer = context->viewer;
         auto root = make<extends::GuiNode>("", nullptr);
         auto provider = make<extends::TreeViewerSoftsContentProvider>(viewer);
         provider->setPlusSignOnly(
@@ -124,38 +100,42 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
         provider->updateChildCount(root, -1);
         retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object>(provider.get()),
                          kit::kithelper::WeakRef<kit::widgets::Tree>(tree));
+        const auto handler =
+            Listener::dgListener([weak = kit::kithelper::WeakRef<TreeContext>(context)](kit::widgets::Event* event) {
+                if (auto held = weak.lock()) handleTreeEvent(*held, event);
+            });
         for (kit::EventType type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
-            tree->addListener(type, Listener::dgListenerFunction(handleTreeEvent).get());
+            tree->addListener(type, handler.get());
         // Heard but ignored: a tree with a DefaultSelection listener keeps the
         // native control from toggling a double-clicked item itself, which
         // would undo toggleExpanded.
-        tree->addListener(KIT::DefaultSelection, Listener::dgListenerFunction(handleTreeEvent).get());
+        tree->addListener(KIT::DefaultSelection, handler.get());
     } catch (const std::exception& e) {
         utils::error(std::string("createTreeViewerSofts catch {}") + e.what());
     }
 }
 
-void handleTreeEvent(kit::widgets::Event* event) {
+void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event) {
     switch (event->type) {
-    case KIT::MouseDoubleClick: toggleExpanded(); break;
+    case KIT::MouseDoubleClick: toggleExpanded(tree); break;
     case KIT::MouseDown:
     case KIT::Selection:
-        if (!answeredAlready(*event)) showSelection();
+        if (!answeredAlready(tree, *event)) showSelection(tree);
         break;
     default: break;
     }
 }
 
-void toggleExpanded() {
-    auto item = kit::kithelper::cast<TreeItem>(utils::getSelectedItem());
+void toggleExpanded(TreeContext& tree) {
+    auto item = kit::kithelper::cast<TreeItem>(utils::getSelectedItem(tree.selection));
     if (!item || item->isDisposed()) return;
     // A closed row holds one placeholder row; opened from here (no expand
     // event reaches the viewer) it first gets all its rows.
     if (!item->getExpanded()) {
-        auto* window = Quillory::MainWindow::instance();
-        auto provider = window && window->treeViewer ? kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(
-                                                           window->treeViewer->getContentProvider())
-                                                     : nullptr;
+        auto provider =
+            tree.viewer
+                ? kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(tree.viewer->getContentProvider())
+                : nullptr;
         if (provider && item->getData()) provider->updateChildCount(item->getData(), -1);
         if (item->isDisposed()) return;
     }
@@ -167,26 +147,28 @@ void toggleExpanded() {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
-bool newerSelectionWaits() {
-    auto& build = pageBuild();
+bool newerSelectionWaits(TreeContext& tree) {
+    auto& build = tree.build;
     if (!build.running) return false;
-    if (!build.selectionChanged && utils::getSelectedItem() != build.item.lock()) build.selectionChanged = true;
+    if (!build.selectionChanged && utils::getSelectedItem(tree.selection) != build.item.lock())
+        build.selectionChanged = true;
     return build.selectionChanged;
 }
 
-void showSelection() {
-    auto& build = pageBuild();
+void showSelection(TreeContext& tree) {
+    auto& build = tree.build;
     if (build.running) {
         // Taken up when the running step returns, which its waits now do at
         // once. The mouse-down and the selection of one click can both name
         // the row being built: that needs no second step.
-        newerSelectionWaits();
+        newerSelectionWaits(tree);
         return;
     }
     build.running = true;
     struct Done {
-        ~Done() { pageBuild().running = false; }
-    } done;
+        TreeContext::PageBuild& build;
+        ~Done() { build.running = false; }
+    } done{build};
     try {
         for (bool first = true;; first = false) {
             if (!first) {
@@ -194,8 +176,8 @@ void showSelection() {
                 build.tookUp = true;
             }
             build.selectionChanged = false;
-            showSelectionOnce();
-            if (!newerSelectionWaits()) break;
+            showSelectionOnce(tree);
+            if (!newerSelectionWaits(tree)) break;
         }
     } catch (const std::exception& e) {
         utils::error(std::string("showSelection catch {}") + e.what());

@@ -71,7 +71,7 @@ struct MainWindowTest : ::testing::Test {
     static Ref<TreeItem> item(TreeItem* parent, const std::string& name) {
         if (parent && !parent->getExpanded()) {
             tree()->setSelection(parent);
-            TreeViewerSofts::toggleExpanded();
+            TreeViewerSofts::toggleExpanded(*window()->catalogTree);
         }
         std::string seen;
         for (auto& i : parent ? parent->getItems() : tree()->getItems()) {
@@ -83,7 +83,7 @@ struct MainWindowTest : ::testing::Test {
     }
     static void select(TreeItem* item) {
         tree()->setSelection(item);
-        TreeViewerSofts::showSelection();
+        TreeViewerSofts::showSelection(*window()->catalogTree);
     }
     // What the browser stand-in was asked, one request a line.
     static std::string browserRequests() {
@@ -163,16 +163,16 @@ TEST_F(MainWindowTest, ACategoryHidesTheButtonsAndAProgramShowsThemByItsAddresse
     EXPECT_TRUE(window()->buyButton->getVisible());
     EXPECT_FALSE(window()->downloadButton->getEnabled()) << "no download address";
     EXPECT_FALSE(window()->buyButton->getEnabled()) << "an address of 10 characters";
-    ASSERT_TRUE(ql::utils::getSelectedProgram());
+    ASSERT_TRUE(ql::utils::getSelectedProgram(window()->catalogTree->selection));
 
     select(editors.get());
     EXPECT_EQ(window()->getStatusText(), "audio software | Editors");
     EXPECT_FALSE(window()->downloadButton->getVisible());
     EXPECT_FALSE(window()->buyButton->getVisible());
     EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << "a category leaves the page";
-    EXPECT_EQ(ql::utils::getSelectedProgram(), nullptr);
-    ASSERT_TRUE(ql::utils::getSelectedNode());
-    EXPECT_EQ(ql::utils::getSelectedNode()->getPath(), "audio software | Editors");
+    EXPECT_EQ(ql::utils::getSelectedProgram(window()->catalogTree->selection), nullptr);
+    ASSERT_TRUE(ql::utils::getSelectedNode(window()->catalogTree->selection));
+    EXPECT_EQ(ql::utils::getSelectedNode(window()->catalogTree->selection)->getPath(), "audio software | Editors");
 }
 
 TEST_F(MainWindowTest, ASelectionMadeWhileAPageIsBuiltIsShownAfterIt) {
@@ -212,7 +212,8 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     // mouse-down delivered meanwhile) names the row being built.
     auto display = kit::widgets::Display::getCurrent();
     const size_t before = browserRequests().size();
-    display->timerExec(0, kit::kithelper::Runnable::fromDelegate([] { TreeViewerSofts::showSelection(); }));
+    display->timerExec(
+        0, kit::kithelper::Runnable::fromDelegate([] { TreeViewerSofts::showSelection(*window()->catalogTree); }));
     for (int i = 0; i < 4; ++i) {
         PostMessageW(treeWindow, WM_KEYDOWN, VK_DOWN, 1);
         PostMessageW(treeWindow, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
@@ -267,7 +268,7 @@ TEST_F(MainWindowTest, AProgramTheSelectionHasLeftIsNotVisited) {
     tree()->setSelection(go.get());
     PostMessageW(tree()->topHandle(), WM_KEYDOWN, VK_DOWN, 1);
     PostMessageW(tree()->topHandle(), WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
-    TreeViewerSofts::showSelection();
+    TreeViewerSofts::showSelection(*window()->catalogTree);
     const std::string received = browserRequests().substr(before);
     EXPECT_EQ(window()->getStatusText(), "Games | Draughts");
     EXPECT_EQ(received.find("Navigate http://go.example.com/"), std::string::npos) << received;

@@ -37,14 +37,12 @@ public:
 struct AboutDialogTest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
-        Config::loadedInstance();
-        Config::setBrowserOpener([this](const std::string& url) { opened.push_back(url); });
+        config = kit::kithelper::make<Config>([this](const std::string& url) { opened.push_back(url); });
         main = Window::construct<MainWindowStandIn>(nullptr);
         main->setBlockOnOpen(false);
         main->open();
     }
     void TearDown() override {
-        Config::setBrowserOpener(nullptr);
         main->close();
         WidgetFixture::TearDown();
     }
@@ -55,18 +53,19 @@ struct AboutDialogTest : WidgetFixture {
         return nullptr;
     }
     std::vector<std::string> opened;
+    Ref<Config> config;  // opens into `opened`
     Ref<MainWindowStandIn> main;
     bool watchdogFired = false;
 };
 
 TEST_F(AboutDialogTest, IsFourHundredFiftyWideMinimizableNotResizableAndTitledAfterTheProgram) {
-    auto dialog = Window::construct<AboutDialog>(main.get());
+    auto dialog = Window::construct<AboutDialog>(main.get(), config);
     EXPECT_EQ(AboutDialog::instance(), dialog);
     EXPECT_EQ(dialog->getParentWindow(), main.get());
     dialog->create();
     auto* dialogShell = dialog->getShell();
     EXPECT_EQ(dialogShell->getParent(), main->getShell()) << "over the window it was opened from";
-    EXPECT_EQ(dialogShell->getText(), "About " + Config::instance()->getTitle());
+    EXPECT_EQ(dialogShell->getText(), "About " + config->getTitle());
     EXPECT_EQ(dialogShell->getText(), "About Best Quillory");
     EXPECT_EQ(dialogShell->getSize().x, 450);
     EXPECT_NE(dialogShell->getStyle() & KIT::MIN, 0);
@@ -99,11 +98,11 @@ TEST_F(AboutDialogTest, IsFourHundredFiftyWideMinimizableNotResizableAndTitledAf
 }
 
 TEST_F(AboutDialogTest, AnyButtonPressedOnTheLinkOpensTheSiteTaggedAboutDialog) {
-    auto dialog = Window::construct<AboutDialog>(main.get());
+    auto dialog = Window::construct<AboutDialog>(main.get(), config);
     dialog->create();
     auto link = linkOf(*dialog);
     ASSERT_TRUE(link);
-    const std::string expected = ql::texts::siteAddress() + Config::instance()->getTrackingQuery("AboutDialog");
+    const std::string expected = ql::texts::siteAddress() + config->getTrackingQuery("AboutDialog");
     ASSERT_NE(expected.find("&AboutDialog"), std::string::npos);
 
     const auto mouse = [&](UINT msg, WPARAM keys) {
@@ -122,12 +121,12 @@ TEST_F(AboutDialogTest, AnyButtonPressedOnTheLinkOpensTheSiteTaggedAboutDialog) 
 }
 
 TEST_F(AboutDialogTest, TheLinkKeepsItsEditingAndStillOpensTheSiteAfterAnEdit) {
-    auto dialog = Window::construct<AboutDialog>(main.get());
+    auto dialog = Window::construct<AboutDialog>(main.get(), config);
     dialog->create();
     dialog->getShell()->open();
     auto link = linkOf(*dialog);
     ASSERT_TRUE(link);
-    const std::string expected = ql::texts::siteAddress() + Config::instance()->getTrackingQuery("AboutDialog");
+    const std::string expected = ql::texts::siteAddress() + config->getTrackingQuery("AboutDialog");
     ASSERT_TRUE(link->setFocus());
     pump(display.get());
     const std::string before = link->getText();
@@ -188,7 +187,7 @@ TEST_F(AboutDialogTest, ShowRunsTheDialogModallyUntilItIsClosed) {
             dialog->getShell()->dispose();
         }
     });
-    AboutDialog::show(main.get());
+    AboutDialog::show(main.get(), config);
     EXPECT_TRUE(sawItOpen);
     EXPECT_FALSE(watchdogFired);
     EXPECT_EQ(AboutDialog::instance(), nullptr) << "destroyed when show returns";
