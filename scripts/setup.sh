@@ -140,12 +140,18 @@ discount_src=$(find "$srcdir" -maxdepth 1 -type d -name 'discount-*' | head -n1)
 [ -n "$sqlite_src" ] && [ -n "$discount_src" ] || { echo "setup: Debian sources missing" >&2; exit 1; }
 
 # --- SQLite amalgamation (generated on the host) --------------------------------
+# Through the source's own configure-free makefile (main.mk, which the Linux
+# example makefile includes), with no options: the same sqlite3.c and
+# sqlite3.h, byte for byte, as configure and its makefile make, without
+# configure's checks, which cost ten times the generation itself (four
+# minutes of a cold set-up on two busy cores).
 amalg="$deps/src/sqlite"
 if [ ! -f "$amalg/.done" ]; then
   log "generating the SQLite amalgamation"
   rm -rf "$amalg"
   mkdir -p "$amalg/build"
-  (cd "$amalg/build" && "$sqlite_src/configure" --disable-tcl >/dev/null && make -s -j"$jobs" sqlite3.c sqlite3.h >/dev/null 2>&1)
+  (cd "$amalg/build" && make -s -j"$jobs" -f "$sqlite_src/Makefile.linux-gcc" TOP="$sqlite_src" OPTS= \
+     sqlite3.c sqlite3.h >/dev/null 2>&1)
   cp "$amalg/build/sqlite3.c" "$amalg/build/sqlite3.h" "$amalg/"
   rm -rf "$amalg/build"
   touch "$amalg/.done"
