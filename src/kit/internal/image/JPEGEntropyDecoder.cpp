@@ -1,5 +1,11 @@
 #include "kit/internal/image/JPEGEntropyDecoder.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/internal/image/FileFormat.h"
 
 namespace kit::internal::image {
@@ -20,6 +26,44 @@ constexpr std::array<int, 80> natural_order{
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// For each row of a block in natural order and each pattern of non-zero
+// coefficients in it, the same coefficients as zigzag positions.
+constexpr std::array<std::array<uint64_t, 256>, 8> zigzagOfRow = [] {
+    std::array<int, 64> zigzagOf{};
+    for (int k = 0; k < 64; ++k) zigzagOf[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = k;
+    std::array<std::array<uint64_t, 256>, 8> table{};
+    for (size_t row = 0; row < 8; ++row)
+        for (size_t pattern = 0; pattern < 256; ++pattern)
+            for (size_t col = 0; col < 8; ++col)
+                if ((pattern >> col) & 1) table[row][pattern] |= uint64_t{1} << zigzagOf[row * 8 + col];
+    return table;
+}();
+
+// The block's non-zero coefficients as a mask of zigzag positions.
+uint64_t nonZeroInZigzag(const JBLOCK& block) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t row = 0; row < 8; row += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + row * 8));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + row * 8 + 8));
+        // One byte a coefficient, 0xFF where it is zero; bit i of the
+        // movemask is coefficient i of the two rows.
+        const auto zeros = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+        const unsigned nonZero = ~zeros;
+        mask |= zigzagOfRow[row][nonZero & 0xFF] | zigzagOfRow[row + 1][(nonZero >> 8) & 0xFF];
+    }
+#else
+    for (size_t row = 0; row < 8; ++row) {
+        unsigned pattern = 0;
+        for (size_t col = 0; col < 8; ++col) pattern |= unsigned{block[row * 8 + col] != 0} << col;
+        mask |= zigzagOfRow[row][pattern];
+    }
+#endif
+    return mask;
+}
 
 // The derived table of a table number, error 40 outside 0..3 (checked
 // before the slot is touched).
@@ -122,6 +166,16 @@ void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitSta
         const uint8_t* buf = cinfo.input_buffer.data();
         int at = cinfo.next_input_byte;
         const int end = cinfo.bytes_in_buffer;
+        // Four at a time while they fit and none is 0xFF.
+        while (b.bits_left <= 32 && at + 4 <= end) {
+            const uint32_t word =
+                uint32_t{buf[at]} << 24 | uint32_t{buf[at + 1]} << 16 | uint32_t{buf[at + 2]} << 8 | buf[at + 3];
+            const uint32_t inverted = ~word;  // a 0xFF byte becomes a zero byte
+            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) break;
+            b.get_buffer = b.get_buffer << 32 | word;
+            b.bits_left += 32;
+            at += 4;
+        }
         while (b.bits_left <= AccumulatorRefill && at < end && buf[at] != 0xFF) {
             b.get_buffer = b.get_buffer << 8 | buf[at++];
             b.bits_left += 8;
@@ -432,40 +486,51 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
         slowly([&](BitState& t) { sym = decode_symbol(cinfo, t, tbl); });
         return sym;
     };
-    // Gives a correction bit to an already non-zero coefficient.
-    auto correct = [&](int16_t& coef) {
-        if (bits(1) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
+    // The band's coefficients that earlier scans made non-zero, one bit a
+    // zigzag position. Each takes a correction bit where the scan passes
+    // it; a run counts only the others, and a new coefficient goes to one
+    // of those. Nothing this scan does to the block changes which of the
+    // positions still ahead are non-zero: a correction keeps a coefficient
+    // non-zero, and a new one is placed where the scan then leaves.
+    const auto from = [](int at) { return at > 63 ? uint64_t{0} : ~uint64_t{0} << at; };
+    const uint64_t history = nonZeroInZigzag(block) & from(k) & ~from(Se + 1);
+    // Reads the correction bits of the coefficients in `m`, in zigzag
+    // order, and applies them: a coefficient whose bit is set and whose
+    // refined bit is still clear grows away from zero.
+    const auto correct = [&](uint64_t m) {
+        for (; m != 0; m &= m - 1) {
+            int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(std::countr_zero(m))])];
+            const bool grow = bits(1) != 0 && (coef & p1) == 0;
+            coef = static_cast<int16_t>(coef + (grow ? (coef >= 0 ? p1 : m1) : 0));
+        }
     };
     if (EOBRUN == 0) {
         for (; k <= Se; ++k) {
             int s = symbol();
-            int r = s >> 4;
+            const int r = s >> 4;
             s &= 15;
+            int value = 0;
             if (s != 0) {
-                s = bits(1) ? p1 : m1;  // a new coefficient of size 1 and this sign
+                value = bits(1) ? p1 : m1;  // a new coefficient of size 1 and this sign
             } else if (r != 15) {
                 EOBRUN = 1 << r;
                 if (r != 0) EOBRUN += bits(r);
                 break;
             }
-            do {
-                int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
-                if (coef != 0) {
-                    correct(coef);
-                } else {
-                    if (--r < 0) break;
-                }
-                ++k;
-            } while (k <= Se);
-            if (s != 0 && k <= Se)
-                block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(s);
+            // The run ends at the (r + 1)th coefficient without history from
+            // k on (past the band when there are fewer); the ones with
+            // history before it take their correction bits first.
+            uint64_t open = ~history & from(k) & ~from(Se + 1);
+            for (int i = 0; i < r; ++i) open &= open - 1;
+            const int end = open != 0 ? std::countr_zero(open) : Se + 1;
+            correct(history & from(k) & ~from(end));
+            k = end;
+            if (value != 0 && k <= Se)
+                block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(value);
         }
     }
     if (EOBRUN > 0) {
-        for (; k <= Se; ++k) {
-            int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
-            if (coef != 0) correct(coef);
-        }
+        correct(history & from(k));
         --EOBRUN;
     }
     bs = {buf, left};
