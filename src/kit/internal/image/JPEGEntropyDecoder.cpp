@@ -1,6 +1,8 @@
 #include "kit/internal/image/JPEGEntropyDecoder.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +21,15 @@ constexpr int MaxDcSymbol = 15;  // a DC difference has at most 15 bits
 constexpr int AccumulatorRefill = 56;
 // Zero bits given at a marker: enough for any symbol and its extra bits.
 constexpr int ZeroFillBits = 57;
+// How far ahead a decoder looks for the next 0xFF at a time: a few MCUs'
+// data, so that data without one costs no long search per MCU.
+constexpr int PlainLookahead = 512;
+
+uint64_t loadBigEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
 
 // Zigzag to natural order, with 16 spare entries of 63 so that a run past
 // the end of the block still lands inside it.
@@ -274,18 +285,53 @@ void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
     if (!insufficient_data) {
-        // The accumulator of the coefficient loop lives in two locals whose
+        // The accumulator of the coefficient loop lives in locals whose
         // address is never taken, so they stay in registers (a BitState
         // handed to the out-of-line paths would be kept in memory, and every
-        // coefficient would wait for its own store to be read back). The
-        // rare paths get the state in a BitState and give it back.
-        uint64_t buf = bits_.get_buffer;
-        int left = bits_.bits_left;
-        const auto slowly = [&](auto&& step) {
-            BitState t{buf, left};
-            step(t);
-            buf = t.get_buffer;
+        // coefficient would wait for its own store to be read back). Here
+        // the `left` bits held are the top bits of `hi`: where the next
+        // eight bytes hold no 0xFF, a refill is then the same few steps for
+        // every coefficient, without a branch that depends on the data
+        // (bits below the held ones are zeros or the data that follows
+        // them, which the next refill writes again). The rare paths get the
+        // state in a BitState and give it back.
+        uint64_t hi = 0;
+        int left = 0;
+        int at = 0;  // the next byte of the buffer not in `hi`
+        const auto take = [&](const BitState& t) {
             left = t.bits_left;
+            hi = left == 0 ? 0 : t.get_buffer << (64 - left);
+            at = cinfo.next_input_byte;
+        };
+        take(bits_);
+        const auto give = [&] {
+            cinfo.next_input_byte = at;
+            return BitState{left == 0 ? 0 : hi >> (64 - left), left};
+        };
+        // Where the plain bytes from `at` end (a 0xFF, a pending marker,
+        // the buffer's end, or PlainLookahead bytes on); positions hold
+        // while the buffer is not filled again.
+        const uint8_t* data = cinfo.input_buffer.data();
+        int plainEnd = 0;
+        unsigned fills = cinfo.input_fills;
+        const auto findPlainEnd = [&] {
+            data = cinfo.input_buffer.data();
+            fills = cinfo.input_fills;
+            plainEnd = at;
+            if (cinfo.unread_marker != 0) return;
+            const int stop = std::min(cinfo.bytes_in_buffer, at + PlainLookahead);
+            if (stop <= at) return;
+            const void* ff = std::memchr(data + at, 0xFF, static_cast<size_t>(stop - at));
+            plainEnd = ff != nullptr ? static_cast<int>(static_cast<const uint8_t*>(ff) - data) : stop;
+        };
+        findPlainEnd();
+        const auto slowly = [&](auto&& step) {
+            BitState t = give();
+            step(t);
+            take(t);
+            // A fill of the buffer moves every position; and a full
+            // accumulator has no room for the refill's shift.
+            if (cinfo.input_fills != fills || left > 63) plainEnd = 0;
         };
         for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
             const size_t bi = static_cast<size_t>(i);
@@ -298,38 +344,37 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 block[0] = static_cast<int16_t>(last_dc_val[ci]);
             }
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
-            const bool keep = ac_needed[bi];
-            int16_t* const coef = block.data();
-            for (int k = 1; k < 64; ++k) {
-                // As refill(): four plain data bytes at once, else the
-                // general fill.
-                if (left < SymbolAndValueBits) {
-                    const int at = cinfo.next_input_byte;
-                    if (at + 4 <= cinfo.bytes_in_buffer && cinfo.unread_marker == 0) {
-                        const uint8_t* p = cinfo.input_buffer.data() + at;
-                        const uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-                        const uint32_t inverted = ~word;  // a 0xFF byte becomes a zero byte
-                        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-                            buf = buf << 32 | word;
-                            left += 32;
-                            cinfo.next_input_byte = at + 4;
-                        }
-                    }
-                    if (left < SymbolAndValueBits) slowly([&](BitState& t) { fill_bit_buffer(cinfo, t, 0); });
+            // Coefficients of a component not wanted go to a block of no use.
+            int16_t* const coef = ac_needed[bi] ? block.data() : discarded.data();
+            // Most coefficients are a short code and a small value: one
+            // lookup. The bits are all in the accumulator, so this reads
+            // exactly what the general path below would.
+            const auto fastOne = [&](int& k) {
+                if (left < d_derived_tbl::FastBits) return false;
+                const int32_t fast = ac.fast_ac[static_cast<size_t>(hi >> (64 - d_derived_tbl::FastBits))];
+                if (fast == 0) return false;
+                k += (fast >> 4) & 15;
+                hi <<= fast & 15;
+                left -= fast & 15;
+                coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
+                ++k;
+                return true;
+            };
+            int k = 1;
+            while (k < 64) {
+                if (at + 8 <= plainEnd) {
+                    // Whole bytes up to 56 or more bits held (left < 64).
+                    hi |= loadBigEndian64(data + at) >> left;
+                    at += (63 - left) >> 3;
+                    left |= 56;
+                } else if (left < SymbolAndValueBits) {
+                    slowly([&](BitState& t) { refill(cinfo, t); });
+                    findPlainEnd();
                 }
-                // Most coefficients are a short code and a small value: one
-                // lookup. The bits are all in the accumulator, so this reads
-                // exactly what the general path below would.
-                if (left >= d_derived_tbl::FastBits) {
-                    constexpr uint64_t FastMask = (uint64_t(1) << d_derived_tbl::FastBits) - 1;
-                    const int32_t fast =
-                        ac.fast_ac[static_cast<size_t>((buf >> (left - d_derived_tbl::FastBits)) & FastMask)];
-                    if (fast != 0) {
-                        k += (fast >> 4) & 15;
-                        left -= fast & 15;
-                        if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
-                        continue;
-                    }
+                if (fastOne(k)) {
+                    // A refill leaves room for two: a second one without.
+                    if (k < 64) (void)fastOne(k);
+                    continue;
                 }
                 int v = 0;
                 slowly([&](BitState& t) { s = decode_with_value(cinfo, t, ac, v); });
@@ -337,14 +382,15 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 s &= 15;
                 if (s != 0) {
                     k += r;
-                    if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
+                    coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
                 } else {
                     if (r != 15) break;
                     k += 15;
                 }
+                ++k;
             }
         }
-        bits_ = {buf, left};
+        bits_ = give();
     }
     --restarts_to_go;
     return true;
