@@ -546,8 +546,8 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
     const auto correct = [&](uint64_t m) {
         for (; m != 0; m &= m - 1) {
             int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(std::countr_zero(m))])];
-            const bool grow = bits(1) != 0 && (coef & p1) == 0;
-            coef = static_cast<int16_t>(coef + (grow ? (coef >= 0 ? p1 : m1) : 0));
+            const int grow = bits(1) & static_cast<int>((coef & p1) == 0);
+            coef = static_cast<int16_t>(coef + ((coef >= 0 ? p1 : m1) & -grow));
         }
     };
     if (EOBRUN == 0) {
