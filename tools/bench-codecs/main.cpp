@@ -8,6 +8,7 @@
 //
 //   bench-codecs [seconds-per-measurement [format [runs]]]   (format: PNG, GIF, BMP or JPEG; "" for all)
 //   bench-codecs --once decoder file   (one decode in this process: microseconds and page faults)
+//   bench-codecs --pixels file...   (a hash of our pixels per file, to compare two builds)
 #include <gif_lib.h>
 #include <png.h>
 #include <spng.h>
@@ -446,10 +447,38 @@ std::pair<double, long> fresh(const std::string& decoder, const std::string& pat
     return {micros, faults};
 }
 
+// For each file, the size and a hash of every image our decoder gives (the
+// rows' pixel bytes, without padding, and the alpha bytes), or the
+// error it raised: two builds that print the same lines decoded alike.
+int pixels(int count, char** paths) {
+    for (int i = 0; i < count; ++i) {
+        std::printf("%s:", paths[i]);
+        try {
+            graphics::ImageLoader loader;
+            for (const Ref<ImageData>& image : FileFormat::load(make<MemoryInputStream>(readFile(paths[i])), &loader)) {
+                uint64_t hash = 14695981039346656037u;  // FNV-1a
+                const auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 1099511628211u; };
+                const size_t row = (static_cast<size_t>(image->width) * static_cast<size_t>(image->depth) + 7) / 8;
+                for (int y = 0; y < image->height; ++y)
+                    for (size_t x = 0; x < row; ++x)
+                        mix(image->data[static_cast<size_t>(y) * static_cast<size_t>(image->bytesPerLine) + x]);
+                for (const uint8_t byte : image->alphaData) mix(byte);
+                std::printf(" %dx%dx%d %016llx", image->width, image->height, image->depth,
+                            static_cast<unsigned long long>(hash));
+            }
+        } catch (const std::exception& e) {
+            std::printf(" error %s", e.what());
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--once") return once(argv[2], argv[3]);
+    if (argc > 2 && std::string(argv[1]) == "--pixels") return pixels(argc - 2, argv + 2);
     if (argc > 1) seconds = std::atof(argv[1]);
     const std::string only = argc > 2 ? argv[2] : "";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;

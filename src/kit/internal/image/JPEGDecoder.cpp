@@ -70,6 +70,7 @@ void JPEGDecoder::fillInputBuffer(jpeg_decompress_struct& cinfo) {
         cinfo.bytes_in_buffer = 2;
     }
     cinfo.next_input_byte = 0;
+    ++cinfo.input_fills;
     cinfo.start_of_file = false;
 }
 

@@ -82,6 +82,9 @@ struct jpeg_decompress_struct {
     std::vector<uint8_t> input_buffer = std::vector<uint8_t>(InputBufferSize);
     int bytes_in_buffer = 0;
     int next_input_byte = 0;
+    // Counts the buffer's fills: a reader that kept positions in the buffer
+    // knows by it that they no longer hold.
+    unsigned input_fills = 0;
     bool start_of_file = true;
 
     int image_width = 0, image_height = 0;

@@ -704,20 +704,34 @@ JPEGDecoder::Result jpeg_d_coef_controller::consume_data(jpeg_decompress_struct&
         return JPEGDecoder::SCAN_COMPLETED;
     }
     std::array<JBLOCK*, 10> blocks{};
-    for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
-        for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
-            size_t n = 0;
-            for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
-                const jpeg_component_info& c = scanComponent(cinfo, ci);
-                const int startCol = mcu * c.MCU_width;
-                for (int y = 0; y < c.MCU_height; ++y)
-                    for (int x = 0; x < c.MCU_width; ++x)
-                        blocks[n++] = &blockAt(c.component_index, cinfo.input_iMCU_row * c.v_samp_factor + yoffset + y,
-                                               startCol + x);
+    if (cinfo.comps_in_scan == 1) {
+        // A scan of one component has an MCU of one block, and a row of
+        // MCUs is a row of the component's blocks, side by side.
+        const jpeg_component_info& c = scanComponent(cinfo, 0);
+        for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
+            JBLOCK* const row = &blockAt(c.component_index, cinfo.input_iMCU_row * c.v_samp_factor + yoffset, 0);
+            for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
+                blocks[0] = row + mcu;
+                (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks.data(), 1));
             }
-            (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks.data(), n));
+            MCU_ctr = 0;
         }
-        MCU_ctr = 0;
+    } else {
+        for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
+            for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
+                size_t n = 0;
+                for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
+                    const jpeg_component_info& c = scanComponent(cinfo, ci);
+                    const int startCol = mcu * c.MCU_width;
+                    for (int y = 0; y < c.MCU_height; ++y)
+                        for (int x = 0; x < c.MCU_width; ++x)
+                            blocks[n++] = &blockAt(c.component_index,
+                                                   cinfo.input_iMCU_row * c.v_samp_factor + yoffset + y, startCol + x);
+                }
+                (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks.data(), n));
+            }
+            MCU_ctr = 0;
+        }
     }
     if (++cinfo.input_iMCU_row < cinfo.total_iMCU_rows) {
         start_iMCU_row(cinfo);

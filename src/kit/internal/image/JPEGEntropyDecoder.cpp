@@ -1,5 +1,13 @@
 #include "kit/internal/image/JPEGEntropyDecoder.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/internal/image/FileFormat.h"
 
 namespace kit::internal::image {
@@ -13,6 +21,15 @@ constexpr int MaxDcSymbol = 15;  // a DC difference has at most 15 bits
 constexpr int AccumulatorRefill = 56;
 // Zero bits given at a marker: enough for any symbol and its extra bits.
 constexpr int ZeroFillBits = 57;
+// How far ahead a decoder looks for the next 0xFF at a time: a few MCUs'
+// data, so that data without one costs no long search per MCU.
+constexpr int PlainLookahead = 512;
+
+uint64_t loadBigEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
 
 // Zigzag to natural order, with 16 spare entries of 63 so that a run past
 // the end of the block still lands inside it.
@@ -20,6 +37,44 @@ constexpr std::array<int, 80> natural_order{
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// For each row of a block in natural order and each pattern of non-zero
+// coefficients in it, the same coefficients as zigzag positions.
+constexpr std::array<std::array<uint64_t, 256>, 8> zigzagOfRow = [] {
+    std::array<int, 64> zigzagOf{};
+    for (int k = 0; k < 64; ++k) zigzagOf[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = k;
+    std::array<std::array<uint64_t, 256>, 8> table{};
+    for (size_t row = 0; row < 8; ++row)
+        for (size_t pattern = 0; pattern < 256; ++pattern)
+            for (size_t col = 0; col < 8; ++col)
+                if ((pattern >> col) & 1) table[row][pattern] |= uint64_t{1} << zigzagOf[row * 8 + col];
+    return table;
+}();
+
+// The block's non-zero coefficients as a mask of zigzag positions.
+uint64_t nonZeroInZigzag(const JBLOCK& block) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t row = 0; row < 8; row += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + row * 8));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + row * 8 + 8));
+        // One byte a coefficient, 0xFF where it is zero; bit i of the
+        // movemask is coefficient i of the two rows.
+        const auto zeros = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero))));
+        const unsigned nonZero = ~zeros;
+        mask |= zigzagOfRow[row][nonZero & 0xFF] | zigzagOfRow[row + 1][(nonZero >> 8) & 0xFF];
+    }
+#else
+    for (size_t row = 0; row < 8; ++row) {
+        unsigned pattern = 0;
+        for (size_t col = 0; col < 8; ++col) pattern |= unsigned{block[row * 8 + col] != 0} << col;
+        mask |= zigzagOfRow[row][pattern];
+    }
+#endif
+    return mask;
+}
 
 // The derived table of a table number, error 40 outside 0..3 (checked
 // before the slot is touched).
@@ -122,6 +177,16 @@ void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitSta
         const uint8_t* buf = cinfo.input_buffer.data();
         int at = cinfo.next_input_byte;
         const int end = cinfo.bytes_in_buffer;
+        // Four at a time while they fit and none is 0xFF.
+        while (b.bits_left <= 32 && at + 4 <= end) {
+            const uint32_t word =
+                uint32_t{buf[at]} << 24 | uint32_t{buf[at + 1]} << 16 | uint32_t{buf[at + 2]} << 8 | buf[at + 3];
+            const uint32_t inverted = ~word;  // a 0xFF byte becomes a zero byte
+            if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) break;
+            b.get_buffer = b.get_buffer << 32 | word;
+            b.bits_left += 32;
+            at += 4;
+        }
         while (b.bits_left <= AccumulatorRefill && at < end && buf[at] != 0xFF) {
             b.get_buffer = b.get_buffer << 8 | buf[at++];
             b.bits_left += 8;
@@ -220,18 +285,53 @@ void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
     if (!insufficient_data) {
-        // The accumulator of the coefficient loop lives in two locals whose
+        // The accumulator of the coefficient loop lives in locals whose
         // address is never taken, so they stay in registers (a BitState
         // handed to the out-of-line paths would be kept in memory, and every
-        // coefficient would wait for its own store to be read back). The
-        // rare paths get the state in a BitState and give it back.
-        uint64_t buf = bits_.get_buffer;
-        int left = bits_.bits_left;
-        const auto slowly = [&](auto&& step) {
-            BitState t{buf, left};
-            step(t);
-            buf = t.get_buffer;
+        // coefficient would wait for its own store to be read back). Here
+        // the `left` bits held are the top bits of `hi`: where the next
+        // eight bytes hold no 0xFF, a refill is then the same few steps for
+        // every coefficient, without a branch that depends on the data
+        // (bits below the held ones are zeros or the data that follows
+        // them, which the next refill writes again). The rare paths get the
+        // state in a BitState and give it back.
+        uint64_t hi = 0;
+        int left = 0;
+        int at = 0;  // the next byte of the buffer not in `hi`
+        const auto take = [&](const BitState& t) {
             left = t.bits_left;
+            hi = left == 0 ? 0 : t.get_buffer << (64 - left);
+            at = cinfo.next_input_byte;
+        };
+        take(bits_);
+        const auto give = [&] {
+            cinfo.next_input_byte = at;
+            return BitState{left == 0 ? 0 : hi >> (64 - left), left};
+        };
+        // Where the plain bytes from `at` end (a 0xFF, a pending marker,
+        // the buffer's end, or PlainLookahead bytes on); positions hold
+        // while the buffer is not filled again.
+        const uint8_t* data = cinfo.input_buffer.data();
+        int plainEnd = 0;
+        unsigned fills = cinfo.input_fills;
+        const auto findPlainEnd = [&] {
+            data = cinfo.input_buffer.data();
+            fills = cinfo.input_fills;
+            plainEnd = at;
+            if (cinfo.unread_marker != 0) return;
+            const int stop = std::min(cinfo.bytes_in_buffer, at + PlainLookahead);
+            if (stop <= at) return;
+            const void* ff = std::memchr(data + at, 0xFF, static_cast<size_t>(stop - at));
+            plainEnd = ff != nullptr ? static_cast<int>(static_cast<const uint8_t*>(ff) - data) : stop;
+        };
+        findPlainEnd();
+        const auto slowly = [&](auto&& step) {
+            BitState t = give();
+            step(t);
+            take(t);
+            // A fill of the buffer moves every position; and a full
+            // accumulator has no room for the refill's shift.
+            if (cinfo.input_fills != fills || left > 63) plainEnd = 0;
         };
         for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
             const size_t bi = static_cast<size_t>(i);
@@ -244,38 +344,37 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 block[0] = static_cast<int16_t>(last_dc_val[ci]);
             }
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
-            const bool keep = ac_needed[bi];
-            int16_t* const coef = block.data();
-            for (int k = 1; k < 64; ++k) {
-                // As refill(): four plain data bytes at once, else the
-                // general fill.
-                if (left < SymbolAndValueBits) {
-                    const int at = cinfo.next_input_byte;
-                    if (at + 4 <= cinfo.bytes_in_buffer && cinfo.unread_marker == 0) {
-                        const uint8_t* p = cinfo.input_buffer.data() + at;
-                        const uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-                        const uint32_t inverted = ~word;  // a 0xFF byte becomes a zero byte
-                        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-                            buf = buf << 32 | word;
-                            left += 32;
-                            cinfo.next_input_byte = at + 4;
-                        }
-                    }
-                    if (left < SymbolAndValueBits) slowly([&](BitState& t) { fill_bit_buffer(cinfo, t, 0); });
+            // Coefficients of a component not wanted go to a block of no use.
+            int16_t* const coef = ac_needed[bi] ? block.data() : discarded.data();
+            // Most coefficients are a short code and a small value: one
+            // lookup. The bits are all in the accumulator, so this reads
+            // exactly what the general path below would.
+            const auto fastOne = [&](int& k) {
+                if (left < d_derived_tbl::FastBits) return false;
+                const int32_t fast = ac.fast_ac[static_cast<size_t>(hi >> (64 - d_derived_tbl::FastBits))];
+                if (fast == 0) return false;
+                k += (fast >> 4) & 15;
+                hi <<= fast & 15;
+                left -= fast & 15;
+                coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
+                ++k;
+                return true;
+            };
+            int k = 1;
+            while (k < 64) {
+                if (at + 8 <= plainEnd) {
+                    // Whole bytes up to 56 or more bits held (left < 64).
+                    hi |= loadBigEndian64(data + at) >> left;
+                    at += (63 - left) >> 3;
+                    left |= 56;
+                } else if (left < SymbolAndValueBits) {
+                    slowly([&](BitState& t) { refill(cinfo, t); });
+                    findPlainEnd();
                 }
-                // Most coefficients are a short code and a small value: one
-                // lookup. The bits are all in the accumulator, so this reads
-                // exactly what the general path below would.
-                if (left >= d_derived_tbl::FastBits) {
-                    constexpr uint64_t FastMask = (uint64_t(1) << d_derived_tbl::FastBits) - 1;
-                    const int32_t fast =
-                        ac.fast_ac[static_cast<size_t>((buf >> (left - d_derived_tbl::FastBits)) & FastMask)];
-                    if (fast != 0) {
-                        k += (fast >> 4) & 15;
-                        left -= fast & 15;
-                        if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
-                        continue;
-                    }
+                if (fastOne(k)) {
+                    // A refill leaves room for two: a second one without.
+                    if (k < 64) (void)fastOne(k);
+                    continue;
                 }
                 int v = 0;
                 slowly([&](BitState& t) { s = decode_with_value(cinfo, t, ac, v); });
@@ -283,14 +382,15 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 s &= 15;
                 if (s != 0) {
                     k += r;
-                    if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
+                    coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
                 } else {
                     if (r != 15) break;
                     k += 15;
                 }
+                ++k;
             }
         }
-        bits_ = {buf, left};
+        bits_ = give();
     }
     --restarts_to_go;
     return true;
@@ -432,40 +532,51 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
         slowly([&](BitState& t) { sym = decode_symbol(cinfo, t, tbl); });
         return sym;
     };
-    // Gives a correction bit to an already non-zero coefficient.
-    auto correct = [&](int16_t& coef) {
-        if (bits(1) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
+    // The band's coefficients that earlier scans made non-zero, one bit a
+    // zigzag position. Each takes a correction bit where the scan passes
+    // it; a run counts only the others, and a new coefficient goes to one
+    // of those. Nothing this scan does to the block changes which of the
+    // positions still ahead are non-zero: a correction keeps a coefficient
+    // non-zero, and a new one is placed where the scan then leaves.
+    const auto from = [](int at) { return at > 63 ? uint64_t{0} : ~uint64_t{0} << at; };
+    const uint64_t history = nonZeroInZigzag(block) & from(k) & ~from(Se + 1);
+    // Reads the correction bits of the coefficients in `m`, in zigzag
+    // order, and applies them: a coefficient whose bit is set and whose
+    // refined bit is still clear grows away from zero.
+    const auto correct = [&](uint64_t m) {
+        for (; m != 0; m &= m - 1) {
+            int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(std::countr_zero(m))])];
+            const int grow = bits(1) & static_cast<int>((coef & p1) == 0);
+            coef = static_cast<int16_t>(coef + ((coef >= 0 ? p1 : m1) & -grow));
+        }
     };
     if (EOBRUN == 0) {
         for (; k <= Se; ++k) {
             int s = symbol();
-            int r = s >> 4;
+            const int r = s >> 4;
             s &= 15;
+            int value = 0;
             if (s != 0) {
-                s = bits(1) ? p1 : m1;  // a new coefficient of size 1 and this sign
+                value = bits(1) ? p1 : m1;  // a new coefficient of size 1 and this sign
             } else if (r != 15) {
                 EOBRUN = 1 << r;
                 if (r != 0) EOBRUN += bits(r);
                 break;
             }
-            do {
-                int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
-                if (coef != 0) {
-                    correct(coef);
-                } else {
-                    if (--r < 0) break;
-                }
-                ++k;
-            } while (k <= Se);
-            if (s != 0 && k <= Se)
-                block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(s);
+            // The run ends at the (r + 1)th coefficient without history from
+            // k on (past the band when there are fewer); the ones with
+            // history before it take their correction bits first.
+            uint64_t open = ~history & from(k) & ~from(Se + 1);
+            for (int i = 0; i < r; ++i) open &= open - 1;
+            const int end = open != 0 ? std::countr_zero(open) : Se + 1;
+            correct(history & from(k) & ~from(end));
+            k = end;
+            if (value != 0 && k <= Se)
+                block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(value);
         }
     }
     if (EOBRUN > 0) {
-        for (; k <= Se; ++k) {
-            int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
-            if (coef != 0) correct(coef);
-        }
+        correct(history & from(k));
         --EOBRUN;
     }
     bs = {buf, left};

@@ -27,7 +27,7 @@ struct d_derived_tbl {
     // AC tables: the next FastBits bits decoded whole where an AC code and
     // its value bits fit in them: value * 256 | run << 4 | bits used; zero
     // where they do not (and for end of block and runs of 16 zeros).
-    static constexpr int FastBits = 10;
+    static constexpr int FastBits = 11;
     std::array<int32_t, 1 << FastBits> fast_ac{};
 };
 
@@ -165,6 +165,7 @@ private:
     std::array<d_derived_tbl, 4> dc_derived_tbls, ac_derived_tbls;
     std::array<const d_derived_tbl*, 10> dc_cur_tbls{}, ac_cur_tbls{};
     std::array<bool, 10> dc_needed{}, ac_needed{};
+    JBLOCK discarded{};
 };
 
 class phuff_entropy_decoder final : public jpeg_entropy_decoder {

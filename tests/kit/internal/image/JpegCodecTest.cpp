@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "CodecTestSupport.h"
@@ -371,5 +372,99 @@ TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
         // Far from flat, so the comparison covers real transforms.
         EXPECT_GT(std::count_if(plain->data.begin(), plain->data.end(), [](uint8_t v) { return v != 0 && v != 255; }),
                   static_cast<long>(plain->data.size() / 8));
+    }
+}
+
+namespace {
+
+// A gray baseline file of identical blocks: DC 0, then 40 at the first AC
+// position, 1 at the next five and, after a run of two zeros, 1 again.
+// Every AC symbol has an eight-bit code: `codeOf` gives the codes, among
+// 255, of end of block, run 0 size 1, run 0 size 6 and run 2 size 1. A
+// block takes 77 bits, so blocks start at every offset in a byte.
+Bytes sameBlocks(int blocksAcross, int blocksDown, const std::array<int, 4>& codeOf) {
+    Bytes file{0xFF, 0xD8};
+    Bytes dqt{0x00};
+    dqt.resize(65, 1);
+    append(file, segment(0xDB, dqt));
+    const int width = 8 * blocksAcross, height = 8 * blocksDown;
+    append(file, segment(0xC0, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0}));
+    Bytes dc{0x00, 1};  // "0": size 0
+    dc.resize(17, 0);
+    dc.push_back(0);
+    append(file, segment(0xC4, dc));
+    const std::array<int, 4> symbols{0x00, 0x01, 0x06, 0x21};
+    Bytes ac{0x10};
+    ac.resize(17, 0);
+    ac[8] = 255;
+    // The other codes get symbols that never occur.
+    int filler = 0;
+    for (int code = 0; code < 255; ++code) {
+        const auto it = std::find(codeOf.begin(), codeOf.end(), code);
+        if (it != codeOf.end()) {
+            ac.push_back(static_cast<uint8_t>(symbols[static_cast<size_t>(it - codeOf.begin())]));
+            continue;
+        }
+        while (std::find(symbols.begin(), symbols.end(), filler) != symbols.end()) ++filler;
+        ac.push_back(static_cast<uint8_t>(filler++));
+    }
+    append(file, segment(0xC4, ac));
+    append(file, segment(0xDA, {1, 1, 0x00, 0, 63, 0}));
+    JpegBitWriter bits;
+    for (int b = 0; b < blocksAcross * blocksDown; ++b) {
+        bits.put(0, 1);
+        bits.put(codeOf[2], 8);
+        bits.put(40, 6);
+        for (int i = 0; i < 5; ++i) {
+            bits.put(codeOf[1], 8);
+            bits.put(1, 1);
+        }
+        bits.put(codeOf[3], 8);
+        bits.put(1, 1);
+        bits.put(codeOf[0], 8);
+    }
+    append(file, bits.finish());
+    append(file, {0xFF, 0xD9});
+    return file;
+}
+
+}  // namespace
+
+// The same blocks decode alike wherever their bits fall: in data of plain
+// bytes, in data dense with stuffed 0xFF bytes, and across the reader's
+// buffer fills (each file runs to several buffers).
+TEST(JpegCodec, IdenticalBlocksDecodeAlikeWhereverTheirBitsFall) {
+    const int across = 128, down = 64;
+    const std::vector<std::pair<const char*, std::array<int, 4>>> placements{
+        {"codes of few ones (no 0xFF in the data)", {0x10, 0x01, 0x02, 0x05}},
+        {"codes of all but one bit set (0xFF every few bytes)", {0xFB, 0xFE, 0xFC, 0xFD}},
+        {"mixed", {0x7F, 0xF0, 0x3F, 0xEF}},
+    };
+    Bytes reference;
+    for (const auto& [name, codes] : placements) {
+        SCOPED_TRACE(name);
+        const Bytes file = sameBlocks(across, down, codes);
+        ImageList images;
+        ASSERT_EQ(errorCode([&] { images = load(file); }), kNoError);
+        const ImageData& image = *images[0];
+        ASSERT_EQ(image.width, 8 * across);
+        ASSERT_EQ(image.height, 8 * down);
+        const auto at = [&](int x, int y) {
+            return image
+                .data[static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine) + static_cast<size_t>(x)];
+        };
+        // The first block is not flat, and every block repeats it.
+        Bytes first;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) first.push_back(at(x, y));
+        ASSERT_GT(*std::max_element(first.begin(), first.end()) - *std::min_element(first.begin(), first.end()), 10);
+        int differing = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                differing += at(x, y) != first[static_cast<size_t>((y % 8) * 8 + x % 8)] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        if (reference.empty()) reference = first;
+        EXPECT_EQ(first, reference);
     }
 }
