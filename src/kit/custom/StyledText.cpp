@@ -471,6 +471,10 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     if (updateCaret && event->text.empty()) caretAlignment_ = deletionCaretAlignment(event->start, event->end);
+    // A change can set a bar's range and then scroll to the caret: each bar
+    // is drawn once, as it stands at the end.
+    const widgets::ScrollBar::DeferredDraw horizontalDraw(getHorizontalBar());
+    const widgets::ScrollBar::DeferredDraw verticalDraw(getVerticalBar());
     content_->replaceTextRange(event->start, replacedLength, event->text);
     // Selection listeners, told while the content announces the change, may
     // have disposed the widget.

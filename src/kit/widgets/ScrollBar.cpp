@@ -224,6 +224,10 @@ bool ScrollBar::setScrollInfo(HWND hwnd, int type, SCROLLINFO* info, bool redraw
     ScrollBar* opposite = type == SB_HORZ ? parent->verticalBar.get() : parent->horizontalBar.get();
     bool oppositeVisible = opposite && opposite->getVisible();
     if (!visible || (state & DISABLED)) redraw = false;
+    if (redraw && drawDeferrals > 0) {
+        drawOwed = true;
+        redraw = false;
+    }
     bool ok = SetScrollInfo(hwnd, type, info, redraw) != 0;
     // Setting values may show a hidden bar: hide it again.
     if (!visible) ShowScrollBar(hwnd, oppositeVisible ? type : SB_BOTH, false);
@@ -231,6 +235,20 @@ bool ScrollBar::setScrollInfo(HWND hwnd, int type, SCROLLINFO* info, bool redraw
         ShowScrollBar(hwnd, type == SB_HORZ ? SB_VERT : SB_HORZ, false);
     if (state & DISABLED) EnableScrollBar(hwnd, type, ESB_DISABLE_BOTH);
     return ok;
+}
+
+ScrollBar::DeferredDraw::DeferredDraw(ScrollBar* bar) : bar_(bar) {
+    if (bar_) ++bar_->drawDeferrals;
+}
+
+ScrollBar::DeferredDraw::~DeferredDraw() {
+    if (!bar_ || --bar_->drawDeferrals > 0 || !bar_->drawOwed) return;
+    bar_->drawOwed = false;
+    if (bar_->isDisposed()) return;
+    // The values are in place: writing the position again draws the bar as
+    // they now stand.
+    SCROLLINFO info = bar_->readScrollInfo(SIF_POS);
+    bar_->setScrollInfo(bar_->hwndScrollBar(), bar_->scrollBarType(), &info, true);
 }
 
 Result ScrollBar::wmScrollChild(WPARAM wParam, LPARAM) {

@@ -56,6 +56,23 @@ public:
     // The fields of `mask` as the system holds them now.
     SCROLLINFO readScrollInfo(UINT mask) const;
 
+    // While one is held, writes still reach the system at once (the getters
+    // read them there) but do not draw the bar; when the last one ends, a bar
+    // written meanwhile is drawn once. Drawing a bar is a synchronous trip to
+    // the display: a widget that sets range and position in one step (a key
+    // that widens the text and scrolls to the caret) pays it once, not once
+    // per value. A null bar is allowed and defers nothing.
+    class DeferredDraw {
+    public:
+        explicit DeferredDraw(ScrollBar* bar);
+        ~DeferredDraw();
+        DeferredDraw(const DeferredDraw&) = delete;
+        DeferredDraw& operator=(const DeferredDraw&) = delete;
+
+    private:
+        Ref<ScrollBar> bar_;  // kept alive until the owed draw is made
+    };
+
 protected:
     ScrollBar(Scrollable* parent, int style);
     [[nodiscard]] static int checkStyle(int style);
@@ -72,6 +89,8 @@ protected:
     Scrollable* parent = nullptr;  // non-owning: the parent holds its bars
     int increment = 1;
     int pageIncrement = 10;
+    int drawDeferrals = 0;  // DeferredDraw scopes open on this bar
+    bool drawOwed = false;  // a write was made without its draw while deferred
 };
 
 }  // namespace kit::widgets

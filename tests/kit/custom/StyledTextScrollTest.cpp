@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/ImportSwap.h"
 #include "../../support/KitErrors.h"
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/Bullet.h"
@@ -22,6 +23,7 @@
 #include "kit/graphics/GlyphMetrics.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/ScrollBar.h"
 
 namespace kit::custom {
@@ -279,6 +281,96 @@ TEST_F(StyledTextScroll, TypingPastTheRightEdgeDrawsOnlyTheLinesReachingTheExpos
     text->setHorizontalPixel(0);
     text->update();
     EXPECT_EQ(painter->belowFirstLine, 9);
+}
+
+// SetScrollInfo calls that ask the system to draw a bar.
+int barDraws = 0;
+kit_test::ImportSwap* scrollInfoSwap = nullptr;
+int WINAPI countBarDraws(HWND hwnd, int type, LPCSCROLLINFO info, BOOL redraw) {
+    if (redraw) ++barDraws;
+    return reinterpret_cast<decltype(&SetScrollInfo)>(scrollInfoSwap->original())(hwnd, type, info, redraw);
+}
+
+// The pixels of the horizontal bar as the window shows them.
+std::vector<uint32_t> horizontalBarPixels(HWND hwnd) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    RECT window{};
+    if (!GetScrollBarInfo(hwnd, OBJID_HSCROLL, &info) || !GetWindowRect(hwnd, &window)) return {};
+    const int width = info.rcScrollBar.right - info.rcScrollBar.left;
+    const int height = info.rcScrollBar.bottom - info.rcScrollBar.top;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    using namespace internal::win32;
+    const WindowDC source = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
+    const MemoryDC memory(source.get());
+    const UniqueBitmap bitmap(CreateCompatibleBitmap(source.get(), width, height));
+    {
+        const Selection selected(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, source.get(), info.rcScrollBar.left - window.left,
+               info.rcScrollBar.top - window.top, SRCCOPY);
+    }
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+    return pixels;
+}
+
+// Drawing a bar is a synchronous trip to the display: a key that widens the
+// text and scrolls to the caret sets range and position but draws the bar
+// once, as it stands at the end; a key that changes neither draws none.
+TEST_F(StyledTextScroll, ATypedKeyDrawsTheHorizontalBarAtMostOnce) {
+    // The first line is the longest, so each character typed at its end widens
+    // the text and scrolls by that character; line 5 stays short.
+    text->setText(std::string(60, 'w') + "\r\n" + numberedLines(12));
+    text->setFocus();
+    widgets::ScrollBar* bar = text->getHorizontalBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* name;
+        int line;
+        bool atLineEnd;  // else two characters into the line
+        bool scrolls;
+        int draws;
+    };
+    const Case cases[] = {
+        {"at the end of the longest line", 0, true, true, 1},
+        {"inside a short line", 5, false, false, 0},
+    };
+    kit_test::ImportSwap swap("user32.dll", "SetScrollInfo", reinterpret_cast<void*>(&countBarDraws));
+    ASSERT_TRUE(swap.found());
+    scrollInfoSwap = &swap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int lineStart = text->getOffsetAtLine(c.line);
+        text->setCaretOffset(lineStart + (c.atLineEnd ? static_cast<int>(text->getLine(c.line).size()) : 2));
+        text->showSelection();
+        text->update();
+        widgets::test::pump(display.get());
+        for (int key = 0; key < 3; ++key) {
+            SCOPED_TRACE(key);
+            const int pixel = text->getHorizontalPixel();
+            const int maximum = bar->getMaximum();
+            barDraws = 0;
+            SendMessageW(hwnd(), WM_CHAR, L'w', 1);
+            EXPECT_EQ(text->getHorizontalPixel() > pixel, c.scrolls);
+            EXPECT_EQ(bar->getMaximum() > maximum, c.scrolls);
+            EXPECT_EQ(bar->getSelection(), text->getHorizontalPixel());
+            EXPECT_EQ(barDraws, c.draws);
+            // The bar shows what a redraw of the whole frame draws.
+            text->update();
+            const std::vector<uint32_t> shown = horizontalBarPixels(hwnd());
+            ASSERT_FALSE(shown.empty());
+            RedrawWindow(hwnd(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            EXPECT_TRUE(shown == horizontalBarPixels(hwnd()));
+        }
+    }
+    scrollInfoSwap = nullptr;
 }
 
 TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "support/ImportSwap.h"
 #include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/KIT.h"
@@ -61,66 +62,10 @@ TEST(Cursor, TextForm) {
 
 namespace {
 
-// Calls of this program into a system DLL go through its import table;
-// swapping one entry lets a test play a system without some resource.
-class ImportSwap {
-public:
-    ImportSwap(const char* dll, const char* name, void* replacement) {
-        // The tables are read byte by byte: a linker need not align them as
-        // the structure types would have it.
-        BYTE* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-        const auto dos = at<IMAGE_DOS_HEADER>(base);
-        const auto nt = at<IMAGE_NT_HEADERS>(base + dos.e_lfanew);
-        const IMAGE_DATA_DIRECTORY imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (BYTE* entry = base + imports.VirtualAddress;; entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-            const auto d = at<IMAGE_IMPORT_DESCRIPTOR>(entry);
-            if (!d.Name) break;
-            if (_stricmp(reinterpret_cast<const char*>(base + d.Name), dll) != 0) continue;
-            for (size_t i = 0;; ++i) {
-                const auto byName = at<ULONGLONG>(base + d.OriginalFirstThunk + i * sizeof(ULONGLONG));
-                if (!byName) break;
-                if (IMAGE_SNAP_BY_ORDINAL64(byName)) continue;
-                const char* entryName =
-                    reinterpret_cast<const char*>(base + byName + offsetof(IMAGE_IMPORT_BY_NAME, Name));
-                if (std::strcmp(entryName, name) == 0) {
-                    slot_ = base + d.FirstThunk + i * sizeof(ULONGLONG);
-                    original_ = write(replacement);
-                    return;
-                }
-            }
-        }
-    }
-    ~ImportSwap() {
-        if (slot_) write(original_);
-    }
-    ImportSwap(const ImportSwap&) = delete;
-    ImportSwap& operator=(const ImportSwap&) = delete;
-    bool found() const { return slot_ != nullptr; }
-    void* original() const { return original_; }
-
-private:
-    template <class T>
-    static T at(const BYTE* p) {
-        T value;
-        std::memcpy(&value, p, sizeof value);
-        return value;
-    }
-    void* write(void* value) {
-        DWORD old = 0;
-        VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
-        void* previous = at<void*>(slot_);
-        std::memcpy(slot_, &value, sizeof value);
-        VirtualProtect(slot_, sizeof(void*), old, &old);
-        return previous;
-    }
-    BYTE* slot_ = nullptr;
-    void* original_ = nullptr;
-};
-
 // A system without a hand cursor, whose cursors are `cursorSize` pixels.
 int cursorSize = 32;
-ImportSwap* loadSwap = nullptr;
-ImportSwap* metricsSwap = nullptr;
+kit_test::ImportSwap* loadSwap = nullptr;
+kit_test::ImportSwap* metricsSwap = nullptr;
 HCURSOR WINAPI loadCursorWithoutHand(HINSTANCE module, LPCWSTR name) {
     if (!module && name == IDC_HAND) return nullptr;
     return reinterpret_cast<decltype(&LoadCursorW)>(loadSwap->original())(module, name);
@@ -149,8 +94,8 @@ constexpr unsigned char handRows[16][2][4] = {
 // only at the 32 x 32 cursor size; other sizes get no cursor at all.
 TEST(Cursor, MissingSystemHandFallsBackToTheBuiltInOne) {
     auto device = ScreenDevice::open();
-    ImportSwap load("user32.dll", "LoadCursorW", reinterpret_cast<void*>(&loadCursorWithoutHand));
-    ImportSwap metrics("user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&metricsWithCursorSize));
+    kit_test::ImportSwap load("user32.dll", "LoadCursorW", reinterpret_cast<void*>(&loadCursorWithoutHand));
+    kit_test::ImportSwap metrics("user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&metricsWithCursorSize));
     ASSERT_TRUE(load.found());
     ASSERT_TRUE(metrics.found());
     loadSwap = &load;

@@ -16,6 +16,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
+#include "support/ImportSwap.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -408,6 +409,57 @@ TEST_F(ControlTest, ScrollBarValuesSetAgainOrChangedAllLand) {
             EXPECT_EQ(bar->getVisible(), visible);
         }
     }
+}
+
+namespace {
+// SetScrollInfo calls that ask the system to draw the bar.
+int barDraws = 0;
+kit_test::ImportSwap* scrollInfoSwap = nullptr;
+int WINAPI countBarDraws(HWND hwnd, int type, LPCSCROLLINFO info, BOOL redraw) {
+    if (redraw) ++barDraws;
+    return reinterpret_cast<decltype(&SetScrollInfo)>(scrollInfoSwap->original())(hwnd, type, info, redraw);
+}
+}  // namespace
+
+// Values written while a draw is deferred land at once; the bar is drawn once
+// when the outermost scope ends, and not at all when nothing was written.
+TEST_F(ControlTest, ScrollBarDrawDeferredUntilTheLastScopeEnds) {
+    shell->open();
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    ScrollBar* bar = c->getHorizontalBar();
+    ASSERT_NE(bar, nullptr);
+    kit_test::ImportSwap swap("user32.dll", "SetScrollInfo", reinterpret_cast<void*>(&countBarDraws));
+    ASSERT_TRUE(swap.found());
+    scrollInfoSwap = &swap;
+    barDraws = 0;
+    {
+        ScrollBar::DeferredDraw outer(bar);
+        {
+            ScrollBar::DeferredDraw inner(bar);
+            bar->setMaximum(400);
+            bar->setSelection(30);
+            EXPECT_EQ(bar->getMaximum(), 400);
+            EXPECT_EQ(bar->getSelection(), 30);
+        }
+        EXPECT_EQ(barDraws, 0);
+        bar->setSelection(40);
+        EXPECT_EQ(barDraws, 0);
+    }
+    EXPECT_EQ(barDraws, 1);
+    EXPECT_EQ(bar->getSelection(), 40);
+    {
+        ScrollBar::DeferredDraw nothingWritten(bar);
+        ScrollBar::DeferredDraw noBar(nullptr);
+    }
+    EXPECT_EQ(barDraws, 1);
+    {
+        ScrollBar::DeferredDraw gone(bar);
+        bar->setSelection(50);
+        c->dispose();  // the bar goes with its control: the owed draw is dropped
+    }
+    EXPECT_EQ(barDraws, 1);
+    scrollInfoSwap = nullptr;
 }
 
 namespace {
