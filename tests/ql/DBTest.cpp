@@ -5,11 +5,14 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "Fixture.h"
 #include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/TreeViewerSofts.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -620,6 +623,134 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines.size(), 1u);
+}
+
+// ---- The programs read ahead, while the window runs
+
+namespace {
+// A pass read ahead that the test holds at its end until released (or for
+// five seconds at most, so that nothing hangs), and is told of its end as
+// the window is.
+struct HeldPass {
+    explicit HeldPass(DB& db) {
+        db.setReadAheadHold([released = released.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
+        db.setReadAheadEnded([this] { ++told; });
+    }
+    void release() { released.set_value(); }
+    // Until the pass has told its end, for ten seconds at most.
+    bool waitTold() {
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !told;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return told > 0;
+    }
+    std::promise<void> released;
+    std::atomic<int> told{0};
+};
+
+// The category's published programs, most downloaded first, as SQLite orders them.
+std::vector<std::string> programsByTotal(const std::string& category) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(catalogPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM Quillory_softs WHERE attribute='publish' AND belongto=?1||' | '||name"
+                           " ORDER BY length(total) DESC, total DESC, rowid;",
+                           -1, &s, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_text(s, 1, category.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> names;
+    while (sqlite3_step(s) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return names;
+}
+
+int indexOf(GuiNode& node, const std::string& name) {
+    const auto& children = node.getChildren();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i]->getName() == name) return static_cast<int>(i);
+    ADD_FAILURE() << name;
+    return 0;
+}
+}  // namespace
+
+// While the pass runs, the first level comes from the categories alone: the
+// rows whose children are programs are unknown (not empty, not waited for),
+// a selection of one says the programs are being read, and a category of
+// sub-categories gets its count. Once the pass ends it says so on its own
+// thread, and the rows that waited get their programs, most downloaded first.
+TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
+    freshAppData("db-ahead-held");
+    writeSampleCatalog();
+    StatusCapture status;
+    DB db;
+    HeldPass pass(db);
+    db.readProgramsAhead();
+    {
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
+        EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":12"});
+        const int fontsAt = indexOf(*root, "Font Collections");
+        const int gamesAt = indexOf(*root, "Games");
+        auto fonts = root->getChildren()[static_cast<size_t>(fontsAt)];
+        auto players = child(*child(*root, "Audio & Music"), "Players");
+        viewerRef->calls.clear();
+        provider.updateElement(root, fontsAt);
+        provider.updateElement(root, gamesAt);
+        provider.updateChildCount(players, -1);
+        EXPECT_TRUE(db.readingPrograms()) << "the window waited for the pass";
+        EXPECT_EQ(viewerRef->calls,
+                  (std::vector<std::string>{"#" + std::to_string(fontsAt) + "=Font Collections", "Font Collections:0",
+                                            "#" + std::to_string(gamesAt) + "=Games", "Games:4", "Players:0"}));
+        EXPECT_TRUE(fonts->childrenUnknown());
+        EXPECT_TRUE(players->childrenUnknown());
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts),
+                  "Font Collections - reading the catalog's programs");
+        EXPECT_FALSE(provider.retryUnknown()) << "nothing has arrived";
+        EXPECT_EQ(pass.told, 0);
+
+        pass.release();
+        ASSERT_TRUE(pass.waitTold());
+        viewerRef->calls.clear();
+        EXPECT_TRUE(provider.retryUnknown());
+        const auto fontNames = programsByTotal("Font Collections");
+        const auto playerNames = programsByTotal("Audio & Music | Players");
+        ASSERT_GT(fontNames.size(), 1u);
+        ASSERT_GT(playerNames.size(), 1u);
+        EXPECT_EQ(viewerRef->calls, (std::vector<std::string>{"#" + std::to_string(fontsAt) + "=Font Collections",
+                                                              "Font Collections:" + std::to_string(fontNames.size()),
+                                                              "Audio & Music#0=Players",
+                                                              "Players:" + std::to_string(playerNames.size())}));
+        EXPECT_FALSE(fonts->childrenUnknown());
+        EXPECT_EQ(names(*fonts), fontNames);
+        EXPECT_EQ(names(*players), playerNames);
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts), "Font Collections");
+        EXPECT_TRUE(provider.retryUnknown()) << "nothing left unknown";
+    }
+    EXPECT_EQ(pass.told, 1);
+    EXPECT_TRUE(status.lines.empty());
+}
+
+// The catalog closed while the pass runs: the close waits only for the
+// pass's end, and the pass, stopped, tells nobody.
+TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
+    freshAppData("db-ahead-closed");
+    writeSampleCatalog();
+    auto db = std::make_unique<DB>();
+    HeldPass pass(*db);
+    db->readProgramsAhead();
+    auto root = make<GuiNode>("", nullptr);
+    EXPECT_EQ(child(*root, "Font Collections")->getChildCount(), 0);
+    std::thread releaser([&pass] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pass.release();
+    });
+    const auto start = Clock::now();
+    db.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the close waited for the hold's own end";
+    releaser.join();
+    EXPECT_EQ(pass.told, 0);
 }
 
 // ---- Catalogs that change while the program runs
