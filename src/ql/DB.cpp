@@ -938,8 +938,18 @@ bool DB::listSofts(GuiNode& node) {
         const auto [first, last] = index->rowsIn(inside.low, inside.high);
         std::vector<const Row*> rows;
         rows.reserve(static_cast<size_t>(last - first));
-        for (const Row* row = first; row != last; ++row) rows.push_back(row);
-        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        const auto from = static_cast<size_t>(first - index->byPath.data());
+        const auto to = static_cast<size_t>(last - index->byPath.data());
+        if (to - from > index->byPath.size() / 8) {
+            // Much of the catalog (a category of a million programs): taken
+            // in listing order from the whole, which costs the window's
+            // thread a pass over it rather than a sort.
+            for (const uint32_t at : index->byRank)
+                if (at >= from && at < to) rows.push_back(&index->byPath[at]);
+        } else {
+            for (const Row* row = first; row != last; ++row) rows.push_back(row);
+            std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        }
         int unnamed = 0;
         int deeper = 0;
         std::vector<uint32_t> shown;  // positions in byPath, in listing order
@@ -1040,6 +1050,8 @@ void DB::ProgramIndex::finish(Ranking& ranking) {
         const int byBytes = path(a).compare(path(b));
         return byBytes != 0 ? byBytes < 0 : a.rank < b.rank;
     });
+    byRank.resize(byPath.size());
+    for (size_t at = 0; at < byPath.size(); ++at) byRank[byPath[at].rank] = static_cast<uint32_t>(at);
 }
 
 void DB::readProgramsAhead() {

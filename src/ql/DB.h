@@ -405,6 +405,7 @@ private:
         };
         std::string text;
         std::vector<Row> byPath;  // in byte order of the path, then listing order
+        std::vector<uint32_t> byRank;  // positions in byPath, in listing order
         int64_t version = 0;  // the catalog's data version when read
 
         std::string_view path(const Row& row) const { return {text.data() + row.pathAt, row.pathSize}; }
@@ -417,7 +418,7 @@ private:
         void add(vexa::database::sqlite::Cursor& c, Ranking& ranking);
         // Called once every row is added: ranks the rows, the most
         // downloaded first (the longer total, then the larger, then the
-        // earlier row), and sorts them by path.
+        // earlier row), sorts them by path and notes their listing order.
         void finish(Ranking& ranking);
     };
     // Every category, read in one pass when a node first asks about

@@ -732,6 +732,36 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
     EXPECT_TRUE(status.lines.empty());
 }
 
+// A listing that holds much of the catalog is taken in order from the whole
+// rather than sorted, a small one is sorted: both come most downloaded first,
+// ties in row order and a missing total last, as SQLite orders them.
+TEST(ProgramsReadAhead, ListingsLargeAndSmallComeMostDownloadedFirst) {
+    freshAppData("db-listing-order");
+    writeSampleCatalog();
+    writeCatalogSql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+        " INSERT INTO Quillory_softs (name, attribute, belongto, total) SELECT printf('Font %03d', i), 'publish',"
+        " printf('Font Collections | Font %03d', i), CASE WHEN i = 7 THEN NULL ELSE CAST((i * 7919) % 1200 / 3 AS TEXT)"
+        " END FROM n;");
+    for (const bool ahead : {false, true}) {
+        DB db;
+        if (ahead) db.readProgramsAhead();
+        auto root = make<GuiNode>("", nullptr);
+        for (const std::string path : {"Font Collections", "Audio & Music | Players"}) {
+            auto node = root;
+            for (size_t at = 0; node && at <= path.size();) {
+                const size_t end = std::min(path.find(" | ", at), path.size());
+                node = child(*node, path.substr(at, end - at));
+                at = end + 3;
+            }
+            ASSERT_TRUE(node);
+            const auto expected = programsByTotal(path);
+            ASSERT_GT(expected.size(), 1u);
+            EXPECT_EQ(names(*node), expected) << path << (ahead ? " read ahead" : "");
+        }
+    }
+}
+
 // The catalog closed while the pass runs: the close waits only for the
 // pass's end, and the pass, stopped, tells nobody.
 TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
