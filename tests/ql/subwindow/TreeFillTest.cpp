@@ -3,7 +3,6 @@
 // rows that wait for programs, an opened one included, fill in when the
 // pass ends.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <future>
@@ -29,25 +28,6 @@ using kit::kithelper::Ref;
 using kit::widgets::TreeItem;
 using kit::widgets::test::WidgetFixture;
 using Clock = std::chrono::steady_clock;
-
-// The category's published programs, most downloaded first, as SQLite orders them.
-std::vector<std::string> programsByTotal(const std::string& category) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(qltest::catalogPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(
-        sqlite3_prepare_v2(db,
-                           "SELECT name FROM Quillory_softs WHERE attribute='publish' AND belongto=?1||' | '||name"
-                           " ORDER BY length(total) DESC, total DESC, rowid;",
-                           -1, &s, nullptr),
-        SQLITE_OK);
-    sqlite3_bind_text(s, 1, category.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::string> names;
-    while (sqlite3_step(s) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return names;
-}
 
 std::vector<std::string> texts(const std::vector<Ref<TreeItem>>& items) {
     std::vector<std::string> out;
@@ -114,7 +94,7 @@ TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWh
     EXPECT_EQ(fonts->getItemCount(), 0) << "no program is shown before the pass ends";
 
     release.set_value();
-    const auto expected = programsByTotal("Font Collections");
+    const auto expected = qltest::programsByTotal("Font Collections");
     ASSERT_GT(expected.size(), 1u);
     EXPECT_TRUE(dispatchUntil([&] { return fonts->getItemCount() == static_cast<int>(expected.size()); }))
         << fonts->getItemCount();
