@@ -293,10 +293,14 @@ struct DB::CursorGuard {
     }
 };
 // What the pass running ahead hands over; its thread writes `index` and
-// `steps` and ends before the window's thread reads them (join).
+// `steps`, then sets `ended`: the window's thread reads them only after it
+// has seen `ended` (or joined the thread).
 struct DB::ReadAhead {
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::function<void()> hold;  // see setReadAheadHold
+    DB* db = nullptr;  // told of the end (setReadAheadEnded); it joins the thread before it goes
     int64_t version = 0;  // the data version the window's connection saw before it started
     std::optional<ProgramIndex> index;  // empty when the pass failed or was stopped
     int64_t steps = 0;
@@ -354,6 +358,7 @@ void DB::openConnection(const std::string& path) {
     rowid_.clear();
     reported_.clear();
     stopReadAhead();
+    waitedForPass_ = false;
     index_.reset();
     indexUnavailable_ = false;
     categories_.reset();
@@ -933,8 +938,18 @@ bool DB::listSofts(GuiNode& node) {
         const auto [first, last] = index->rowsIn(inside.low, inside.high);
         std::vector<const Row*> rows;
         rows.reserve(static_cast<size_t>(last - first));
-        for (const Row* row = first; row != last; ++row) rows.push_back(row);
-        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        const auto from = static_cast<size_t>(first - index->byPath.data());
+        const auto to = static_cast<size_t>(last - index->byPath.data());
+        if (to - from > index->byPath.size() / 8) {
+            // Much of the catalog (a category of a million programs): taken
+            // in listing order from the whole, which costs the window's
+            // thread a pass over it rather than a sort.
+            for (const uint32_t at : index->byRank)
+                if (at >= from && at < to) rows.push_back(&index->byPath[at]);
+        } else {
+            for (const Row* row = first; row != last; ++row) rows.push_back(row);
+            std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        }
         int unnamed = 0;
         int deeper = 0;
         std::vector<uint32_t> shown;  // positions in byPath, in listing order
@@ -963,7 +978,8 @@ bool DB::listSofts(GuiNode& node) {
         });
         return true;
     }
-    if (state_.busy() || state_.readNoMore()) return true;  // told, and the outcome set, by the pass
+    // Told, and the outcome set, by the pass; or the programs are still being read ahead.
+    if (state_.busy() || state_.readNoMore() || outcome_ == Outcome::Reading) return true;
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
     const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " +
@@ -1034,6 +1050,8 @@ void DB::ProgramIndex::finish(Ranking& ranking) {
         const int byBytes = path(a).compare(path(b));
         return byBytes != 0 ? byBytes < 0 : a.rank < b.rank;
     });
+    byRank.resize(byPath.size());
+    for (size_t at = 0; at < byPath.size(); ++at) byRank[byPath[at].rank] = static_cast<uint32_t>(at);
 }
 
 void DB::readProgramsAhead() {
@@ -1055,6 +1073,8 @@ void DB::readProgramsAhead() {
         return;
     }
     ReadAhead* slot = ahead.get();
+    slot->hold = aheadHold_;
+    slot->db = this;
     try {
         ahead->thread = std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_] {
             // The same budget as a statement of the window's connection, and a stop when the catalog closes.
@@ -1093,10 +1113,23 @@ void DB::readProgramsAhead() {
                     c.execute("COMMIT;");
                 }
                 connection->close();
+                if (slot->stop) return;  // the catalog closes: nothing is to be sorted for it
                 index.finish(ranking);
                 slot->index = std::move(index);
             } catch (...) {
                 // Dropped: the step that needs the programs reads them itself and tells what it meets.
+            }
+            if (slot->hold && !slot->stop) slot->hold();
+            slot->ended = true;
+            std::function<void()> ended;
+            {
+                std::lock_guard<std::mutex> lock(slot->db->aheadEndedLock_);
+                ended = slot->db->aheadEnded_;
+            }
+            try {
+                if (ended && !slot->stop) ended();
+            } catch (...) {
+                // The nodes that wait are asked again at the tree's next retry all the same.
             }
         });
     } catch (const std::exception& e) {
@@ -1106,10 +1139,28 @@ void DB::readProgramsAhead() {
     ahead_ = std::move(ahead);
 }
 
+void DB::setReadAheadEnded(std::function<void()> ended) {
+    std::lock_guard<std::mutex> lock(aheadEndedLock_);
+    aheadEnded_ = std::move(ended);
+}
+
+bool DB::readingPrograms() const { return ahead_ && !ahead_->ended; }
+
+bool DB::toldWhenRead() {
+    std::lock_guard<std::mutex> lock(aheadEndedLock_);
+    return static_cast<bool>(aheadEnded_);
+}
+
+bool DB::programsArrived() {
+    if (!waitedForPass_ || readingPrograms()) return false;
+    waitedForPass_ = false;
+    return true;
+}
+
 std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
     if (!ahead_) return nullptr;
     auto ahead = std::move(ahead_);
-    ahead->thread.join();  // the window waits here only when the pass has not ended yet
+    ahead->thread.join();  // waits only for a caller not told of its end (see programIndex)
     ++statements_;
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
@@ -1131,6 +1182,14 @@ std::shared_ptr<const DB::ProgramIndex> DB::programIndex() {
         // every name of it) is read query by query.
         utils::info("the programs are read query by query: their table has no row id to read");
         indexUnavailable_ = true;
+        return nullptr;
+    }
+    if (readingPrograms() && toldWhenRead()) {
+        // The window does not wait for the pass: what needs the programs is
+        // asked again once it has ended. A caller that is not told then
+        // (setReadAheadEnded) waits for it instead.
+        outcome_ = Outcome::Reading;
+        waitedForPass_ = true;
         return nullptr;
     }
     CursorGuard guard;

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,12 +99,27 @@ public:
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
     // Starts the pass over every published program (see ProgramIndex) on a
     // connection of its own, off the calling thread, so that it runs while
-    // the window is built; the first step that needs the programs waits for
-    // it, and only then. A pass that fails, or that a change to the catalog
-    // has overtaken, is dropped: that step reads the programs itself, as
-    // without it, and tells what it meets. Nothing starts while the catalog
-    // is locked.
+    // the window is built and shown. Nothing waits for it: while it runs, a
+    // node that lists programs keeps unknown children (readingPrograms), and
+    // the categories answer from their own pass; once it has ended such a
+    // node is asked again (programsArrived) and lists them. A pass that
+    // fails, or that a change to the catalog has overtaken, is dropped: the
+    // step asked then reads the programs itself, as without it, and tells
+    // what it meets. Nothing starts while the catalog is locked.
     void readProgramsAhead();
+    // Called on the pass's own thread as a pass read ahead ends, however it
+    // ends: the window's set-up posts from it to the window's thread. It must
+    // touch neither the catalog nor a widget. May be set while a pass runs.
+    // Without it nobody would ask the waiting nodes again, so the first step
+    // that needs the programs waits for the pass instead.
+    void setReadAheadEnded(std::function<void()> ended);
+    // Runs on the pass's thread just before the pass ends (tests hold it there).
+    void setReadAheadHold(std::function<void()> hold) { aheadHold_ = std::move(hold); }
+    // True while the pass read ahead runs.
+    bool readingPrograms() const;
+    // True, once, when a node was left unknown for the pass read ahead and
+    // the pass has ended since: the nodes left unknown are to be asked again.
+    bool programsArrived();
     // Harmless when already closed; stops a pass still running ahead.
     virtual void close();
     // Opens the file at `path` only to read it; a missing file is not made.
@@ -278,7 +294,8 @@ private:
     };
     // How the last query ended, as far as the tree must know: a result of
     // one call of loadChildren (reset as it starts), not a state of the catalog.
-    enum class Outcome { Read, Failed, Busy };
+    // Reading: the programs are still being read ahead, asked again after.
+    enum class Outcome { Read, Failed, Busy, Reading };
     // What a failed query writes to the console: name + " catch " + the
     // database's error text, then (when `sqlSeparator` is set) it and the SQL;
     // `step` says in the user's words what was being read.
@@ -388,6 +405,7 @@ private:
         };
         std::string text;
         std::vector<Row> byPath;  // in byte order of the path, then listing order
+        std::vector<uint32_t> byRank;  // positions in byPath, in listing order
         int64_t version = 0;  // the catalog's data version when read
 
         std::string_view path(const Row& row) const { return {text.data() + row.pathAt, row.pathSize}; }
@@ -400,7 +418,7 @@ private:
         void add(vexa::database::sqlite::Cursor& c, Ranking& ranking);
         // Called once every row is added: ranks the rows, the most
         // downloaded first (the longer total, then the larger, then the
-        // earlier row), and sorts them by path.
+        // earlier row), sorts them by path and notes their listing order.
         void finish(Ranking& ranking);
     };
     // Every category, read in one pass when a node first asks about
@@ -464,8 +482,11 @@ private:
     // The pass running ahead (readProgramsAhead), and its end.
     struct ReadAhead;
     // The pass read ahead, when it succeeded and the catalog has not changed
-    // since it started (`version`, the data version now); waits for it.
+    // since it started (`version`, the data version now); waits for it when
+    // it still runs (only for a caller not told of its end).
     std::shared_ptr<const ProgramIndex> takeReadAhead(int64_t version);
+    // Whether someone is told when a pass read ahead ends (setReadAheadEnded).
+    bool toldWhenRead();
     void stopReadAhead();
     // Every column of the programs table in the order of its rows, the
     // record's by their names in the record and the others quoted.
@@ -517,6 +538,11 @@ private:
     int64_t schema_ = 0;  // the schema version the tables were last checked at
     int64_t schemaNow_ = 0;  // the schema version as the last read transaction began
     std::unique_ptr<ReadAhead> ahead_;
+    bool waitedForPass_ = false;  // a node was left unknown while the pass ran
+    std::function<void()> aheadHold_;
+    // Read by the pass's thread as it ends, hence the lock.
+    std::mutex aheadEndedLock_;
+    std::function<void()> aheadEnded_;
 };
 
 // The paths that continue `path` at a " | " boundary are, byte by byte, the

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "Fixture.h"
 #include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/TreeViewerSofts.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -620,6 +623,145 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines.size(), 1u);
+}
+
+// ---- The programs read ahead, while the window runs
+
+namespace {
+// A pass read ahead that the test holds at its end until released (or for
+// five seconds at most, so that nothing hangs), and is told of its end as
+// the window is.
+struct HeldPass {
+    explicit HeldPass(DB& db) {
+        db.setReadAheadHold([released = released.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
+        db.setReadAheadEnded([this] { ++told; });
+    }
+    void release() { released.set_value(); }
+    // Until the pass has told its end, for ten seconds at most.
+    bool waitTold() {
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !told;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return told > 0;
+    }
+    std::promise<void> released;
+    std::atomic<int> told{0};
+};
+
+int indexOf(GuiNode& node, const std::string& name) {
+    const auto& children = node.getChildren();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i]->getName() == name) return static_cast<int>(i);
+    ADD_FAILURE() << name;
+    return 0;
+}
+}  // namespace
+
+// While the pass runs, the first level comes from the categories alone: the
+// rows whose children are programs are unknown (not empty, not waited for),
+// a selection of one says the programs are being read, and a category of
+// sub-categories gets its count. Once the pass ends it says so on its own
+// thread, and the rows that waited get their programs, most downloaded first.
+TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
+    freshAppData("db-ahead-held");
+    writeSampleCatalog();
+    StatusCapture status;
+    DB db;
+    HeldPass pass(db);
+    db.readProgramsAhead();
+    {
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
+        EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":12"});
+        const int fontsAt = indexOf(*root, "Font Collections");
+        const int gamesAt = indexOf(*root, "Games");
+        auto fonts = root->getChildren()[static_cast<size_t>(fontsAt)];
+        auto players = child(*child(*root, "Audio & Music"), "Players");
+        viewerRef->calls.clear();
+        provider.updateElement(root, fontsAt);
+        provider.updateElement(root, gamesAt);
+        provider.updateChildCount(players, -1);
+        EXPECT_TRUE(db.readingPrograms()) << "the window waited for the pass";
+        EXPECT_EQ(viewerRef->calls,
+                  (std::vector<std::string>{"#" + std::to_string(fontsAt) + "=Font Collections", "Font Collections:0",
+                                            "#" + std::to_string(gamesAt) + "=Games", "Games:4", "Players:0"}));
+        EXPECT_TRUE(fonts->childrenUnknown());
+        EXPECT_TRUE(players->childrenUnknown());
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts),
+                  "Font Collections - reading the catalog's programs");
+        EXPECT_FALSE(provider.retryUnknown()) << "nothing has arrived";
+        EXPECT_EQ(pass.told, 0);
+
+        pass.release();
+        ASSERT_TRUE(pass.waitTold());
+        viewerRef->calls.clear();
+        EXPECT_TRUE(provider.retryUnknown());
+        const auto fontNames = programsByTotal("Font Collections");
+        const auto playerNames = programsByTotal("Audio & Music | Players");
+        ASSERT_GT(fontNames.size(), 1u);
+        ASSERT_GT(playerNames.size(), 1u);
+        EXPECT_EQ(viewerRef->calls, (std::vector<std::string>{"#" + std::to_string(fontsAt) + "=Font Collections",
+                                                              "Font Collections:" + std::to_string(fontNames.size()),
+                                                              "Audio & Music#0=Players",
+                                                              "Players:" + std::to_string(playerNames.size())}));
+        EXPECT_FALSE(fonts->childrenUnknown());
+        EXPECT_EQ(names(*fonts), fontNames);
+        EXPECT_EQ(names(*players), playerNames);
+        EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts), "Font Collections");
+        EXPECT_TRUE(provider.retryUnknown()) << "nothing left unknown";
+    }
+    EXPECT_EQ(pass.told, 1);
+    EXPECT_TRUE(status.lines.empty());
+}
+
+// A listing that holds much of the catalog is taken in order from the whole
+// rather than sorted, a small one is sorted: both come most downloaded first,
+// ties in row order and a missing total last, as SQLite orders them.
+TEST(ProgramsReadAhead, ListingsLargeAndSmallComeMostDownloadedFirst) {
+    freshAppData("db-listing-order");
+    writeSampleCatalog();
+    writeCatalogSql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+        " INSERT INTO Quillory_softs (name, attribute, belongto, total) SELECT printf('Font %03d', i), 'publish',"
+        " printf('Font Collections | Font %03d', i), CASE WHEN i = 7 THEN NULL ELSE CAST((i * 7919) % 1200 / 3 AS TEXT)"
+        " END FROM n;");
+    for (const bool ahead : {false, true}) {
+        DB db;
+        if (ahead) db.readProgramsAhead();
+        auto root = make<GuiNode>("", nullptr);
+        for (const std::string path : {"Font Collections", "Audio & Music | Players"}) {
+            auto node = root;
+            for (size_t at = 0; node && at <= path.size();) {
+                const size_t end = std::min(path.find(" | ", at), path.size());
+                node = child(*node, path.substr(at, end - at));
+                at = end + 3;
+            }
+            ASSERT_TRUE(node);
+            const auto expected = programsByTotal(path);
+            ASSERT_GT(expected.size(), 1u);
+            EXPECT_EQ(names(*node), expected) << path << (ahead ? " read ahead" : "");
+        }
+    }
+}
+
+// The catalog closed while the pass runs: the close waits only for the
+// pass's end, and the pass, stopped, tells nobody.
+TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
+    freshAppData("db-ahead-closed");
+    writeSampleCatalog();
+    auto db = std::make_unique<DB>();
+    HeldPass pass(*db);
+    db->readProgramsAhead();
+    auto root = make<GuiNode>("", nullptr);
+    EXPECT_EQ(child(*root, "Font Collections")->getChildCount(), 0);
+    std::thread releaser([&pass] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pass.release();
+    });
+    const auto start = Clock::now();
+    db.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the close waited for the hold's own end";
+    releaser.join();
+    EXPECT_EQ(pass.told, 0);
 }
 
 // ---- Catalogs that change while the program runs

@@ -82,6 +82,25 @@ inline void writeCatalogSql(const std::string& sql) {
     ASSERT_EQ(rc, SQLITE_OK) << text;
 }
 
+// The category's published programs, most downloaded first, as SQLite orders them.
+inline std::vector<std::string> programsByTotal(const std::string& category) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(catalogPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT name FROM Quillory_softs WHERE attribute='publish' AND belongto=?1||' | '||name"
+                           " ORDER BY length(total) DESC, total DESC, rowid;",
+                           -1, &s, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_text(s, 1, category.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> names;
+    while (sqlite3_step(s) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return names;
+}
+
 // Collects what the log shows in the status line.
 struct StatusCapture {
     StatusCapture() {

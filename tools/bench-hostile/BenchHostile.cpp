@@ -9,23 +9,29 @@
 //
 // The steps: "first level" (the catalog opened, its programs read ahead, the
 // count of the top categories and the children of the first 30, as the
-// virtual tree asks for its visible rows), "category" (the children of the catalog's category under
-// test) and "program" (the record of that category's first program). A
-// catalog that another program changes does so between the last two.
+// virtual tree asks for its visible rows; nothing waits for the programs, as
+// in the window: this is how long the window does not answer), "programs"
+// (from the catalog's opening until the pass read ahead has ended),
+// "category" (the children of the catalog's category under test) and
+// "program" (the record of that category's first program). A catalog that
+// another program changes does so between the last two.
 //
 // Results go to standard error (the engine logs to standard output): per
 // catalog and step, the median and range of the rounds in milliseconds.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Catalog.h"
@@ -222,8 +228,8 @@ std::vector<Catalog> catalogs() {
 }
 
 struct Times {
-    std::vector<double> firstLevel, category, program;
-    uint64_t steps[3] = {};  // SQLite's steps of each step, in the last round
+    std::vector<double> firstLevel, programs, category, program;
+    uint64_t steps[3] = {};  // SQLite's steps of the first level, category and program, in the last round
 };
 
 double since(Clock::time_point start) {
@@ -244,8 +250,12 @@ Ref<GuiNode> nodeAt(const Ref<GuiNode>& root, const std::string& path) {
 void round(const Catalog& c, const std::string& path, Times& times, std::set<std::string>& told) {
     ql::utils::setStatusLine([&](const std::string& line) { told.insert(line); });
     {
-        auto start = Clock::now();
+        const auto opened = Clock::now();
+        auto start = opened;
         ql::DB db;
+        // As the window: told when the pass ends, so that nothing waits for it.
+        std::atomic<bool> ended{false};
+        db.setReadAheadEnded([&ended] { ended = true; });
         db.readProgramsAhead();
         auto root = make<GuiNode>("", nullptr);
         // As the virtual tree asks: the count, then the rows it shows.
@@ -253,6 +263,8 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
         for (int i = 0; i < top && i < 30; ++i) (void)root->getChild(static_cast<size_t>(i))->getChildCount();
         times.firstLevel.push_back(since(start));
         times.steps[0] = db.stepsCounted();
+        while (db.readingPrograms() && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        times.programs.push_back(since(opened));
         start = Clock::now();
         Ref<GuiNode> category = nodeAt(root, c.category);
         const int programs = category ? category->getChildCount() : 0;
@@ -270,13 +282,18 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
     ql::utils::setStatusLine(nullptr);
 }
 
-std::string spread(std::vector<double> ms, uint64_t steps) {
+// The median and range of the rounds, and the steps when given.
+std::string spread(std::vector<double> ms, std::optional<uint64_t> steps = std::nullopt) {
     if (ms.empty()) return "-";
     std::sort(ms.begin(), ms.end());
     char text[96];
-    std::snprintf(text, sizeof text, "%.1f (%.1f-%.1f) %.2fM", ms[ms.size() / 2], ms.front(), ms.back(),
-                  static_cast<double>(steps) / 1e6);
-    return text;
+    std::snprintf(text, sizeof text, "%.1f (%.1f-%.1f)", ms[ms.size() / 2], ms.front(), ms.back());
+    std::string out = text;
+    if (steps) {
+        std::snprintf(text, sizeof text, " %.2fM", static_cast<double>(*steps) / 1e6);
+        out += text;
+    }
+    return out;
 }
 
 }  // namespace
@@ -298,8 +315,8 @@ int main(int argc, char** argv) {
     ql::config::setAppDataOverride(u8(data));
     fs::create_directories(fs::u8path(ql::config::Config::getDataFolder()));
     const std::string path = ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
-    std::fprintf(stderr, "%-44s %-32s %-32s %-32s\n", "catalog", "first level ms, steps", "category ms, steps",
-                 "program ms, steps");
+    std::fprintf(stderr, "%-44s %-32s %-24s %-32s %-32s\n", "catalog", "first level ms, steps", "programs ms",
+                 "category ms, steps", "program ms, steps");
     int n = 0;
     for (const Catalog& c : catalogs()) {
         const int index = n++;
@@ -324,7 +341,8 @@ int main(int argc, char** argv) {
             fs::copy_file(kept, fs::u8path(path));
             round(c, path, times, told);
         }
-        std::fprintf(stderr, "%-44s %-32s %-32s %-32s\n", c.name, spread(times.firstLevel, times.steps[0]).c_str(),
+        std::fprintf(stderr, "%-44s %-32s %-24s %-32s %-32s\n", c.name,
+                     spread(times.firstLevel, times.steps[0]).c_str(), spread(times.programs).c_str(),
                      spread(times.category, times.steps[1]).c_str(), spread(times.program, times.steps[2]).c_str());
         std::error_code ec;
         std::fprintf(stderr, "    %.0f pages of 4 KB\n", static_cast<double>(fs::file_size(kept, ec)) / 4096);

@@ -127,7 +127,10 @@ void TreeViewerSoftsContentProvider::announceChildren(const Ref<GuiNode>& node) 
 bool TreeViewerSoftsContentProvider::retryUnknown() {
     if (unknown_.empty()) return true;
     DB* db = DB::instance();
-    if (!db || !db->retryWhenFree()) return false;
+    if (!db) return false;
+    // Both asked: each answers true once for what it left unknown.
+    const bool arrived = db->programsArrived();
+    if (!db->retryWhenFree() && !arrived) return false;
     auto nodes = std::move(unknown_);
     unknown_.clear();
     for (const auto& node : nodes) {

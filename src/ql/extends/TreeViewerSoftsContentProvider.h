@@ -5,9 +5,10 @@
 // A node does not store its kind: the root has an empty name and is never
 // shown; a node with children is a category, one without a program. A node
 // the catalog could not be asked about (another program held it locked, the
-// catalog was found unreadable or its query failed) has unknown children and
-// is no program: the provider keeps it and shows it again once a locked
-// catalog is free.
+// catalog was found unreadable or its query failed, or its programs are still
+// being read ahead) has unknown children and is no program: the provider
+// keeps it and shows it again once a locked catalog is free or the programs
+// have arrived.
 #pragma once
 
 #include <functional>
@@ -98,8 +99,9 @@ public:
     // Hands the viewer child `index` of parent, then whether it has children
     // (its count when the viewer is no tree viewer, or the row is open).
     void updateElement(const Ref<Object>& parent, int index) override;
-    // Once the catalog is free again, hands the viewer anew every node whose
-    // children were unknown; false while some are still unknown.
+    // Once the catalog is free again, or the programs read ahead have
+    // arrived, hands the viewer anew every node whose children were unknown;
+    // false while some are still unknown.
     bool retryUnknown();
     // How a closed row shows that it has children without its rows being
     // made (the tree viewer's setHasChildren); unset, rows get their count.

@@ -242,6 +242,8 @@ RecordPtr checkSoftMap(extends::GuiNode& node) {
 
 std::string selectionStatus(const extends::GuiNode& node) {
     const DB* db = DB::instance();
+    if (db && node.childrenUnknown() && db->readingPrograms() && !db->readsNoMore())
+        return node.getPath() + " - " + kReadingPrograms;
     const bool untold = !db || db->lastTold().empty() || !(node.childrenUnknown() || db->readsNoMore());
     return untold ? node.getPath() : node.getPath() + " - error: " + db->lastTold();
 }

@@ -80,8 +80,10 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 // whose children the catalog could not give (it shows neither page nor
 // rows), or any node of a catalog that is read no more, what the user was
 // told about the catalog, which the selection would otherwise have replaced
-// (the tree selects its first row itself as it takes the focus).
+// (the tree selects its first row itself as it takes the focus). A node
+// whose programs are still being read gets kReadingPrograms instead.
 std::string selectionStatus(const extends::GuiNode& node);
+inline constexpr const char* kReadingPrograms = "reading the catalog's programs";
 
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
@@ -141,6 +143,11 @@ struct TreeContext : kit::kithelper::Object {
         uint32_t takenUpAt = 0;
         bool tookUp = false;
     } build;
+    // The row the user last opened while its children were unknown (the
+    // catalog locked, or its programs still being read ahead): the control
+    // shuts a row with no rows, so it is opened again once they are known,
+    // unless the user has opened another row since.
+    kit::kithelper::WeakRef<kit::kithelper::Object> openedWaiting;
 };
 
 // Gives the viewer its providers and the root, fills the first level and

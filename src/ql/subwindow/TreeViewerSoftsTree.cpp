@@ -66,20 +66,72 @@ void showSelectionOnce(TreeContext& tree) {
 // program lets go, and a try of a still-locked catalog costs nothing.
 constexpr int kRetryUnknownMs = 2000;
 
-// Tries the unknown rows again every kRetryUnknownMs while the tree lives.
-// The provider is watched as an Object: it derives from it virtually.
-void retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object> weak,
-                      kit::kithelper::WeakRef<kit::widgets::Tree> tree) {
-    auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(weak.lock());
-    auto control = tree.lock();
-    if (!provider || !control || control->isDisposed()) return;
+// A row the user opens, its children just asked for: kept when they are
+// unknown (see TreeContext::openedWaiting).
+void noteOpened(TreeContext& tree, const kit::kithelper::Ref<kit::kithelper::Object>& element) {
+    auto node = kit::kithelper::cast<extends::GuiNode>(element);
+    tree.openedWaiting = node && node->childrenUnknown() ? element.get() : nullptr;
+}
+
+// What the retries of unknown rows hold, weakly: the tree's context, its
+// provider (watched as an Object: it derives from it virtually) and its control.
+struct TreeParts {
+    kit::kithelper::WeakRef<TreeContext> context;
+    kit::kithelper::WeakRef<kit::kithelper::Object> provider;
+    kit::kithelper::WeakRef<kit::widgets::Tree> tree;
+};
+
+// Hands the tree anew the rows whose children were unknown, when the catalog
+// can tell them now; false when the tree is gone. A selected row among them
+// gets its status again, which said it was waiting, and the row opened
+// meanwhile opens.
+bool retryUnknownOnce(const TreeParts& parts) {
+    auto context = parts.context.lock();
+    auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(parts.provider.lock());
+    auto control = parts.tree.lock();
+    if (!context || !provider || !control || control->isDisposed()) return false;
+    TreeContext& tree = *context;
     try {
+        auto node = utils::getSelectedNode(tree.selection);
+        const std::string before = node ? selectionStatus(*node) : std::string();
         provider->retryUnknown();
+        if (node && tree.host && !tree.build.running && utils::getSelectedNode(tree.selection) == node &&
+            tree.host->getStatusText() == before)
+            utils::setStatusText(selectionStatus(*node));
+        auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
+        if (opened && !opened->childrenUnknown()) {
+            tree.openedWaiting = nullptr;
+            if (tree.viewer && opened->getChildCount() > 0) tree.viewer->setExpandedState(opened, true);
+        }
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());
     }
-    control->getDisplay()->timerExec(
-        kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate([weak, tree] { retryUnknownRows(weak, tree); }));
+    return true;
+}
+
+// Tries the unknown rows again every kRetryUnknownMs while the tree lives.
+void retryUnknownRows(TreeParts parts) {
+    if (!retryUnknownOnce(parts)) return;
+    parts.tree.lock()->getDisplay()->timerExec(
+        kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate([parts] { retryUnknownRows(parts); }));
+}
+
+// The programs read ahead fill the rows that waited for them as soon as the
+// pass ends: the pass's thread posts the retry to the tree's thread.
+void retryWhenProgramsArrive(const TreeParts& parts) {
+    DB* db = DB::instance();
+    auto control = parts.tree.lock();
+    if (!db || !control) return;
+    kit::kithelper::WeakRef<kit::widgets::Display> display(control->getDisplay());
+    db->setReadAheadEnded([display, parts] {
+        auto target = display.lock();
+        if (!target || target->isDisposed()) return;
+        try {
+            target->asyncExec(kit::kithelper::Runnable::fromDelegate([parts] { retryUnknownOnce(parts); }));
+        } catch (...) {
+            // The display has gone meanwhile: there is no tree to fill.
+        }
+    });
 }
 
 }  // namespace
@@ -94,17 +146,19 @@ void createTreeViewerSofts(const Ref<TreeContext>& context) {
         viewer->setLabelProvider(make<extends::TreeViewerSoftsLabelProvider>());
         viewer->setContentProvider(provider);
         viewer->setUseHashlookup(true);
-        viewer->setInput(root);
         kit::widgets::Tree* tree = viewer->getTree();
+        const TreeParts parts{context, provider.get(), tree};
+        // Before the first rows are asked for, so that none waits unnoticed.
+        retryWhenProgramsArrive(parts);
+        viewer->setInput(root);
         // Through the provider, so that a root the catalog could not fill is tried again.
         provider->updateChildCount(root, -1);
-        retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object>(provider.get()),
-                         kit::kithelper::WeakRef<kit::widgets::Tree>(tree));
+        retryUnknownRows(parts);
         const auto handler =
             Listener::dgListener([weak = kit::kithelper::WeakRef<TreeContext>(context)](kit::widgets::Event* event) {
                 if (auto held = weak.lock()) handleTreeEvent(*held, event);
             });
-        for (kit::EventType type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
+        for (kit::EventType type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection, KIT::Expand})
             tree->addListener(type, handler.get());
         // Heard but ignored: a tree with a DefaultSelection listener keeps the
         // native control from toggling a double-clicked item itself, which
@@ -118,6 +172,10 @@ void createTreeViewerSofts(const Ref<TreeContext>& context) {
 void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event) {
     switch (event->type) {
     case KIT::MouseDoubleClick: toggleExpanded(tree); break;
+    case KIT::Expand:
+        // After the viewer's own listener, which asked for the row's children.
+        if (event->item) noteOpened(tree, event->item->getData());
+        break;
     case KIT::MouseDown:
     case KIT::Selection:
         if (!answeredAlready(tree, *event)) showSelection(tree);
@@ -138,6 +196,7 @@ void toggleExpanded(TreeContext& tree) {
                 : nullptr;
         if (provider && item->getData()) provider->updateChildCount(item->getData(), -1);
         if (item->isDisposed()) return;
+        noteOpened(tree, item->getData());
     }
     item->setExpanded(!item->getExpanded());
     if (!item->getExpanded()) return;

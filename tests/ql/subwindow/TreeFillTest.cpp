@@ -1,0 +1,109 @@
+// The catalog tree in a real window while the pass over the programs runs
+// ahead: the window answers and shows the first level meanwhile, and the
+// rows that wait for programs, an opened one included, fill in when the
+// pass ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "../../kit/widgets/WidgetTestSupport.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/layout/FillLayout.h"
+#include "kitx/ui/viewers/TreeViewer.h"
+#include "ql/Fixture.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/TreeViewerSofts.h"
+
+namespace {
+
+using kit::KIT;
+using kit::kithelper::make;
+using kit::kithelper::Ref;
+using kit::widgets::TreeItem;
+using kit::widgets::test::WidgetFixture;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> texts(const std::vector<Ref<TreeItem>>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i->getText());
+    return out;
+}
+
+struct TreeFillTest : WidgetFixture {
+    // Dispatches messages until `done` holds, for ten seconds at most.
+    template <typename Done>
+    bool dispatchUntil(Done done) {
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+            if (done()) return true;
+            if (!display->readAndDispatch()) Sleep(5);
+        }
+        return done();
+    }
+    Ref<TreeItem> topItem(kit::widgets::Tree& tree, const std::string& name) {
+        for (auto& i : tree.getItems())
+            if (i->getText() == name) return i;
+        ADD_FAILURE() << name;
+        return nullptr;
+    }
+};
+
+TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWhenTheyArrive) {
+    qltest::freshAppData("tree-fill");
+    qltest::writeSampleCatalog();
+    auto db = make<ql::DB>();
+    // The pass is held at its end until released (five seconds at most).
+    std::promise<void> release;
+    db->setReadAheadHold([released = release.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
+    db->readProgramsAhead();
+    shell->setLayout(make<kit::layout::FillLayout>());
+    auto viewer = kitx::ui::viewers::TreeViewer::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::V_SCROLL);
+    auto context = make<ql::subwindow::TreeViewerSofts::TreeContext>();
+    context->viewer = viewer.get();
+    ql::subwindow::TreeViewerSofts::createTreeViewerSofts(context);
+    shell->layout();
+    shell->open();
+    auto* tree = viewer->getTree();
+
+    bool posted = false;
+    display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] { posted = true; }));
+    ASSERT_TRUE(dispatchUntil([&] { return posted; }));
+    EXPECT_TRUE(db->readingPrograms()) << "the window waited for the pass";
+    ASSERT_EQ(tree->getItemCount(), 12) << "the first level, from the categories";
+    auto fonts = topItem(*tree, "Font Collections");
+    auto games = topItem(*tree, "Games");
+    ASSERT_TRUE(fonts && games);
+    EXPECT_EQ(games->getItemCount(), 1) << "a closed category of sub-categories: its plus sign";
+    EXPECT_EQ(fonts->getItemCount(), 1) << "a category whose programs are not read yet: its plus sign";
+    auto node = kit::kithelper::cast<ql::extends::GuiNode>(fonts->getData());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->childrenUnknown());
+
+    // Opened meanwhile, as the control opens a row at a click on its plus sign.
+    auto expand = make<kit::widgets::Event>();
+    expand->item = fonts;
+    tree->notifyListeners(KIT::Expand, expand);
+    fonts->setExpanded(true);
+    kit::widgets::test::pump(display.get());
+    EXPECT_TRUE(db->readingPrograms());
+    EXPECT_EQ(fonts->getItemCount(), 0) << "no program is shown before the pass ends";
+
+    release.set_value();
+    const auto expected = qltest::programsByTotal("Font Collections");
+    ASSERT_GT(expected.size(), 1u);
+    EXPECT_TRUE(dispatchUntil([&] { return fonts->getItemCount() == static_cast<int>(expected.size()); }))
+        << fonts->getItemCount();
+    EXPECT_FALSE(node->childrenUnknown());
+    EXPECT_TRUE(fonts->getExpanded());
+    EXPECT_EQ(texts(fonts->getItems()), expected);
+    shell->dispose();
+    db->close();
+    ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
+}
+
+}  // namespace
