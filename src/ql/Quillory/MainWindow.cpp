@@ -163,11 +163,13 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     browserPane = Composite::create(rightPane.get(), KIT::NONE);
     browserPane->setLayoutData(make<GridData>(GridData::FILL_BOTH));
     browserPane->setLayout(make<kit::layout::FillLayout>());
-    subwindow::Browser::create(browserPane->topHandle());
-    subwindow::Browser::navigate("about:blank");
-    subwindow::Browser::waitAndHookDocument();
-    subwindow::Browser::loadHtml(config->getInfoPage());
-    watchBrowser(kit::kithelper::WeakRef<Composite>(browserPane.get()));
+    // The browser's process takes seconds to start and to give its first
+    // document: the window shows its tree and status line first, and the
+    // pane fills once the event loop runs.
+    parent->getDisplay()->asyncExec(
+        kit::kithelper::Runnable::fromDelegate([window = kit::kithelper::WeakRef<MainWindow>(this)] {
+            if (auto w = window.lock()) w->startBrowser();
+        }));
 
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);
     buttonRow->setLayoutData(make<GridData>(GridData::FILL_HORIZONTAL));
@@ -191,6 +193,33 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
                               }};
     subwindow::TreeViewerSofts::createTreeViewerSofts(catalogTree);
     return outer;
+}
+
+bool MainWindow::paneGone() const { return !browserPane || browserPane->isDisposed(); }
+
+void MainWindow::startBrowser() {
+    if (browserStarted || paneGone()) return;
+    browserStarted = true;
+    // Each step may wait for the browser's process while the window answers
+    // the user, who may close it meanwhile: a browser started for a window
+    // that has gone is ended at once, never left running.
+    const auto gone = [this] {
+        if (!paneGone()) return false;
+        subwindow::Browser::close();
+        return true;
+    };
+    subwindow::Browser::create(browserPane->topHandle());
+    if (gone()) return;
+    subwindow::Browser::navigate("about:blank");
+    subwindow::Browser::waitAndHookDocument();
+    if (gone()) return;
+    subwindow::Browser::loadHtml(config->getInfoPage());
+    if (gone()) return;
+    watchBrowser(kit::kithelper::WeakRef<Composite>(browserPane.get()));
+    // A selection made before the pane could show pages is shown now, as if
+    // it had been made after.
+    if (catalogTree && utils::getSelectedItem(catalogTree->selection))
+        subwindow::TreeViewerSofts::showSelection(*catalogTree);
 }
 
 Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {

@@ -54,6 +54,10 @@ public:
     void setBuyEnabled(bool enabled) override;
     bool visitHomeUrl(const std::string& url) override;
     void setProgramButtonsVisible(bool visible) override;
+    // Starts the browser in the pane and shows the start page (or the page
+    // of a program selected meanwhile), once; the event loop does it as soon
+    // as the window runs. Nothing once the pane has gone.
+    void startBrowser();
 
     Ref<kitx::ui::viewers::TreeViewer> treeViewer;
     Ref<kit::custom::SashForm> sashForm;
@@ -79,7 +83,9 @@ protected:
 private:
     void installHooks();
     void removeHooks();
+    bool paneGone() const;
     bool closing_ = false;
+    bool browserStarted = false;
 };
 
 }  // namespace ql::Quillory

@@ -118,22 +118,28 @@ void resize() {
 }
 
 void navigate(const std::string& address) {
-    create();
     if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
 }
 
 void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
-    IWebBrowser2* b = usable("page load");
-    if (!b) return;
-    b->Stop();
-    if (!zvo::IE::loadHtml(b, page, texts::browserBaseAddress(), abandoned) && !(abandoned && abandoned()))
+    if (!usable("page load")) return;
+    // The load waits for the document while the window answers the user,
+    // whose closing the window releases the browser: the load holds it, and
+    // gives up once the browser is closed.
+    const ComRef<IWebBrowser2> held = state().webBrowser;
+    const auto givenUp = [&abandoned] { return state().phase != Phase::Running || (abandoned && abandoned()); };
+    held->Stop();
+    if (!zvo::IE::loadHtml(held.get(), page, texts::browserBaseAddress(), givenUp) && !givenUp())
         utils::info("the browser did not take the page");
 }
 
 void waitAndHookDocument() {
     IWebBrowser2* b = usable("document wait");
     if (!b) return;
-    auto document = IE::waitForDocument(kDocumentWaitMs, false, b);
+    auto document = IE::waitForDocument(kDocumentWaitMs, false, b, [] { return state().phase != Phase::Running; });
+    // The wait answers the window: a browser closed meanwhile is not hooked,
+    // or the hook's connection would keep its document alive.
+    if (!usable("document wait")) return;
     hookDocument(document.get(), false);
 }
 

@@ -20,7 +20,8 @@ namespace ql::subwindow::Browser {
 // main window's browser pane; null leaves it a window of its own); null when
 // it could not be created or is gone. Later calls return it as it is.
 IWebBrowser2* create(HWND pane = nullptr);
-// Sends the browser to the address; returns at once.
+// Sends the browser to the address; returns at once. Nothing before the
+// browser is created: it is made in its pane, never by a navigation.
 void navigate(const std::string& address);
 // Replaces the document's content with the page (relative addresses resolve
 // against the built pages' base address); waits up to 5 s for the document.

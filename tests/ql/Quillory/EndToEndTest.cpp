@@ -120,6 +120,14 @@ HWND findChild(HWND parent, const std::string& cls, const std::string& text = {}
     return search.found;
 }
 
+// The browser's text box in the window's pane, once the browser is there:
+// the window shows first and the browser's process starts after.
+HWND browserIn(HWND main) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = findChild(main, "Edit")) != nullptr; });
+    return found;
+}
+
 std::wstring wide(const std::string& s) {
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
@@ -404,7 +412,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     EXPECT_FALSE(IsWindowVisible(buy));
 
     // The browser stand-in sits in the pane and shows the start page.
-    HWND browser = findChild(main, "Edit");
+    HWND browser = browserIn(main);
     ASSERT_NE(browser, nullptr) << "the browser window is placed into the pane\n" << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(browser).empty(); })) << "the start page";
 
@@ -538,7 +546,7 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
-    HWND text = findChild(main, "Edit");
+    HWND text = browserIn(main);
     ASSERT_NE(text, nullptr) << program.output();
     HWND standin = GetParent(text);
     HWND pane = GetAncestor(standin, GA_PARENT);
@@ -647,7 +655,7 @@ TEST_F(ProgramTest, AnUnknownResellerTrialAddressLeavesTheProgramRunning) {
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
-    HWND browser = findChild(main, "Edit");
+    HWND browser = browserIn(main);
     HWND download = findChild(main, "Button", " &Download Now ");
     HWND buy = findChild(main, "Button", " &Buy Now! ");
     ASSERT_TRUE(browser && download && buy) << program.output();
@@ -881,7 +889,7 @@ struct TunerPage {
         tree = findChild(main, "SysTreeView32");
         if (!tree || !waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }))
             return failure = "no tree", false;
-        text = findChild(main, "Edit");
+        text = browserIn(main);
         if (!text) return failure = "no browser in the pane\n" + program.output(), false;
         pane = GetAncestor(GetParent(text), GA_PARENT);
         SetForegroundWindow(main);
@@ -1048,16 +1056,16 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
             reinterpret_cast<LPARAM>(&seen));
     };
     // Looked at every millisecond or so from the start until a second after
-    // the window showed.
+    // the browser is in the window's pane (it starts after the window shows).
     const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
     auto shown = end;
     while (Clock::now() < std::min(end, shown + std::chrono::seconds(1))) {
         look();
-        if (seen.main && shown == end) shown = Clock::now();
+        if (seen.main && shown == end && findChild(seen.main, "Edit")) shown = Clock::now();
         Sleep(1);
     }
     ASSERT_NE(seen.main, nullptr) << program.output();
-    HWND text = findChild(seen.main, "Edit");
+    HWND text = browserIn(seen.main);
     ASSERT_NE(text, nullptr) << "the browser is in the pane";
     EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop at start-up";
 

@@ -52,6 +52,9 @@ struct MainWindowTest : ::testing::Test {
         window() = kitx::ui::window::Window::construct<MainWindow>();
         window()->setBlockOnOpen(false);
         window()->open();
+        // No event has run yet: the window shows before the browser starts.
+        shownBeforeBrowser() = window()->getShell()->isVisible() && !Browser::window();
+        window()->startBrowser();
     }
     static void TearDownTestSuite() {
         if (window()) {
@@ -63,6 +66,10 @@ struct MainWindowTest : ::testing::Test {
     static Ref<MainWindow>& window() {
         static Ref<MainWindow> w;
         return w;
+    }
+    static bool& shownBeforeBrowser() {
+        static bool shown = false;
+        return shown;
     }
     static kit::widgets::Tree* tree() { return window()->treeViewer->getTree(); }
 
@@ -108,6 +115,14 @@ struct MainWindowTest : ::testing::Test {
         return kit::internal::win32::OS::fromWide(text);
     }
 };
+
+// The browser's process takes seconds to start: the window does not wait
+// for it, and the pane fills when it is ready.
+TEST_F(MainWindowTest, TheWindowShowsBeforeTheBrowserAndThePaneFillsAfter) {
+    EXPECT_TRUE(shownBeforeBrowser());
+    ASSERT_NE(Browser::window(), nullptr);
+    EXPECT_NE(page().find("Welcome to Quillory"), std::string::npos) << page();
+}
 
 TEST_F(MainWindowTest, TheLogsErrorsReachTheStatusLine) {
     testing::internal::CaptureStdout();
