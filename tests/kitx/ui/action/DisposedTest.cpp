@@ -61,6 +61,13 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
+// The smallest manager over the class users only derive from; it has no
+// dispose, so only its null calls are made.
+class Plain : public ContributionManager {
+public:
+    void update(bool) override {}
+};
+
 template <class T>
 Sample contributionSample(Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
@@ -76,6 +83,9 @@ const Samples& samples() {
          })},
         {"kitx::ui::action::ContributionItem",
          contributionSample<ContributionItem>([] { return kit::make<ContributionItem>(std::string("item")); })},
+        {"kitx::ui::action::ContributionManager",
+         {[](Fixture&) -> Ref<Object> { return kit::make<Plain>(); }, nullptr, Expect::works(),
+          Expect::raises<AssertionFailedException>(), true}},
         {"kitx::ui::action::CoolBarManager", contributionSample<CoolBarManager>([] {
              Ref<CoolBarManager> m = kit::make<CoolBarManager>();
              m->createControl(sampleShell());

@@ -11,7 +11,9 @@
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/core/runtime/Status.h"
+#include "kitx/ui/dialogs/Dialog.h"
 #include "kitx/ui/dialogs/ErrorDialog.h"
+#include "kitx/ui/dialogs/IconAndMessageDialog.h"
 #include "kitx/ui/dialogs/SafeRunnableDialog.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 #include "kitx/ui/dialogs/TrayDialog.h"
@@ -26,6 +28,23 @@ namespace api_calls {
 namespace windows_made {
 using namespace kitx::ui;
 
+// The smallest windows of the classes users only derive from, so that what
+// their descendants override of them runs too.
+class PlainWindow : public window::Window {
+public:
+    explicit PlainWindow(kit::widgets::Shell* parent) : Window(parent) {}
+};
+class PlainDialog : public dialogs::Dialog {
+public:
+    explicit PlainDialog(kit::widgets::Shell* parent) : Dialog(parent) {}
+};
+class PlainMessage : public dialogs::IconAndMessageDialog {
+public:
+    explicit PlainMessage(kit::widgets::Shell* parent) : IconAndMessageDialog(parent) { message_ = "note"; }
+
+protected:
+    Ref<kit::graphics::Image> getImage() override { return getInfoImage(); }
+};
 class PlainTray : public dialogs::TrayDialog {
 public:
     explicit PlainTray(kit::widgets::Shell* parent) : TrayDialog(parent) {}
@@ -113,6 +132,15 @@ Sample windowSample(Ref<W> (*made)()) {
 
 const Samples& samples() {
     static const Samples s = {
+        {"kitx::ui::window::Window", windowSample<windows_made::PlainWindow>([] {
+             return window::Window::construct<windows_made::PlainWindow>(sampleShell());
+         })},
+        {"kitx::ui::dialogs::Dialog", windowSample<windows_made::PlainDialog>([] {
+             return window::Window::construct<windows_made::PlainDialog>(sampleShell());
+         })},
+        {"kitx::ui::dialogs::IconAndMessageDialog", windowSample<windows_made::PlainMessage>([] {
+             return window::Window::construct<windows_made::PlainMessage>(sampleShell());
+         })},
         {"kitx::ui::dialogs::TrayDialog", windowSample<windows_made::PlainTray>([] {
              return window::Window::construct<windows_made::PlainTray>(sampleShell());
          })},

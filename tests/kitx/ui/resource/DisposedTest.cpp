@@ -58,6 +58,40 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
+// The smallest managers and registry of the classes users only derive from,
+// so that what their descendants override of them runs too. The operations a
+// subclass must give go to the display's own kind of manager.
+class Counting : public AbstractResourceManager {
+public:
+    Ref<kit::graphics::Device> getDevice() const override { return Ref<kit::graphics::Device>(sampleDisplay()); }
+    Ref<kit::graphics::Image> getDefaultImage() override { return UIResources::getResources()->getDefaultImage(); }
+
+protected:
+    Ref<Object> allocate(const Ref<DeviceResourceDescriptor>& descriptor) override {
+        return descriptor->createResource(sampleDisplay());
+    }
+    void deallocate(const Ref<Object>& resource, const Ref<DeviceResourceDescriptor>& descriptor) override {
+        descriptor->destroyResource(resource);
+    }
+};
+class Forwarding : public ResourceManager {
+public:
+    Ref<kit::graphics::Device> getDevice() const override { return to_->getDevice(); }
+    Ref<Object> create(const Ref<DeviceResourceDescriptor>& descriptor) override { return to_->create(descriptor); }
+    void destroy(const Ref<DeviceResourceDescriptor>& descriptor) override { to_->destroy(descriptor); }
+    Ref<kit::graphics::Image> getDefaultImage() override { return to_->getDefaultImage(); }
+    Ref<Object> find(const Ref<DeviceResourceDescriptor>& descriptor) const override { return to_->find(descriptor); }
+
+private:
+    Ref<DeviceResourceManager> to_ = kit::make<DeviceResourceManager>(sampleDisplay());
+};
+class Names : public ResourceRegistry {
+public:
+    void clearCaches() override {}
+    std::set<std::string> getKeySet() const override { return {}; }
+    bool hasValueFor(const std::string&) const override { return false; }
+};
+
 template <class T>
 Sample managerSample(Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
@@ -73,6 +107,9 @@ Sample registrySample(Ref<T> (*made)()) {
 
 const Samples& samples() {
     static const Samples s = {
+        {"kitx::ui::resource::AbstractResourceManager", managerSample<Counting>([] { return kit::make<Counting>(); })},
+        {"kitx::ui::resource::ResourceManager", managerSample<Forwarding>([] { return kit::make<Forwarding>(); })},
+        {"kitx::ui::resource::ResourceRegistry", registrySample<Names>([] { return kit::make<Names>(); })},
         {"kitx::ui::resource::DeviceResourceManager",
          managerSample<DeviceResourceManager>([] { return kit::make<DeviceResourceManager>(sampleDisplay()); })},
         {"kitx::ui::resource::LocalResourceManager", managerSample<LocalResourceManager>([] {
