@@ -83,6 +83,10 @@ const Samples& samples() {
          })},
         {"kitx::ui::action::ContributionItem",
          contributionSample<ContributionItem>([] { return kit::make<ContributionItem>(std::string("item")); })},
+        {"kitx::ui::action::ProgressIndicator",
+         widgetSample<ProgressIndicator>([] { return ProgressIndicator::create(sampleShell()); })},
+        {"kitx::ui::action::StatusLine",
+         widgetSample<StatusLine>([] { return StatusLine::create(sampleShell(), kit::KIT::NONE); })},
         {"kitx::ui::action::ContributionManager",
          {[](Fixture&) -> Ref<Object> { return kit::make<Plain>(); }, nullptr, Expect::works(),
           Expect::raises<AssertionFailedException>(), true}},
@@ -125,6 +129,8 @@ const Samples& samples() {
 const Exceptions& answersDisposed() {
     static const Excuse noGroup(Expect::raises<kit::kithelper::IllegalArgumentException>(),
                                 "the default argument, an empty name, names no group or item of the manager");
+    static const Excuse monitor(Expect::works(), "a disposed status line ignores the progress monitor's calls");
+    static const Excuse untouched(Expect::works(), "a disposed status line leaves its label and button alone");
     static const Exceptions e = {
         {"IContributionManager.appendToGroup(string_view, const Ref<IAction>&)", noGroup},
         {"IContributionManager.appendToGroup(string_view, const Ref<IContributionItem>&)", noGroup},
@@ -134,6 +140,27 @@ const Exceptions& answersDisposed() {
         {"IContributionManager.insertAfter(string_view, const Ref<IContributionItem>&)", noGroup},
         {"IContributionManager.insertBefore(string_view, const Ref<IAction>&)", noGroup},
         {"IContributionManager.insertBefore(string_view, const Ref<IContributionItem>&)", noGroup},
+        // The status line is also the progress monitor a running operation
+        // holds, which may outlive it: once disposed it ignores the
+        // monitor's calls, and leaves its label and button alone.
+        {"StatusLine.beginTask(const string&, int)", monitor},
+        {"StatusLine.done()", monitor},
+        {"StatusLine.internalWorked(double)", monitor},
+        {"StatusLine.isCanceled()", monitor},
+        {"StatusLine.setCanceled(bool)", monitor},
+        {"StatusLine.setTaskName(const string&)", monitor},
+        {"StatusLine.subTask(const string&)", monitor},
+        {"StatusLine.worked(int)", monitor},
+        {"StatusLine.getProgressMonitor()", monitor},
+        {"StatusLine.isCancelEnabled()", untouched},
+        {"StatusLine.setCancelEnabled(bool)", untouched},
+        {"StatusLine.setErrorMessage(const optional<string>&)", untouched},
+        {"StatusLine.setErrorMessage(Image*, const optional<string>&)", untouched},
+        {"StatusLine.setMessage(const optional<string>&)", untouched},
+        {"StatusLine.setMessage(Image*, const optional<string>&)", untouched},
+        {"StatusLine.getMessageLabel()", untouched},
+        {"StatusLine.isProgressVisible()", untouched},
+        {"StatusLine.isCancelButtonVisible()", untouched},
     };
     return e;
 }
@@ -171,6 +198,8 @@ const Exceptions& takesNull() {
         {"ToolBarManager.setContextMenuManager(Ref<MenuManager>) manager=null", {works, none}},
         {"IStatusLineManager.setErrorMessage(Image*, const optional<string>&) image=null", {works, none}},
         {"IStatusLineManager.setMessage(Image*, const optional<string>&) image=null", {works, none}},
+        {"StatusLine.setErrorMessage(Image*, const optional<string>&) image=null", {works, none}},
+        {"StatusLine.setMessage(Image*, const optional<string>&) image=null", {works, none}},
         {"StatusLineManager.createControl(Composite*, int) parent=null",
          {works, "the status line is made only for a parent"}},
         {"ToolBarManager.createControl(Composite*) parent=null", {works, "the tool bar is made only for a parent"}},
@@ -183,6 +212,7 @@ const Exceptions& takesNull() {
     return e;
 }
 
-QL_DISPOSED_AND_NULL_TESTS(ContributionsDisposed, answersDisposed(), takesNull())
+QL_DISPOSED_AND_NULL_TESTS(ContributionsDisposed, merged({&answersDisposed(), &widgetsAnswerDisposed()}),
+                           merged({&takesNull(), &widgetsTakeNull()}))
 
 }  // namespace
