@@ -85,7 +85,8 @@ TABLES = [
           every_class=True),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
-           "kitx::ui::resource::ImageRegistry"],
+           "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
+           "kitx::ui::resource::FontRegistry::FontRecord"],
           "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.

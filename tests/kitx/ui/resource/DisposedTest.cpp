@@ -85,6 +85,28 @@ public:
 private:
     Ref<DeviceResourceManager> to_ = kit::make<DeviceResourceManager>(sampleDisplay());
 };
+FontList fonts() { return {kit::make<kit::graphics::FontData>("Tahoma", 9, 0)}; }
+// A font descriptor of its own, over the list kind's fonts, so the base's
+// font data runs.
+class PlainFont : public FontDescriptor {
+public:
+    Ref<kit::graphics::Font> createFont(kit::graphics::Device* device) override { return to_->createFont(device); }
+    void destroyFont(const Ref<kit::graphics::Font>& font) override { to_->destroyFont(font); }
+
+private:
+    Ref<FontDescriptor> to_ = FontDescriptor::createFrom(fonts());
+};
+// A descriptor has no dispose: only its null calls are made.
+template <class T>
+Sample descriptorSample(Ref<T> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, nullptr, Expect::works(),
+            Expect::raises<AssertionFailedException>(), true};
+}
+// A 1 x 1 picture file the loader reads.
+const uint8_t kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                        0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
 class Names : public ResourceRegistry {
 public:
     void clearCaches() override {}
@@ -110,6 +132,34 @@ const Samples& samples() {
         {"kitx::ui::resource::AbstractResourceManager", managerSample<Counting>([] { return kit::make<Counting>(); })},
         {"kitx::ui::resource::ResourceManager", managerSample<Forwarding>([] { return kit::make<Forwarding>(); })},
         {"kitx::ui::resource::ResourceRegistry", registrySample<Names>([] { return kit::make<Names>(); })},
+        {"kitx::ui::resource::ColorDescriptor",
+         descriptorSample<ColorDescriptor>([] { return ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)); })},
+        {"kitx::ui::resource::RGBColorDescriptor", descriptorSample<RGBColorDescriptor>([] {
+             return kit::make<RGBColorDescriptor>(kit::graphics::RGB(1, 2, 3));
+         })},
+        {"kitx::ui::resource::FontDescriptor", descriptorSample<PlainFont>([] { return kit::make<PlainFont>(); })},
+        {"kitx::ui::resource::ArrayFontDescriptor",
+         descriptorSample<ArrayFontDescriptor>([] { return kit::make<ArrayFontDescriptor>(fonts()); })},
+        // The missing image's descriptor overrides none of the base's code.
+        {"kitx::ui::resource::ImageDescriptor",
+         descriptorSample<ImageDescriptor>([] { return ImageDescriptor::getMissingImageDescriptor(); })},
+        {"kitx::ui::resource::MissingImageDescriptor",
+         descriptorSample<MissingImageDescriptor>(MissingImageDescriptor::getInstance)},
+        {"kitx::ui::resource::DerivedImageDescriptor", descriptorSample<DerivedImageDescriptor>([] {
+             return kit::make<DerivedImageDescriptor>(ImageDescriptor::getMissingImageDescriptor(),
+                                                      kit::graphics::Image::IMAGE_GRAY);
+         })},
+        {"kitx::ui::resource::FileImageDescriptor", descriptorSample<FileImageDescriptor>([] {
+             return kit::make<FileImageDescriptor>(EmbeddedFile{kGif, "dot.gif"});
+         })},
+        {"kitx::ui::resource::ImageRegistry::OriginalImageDescriptor",
+         descriptorSample<ImageRegistry::OriginalImageDescriptor>([] {
+             return kit::make<ImageRegistry::OriginalImageDescriptor>(
+                 ImageDescriptor::getMissingImageDescriptor()->createImage(), sampleDisplay());
+         })},
+        {"kitx::ui::resource::FontRegistry::FontRecord", managerSample<FontRegistry::FontRecord>([] {
+             return kit::make<FontRegistry::FontRecord>(kit::graphics::Font::create(sampleDisplay(), fonts()), fonts());
+         })},
         {"kitx::ui::resource::DeviceResourceManager",
          managerSample<DeviceResourceManager>([] { return kit::make<DeviceResourceManager>(sampleDisplay()); })},
         {"kitx::ui::resource::LocalResourceManager", managerSample<LocalResourceManager>([] {
@@ -149,6 +199,8 @@ const Exceptions& takesNull() {
         "the default argument, an empty list, gives nothing before the display is asked";
     static const Expect illegal = Expect::raises<kit::kithelper::IllegalArgumentException>();
     static const std::string asGiven = "the list of font data is kept and searched as given";
+    static const Excuse currentDisplay(Expect::works(),
+                                       "null: the current display, as the toolkit's resources take it");
     static const Exceptions e = {
         {"FontRegistry.put(const string&, const FontList&) fontData[0]=null", {Expect::works(), asGiven}},
         {"FontRegistry.availableEntries(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
@@ -180,6 +232,15 @@ const Exceptions& takesNull() {
          {Expect::works(), "the fallback is answered as given for a name without a value"}},
         {"ImageRegistry.putDescriptor(string_view, Ref<ImageDescriptor>) descriptor=null",
          {Expect::works(), "declares the key without an image"}},
+        {"DeviceResourceDescriptor.createResource(Device*) device=null", currentDisplay},
+        {"ColorDescriptor.createColor(Device*) device=null", currentDisplay},
+        {"FontDescriptor.createFont(Device*) device=null", currentDisplay},
+        {"ImageDescriptor.createImage(Device*) device=null", currentDisplay},
+        {"ImageDescriptor.createImage(IfMissing, Device*) device=null", currentDisplay},
+        {"DeviceResourceDescriptor.destroyResource(const Ref<Object>&) resource=null",
+         {Expect::works(), "null is no resource of the descriptor's kind: nothing is destroyed"}},
+        {"FontRecord.retire(const Ref<Font>&, vector<Ref<Font>>&) defaultFont=null",
+         {Expect::works(), "no default font: every font made is handed over"}},
         {"FontRegistry.availableEntries(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
         {"FontRegistry.firstAvailable(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
         {"FontRegistry.firstAvailableList(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
