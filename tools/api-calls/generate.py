@@ -80,7 +80,8 @@ TABLES = [
     # program's other tests share the thread's display.
     Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
     Table("contributions", ["kitx/ui/action"],
-          ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget"],
+          ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
+           "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
           every_class=True),
     Table("resources", ["kitx/ui/resource"],

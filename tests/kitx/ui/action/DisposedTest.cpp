@@ -11,10 +11,13 @@
 #include "ActionTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/action/IContributionManagerOverrides.h"
+#include "kitx/ui/action/IMenuCreator.h"
 #include "kitx/ui/action/IMenuListener.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/Separator.h"
 #include "kitx/ui/action/ToolBarManager.h"
+#include "kitx/ui/resource/ImageDescriptor.h"
+#include "kitx/ui/util/PropertyChangeEvent.h"
 #include "support/DisposedWidgets.h"
 
 namespace api_calls {
@@ -30,6 +33,28 @@ QL_LIVE_CONTRIBUTION(kitx::ui::action::IToolBarManager, kit::make<kitx::ui::acti
 QL_LIVE_CONTRIBUTION(kitx::ui::action::IAction, kitx::ui::action::test::action("action"))
 QL_LIVE_CONTRIBUTION(kit::widgets::CoolBar, widgets_made::coolBar())
 #undef QL_LIVE_CONTRIBUTION
+template <>
+struct Live<kitx::ui::resource::ImageDescriptor> {
+    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
+        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
+    }
+};
+template <>
+struct Live<kitx::ui::util::IPropertyChangeListener> {
+    struct Deaf : kitx::ui::util::IPropertyChangeListener {
+        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {}
+    };
+    static kitx::ui::util::IPropertyChangeListener* get(Fixture& f) { return kept(f, kit::make<Deaf>()); }
+};
+template <>
+struct Live<kitx::ui::action::IMenuCreator> {
+    struct NoMenu : kitx::ui::action::IMenuCreator {
+        void dispose() override {}
+        Ref<kit::widgets::Menu> getMenuForControl(kit::widgets::Control*) override { return nullptr; }
+        Ref<kit::widgets::Menu> getMenuForMenu(kit::widgets::Menu*) override { return nullptr; }
+    };
+    static kitx::ui::action::IMenuCreator* get(Fixture& f) { return kept(f, kit::make<NoMenu>()); }
+};
 template <>
 struct Live<kitx::ui::action::IMenuListener> {
     struct Deaf : kitx::ui::action::IMenuListener {
@@ -68,6 +93,10 @@ public:
     void update(bool) override {}
 };
 
+Sample noDispose(Ref<Object> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, nullptr, Expect::works(),
+            Expect::raises<AssertionFailedException>(), true};
+}
 template <class T>
 Sample contributionSample(Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
@@ -87,9 +116,12 @@ const Samples& samples() {
          widgetSample<ProgressIndicator>([] { return ProgressIndicator::create(sampleShell()); })},
         {"kitx::ui::action::StatusLine",
          widgetSample<StatusLine>([] { return StatusLine::create(sampleShell(), kit::KIT::NONE); })},
-        {"kitx::ui::action::ContributionManager",
-         {[](Fixture&) -> Ref<Object> { return kit::make<Plain>(); }, nullptr, Expect::works(),
-          Expect::raises<AssertionFailedException>(), true}},
+        // An action has no dispose: only its null calls are made. The plain
+        // action overrides none of the code of its abstract base.
+        {"kitx::ui::action::Action", noDispose([] { return Ref<Object>(kit::make<Action>(std::string("act"))); })},
+        {"kitx::ui::action::AbstractAction",
+         noDispose([] { return Ref<Object>(kit::make<Action>(std::string("act"))); })},
+        {"kitx::ui::action::ContributionManager", noDispose([] { return Ref<Object>(kit::make<Plain>()); })},
         {"kitx::ui::action::CoolBarManager", contributionSample<CoolBarManager>([] {
              Ref<CoolBarManager> m = kit::make<CoolBarManager>();
              m->createControl(sampleShell());
@@ -206,6 +238,15 @@ const Exceptions& takesNull() {
         {"MenuManager.createMenuBar(Decorations*) parent=null", {works, menuExists}},
         {"MenuManager.createMenuBar(Shell*) parent=null", {works, menuExists}},
         {"MenuManager.createContextMenu(Control*) parent=null", {works, menuExists}},
+        {"IAction.addPropertyChangeListener(const Ref<IPropertyChangeListener>&) listener=null", listenerList},
+        {"IAction.removePropertyChangeListener(const Ref<IPropertyChangeListener>&) listener=null",
+         {works, heldNowhere}},
+        {"IAction.runWithEvent(Event*) event=null", {works, "an action runs without the event that started it"}},
+        {"IAction.setDisabledImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setHoverImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setHelpListener(HelpListener*) listener=null", {works, none}},
+        {"IAction.setMenuCreator(Ref<IMenuCreator>) creator=null", {works, none}},
         {"ActionContributionItem.handleWidgetSelection(Event*, bool) event=null",
          {works, "no event names no widget: nothing happens"}},
     };
