@@ -16,9 +16,7 @@
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/Separator.h"
 #include "kitx/ui/action/ToolBarManager.h"
-#include "kitx/ui/resource/ImageDescriptor.h"
-#include "kitx/ui/util/PropertyChangeEvent.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 #define QL_LIVE_CONTRIBUTION(T, made)                               \
@@ -33,19 +31,6 @@ QL_LIVE_CONTRIBUTION(kitx::ui::action::IToolBarManager, kit::make<kitx::ui::acti
 QL_LIVE_CONTRIBUTION(kitx::ui::action::IAction, kitx::ui::action::test::action("action"))
 QL_LIVE_CONTRIBUTION(kit::widgets::CoolBar, widgets_made::coolBar())
 #undef QL_LIVE_CONTRIBUTION
-template <>
-struct Live<kitx::ui::resource::ImageDescriptor> {
-    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
-        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
-    }
-};
-template <>
-struct Live<kitx::ui::util::IPropertyChangeListener> {
-    struct Deaf : kitx::ui::util::IPropertyChangeListener {
-        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {}
-    };
-    static kitx::ui::util::IPropertyChangeListener* get(Fixture& f) { return kept(f, kit::make<Deaf>()); }
-};
 template <>
 struct Live<kitx::ui::action::IMenuCreator> {
     struct NoMenu : kitx::ui::action::IMenuCreator {

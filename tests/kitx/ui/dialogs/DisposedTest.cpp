@@ -18,11 +18,10 @@
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 #include "kitx/ui/dialogs/TrayDialog.h"
 #include "kitx/ui/operation/IProgressRunnable.h"
-#include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "kitx/ui/window/WindowManager.h"
 #include "kitx/ui/wizard/Wizard.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 namespace windows_made {
@@ -93,12 +92,6 @@ inline Ref<kitx::core::runtime::IStatus> status() {
 }
 }  // namespace windows_made
 
-template <>
-struct Live<kitx::ui::resource::ImageDescriptor> {
-    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
-        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
-    }
-};
 template <>
 struct Live<kitx::ui::window::Window> {
     static kitx::ui::window::Window* get(Fixture& f) {

@@ -12,9 +12,7 @@
 
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/resource/ColorDescriptor.h"
-#include "kitx/ui/resource/ImageDescriptor.h"
-#include "kitx/ui/util/PropertyChangeEvent.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 template <>
@@ -24,23 +22,10 @@ struct Live<kitx::ui::resource::DeviceResourceDescriptor> {
     }
 };
 template <>
-struct Live<kitx::ui::resource::ImageDescriptor> {
-    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
-        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
-    }
-};
-template <>
 struct Live<kitx::ui::resource::ColorDescriptor> {
     static kitx::ui::resource::ColorDescriptor* get(Fixture& f) {
         return kept(f, kitx::ui::resource::ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)));
     }
-};
-template <>
-struct Live<kitx::ui::util::IPropertyChangeListener> {
-    struct Deaf : kitx::ui::util::IPropertyChangeListener {
-        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {}
-    };
-    static kitx::ui::util::IPropertyChangeListener* get(Fixture& f) { return kept(f, kit::make<Deaf>()); }
 };
 template <>
 struct Live<kit::widgets::Display> {
