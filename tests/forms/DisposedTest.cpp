@@ -157,12 +157,27 @@ using namespace forms;
 
 namespace {
 
+// The smallest objects of the classes users only derive from, so that what
+// their descendants override of them runs too.
+class PlainSuperClass : public control::ControlSuperClass {
+public:
+    void callClassProc(base::Message& m) override { m.result = DefWindowProcW(m.hWnd, m.msg, m.wParam, m.lParam); }
+};
+class PlainImage : public drawing::Image {
+public:
+    void draw(drawing::Graphics&, drawing::Point) override {}
+    void drawStretched(drawing::Graphics&, drawing::Rect) override {}
+    drawing::Size size() override { return {2, 3}; }
+};
+class PlainMenu : public menu::Menu {};
+
 template <class T>
 Sample formsSample(kit::Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
             Expect::works(), Expect::works(), true};
 }
-// Menus have no dispose: only their null calls are made.
+// Menus, and an image that is no bitmap, icon or picture, have no dispose:
+// only their null calls are made.
 template <class T>
 Sample menuSample() {
     return {[](Fixture&) -> Ref<Object> { return kit::make<T>(); }, nullptr, Expect::works(), Expect::works(), true};
@@ -185,6 +200,11 @@ const Samples& samples() {
         {"forms::button::ButtonBase", formsSample<button::ButtonBase>(placed<button::ButtonBase>)},
         {"forms::button::CheckBox", formsSample<button::CheckBox>(placed<button::CheckBox>)},
         {"forms::button::RadioButton", formsSample<button::RadioButton>(placed<button::RadioButton>)},
+        {"forms::control::ControlSuperClass", formsSample<PlainSuperClass>(placed<PlainSuperClass>)},
+        {"forms::control::ScrollableControl",
+         formsSample<control::ScrollableControl>(placed<control::ScrollableControl>)},
+        {"forms::drawing::Image", menuSample<PlainImage>()},
+        {"forms::menu::Menu", menuSample<PlainMenu>()},
         {"forms::control::ContainerControl", formsSample<control::ContainerControl>(placed<control::ContainerControl>)},
         {"forms::control::Control", formsSample<control::Control>(placed<control::Control>)},
         {"forms::drawing::Bitmap", formsSample<drawing::Bitmap>(bitmap)},

@@ -61,6 +61,10 @@ class Table:
     # Interfaces lent as reference-counted objects get a Live<> too (layers
     # whose tests lend their own leave it off).
     ref_stubs: bool = False
+    # Every class with code of its own gets a sample, an abstract one or one
+    # users cannot make included (the test gives a small subclass): what its
+    # descendants override of it runs only there.
+    every_class: bool = False
 
 
 TABLES = [
@@ -76,19 +80,22 @@ TABLES = [
     # program's other tests share the thread's display.
     Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
     Table("contributions", ["kitx/ui/action"],
-          ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem"],
-          "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"]),
+          ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
+           "kitx::ui::action::IAction"],
+          "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
+          every_class=True),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
-           "kitx::ui::resource::ImageRegistry"],
-          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"]),
+           "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
+           "kitx::ui::resource::FontRegistry::FontRecord"],
+          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.
     Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
           ["kitx::ui::window::Window", "kitx::ui::window::WindowManager", "kitx::ui::wizard::Wizard"],
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
-                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True),
+                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
@@ -98,7 +105,8 @@ TABLES = [
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
-                 "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")}),
+                 "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
+          every_class=True),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -371,6 +379,29 @@ def methods_of(model, cls):
     return out
 
 
+def has_inline_body(m):
+    # The bodies are not parsed, and a declaration's extent ends before one:
+    # the text after it says.
+    end = m.extent.end
+    with open(end.file.name, "rb") as f:
+        rest = f.read()[end.offset:end.offset + 200].lstrip()
+    return rest.startswith(b"{")
+
+
+def has_code(cls):
+    """Whether a class has code of its own: a field, an operation that is virtual and not pure, or one defined
+    outside the class. An interface (pure operations, and inline helpers over them) has none."""
+    for m in cls.get_children():
+        k = kind(m)
+        if k == ci.CursorKind.FIELD_DECL:
+            return True
+        if k != ci.CursorKind.CXX_METHOD or m.is_static_method() or m.is_pure_virtual_method() or is_deleted(m):
+            continue
+        if m.is_virtual_method() or not has_inline_body(m):
+            return True
+    return False
+
+
 def makeable(cls):
     """Whether users can make objects of the class: a public constructor or a public static factory."""
     name = cls.spelling
@@ -502,10 +533,12 @@ def generate(root, table):
                 stubs.append(text)
     abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
     # A class that cannot be made by itself is sampled through its concrete
-    # descendants; one with none in the table needs a sample of its own.
+    # descendants; one with none in the table needs a sample of its own, and
+    # so does every class with code of its own where the table says so.
     concrete = [c for q, c in subjects if q not in abstract]
     sampled = [(q, c) for q, c in subjects
-               if q not in abstract or not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+               if q not in abstract or (table.every_class and has_code(c)) or
+               not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
     folders = ", ".join(f"src/{f}" for f in table.folders)
     out = [
         f"// The {table.name} table: generated by tools/api-calls/generate.py from the headers of",

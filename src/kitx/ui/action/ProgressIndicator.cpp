@@ -41,6 +41,7 @@ void ProgressIndicator::createWidget() {
 }
 
 kit::widgets::Control* ProgressIndicator::shownBar() const {
+    checkWidget();
     return dynamic_cast<kit::widgets::Control*>(stack_->topControl.get());
 }
 
@@ -76,6 +77,9 @@ void ProgressIndicator::done() {
 void ProgressIndicator::sendRemainingWork() { worked(totalWork_ - sumWorked_); }
 
 void ProgressIndicator::worked(double work) {
+    // Before the rules that ignore work, so a disposed indicator never
+    // answers as if it had taken it.
+    checkWidget();
     if (work == 0 || animated_) return;
     sumWorked_ = std::max(0.0, std::min(totalWork_, sumWorked_ + work));
     // A task of no work (0 / 0) has no proportion: it stays at 0 instead of

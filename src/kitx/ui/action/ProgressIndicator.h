@@ -32,8 +32,14 @@ public:
     virtual void showPaused();
     virtual void showNormal();
 
-    kit::widgets::ProgressBar* determinateBar() const { return determinate_.get(); }
-    kit::widgets::ProgressBar* indeterminateBar() const { return indeterminate_.get(); }
+    kit::widgets::ProgressBar* determinateBar() const {
+        checkWidget();
+        return determinate_.get();
+    }
+    kit::widgets::ProgressBar* indeterminateBar() const {
+        checkWidget();
+        return indeterminate_.get();
+    }
     // The bar shown, or null.
     kit::widgets::Control* shownBar() const;
 

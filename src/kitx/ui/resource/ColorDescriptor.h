@@ -28,7 +28,8 @@ public:
     explicit RGBColorDescriptor(const RGB& color) : color_(color) {}
 
     [[nodiscard]] Ref<Color> createColor(Device* device) override { return Color::create(device, color_); }
-    void destroyColor(const Ref<Color>& color) override { color->dispose(); }
+    // Null: the framework's assertion.
+    void destroyColor(const Ref<Color>& color) override;
 
     bool opEquals(const Object* other) const override;
     uint32_t toHash() const override { return color_.toHash(); }

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "kit/widgets/Display.h"
+#include "kitx/core/runtime/Assert.h"
 
 namespace kitx::ui::resource {
 
@@ -39,6 +40,11 @@ Ref<FontData> FontDescriptor::copy(const FontData& fontData) {
     std::string locale = fontData.getLocale();
     if (!locale.empty()) result->setLocale(locale);
     return result;
+}
+
+void ArrayFontDescriptor::destroyFont(const Ref<Font>& font) {
+    kitx::core::runtime::Assert::isNotNull(font.get());
+    font->dispose();
 }
 
 bool ArrayFontDescriptor::opEquals(const Object* other) const {

@@ -40,7 +40,8 @@ public:
     // A deep copy.
     FontList getFontData() override { return copy(data_); }
     [[nodiscard]] Ref<Font> createFont(Device* device) override { return Font::create(device, data_); }
-    void destroyFont(const Ref<Font>& font) override { font->dispose(); }
+    // Null: the framework's assertion.
+    void destroyFont(const Ref<Font>& font) override;
 
     bool opEquals(const Object* other) const override;
     uint32_t toHash() const override;

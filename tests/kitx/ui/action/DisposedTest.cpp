@@ -11,11 +11,12 @@
 #include "ActionTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/action/IContributionManagerOverrides.h"
+#include "kitx/ui/action/IMenuCreator.h"
 #include "kitx/ui/action/IMenuListener.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/Separator.h"
 #include "kitx/ui/action/ToolBarManager.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 #define QL_LIVE_CONTRIBUTION(T, made)                               \
@@ -30,6 +31,15 @@ QL_LIVE_CONTRIBUTION(kitx::ui::action::IToolBarManager, kit::make<kitx::ui::acti
 QL_LIVE_CONTRIBUTION(kitx::ui::action::IAction, kitx::ui::action::test::action("action"))
 QL_LIVE_CONTRIBUTION(kit::widgets::CoolBar, widgets_made::coolBar())
 #undef QL_LIVE_CONTRIBUTION
+template <>
+struct Live<kitx::ui::action::IMenuCreator> {
+    struct NoMenu : kitx::ui::action::IMenuCreator {
+        void dispose() override {}
+        Ref<kit::widgets::Menu> getMenuForControl(kit::widgets::Control*) override { return nullptr; }
+        Ref<kit::widgets::Menu> getMenuForMenu(kit::widgets::Menu*) override { return nullptr; }
+    };
+    static kitx::ui::action::IMenuCreator* get(Fixture& f) { return kept(f, kit::make<NoMenu>()); }
+};
 template <>
 struct Live<kitx::ui::action::IMenuListener> {
     struct Deaf : kitx::ui::action::IMenuListener {
@@ -61,6 +71,17 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
+// The smallest manager over the class users only derive from; it has no
+// dispose, so only its null calls are made.
+class Plain : public ContributionManager {
+public:
+    void update(bool) override {}
+};
+
+Sample noDispose(Ref<Object> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, nullptr, Expect::works(),
+            Expect::raises<AssertionFailedException>(), true};
+}
 template <class T>
 Sample contributionSample(Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
@@ -76,6 +97,16 @@ const Samples& samples() {
          })},
         {"kitx::ui::action::ContributionItem",
          contributionSample<ContributionItem>([] { return kit::make<ContributionItem>(std::string("item")); })},
+        {"kitx::ui::action::ProgressIndicator",
+         widgetSample<ProgressIndicator>([] { return ProgressIndicator::create(sampleShell()); })},
+        {"kitx::ui::action::StatusLine",
+         widgetSample<StatusLine>([] { return StatusLine::create(sampleShell(), kit::KIT::NONE); })},
+        // An action has no dispose: only its null calls are made. The plain
+        // action overrides none of the code of its abstract base.
+        {"kitx::ui::action::Action", noDispose([] { return Ref<Object>(kit::make<Action>(std::string("act"))); })},
+        {"kitx::ui::action::AbstractAction",
+         noDispose([] { return Ref<Object>(kit::make<Action>(std::string("act"))); })},
+        {"kitx::ui::action::ContributionManager", noDispose([] { return Ref<Object>(kit::make<Plain>()); })},
         {"kitx::ui::action::CoolBarManager", contributionSample<CoolBarManager>([] {
              Ref<CoolBarManager> m = kit::make<CoolBarManager>();
              m->createControl(sampleShell());
@@ -115,6 +146,8 @@ const Samples& samples() {
 const Exceptions& answersDisposed() {
     static const Excuse noGroup(Expect::raises<kit::kithelper::IllegalArgumentException>(),
                                 "the default argument, an empty name, names no group or item of the manager");
+    static const Excuse monitor(Expect::works(), "a disposed status line ignores the progress monitor's calls");
+    static const Excuse untouched(Expect::works(), "a disposed status line leaves its label and button alone");
     static const Exceptions e = {
         {"IContributionManager.appendToGroup(string_view, const Ref<IAction>&)", noGroup},
         {"IContributionManager.appendToGroup(string_view, const Ref<IContributionItem>&)", noGroup},
@@ -124,6 +157,27 @@ const Exceptions& answersDisposed() {
         {"IContributionManager.insertAfter(string_view, const Ref<IContributionItem>&)", noGroup},
         {"IContributionManager.insertBefore(string_view, const Ref<IAction>&)", noGroup},
         {"IContributionManager.insertBefore(string_view, const Ref<IContributionItem>&)", noGroup},
+        // The status line is also the progress monitor a running operation
+        // holds, which may outlive it: once disposed it ignores the
+        // monitor's calls, and leaves its label and button alone.
+        {"StatusLine.beginTask(const string&, int)", monitor},
+        {"StatusLine.done()", monitor},
+        {"StatusLine.internalWorked(double)", monitor},
+        {"StatusLine.isCanceled()", monitor},
+        {"StatusLine.setCanceled(bool)", monitor},
+        {"StatusLine.setTaskName(const string&)", monitor},
+        {"StatusLine.subTask(const string&)", monitor},
+        {"StatusLine.worked(int)", monitor},
+        {"StatusLine.getProgressMonitor()", monitor},
+        {"StatusLine.isCancelEnabled()", untouched},
+        {"StatusLine.setCancelEnabled(bool)", untouched},
+        {"StatusLine.setErrorMessage(const optional<string>&)", untouched},
+        {"StatusLine.setErrorMessage(Image*, const optional<string>&)", untouched},
+        {"StatusLine.setMessage(const optional<string>&)", untouched},
+        {"StatusLine.setMessage(Image*, const optional<string>&)", untouched},
+        {"StatusLine.getMessageLabel()", untouched},
+        {"StatusLine.isProgressVisible()", untouched},
+        {"StatusLine.isCancelButtonVisible()", untouched},
     };
     return e;
 }
@@ -161,18 +215,30 @@ const Exceptions& takesNull() {
         {"ToolBarManager.setContextMenuManager(Ref<MenuManager>) manager=null", {works, none}},
         {"IStatusLineManager.setErrorMessage(Image*, const optional<string>&) image=null", {works, none}},
         {"IStatusLineManager.setMessage(Image*, const optional<string>&) image=null", {works, none}},
+        {"StatusLine.setErrorMessage(Image*, const optional<string>&) image=null", {works, none}},
+        {"StatusLine.setMessage(Image*, const optional<string>&) image=null", {works, none}},
         {"StatusLineManager.createControl(Composite*, int) parent=null",
          {works, "the status line is made only for a parent"}},
         {"ToolBarManager.createControl(Composite*) parent=null", {works, "the tool bar is made only for a parent"}},
         {"MenuManager.createMenuBar(Decorations*) parent=null", {works, menuExists}},
         {"MenuManager.createMenuBar(Shell*) parent=null", {works, menuExists}},
         {"MenuManager.createContextMenu(Control*) parent=null", {works, menuExists}},
+        {"IAction.addPropertyChangeListener(const Ref<IPropertyChangeListener>&) listener=null", listenerList},
+        {"IAction.removePropertyChangeListener(const Ref<IPropertyChangeListener>&) listener=null",
+         {works, heldNowhere}},
+        {"IAction.runWithEvent(Event*) event=null", {works, "an action runs without the event that started it"}},
+        {"IAction.setDisabledImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setHoverImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setImageDescriptor(Ref<ImageDescriptor>) image=null", {works, none}},
+        {"IAction.setHelpListener(HelpListener*) listener=null", {works, none}},
+        {"IAction.setMenuCreator(Ref<IMenuCreator>) creator=null", {works, none}},
         {"ActionContributionItem.handleWidgetSelection(Event*, bool) event=null",
          {works, "no event names no widget: nothing happens"}},
     };
     return e;
 }
 
-QL_DISPOSED_AND_NULL_TESTS(ContributionsDisposed, answersDisposed(), takesNull())
+QL_DISPOSED_AND_NULL_TESTS(ContributionsDisposed, merged({&answersDisposed(), &widgetsAnswerDisposed()}),
+                           merged({&takesNull(), &widgetsTakeNull()}))
 
 }  // namespace

@@ -11,21 +11,39 @@
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/core/runtime/Status.h"
+#include "kitx/ui/dialogs/Dialog.h"
 #include "kitx/ui/dialogs/ErrorDialog.h"
+#include "kitx/ui/dialogs/IconAndMessageDialog.h"
 #include "kitx/ui/dialogs/SafeRunnableDialog.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 #include "kitx/ui/dialogs/TrayDialog.h"
 #include "kitx/ui/operation/IProgressRunnable.h"
-#include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "kitx/ui/window/WindowManager.h"
 #include "kitx/ui/wizard/Wizard.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 namespace windows_made {
 using namespace kitx::ui;
 
+// The smallest windows of the classes users only derive from, so that what
+// their descendants override of them runs too.
+class PlainWindow : public window::Window {
+public:
+    explicit PlainWindow(kit::widgets::Shell* parent) : Window(parent) {}
+};
+class PlainDialog : public dialogs::Dialog {
+public:
+    explicit PlainDialog(kit::widgets::Shell* parent) : Dialog(parent) {}
+};
+class PlainMessage : public dialogs::IconAndMessageDialog {
+public:
+    explicit PlainMessage(kit::widgets::Shell* parent) : IconAndMessageDialog(parent) { message_ = "note"; }
+
+protected:
+    Ref<kit::graphics::Image> getImage() override { return getInfoImage(); }
+};
 class PlainTray : public dialogs::TrayDialog {
 public:
     explicit PlainTray(kit::widgets::Shell* parent) : TrayDialog(parent) {}
@@ -75,12 +93,6 @@ inline Ref<kitx::core::runtime::IStatus> status() {
 }  // namespace windows_made
 
 template <>
-struct Live<kitx::ui::resource::ImageDescriptor> {
-    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
-        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
-    }
-};
-template <>
 struct Live<kitx::ui::window::Window> {
     static kitx::ui::window::Window* get(Fixture& f) {
         return kept(f, kitx::ui::window::Window::construct<windows_made::PlainTray>(sampleShell()));
@@ -113,6 +125,15 @@ Sample windowSample(Ref<W> (*made)()) {
 
 const Samples& samples() {
     static const Samples s = {
+        {"kitx::ui::window::Window", windowSample<windows_made::PlainWindow>([] {
+             return window::Window::construct<windows_made::PlainWindow>(sampleShell());
+         })},
+        {"kitx::ui::dialogs::Dialog", windowSample<windows_made::PlainDialog>([] {
+             return window::Window::construct<windows_made::PlainDialog>(sampleShell());
+         })},
+        {"kitx::ui::dialogs::IconAndMessageDialog", windowSample<windows_made::PlainMessage>([] {
+             return window::Window::construct<windows_made::PlainMessage>(sampleShell());
+         })},
         {"kitx::ui::dialogs::TrayDialog", windowSample<windows_made::PlainTray>([] {
              return window::Window::construct<windows_made::PlainTray>(sampleShell());
          })},

@@ -12,9 +12,7 @@
 
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/resource/ColorDescriptor.h"
-#include "kitx/ui/resource/ImageDescriptor.h"
-#include "kitx/ui/util/PropertyChangeEvent.h"
-#include "support/DisposedWidgets.h"
+#include "support/DisposedFramework.h"
 
 namespace api_calls {
 template <>
@@ -24,23 +22,10 @@ struct Live<kitx::ui::resource::DeviceResourceDescriptor> {
     }
 };
 template <>
-struct Live<kitx::ui::resource::ImageDescriptor> {
-    static kitx::ui::resource::ImageDescriptor* get(Fixture& f) {
-        return kept(f, kitx::ui::resource::ImageDescriptor::getMissingImageDescriptor());
-    }
-};
-template <>
 struct Live<kitx::ui::resource::ColorDescriptor> {
     static kitx::ui::resource::ColorDescriptor* get(Fixture& f) {
         return kept(f, kitx::ui::resource::ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)));
     }
-};
-template <>
-struct Live<kitx::ui::util::IPropertyChangeListener> {
-    struct Deaf : kitx::ui::util::IPropertyChangeListener {
-        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {}
-    };
-    static kitx::ui::util::IPropertyChangeListener* get(Fixture& f) { return kept(f, kit::make<Deaf>()); }
 };
 template <>
 struct Live<kit::widgets::Display> {
@@ -58,6 +43,62 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
+// The smallest managers and registry of the classes users only derive from,
+// so that what their descendants override of them runs too. The operations a
+// subclass must give go to the display's own kind of manager.
+class Counting : public AbstractResourceManager {
+public:
+    Ref<kit::graphics::Device> getDevice() const override { return Ref<kit::graphics::Device>(sampleDisplay()); }
+    Ref<kit::graphics::Image> getDefaultImage() override { return UIResources::getResources()->getDefaultImage(); }
+
+protected:
+    Ref<Object> allocate(const Ref<DeviceResourceDescriptor>& descriptor) override {
+        return descriptor->createResource(sampleDisplay());
+    }
+    void deallocate(const Ref<Object>& resource, const Ref<DeviceResourceDescriptor>& descriptor) override {
+        descriptor->destroyResource(resource);
+    }
+};
+class Forwarding : public ResourceManager {
+public:
+    Ref<kit::graphics::Device> getDevice() const override { return to_->getDevice(); }
+    Ref<Object> create(const Ref<DeviceResourceDescriptor>& descriptor) override { return to_->create(descriptor); }
+    void destroy(const Ref<DeviceResourceDescriptor>& descriptor) override { to_->destroy(descriptor); }
+    Ref<kit::graphics::Image> getDefaultImage() override { return to_->getDefaultImage(); }
+    Ref<Object> find(const Ref<DeviceResourceDescriptor>& descriptor) const override { return to_->find(descriptor); }
+
+private:
+    Ref<DeviceResourceManager> to_ = kit::make<DeviceResourceManager>(sampleDisplay());
+};
+FontList fonts() { return {kit::make<kit::graphics::FontData>("Tahoma", 9, 0)}; }
+// A font descriptor of its own, over the list kind's fonts, so the base's
+// font data runs.
+class PlainFont : public FontDescriptor {
+public:
+    Ref<kit::graphics::Font> createFont(kit::graphics::Device* device) override { return to_->createFont(device); }
+    void destroyFont(const Ref<kit::graphics::Font>& font) override { to_->destroyFont(font); }
+
+private:
+    Ref<FontDescriptor> to_ = FontDescriptor::createFrom(fonts());
+};
+// A descriptor has no dispose: only its null calls are made.
+template <class T>
+Sample descriptorSample(Ref<T> (*made)()) {
+    return {[made](Fixture&) -> Ref<Object> { return made(); }, nullptr, Expect::works(),
+            Expect::raises<AssertionFailedException>(), true};
+}
+// A 1 x 1 picture file the loader reads.
+const uint8_t kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                        0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
+class Names : public ResourceRegistry {
+public:
+    void clearCaches() override {}
+    std::set<std::string> getKeySet() const override { return {}; }
+    bool hasValueFor(const std::string&) const override { return false; }
+};
+
 template <class T>
 Sample managerSample(Ref<T> (*made)()) {
     return {[made](Fixture&) -> Ref<Object> { return made(); }, [](Object* o) { dynamic_cast<T*>(o)->dispose(); },
@@ -73,6 +114,37 @@ Sample registrySample(Ref<T> (*made)()) {
 
 const Samples& samples() {
     static const Samples s = {
+        {"kitx::ui::resource::AbstractResourceManager", managerSample<Counting>([] { return kit::make<Counting>(); })},
+        {"kitx::ui::resource::ResourceManager", managerSample<Forwarding>([] { return kit::make<Forwarding>(); })},
+        {"kitx::ui::resource::ResourceRegistry", registrySample<Names>([] { return kit::make<Names>(); })},
+        {"kitx::ui::resource::ColorDescriptor",
+         descriptorSample<ColorDescriptor>([] { return ColorDescriptor::fromRGB(kit::graphics::RGB(1, 2, 3)); })},
+        {"kitx::ui::resource::RGBColorDescriptor", descriptorSample<RGBColorDescriptor>([] {
+             return kit::make<RGBColorDescriptor>(kit::graphics::RGB(1, 2, 3));
+         })},
+        {"kitx::ui::resource::FontDescriptor", descriptorSample<PlainFont>([] { return kit::make<PlainFont>(); })},
+        {"kitx::ui::resource::ArrayFontDescriptor",
+         descriptorSample<ArrayFontDescriptor>([] { return kit::make<ArrayFontDescriptor>(fonts()); })},
+        // The missing image's descriptor overrides none of the base's code.
+        {"kitx::ui::resource::ImageDescriptor",
+         descriptorSample<ImageDescriptor>([] { return ImageDescriptor::getMissingImageDescriptor(); })},
+        {"kitx::ui::resource::MissingImageDescriptor",
+         descriptorSample<MissingImageDescriptor>(MissingImageDescriptor::getInstance)},
+        {"kitx::ui::resource::DerivedImageDescriptor", descriptorSample<DerivedImageDescriptor>([] {
+             return kit::make<DerivedImageDescriptor>(ImageDescriptor::getMissingImageDescriptor(),
+                                                      kit::graphics::Image::IMAGE_GRAY);
+         })},
+        {"kitx::ui::resource::FileImageDescriptor", descriptorSample<FileImageDescriptor>([] {
+             return kit::make<FileImageDescriptor>(EmbeddedFile{kGif, "dot.gif"});
+         })},
+        {"kitx::ui::resource::ImageRegistry::OriginalImageDescriptor",
+         descriptorSample<ImageRegistry::OriginalImageDescriptor>([] {
+             return kit::make<ImageRegistry::OriginalImageDescriptor>(
+                 ImageDescriptor::getMissingImageDescriptor()->createImage(), sampleDisplay());
+         })},
+        {"kitx::ui::resource::FontRegistry::FontRecord", managerSample<FontRegistry::FontRecord>([] {
+             return kit::make<FontRegistry::FontRecord>(kit::graphics::Font::create(sampleDisplay(), fonts()), fonts());
+         })},
         {"kitx::ui::resource::DeviceResourceManager",
          managerSample<DeviceResourceManager>([] { return kit::make<DeviceResourceManager>(sampleDisplay()); })},
         {"kitx::ui::resource::LocalResourceManager", managerSample<LocalResourceManager>([] {
@@ -112,6 +184,8 @@ const Exceptions& takesNull() {
         "the default argument, an empty list, gives nothing before the display is asked";
     static const Expect illegal = Expect::raises<kit::kithelper::IllegalArgumentException>();
     static const std::string asGiven = "the list of font data is kept and searched as given";
+    static const Excuse currentDisplay(Expect::works(),
+                                       "null: the current display, as the toolkit's resources take it");
     static const Exceptions e = {
         {"FontRegistry.put(const string&, const FontList&) fontData[0]=null", {Expect::works(), asGiven}},
         {"FontRegistry.availableEntries(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
@@ -143,6 +217,15 @@ const Exceptions& takesNull() {
          {Expect::works(), "the fallback is answered as given for a name without a value"}},
         {"ImageRegistry.putDescriptor(string_view, Ref<ImageDescriptor>) descriptor=null",
          {Expect::works(), "declares the key without an image"}},
+        {"DeviceResourceDescriptor.createResource(Device*) device=null", currentDisplay},
+        {"ColorDescriptor.createColor(Device*) device=null", currentDisplay},
+        {"FontDescriptor.createFont(Device*) device=null", currentDisplay},
+        {"ImageDescriptor.createImage(Device*) device=null", currentDisplay},
+        {"ImageDescriptor.createImage(IfMissing, Device*) device=null", currentDisplay},
+        {"DeviceResourceDescriptor.destroyResource(const Ref<Object>&) resource=null",
+         {Expect::works(), "null is no resource of the descriptor's kind: nothing is destroyed"}},
+        {"FontRecord.retire(const Ref<Font>&, vector<Ref<Font>>&) defaultFont=null",
+         {Expect::works(), "no default font: every font made is handed over"}},
         {"FontRegistry.availableEntries(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
         {"FontRegistry.firstAvailable(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
         {"FontRegistry.firstAvailableList(const FontList&, Display*) display=null", {Expect::works(), emptyList}},
