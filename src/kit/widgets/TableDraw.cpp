@@ -845,7 +845,8 @@ void Table::updateImages() {
     // Older headers show the sort arrow as a bitmap made from the system colours.
     if (sortColumn && !sortColumn->isDisposed() && OS::COMCTL32_MAJOR < 6 &&
         (sortDirection == KIT::UP || sortDirection == KIT::DOWN)) {
-        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), true, true);
+        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), /*asSortBitmap=*/true,
+                                     /*onRight=*/true);
     }
 }
 

@@ -109,7 +109,8 @@ void TreeColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     image = value;
-    if (parent->sortColumn != this || parent->sortDirection == 0) applyHeaderImage(value.get(), false, false);
+    if (parent->sortColumn != this || parent->sortDirection == 0)
+        applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
 void TreeColumn::applyHeaderImage(graphics::Image* value, bool asSortBitmap, bool onRight) {
@@ -130,9 +131,9 @@ void TreeColumn::setSortDirection(int direction) {
         return;
     }
     if (direction == KIT::UP || direction == KIT::DOWN) {
-        applyHeaderImage(display->getSortImage(direction).get(), true, true);
+        applyHeaderImage(display->getSortImage(direction).get(), /*asSortBitmap=*/true, /*onRight=*/true);
     } else if (direction == 0) {
-        applyHeaderImage(image.get(), false, false);
+        applyHeaderImage(image.get(), /*asSortBitmap=*/false, /*onRight=*/false);
     }
 }
 
