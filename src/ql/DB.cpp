@@ -1225,14 +1225,15 @@ std::shared_ptr<const DB::ProgramIndex> DB::programIndex() {
     }
 }
 
-int64_t DB::fieldBytes(int64_t rowid, const std::string& column) {
+std::optional<int64_t> DB::fieldBytes(int64_t rowid, const std::string& column) {
     sqlite3_blob* blob = nullptr;
     const std::string table = getSoftsTable();
     // The handle reads the row's header, never the value.
     const int opened =
         sqlite3_blob_open(connection_->getHandle(), "main", table.c_str(), column.c_str(), rowid, 0, &blob);
     const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
-    return opened == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
+    if (opened != SQLITE_OK) return std::nullopt;
+    return sqlite3_blob_bytes(blob);
 }
 
 std::string DB::readField(int64_t rowid, const std::string& column, bool text) {
@@ -1329,8 +1330,8 @@ bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std
     int unreached = 0;
     int64_t cut = 0;  // the bytes of the values cut so far
     for (const std::string& column : rowColumns_) {
-        const int64_t bytes = fieldBytes(*rowid, column);
-        const bool isLong = bytes > static_cast<int64_t>(kFieldBytes);
+        const std::optional<int64_t> bytes = fieldBytes(*rowid, column);
+        const bool isLong = bytes && *bytes > static_cast<int64_t>(kFieldBytes);
         if (const std::optional<Column> field = recordColumn(column)) {
             if (cut > static_cast<int64_t>(kReachBytes)) {
                 ++unreached;
@@ -1342,7 +1343,7 @@ bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std
                 ++selected;
             }
         }
-        if (isLong) cut += bytes;
+        if (isLong) cut += *bytes;
     }
     if (unreached)
         utils::info(std::string(log.name) + " left " + std::to_string(unreached) + " column(s) of \"" + path +

@@ -500,8 +500,8 @@ private:
     // failed, or a long value cannot be read in part (told).
     bool readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path, const std::string& name,
                     std::shared_ptr<Record>& record);
-    // The size of the text or blob in the row's column; -1 for any other value.
-    int64_t fieldBytes(int64_t rowid, const std::string& column);
+    // The size of the text or blob in the row's column; none for any other value.
+    std::optional<int64_t> fieldBytes(int64_t rowid, const std::string& column);
     // The first kFieldBytes of the programs table's text or blob column in
     // the row, a text converted to UTF-8 (`text`); raises what SQLite met.
     std::string readField(int64_t rowid, const std::string& column, bool text);

@@ -81,7 +81,7 @@ bool ButtonBase::processMnemonic(char32_t c) {
     HWND w = handle();
     if (!getStyleBit(ControlStyles::Selectable) || !w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
     if (!isMnemonic(c, text())) return false;
-    select(false, false);
+    select(/*directed=*/false, /*forward=*/false);
     onClick(event::EventArgs::empty());
     return true;
 }

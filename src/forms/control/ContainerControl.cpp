@@ -301,7 +301,7 @@ Control* ContainerControl::activeControl() {
 bool ContainerControl::activate(Control* c) {
     if (!c || !c->handle() || !c->getStyleBit(ControlStyles::Selectable)) return false;
     if (!IsWindowVisible(c->handle()) || !IsWindowEnabled(c->handle())) return false;
-    c->select(false, false);
+    c->select(/*directed=*/false, /*forward=*/false);
     return true;
 }
 

@@ -763,7 +763,7 @@ void Control::recreateHandle() {
     destroyHandle();
     createHandle();
     SetWindowPos(hwnd_, above ? above : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-    if (hadFocus) select(false, false);
+    if (hadFocus) select(/*directed=*/false, /*forward=*/false);
 }
 
 void Control::recreateIfIdle() {
@@ -925,7 +925,7 @@ void Control::onVisibleChanged(event::EventArgs& e) {
     if (visible() && hwnd_) {
         HWND f = GetFocus();
         if (!f || (f == hwnd_ && !getStyleBit(ControlStyles::Selectable)) || !IsWindowVisible(f))
-            selectNextControl(nullptr, true, true, true, false);
+            selectNextControl(nullptr, /*forward=*/true, /*tabStopOnly=*/true, /*nested=*/true, /*wrap=*/false);
     }
 }
 

@@ -632,7 +632,7 @@ void Form::restoreFocus() {
         control::Control* c = controlOfWindowOrAncestor(lastFocusWindow_);
         if (!c) c = this;
         if (c->getStyleBit(ControlStyles::Selectable)) {
-            c->select(false, false);
+            c->select(/*directed=*/false, /*forward=*/false);
             if (dynamic_cast<base::IButtonControl*>(c)) return;
         } else {
             SetFocus(c->handle());
@@ -656,14 +656,16 @@ void Form::focusWindow(HWND w) {
 
 void Form::focusFirst() {
     HWND f = GetFocus();
-    if (!f || f == handle()) selectNextControl(nullptr, true, true, true, false);
-    if (!GetFocus()) select(false, false);
+    if (!f || f == handle())
+        selectNextControl(nullptr, /*forward=*/true, /*tabStopOnly=*/true, /*nested=*/true, /*wrap=*/false);
+    if (!GetFocus()) select(/*directed=*/false, /*forward=*/false);
 }
 
 void Form::raiseLoaded(event::EventArgs& e) {
     loaded.raise(this, e);
     HWND f = GetFocus();
-    if (!f || !isOwnDescendant(f)) selectNextControl(nullptr, true, true, true, false);
+    if (!f || !isOwnDescendant(f))
+        selectNextControl(nullptr, /*forward=*/true, /*tabStopOnly=*/true, /*nested=*/true, /*wrap=*/false);
 }
 
 void Form::onVisibleChanged(event::EventArgs& e) {
@@ -821,7 +823,8 @@ void Form::defWndProc(base::Message& m) {
             focusWindow(reinterpret_cast<HWND>(m.wParam));
         } else {
             control::Control* from = controlOfWindowOrAncestor(GetFocus());
-            selectNextControl(from == this ? nullptr : from, m.wParam == 0, true, true, true);
+            selectNextControl(from == this ? nullptr : from, m.wParam == 0, /*tabStopOnly=*/true, /*nested=*/true,
+                              /*wrap=*/true);
         }
         return;
     case WM_ENABLE:

@@ -60,7 +60,8 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
             if (m.msg == WM_KEYDOWN) {
                 bool forward = m.wParam == VK_RIGHT || m.wParam == VK_DOWN;
                 Control* from = Control::controlOfWindowOrAncestor(m.hWnd);
-                f.selectNextControl(from == &f ? nullptr : from, forward, false, true, true);
+                f.selectNextControl(from == &f ? nullptr : from, forward, /*tabStopOnly=*/false, /*nested=*/true,
+                                    /*wrap=*/true);
             }
             return true;
         }
@@ -72,7 +73,8 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
             if (code & DLGC_WANTTAB) return false;
             if (m.msg == WM_KEYDOWN) {
                 Control* from = Control::controlOfWindowOrAncestor(m.hWnd);
-                f.selectNextControl(from == &f ? nullptr : from, !Control::isKeyDown(VK_SHIFT), true, true, true);
+                f.selectNextControl(from == &f ? nullptr : from, !Control::isKeyDown(VK_SHIFT), /*tabStopOnly=*/true,
+                                    /*nested=*/true, /*wrap=*/true);
             }
             return true;
         }

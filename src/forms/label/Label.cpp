@@ -135,7 +135,7 @@ void Label::wndProc(base::Message& m) {
 
 bool Label::processMnemonic(char32_t c) {
     if (!visible() || !enabled() || !isMnemonic(c, text())) return false;
-    select(true, true);
+    select(/*directed=*/true, /*forward=*/true);
     return true;
 }
 

@@ -243,7 +243,8 @@ void Composite::setLayoutDeferred(bool defer) {
         ++layoutCount;
         return;
     }
-    if (--layoutCount == 0 && (state & (LAYOUT_REQUESTED | CHILD_LAYOUT_REQUESTED))) updateLayout(true, true);
+    if (--layoutCount == 0 && (state & (LAYOUT_REQUESTED | CHILD_LAYOUT_REQUESTED)))
+        updateLayout(/*resize=*/true, /*all=*/true);
 }
 
 void Composite::layoutChanged(bool changed) {
@@ -332,7 +333,7 @@ void Composite::layoutControls(const std::vector<Control*>* controls) {
     }
     // Outer composites first along each path; a composite met twice runs once
     // because its first run clears its request bit.
-    for (auto it = work.rbegin(); it != work.rend(); ++it) (*it)->updateLayout(true, false);
+    for (auto it = work.rbegin(); it != work.rend(); ++it) (*it)->updateLayout(/*resize=*/true, /*all=*/false);
 }
 
 Point Composite::computeSize(int wHint, int hHint, bool changed) {
@@ -454,8 +455,8 @@ void Composite::sendResizeEvent() {
     Scrollable::sendResizeEvent();
     if (isDisposed()) return;
     if (layout_) {
-        markLayout(false, false);
-        updateLayout(false, false);
+        markLayout(/*changed=*/false, /*all=*/false);
+        updateLayout(/*resize=*/false, /*all=*/false);
     }
     setResizeChildren(true);
 }
@@ -470,8 +471,8 @@ Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
         r = Scrollable::onSize(wParam, lParam);
         if (isDisposed()) return r;
         if (layout_) {
-            markLayout(false, false);
-            updateLayout(false, false);
+            markLayout(/*changed=*/false, /*all=*/false);
+            updateLayout(/*resize=*/false, /*all=*/false);
         }
         setResizeChildren(true);
     }

@@ -455,8 +455,8 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
         sendEventType(KIT::Resize);
         if (isDisposed()) return;
         if (layout_) {
-            markLayout(false, false);
-            updateLayout(true, false);
+            markLayout(/*changed=*/false, /*all=*/false);
+            updateLayout(/*resize=*/true, /*all=*/false);
         }
     }
 }

@@ -304,7 +304,7 @@ void Display::runSettings() {
         if (shell->isDisposed()) continue;
         if (!sameFont) shell->updateFont(oldFont.get(), newFont.get());
         if (shell->isDisposed()) continue;
-        shell->layoutAll(true, true);
+        shell->layoutAll(/*changed=*/true, /*all=*/true);
     }
 }
 

@@ -230,8 +230,8 @@ void Table::setDeferResize(bool defer) {
         sendResizeEvent();
         if (isDisposed()) return;
         if (layout_) {
-            markLayout(false, false);
-            updateLayout(false, false);
+            markLayout(/*changed=*/false, /*all=*/false);
+            updateLayout(/*resize=*/false, /*all=*/false);
         }
         setResizeChildren(true);
     }

@@ -364,8 +364,8 @@ private:
     // Rows at least as tall as the header with grid lines on old common controls.
     void fixItemHeight(bool fixScroll);
     int imageIndex(graphics::Image* image, int column);
-    // The sorted column the list shades, or -1 when none is live.
-    int sortColumnIndex();
+    // The sorted column the list shades; none when none is live.
+    std::optional<int> sortColumnIndex();
     int getSortColumnPixel();
     // Paints through a memory bitmap (common controls before 6 cannot).
     void paintDoubleBuffered();

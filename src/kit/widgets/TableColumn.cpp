@@ -125,7 +125,8 @@ void TableColumn::setImage(Ref<graphics::Image> value) {
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Item::setImage(value);
     // A sorted column shows its arrow; the image shows again when the sort goes.
-    if (parent->sortColumn != this || parent->sortDirection == 0) applyHeaderImage(value.get(), false, false);
+    if (parent->sortColumn != this || parent->sortDirection == 0)
+        applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
 void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool asSortBitmap, bool onRight) {
@@ -156,9 +157,9 @@ void TableColumn::setSortDirection(int direction) {
     if (OS::COMCTL32_MAJOR < 6) {
         // Older headers draw no arrow: a bitmap on the right stands for it.
         if (direction == KIT::UP || direction == KIT::DOWN) {
-            applyHeaderImage(display->getSortImage(direction).get(), true, true);
+            applyHeaderImage(display->getSortImage(direction).get(), /*asSortBitmap=*/true, /*onRight=*/true);
         } else if (direction == 0) {
-            applyHeaderImage(image.get(), false, false);
+            applyHeaderImage(image.get(), /*asSortBitmap=*/false, /*onRight=*/false);
         }
         return;
     }

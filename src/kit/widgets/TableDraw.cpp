@@ -441,8 +441,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
     if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && send(LVM_GETSELECTEDCOLUMN) == -1) {
-        const int sorted = sortColumnIndex();
-        if (sorted != -1) setSelectedColumnQuietly(sorted);
+        if (const std::optional<int> sorted = sortColumnIndex()) setSelectedColumnQuietly(*sorted);
     }
     if (hooks(KIT::PaintItem)) {
         TableItem* item = getItemForIndex(row);
@@ -775,9 +774,11 @@ void Table::refreshCheckboxImageList(bool fixScroll) {
 
 int Table::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
 
-int Table::sortColumnIndex() {
-    if (!sortColumn || sortColumn->isDisposed() || (sortDirection & (KIT::UP | KIT::DOWN)) == 0) return -1;
-    return indexOfColumn(sortColumn);
+std::optional<int> Table::sortColumnIndex() {
+    if (!sortColumn || sortColumn->isDisposed() || (sortDirection & (KIT::UP | KIT::DOWN)) == 0) return std::nullopt;
+    const int index = indexOfColumn(sortColumn);
+    if (index < 0) return std::nullopt;
+    return index;
 }
 
 void Table::setBackgroundTransparent(bool on) {
@@ -791,7 +792,7 @@ void Table::setBackgroundTransparent(bool on) {
             send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
         }
         // The list's shading of the sorted column would hide what shows through.
-        if (sortColumnIndex() != -1) {
+        if (sortColumnIndex()) {
             send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(-1));
             InvalidateRect(handle, nullptr, TRUE);
         }
@@ -809,9 +810,8 @@ void Table::setBackgroundTransparent(bool on) {
         if (!explorerTheme && (style & KIT::FULL_SELECTION) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
             send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
         }
-        const int sorted = sortColumnIndex();
-        if (sorted != -1) {
-            send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(sorted));
+        if (const std::optional<int> sorted = sortColumnIndex()) {
+            send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(*sorted));
             InvalidateRect(handle, nullptr, TRUE);
         }
     }
@@ -845,7 +845,8 @@ void Table::updateImages() {
     // Older headers show the sort arrow as a bitmap made from the system colours.
     if (sortColumn && !sortColumn->isDisposed() && OS::COMCTL32_MAJOR < 6 &&
         (sortDirection == KIT::UP || sortDirection == KIT::DOWN)) {
-        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), true, true);
+        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), /*asSortBitmap=*/true,
+                                     /*onRight=*/true);
     }
 }
 

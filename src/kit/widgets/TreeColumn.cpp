@@ -36,9 +36,11 @@ Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
         parent, index, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
 }
 
-int TreeColumn::headerIndex() {
-    if (!parent || !parent->headerHandle) return -1;
-    return parent->indexOfColumn(this);
+std::optional<int> TreeColumn::headerIndex() {
+    if (!parent || !parent->headerHandle) return std::nullopt;
+    const int index = parent->indexOfColumn(this);
+    if (index < 0) return std::nullopt;
+    return index;
 }
 
 Tree* TreeColumn::getParent() const {
@@ -53,15 +55,16 @@ void TreeColumn::setToolTipText(std::string_view value) {
 
 int TreeColumn::getWidth() {
     checkWidget();
-    const int index = headerIndex();
-    return index < 0 ? 0 : parent->headerItemWidth(index);
+    const std::optional<int> index = headerIndex();
+    return index ? parent->headerItemWidth(*index) : 0;
 }
 
 void TreeColumn::setWidth(int width) {
     checkWidget();
     if (width < 0) return;
-    const int index = headerIndex();
-    if (index < 0) return;
+    const std::optional<int> header = headerIndex();
+    if (!header) return;
+    const int index = *header;
     HDITEMW item{};
     item.mask = HDI_WIDTH;
     item.cxy = width;
@@ -92,8 +95,9 @@ void TreeColumn::setAlignment(int alignment) {
 void TreeColumn::setText(std::string_view value) {
     checkWidget();
     if (value == text) return;
-    const int index = headerIndex();
-    if (index < 0) return;
+    const std::optional<int> header = headerIndex();
+    if (!header) return;
+    const int index = *header;
     Item::setText(value);
     std::wstring wide = OS::toWidez(fixMnemonicSpaces(value, true));
     HDITEMW item{};
@@ -109,20 +113,23 @@ void TreeColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     image = value;
-    if (parent->sortColumn != this || parent->sortDirection == 0) applyHeaderImage(value.get(), false, false);
+    if (parent->sortColumn != this || parent->sortDirection == 0)
+        applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
 void TreeColumn::applyHeaderImage(graphics::Image* value, bool asSortBitmap, bool onRight) {
-    const int index = headerIndex();
-    if (index < 0) return;
+    const std::optional<int> header = headerIndex();
+    if (!header) return;
+    const int index = *header;
     const int imageIndex = value && !asSortBitmap ? parent->imageIndexHeader(value) : I_IMAGENONE;
     applyHeaderItemImage(parent->headerHandle, index, value, asSortBitmap, onRight, imageIndex);
 }
 
 void TreeColumn::setSortDirection(int direction) {
     if (OS::COMCTL32_MAJOR >= 6) {
-        const int index = headerIndex();
-        if (index < 0) return;
+        const std::optional<int> header = headerIndex();
+        if (!header) return;
+        const int index = *header;
         applySortFormat(parent->headerHandle, index, direction,
                         direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
         // The sort column is shaded in themed trees.
@@ -130,9 +137,9 @@ void TreeColumn::setSortDirection(int direction) {
         return;
     }
     if (direction == KIT::UP || direction == KIT::DOWN) {
-        applyHeaderImage(display->getSortImage(direction).get(), true, true);
+        applyHeaderImage(display->getSortImage(direction).get(), /*asSortBitmap=*/true, /*onRight=*/true);
     } else if (direction == 0) {
-        applyHeaderImage(image.get(), false, false);
+        applyHeaderImage(image.get(), /*asSortBitmap=*/false, /*onRight=*/false);
     }
 }
 
@@ -143,8 +150,9 @@ void TreeColumn::updateToolTip(int index) {
 
 void TreeColumn::pack() {
     checkWidget();
-    const int index = headerIndex();
-    if (index < 0) return;
+    const std::optional<int> header = headerIndex();
+    if (!header) return;
+    const int index = *header;
     const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
     Tree* tree = parent;
     RECT headerRect{};

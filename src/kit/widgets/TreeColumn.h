@@ -7,6 +7,7 @@
 // header's notifications.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,8 @@ private:
     void applyHeaderImage(graphics::Image* image, bool asSortBitmap, bool onRight);
     void setSortDirection(int direction);
     void updateToolTip(int index);
-    int headerIndex();
+    // The column's position in the header; none without a header.
+    std::optional<int> headerIndex();
 
     Tree* parent = nullptr;  // non-owning: the tree holds its columns
 };

@@ -439,16 +439,16 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     }
     const auto itemAlive = keepAlive(item);  // MeasureItem, EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
-    PostPaintRow row{nmcd,
-                     hdc,
-                     rc,
-                     item,
-                     IsWindowEnabled(handle) != 0,
-                     (style & KIT::FULL_SELECTION) != 0,
-                     findImageControl() != nullptr,
-                     false,
-                     false,
-                     RECT{}};
+    PostPaintRow row{.nmcd = nmcd,
+                     .hdc = hdc,
+                     .rc = rc,
+                     .item = item,
+                     .enabled = IsWindowEnabled(handle) != 0,
+                     .fullSelection = (style & KIT::FULL_SELECTION) != 0,
+                     .imageControl = findImageControl() != nullptr,
+                     .selected = false,
+                     .hot = false,
+                     .client = RECT{}};
     row.paint = paint;
     if (row.fullSelection || row.imageControl || paint.cell.parts.selection || look.explorerTheme) {
         SetBkMode(hdc, OS::TRANSPARENT);
@@ -1335,7 +1335,8 @@ void Tree::updateImageList() {
 void Tree::updateImages() {
     if (sortColumn && !sortColumn->isDisposed() && OS::COMCTL32_MAJOR < 6 &&
         (sortDirection == KIT::UP || sortDirection == KIT::DOWN)) {
-        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), true, true);
+        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), /*asSortBitmap=*/true,
+                                     /*onRight=*/true);
     }
 }
 

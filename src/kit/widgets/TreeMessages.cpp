@@ -175,8 +175,8 @@ LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         sendResizeEvent();
         if (isDisposed()) return 0;
         if (layout_) {
-            markLayout(false, false);
-            updateLayout(false, false);
+            markLayout(/*changed=*/false, /*all=*/false);
+            updateLayout(/*resize=*/false, /*all=*/false);
         }
         setResizeChildren(true);
         updateScrollBar();

@@ -129,10 +129,10 @@ JPEGDecoder::Result JPEGDecoder::readMarkers(jpeg_decompress_struct& cinfo) {
         switch (m) {
         case SOI: getSoi(cinfo); break;
         case SOF0:
-        case SOF1: getSof(cinfo, false, false); break;
-        case SOF2: getSof(cinfo, true, false); break;
-        case SOF9: getSof(cinfo, false, true); break;
-        case SOF10: getSof(cinfo, true, true); break;
+        case SOF1: getSof(cinfo, {.progressive = false, .arithmetic = false}); break;
+        case SOF2: getSof(cinfo, {.progressive = true, .arithmetic = false}); break;
+        case SOF9: getSof(cinfo, {.progressive = false, .arithmetic = true}); break;
+        case SOF10: getSof(cinfo, {.progressive = true, .arithmetic = true}); break;
         case DHT: getDht(cinfo); break;
         case DQT: getDqt(cinfo); break;
         case DRI: getDri(cinfo); break;
@@ -175,9 +175,9 @@ void JPEGDecoder::getSoi(jpeg_decompress_struct& cinfo) {
     cinfo.saw_SOI = true;
 }
 
-void JPEGDecoder::getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic) {
-    cinfo.progressive_mode = progressive;
-    cinfo.arith_code = arithmetic;
+void JPEGDecoder::getSof(jpeg_decompress_struct& cinfo, FrameCoding coding) {
+    cinfo.progressive_mode = coding.progressive;
+    cinfo.arith_code = coding.arithmetic;
     const int length = read2(cinfo);
     cinfo.data_precision = readByte(cinfo);
     cinfo.image_height = read2(cinfo);

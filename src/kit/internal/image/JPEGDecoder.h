@@ -245,7 +245,12 @@ private:
     static void startInputPass(jpeg_decompress_struct& cinfo);
     static void outputSetup(jpeg_decompress_struct& cinfo);
     static void getSoi(jpeg_decompress_struct& cinfo);
-    static void getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic);
+    // How a start-of-frame marker says the scans are coded.
+    struct FrameCoding {
+        bool progressive;
+        bool arithmetic;
+    };
+    static void getSof(jpeg_decompress_struct& cinfo, FrameCoding coding);
     static void getSos(jpeg_decompress_struct& cinfo);
     static void getDht(jpeg_decompress_struct& cinfo);
     static void getDqt(jpeg_decompress_struct& cinfo);

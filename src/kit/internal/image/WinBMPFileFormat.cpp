@@ -26,13 +26,16 @@ int WinBMPFileFormat::InfoHeader::i32(int o) const {
 }
 int WinBMPFileFormat::InfoHeader::u16(int o) const { return bytes[o] | (bytes[o + 1] << 8); }
 
-int64_t WinBMPFileFormat::peekInfoHeaderSize(LEDataInputStream& stream) {
+std::optional<int64_t> WinBMPFileFormat::peekInfoHeaderSize(LEDataInputStream& stream) {
     std::vector<uint8_t> b = peekBytes(stream, 18);
-    if (b.size() != 18 || b[0] != 'B' || b[1] != 'M') return -1;
+    if (b.size() != 18 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
     return static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
 }
 
-bool WinBMPFileFormat::recognize(LEDataInputStream& stream) { return peekInfoHeaderSize(stream) >= InfoHeaderSize; }
+bool WinBMPFileFormat::recognize(LEDataInputStream& stream) {
+    const std::optional<int64_t> size = peekInfoHeaderSize(stream);
+    return size && *size >= InfoHeaderSize;
+}
 
 int WinBMPFileFormat::readFileHeader(LEDataInputStream& input) {
     int16_t type = input.readShort();

@@ -4,6 +4,9 @@
 // its row reader and its colour-table writer.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "kit/graphics/Point.h"
 #include "kit/internal/image/FileFormat.h"
 
@@ -34,8 +37,9 @@ public:
     };
 
     // The info header size of a bitmap file ("BM", then the size at byte
-    // 14), with the stream left unchanged; -1 when it is not one.
-    static int64_t peekInfoHeaderSize(LEDataInputStream& stream);
+    // 14, a signed 32-bit value), with the stream left unchanged; none when
+    // it is not one.
+    static std::optional<int64_t> peekInfoHeaderSize(LEDataInputStream& stream);
     // Reads the 14-byte file header and returns the data offset; error 40
     // when the type is not "BM".
     static int readFileHeader(LEDataInputStream& input);

@@ -203,8 +203,9 @@ void CommandManager::commandChanged(const CommandEvent& event) {
     const bool defined = command->isDefined();
     setDefined(command, defined);
     if (hasListeners())
-        fireCommandManagerChanged(
-            CommandManagerEvent(this, command->getId(), defined, true, std::nullopt, false, false));
+        fireCommandManagerChanged(CommandManagerEvent(this, command->getId(), defined, /*commandIdChanged=*/true,
+                                                      std::nullopt, /*categoryIdAdded=*/false,
+                                                      /*categoryIdChanged=*/false));
 }
 
 void CommandManager::categoryChanged(const CategoryEvent& event) {
@@ -213,8 +214,9 @@ void CommandManager::categoryChanged(const CategoryEvent& event) {
     const bool defined = category->isDefined();
     setMember(definedCategoryIds_, category->getId(), defined);
     if (hasListeners())
-        fireCommandManagerChanged(
-            CommandManagerEvent(this, std::nullopt, false, false, category->getId(), defined, true));
+        fireCommandManagerChanged(CommandManagerEvent(this, std::nullopt, /*commandIdAdded=*/false,
+                                                      /*commandIdChanged=*/false, category->getId(), defined,
+                                                      /*categoryIdChanged=*/true));
 }
 
 void CommandManager::parameterTypeChanged(const ParameterTypeEvent& event) {

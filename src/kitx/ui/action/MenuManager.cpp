@@ -67,7 +67,7 @@ Ref<Menu> MenuManager::createMenuBar(kit::widgets::Decorations* parent) {
     if (menuExist()) return menu_;
     menu_ = Menu::create(parent, KIT::BAR);
     // Every sub-menu is built now, so their accelerators work before a menu was opened.
-    update(false, true);
+    update(/*force=*/false, /*recursive=*/true);
     return menu_;
 }
 
@@ -302,7 +302,7 @@ void MenuManager::initializeMenu() {
 void MenuManager::handleAboutToShow() {
     if (removeAllWhenShown_) removeAll();
     fireAboutToShow();
-    update(false, false);
+    update(/*force=*/false, /*recursive=*/false);
 }
 
 void MenuManager::handleAboutToHide() { fireAboutToHide(); }

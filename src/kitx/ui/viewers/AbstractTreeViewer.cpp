@@ -254,7 +254,7 @@ void AbstractTreeViewer::disassociate(Item* item) {
 void AbstractTreeViewer::labelProviderChanged() {
     Control* control = getControl();
     RedrawOff quiet(control);
-    internalRefresh(control, getRoot(), false, true);
+    internalRefresh(control, getRoot(), /*doStruct=*/false, /*updateLabels=*/true);
 }
 
 void AbstractTreeViewer::disposeItem(Item* item) {

@@ -69,23 +69,23 @@ kit::graphics::Image* Wizard::getDefaultPageImage() {
     return defaultImage_.get();
 }
 
-int Wizard::indexOf(IWizardPage* page) const {
+std::optional<size_t> Wizard::indexOf(IWizardPage* page) const {
     for (size_t i = 0; i < pages_.size(); ++i) {
-        if (pages_[i].get() == page) return static_cast<int>(i);
+        if (pages_[i].get() == page) return i;
     }
-    return -1;
+    return std::nullopt;
 }
 
 Ref<IWizardPage> Wizard::getNextPage(IWizardPage* page) {
-    int index = indexOf(page);
-    if (index < 0 || index == static_cast<int>(pages_.size()) - 1) return nullptr;
-    return pages_[static_cast<size_t>(index + 1)];
+    const std::optional<size_t> index = indexOf(page);
+    if (!index || *index + 1 == pages_.size()) return nullptr;
+    return pages_[*index + 1];
 }
 
 Ref<IWizardPage> Wizard::getPreviousPage(IWizardPage* page) {
-    int index = indexOf(page);
-    if (index <= 0) return nullptr;
-    return pages_[static_cast<size_t>(index - 1)];
+    const std::optional<size_t> index = indexOf(page);
+    if (!index || *index == 0) return nullptr;
+    return pages_[*index - 1];
 }
 
 Ref<IWizardPage> Wizard::getPage(const std::string& name) {

@@ -59,7 +59,8 @@ protected:
     Wizard();
 
 private:
-    int indexOf(IWizardPage* page) const;
+    // The page's position among the pages; none when it is not one of them.
+    std::optional<size_t> indexOf(IWizardPage* page) const;
 
     IWizardHost* container_ = nullptr;
     std::vector<Ref<IWizardPage>> pages_;

@@ -25,7 +25,7 @@ kit::Ref<RegistryKey> makeRoot(HKEY handle) {
         "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
     auto index = static_cast<size_t>(reinterpret_cast<uintptr_t>(handle) & 0x0FFFFFFF);
     bool perf = handle == HKEY_PERFORMANCE_DATA;
-    auto key = kit::make<RegistryKey>(handle, true, true, perf);
+    auto key = kit::make<RegistryKey>(handle, /*writable=*/true, /*systemKey=*/true, perf);
     key->name = names.at(index);
     return key;
 }
@@ -96,7 +96,7 @@ kit::Ref<RegistryKey> RegistryKey::openSubKey(const std::string& subKey, bool wr
     LONG rc = RegOpenKeyExW(handle, Utf::toUtf16z(subKey).wide(), 0, writeAccess ? WriteAccess : ReadAccess, &result);
     std::string full = name + "\\" + subKey;
     if (rc == ERROR_SUCCESS && usable(result)) {
-        auto key = kit::make<RegistryKey>(result, writeAccess, false, false);
+        auto key = kit::make<RegistryKey>(result, writeAccess, /*systemKey=*/false, /*perfData=*/false);
         key->name = std::move(full);
         return key;
     }
@@ -111,7 +111,7 @@ kit::Ref<RegistryKey> RegistryKey::createSubKey(const std::string& subKey) {
                               &disposition);
     if (rc != ERROR_SUCCESS) Registry::raiseError(rc, name + "\\" + subKey);
     if (!usable(result)) return nullptr;
-    auto key = kit::make<RegistryKey>(result, true, false, false);
+    auto key = kit::make<RegistryKey>(result, /*writable=*/true, /*systemKey=*/false, /*perfData=*/false);
     key->name = subKey.empty() ? name : name + "\\" + subKey;
     return key;
 }

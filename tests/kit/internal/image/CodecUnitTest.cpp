@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "CodecTestSupport.h"
 #include "kit/internal/image/GIFFileFormat.h"
 #include "kit/internal/image/LEDataInputStream.h"
 #include "kit/internal/image/LEDataOutputStream.h"
+#include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
@@ -1057,6 +1059,43 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
     b[46] = 0x2C;
     b[47] = 0x01;  // 300
     EXPECT_EQ(load(b)[0]->palette->colors.size(), 256u);
+}
+
+// The info header size as the file gives it, or none for data that is not a
+// bitmap file at all; each bitmap codec decides by it and leaves the stream
+// where it was.
+TEST(BmpRecognition, InfoHeaderSizeOrNoneDecidesTheCodec) {
+    auto head = [](uint8_t first, uint8_t second, uint32_t size) {
+        Bytes b(18, 0);
+        b[0] = first;
+        b[1] = second;
+        for (size_t i = 0; i < 4; ++i) b[14 + i] = static_cast<uint8_t>(size >> (8 * i));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::optional<int64_t> size;
+        bool windows;
+        bool os2;
+    };
+    const Case cases[] = {
+        {"Windows header", head('B', 'M', 40), 40, true, false},
+        {"longer Windows header", head('B', 'M', 124), 124, true, false},
+        {"OS/2 header", head('B', 'M', 12), 12, false, true},
+        // A size with the top bit set is a size all the same, which no codec takes.
+        {"size with the top bit set", head('B', 'M', 0xFFFFFFFF), -1, false, false},
+        {"not \"BM\"", head('B', 'A', 40), std::nullopt, false, false},
+        {"shorter than the file header", Bytes{'B', 'M', 0, 0}, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LEDataInputStream in(make<kithelper::ByteArrayInputStream>(c.bytes));
+        EXPECT_EQ(WinBMPFileFormat::peekInfoHeaderSize(in), c.size);
+        EXPECT_EQ(in.getPosition(), 0);
+        EXPECT_EQ(WinBMPFileFormat().recognize(in), c.windows);
+        EXPECT_EQ(OS2BMPFileFormat().recognize(in), c.os2);
+    }
 }
 
 // 32-bit masks whose channels do not start and end on a byte: each pixel

@@ -111,7 +111,8 @@ void ContextManager::setActiveContextIds(std::set<std::string> contextIds) {
     if (contextIds == activeContextIds_) return;
     std::set<std::string> previous = std::exchange(activeContextIds_, std::move(contextIds));
     if (hasListeners())
-        fireContextManagerChanged(ContextManagerEvent(this, std::nullopt, false, true, std::move(previous)));
+        fireContextManagerChanged(ContextManagerEvent(this, std::nullopt, /*contextIdAdded=*/false,
+                                                      /*activeContextsChanged=*/true, std::move(previous)));
 }
 
 void ContextManager::contextChanged(const ContextEvent& event) {
