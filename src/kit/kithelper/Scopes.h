@@ -9,7 +9,9 @@
 //   first (the work succeeded and the step must not undo it).
 //
 // Both live on the stack only: they can be neither copied nor moved, and
-// [[nodiscard]] catches a guard made as a temporary, which would undo at once.
+// [[nodiscard]] (on the constructors too, where the compiler looks for a
+// discarded temporary) catches a guard made as a temporary, which would undo
+// at once.
 // The undo step runs in a destructor and must not throw.
 #pragma once
 
@@ -28,15 +30,15 @@ template <typename T>
 class [[nodiscard]] FlagScope {
 public:
     // Sets `variable` to `value`; the end of the scope restores the old value.
-    FlagScope(T& variable, std::type_identity_t<T> value) : variable_(variable), exit_(variable) {
+    [[nodiscard]] FlagScope(T& variable, std::type_identity_t<T> value) : variable_(variable), exit_(variable) {
         variable_ = std::move(value);
     }
 
     // A flag set for the scope: FlagScope busy(busy_) sets it to true.
-    explicit FlagScope(T& variable) requires std::is_same_v<T, bool> : FlagScope(variable, true) {}
+    [[nodiscard]] explicit FlagScope(T& variable) requires std::is_same_v<T, bool> : FlagScope(variable, true) {}
 
     // Sets `variable` to `value`; the end of the scope sets it to `exitValue`.
-    FlagScope(T& variable, std::type_identity_t<T> value, AtExit, std::type_identity_t<T> exitValue)
+    [[nodiscard]] FlagScope(T& variable, std::type_identity_t<T> value, AtExit, std::type_identity_t<T> exitValue)
         : variable_(variable), exit_(std::move(exitValue)) {
         variable_ = std::move(value);
     }
@@ -54,7 +56,7 @@ private:
 template <typename T>
 class [[nodiscard]] OnExit {
 public:
-    explicit OnExit(T step) : step_(std::move(step)) {}
+    [[nodiscard]] explicit OnExit(T step) : step_(std::move(step)) {}
     ~OnExit() {
         if (armed_) step_();
     }
