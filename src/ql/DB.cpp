@@ -1259,7 +1259,7 @@ std::string DB::readField(int64_t rowid, const std::string& column, bool text) {
         const auto hi = static_cast<uint8_t>(bytes[2 * i + (little ? 1 : 0)]);
         units[i] = static_cast<char16_t>(hi << 8 | lo);
     }
-    std::string utf8 = kit::kithelper::utf::toUtf8<char16_t>(units, kit::kithelper::utf::Malformed::ReplaceSubpart);
+    std::string utf8 = kit::kithelper::utf::toUtf8<char16_t>(units, kit::kithelper::utf::Malformed::Replace);
     if (utf8.size() > kFieldBytes) utf8.resize(kFieldBytes);
     return utf8;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kit/kithelper/Scopes.h"
 #include "forms/base/FormsException.h"
 #include "forms/base/ThreadExceptions.h"
 #include "forms/timer/Timer.h"
@@ -200,10 +201,7 @@ bool Application::pumpEventsFor(uint32_t milliseconds, const std::function<bool(
     }
     bool keepGoing = true;
     kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
-    struct Disposer {
-        timer::Timer* t;
-        ~Disposer() { t->dispose(); }
-    } disposer{t.get()};
+    kit::kithelper::OnExit disposer([t = t.get()] { t->dispose(); });
     PumpTick tick{t.get(), &keepGoing};
     t->setInterval(milliseconds);
     t->tick.add(&tick, &PumpTick::onTick);
@@ -272,14 +270,11 @@ void Application::run(ApplicationContext& context, void (*waitOperation)()) {
     currentContext = &context;
     context.threadExitEvent.add(nullptr, &StopOnExit::fn);
     tf |= Running;
-    struct Cleanup {
-        ApplicationContext& c;
-        ~Cleanup() {
-            tf &= ~(Running | Stop);
-            currentContext = nullptr;
-            c.threadExitEvent.remove(nullptr, &StopOnExit::fn);
-        }
-    } cleanup{context};
+    kit::kithelper::OnExit cleanup([&context] {
+        tf &= ~(Running | Stop);
+        currentContext = nullptr;
+        context.threadExitEvent.remove(nullptr, &StopOnExit::fn);
+    });
     if (context.mainForm) context.mainForm->setVisible(true);  // its window is made now if need be
     for (;;) {
         if (tf & (Stop | Quit)) break;

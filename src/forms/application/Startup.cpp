@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kit/kithelper/Scopes.h"
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -243,19 +244,15 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
             c = it->second;  // kept alive while it handles the message
         }
 
-        struct Forget {  // the window is gone after WM_NCDESTROY, whatever the handler did
-            HWND w;
-            UINT msg;
-            control::Control* c;
-            ~Forget() {
-                if (msg != WM_NCDESTROY) return;
-                {
-                    std::lock_guard<std::mutex> g(handleLock);
-                    handleTable().erase(w);
-                }
-                c->detachHandle();
+        // The window is gone after WM_NCDESTROY, whatever the handler did.
+        kit::kithelper::OnExit forget([window, message, c = c.get()] {
+            if (message != WM_NCDESTROY) return;
+            {
+                std::lock_guard<std::mutex> g(handleLock);
+                handleTable().erase(window);
             }
-        } forget{window, message, c.get()};
+            c->detachHandle();
+        });
 
         c->bookkeeping(m);
         if (!c->preProcessMessage(m)) c->wndProc(m);

@@ -35,7 +35,7 @@ char32_t lowerAscii(char32_t c) {
 char32_t decodeUtf8(std::string_view s, size_t& i) {
     if (i >= s.size()) return kit::kithelper::utf::kReplacement;
     const kit::kithelper::utf::Step step = kit::kithelper::utf::decodeUtf8(s, i);
-    i += step.ok ? step.length : 1;
+    i += step.length;
     return step.cp;
 }
 

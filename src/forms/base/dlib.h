@@ -18,8 +18,9 @@ std::string objectText(const kit::Object* o);
 char32_t lowerAscii(char32_t c);
 
 // Decodes the character that starts at byte `index` and moves `index` past it.
-// Malformed or truncated sequences give U+FFFD and advance by one byte, so a
-// loop over any byte string always ends.
+// A malformed or truncated sequence gives U+FFFD and advances past its
+// maximal ill-formed subpart (at least one byte), so a loop over any byte
+// string always ends.
 char32_t decodeUtf8(std::string_view text, size_t& index);
 
 // FNV-1a of the bytes: equal texts hash equal.

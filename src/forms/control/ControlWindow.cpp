@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Scopes.h"
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/control/Control.h"
@@ -617,11 +618,7 @@ void Control::park() { reparentWindow(Application::parkingWindow()); }
 void Control::reparentWindow(HWND newParent) {
     HWND focus = GetFocus();
     bool hadFocus = focus && (focus == hwnd_ || IsChild(hwnd_, focus));
-    struct Passing {
-        Control* c;
-        bool before;
-        ~Passing() { c->setBit(CBits::Recreating, before); }
-    } passing{this, isRecreating()};
+    kit::kithelper::OnExit passing([this, before = isRecreating()] { setBit(CBits::Recreating, before); });
     setBit(CBits::Recreating, true);
     SetParent(hwnd_, newParent);
     SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -745,12 +742,9 @@ void Control::destroyWindowKeepingState() {
         for (auto& k : c.controls_.items()) self(self, *k);
     };
     collect(collect, *this);
-    struct Restore {
-        std::vector<Marked>& tree;
-        ~Restore() {
-            for (auto& m : tree) m.control->setBit(CBits::Recreating, m.wasRecreating);
-        }
-    } restore{tree};
+    kit::kithelper::OnExit restore([&tree] {
+        for (auto& m : tree) m.control->setBit(CBits::Recreating, m.wasRecreating);
+    });
     for (auto& m : tree) m.control->setBit(CBits::Recreating, true);
     DestroyWindow(hwnd_);
 }
@@ -844,10 +838,7 @@ void Control::initLayout() {
 
 void Control::onLayout(LayoutEventArgs& e) {
     setBit(CBits::InLayout, true);
-    struct Clear {
-        Control* c;
-        ~Clear() { c->setBit(CBits::InLayout, false); }
-    } clear{this};
+    kit::kithelper::OnExit clear([this] { setBit(CBits::InLayout, false); });
     Bounds area = displayRectangle();
     for (auto& c : controls_.items()) {
         if (!c->visible() || !c->hasWindow() || (c->controlKind() & 0x6)) continue;  // MDI children lay out themselves

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/kithelper/Scopes.h"
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/internal/win.h"
@@ -402,10 +403,7 @@ void Form::setFormBorderStyle(FormBorderStyle value) {
         setBit(CBits::Recreating, true);
         ShowWindow(handle(), SW_HIDE);
     }
-    struct Done {
-        Form* f;
-        ~Done() { f->setBit(CBits::Recreating, false); }
-    } done{this};
+    kit::kithelper::OnExit done([this] { setBit(CBits::Recreating, false); });
     uint32_t s = style() & ~static_cast<uint32_t>(WS_CAPTION | WS_THICKFRAME);
     // The hidden window stays hidden while its frame changes: writing the
     // visible bit back would show it unactivated, and the show below would
@@ -427,10 +425,7 @@ void Form::setControlBox(bool on) {
     setStyle(on ? (style() | WS_SYSMENU) : (style() & ~static_cast<uint32_t>(WS_SYSMENU)));
     if (handle() && visible()) {
         setBit(CBits::Recreating, true);
-        struct Done {
-            Form* f;
-            ~Done() { f->setBit(CBits::Recreating, false); }
-        } done{this};
+        kit::kithelper::OnExit done([this] { setBit(CBits::Recreating, false); });
         SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
         ShowWindow(handle(), SW_SHOW);  // shown again as before the hide
@@ -463,11 +458,7 @@ void Form::setShowInTaskbar(bool on) {
         SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     }
-    struct Done {
-        Form* f;
-        bool running;
-        ~Done() { f->setBit(CBits::Recreating, running); }
-    } done{this, recreationRunning};
+    kit::kithelper::OnExit done([this, recreationRunning] { setBit(CBits::Recreating, recreationRunning); });
     if (on) {
         setExStyle(exStyle() | WS_EX_APPWINDOW);
         // Only a parking window that exists can hold the form: none is made here.
@@ -558,21 +549,18 @@ int Form::showDialogCore() {
         }
     }
     const auto alive = kit::kithelper::keepAlive(this);  // closing the dialog may drop its last reference
-    struct Exit {
-        Form* f;
-        ~Exit() {
-            if (f->ownerDisabled_ && f->dialogOwnerWindow_) {
-                EnableWindow(f->dialogOwnerWindow_, TRUE);
-                SetActiveWindow(f->dialogOwnerWindow_);
-            }
-            f->ownerDisabled_ = false;
-            f->modal_ = false;
-            f->dialogOwnerWindow_ = nullptr;
-            if (f->handle())
-                SetWindowPos(f->handle(), nullptr, 0, 0, 0, 0,
-                             SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    kit::kithelper::OnExit exit([this] {
+        if (ownerDisabled_ && dialogOwnerWindow_) {
+            EnableWindow(dialogOwnerWindow_, TRUE);
+            SetActiveWindow(dialogOwnerWindow_);
         }
-    } exit{this};
+        ownerDisabled_ = false;
+        modal_ = false;
+        dialogOwnerWindow_ = nullptr;
+        if (handle())
+            SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                         SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    });
     dialogResult_ = DialogResult::None;
     setVisible(true);
     modal_ = true;

@@ -5,14 +5,15 @@
 
 namespace forms::internal::utf {
 
-// One U+FFFD per byte of an ill-formed sequence, as dlib::decodeUtf8 reads
-// it, so a text and its length in units agree (utf16Length).
+// One U+FFFD per maximal ill-formed subpart, as the toolkit's binding and
+// dlib::decodeUtf8 read it, so a text and its length in units agree
+// (utf16Length).
 std::u16string toUtf16(std::string_view text) {
-    return kit::kithelper::utf::toUtf16<char16_t>(text, kit::kithelper::utf::Malformed::ReplaceByte);
+    return kit::kithelper::utf::toUtf16<char16_t>(text, kit::kithelper::utf::Malformed::Replace);
 }
 
 std::string fromUtf16(std::u16string_view text) {
-    return kit::kithelper::utf::toUtf8(text, kit::kithelper::utf::Malformed::ReplaceByte);
+    return kit::kithelper::utf::toUtf8(text, kit::kithelper::utf::Malformed::Replace);
 }
 
 size_t utf16Length(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
@@ -186,10 +187,7 @@ std::string CLabel::shortenText(graphics::GC* gc, const std::string& t, int widt
     int max = l / 2, min = 0, mid = max / 2 - 1;
     if (mid <= 0) return t;
     Ref<graphics::TextLayout> layout = graphics::TextLayout::create(getDisplay());
-    struct Disposer {
-        graphics::TextLayout* layout;
-        ~Disposer() { layout->dispose(); }
-    } disposer{layout.get()};
+    kithelper::OnExit disposer([layout = layout.get()] { layout->dispose(); });
     layout->setText(t);
     mid = validateOffset(layout.get(), mid);
     while (min < mid && mid < max) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/custom/DefaultContent.h"
 #include "kit/custom/StyledTextEvent.h"
@@ -370,10 +371,7 @@ void StyledText::print() {
     options->printTextForeground = options->printTextBackground = true;
     options->printTextFontStyle = options->printLineBackground = true;
     // The printer goes whether or not the job ran through.
-    struct Disposer {
-        printing::Printer* printer;
-        ~Disposer() { printer->dispose(); }
-    } disposer{printer.get()};
+    kithelper::OnExit disposer([printer = printer.get()] { printer->dispose(); });
     make<Printing>(this, printer, options)->run();
 }
 

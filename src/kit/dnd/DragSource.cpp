@@ -1,5 +1,6 @@
 #include "kit/dnd/DragSource.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
@@ -201,21 +202,16 @@ void DragSource::drag(widgets::Event* dragDetect) {
     DWORD effect = DROPEFFECT_NONE;
     HRESULT result = DRAGDROP_S_CANCEL;
     {
-        struct Restore {
-            DragSource* source;
-            widgets::Display* d;
-            Ref<Object> before;
-            Ref<widgets::ImageList> images;  // outlives the drag image shown from it
-            ~Restore() {
-                source->hideDragImage();
-                if (images) images->dispose();
-                d->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, before);
-            }
-        } restore{this, display, idleBefore, nullptr};
+        Ref<widgets::ImageList> images;  // outlives the drag image shown from it
+        kithelper::OnExit restore([&] {
+            hideDragImage();
+            if (images) images->dispose();
+            display->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, idleBefore);
+        });
         if (start->image) {
-            restore.images = make<widgets::ImageList>(0);
-            restore.images->add(start->image.get());
-            showDragImage(dragDetect, start.get(), restore.images->getHandle());
+            images = make<widgets::ImageList>(0);
+            images->add(start->image.get());
+            showDragImage(dragDetect, start.get(), images->getHandle());
         }
         result = DoDragDrop(data_->comPtr(), dropSource_->comPtr(), DND::toDropEffect(getStyle()), &effect);
     }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
@@ -76,21 +77,16 @@ void DropTarget::registerWithOle() {
     if (control_->getKeyedData(DND::DropTargetKey)) DND::error(DND::ErrorCannotInitDrop);
     com_ = ComRef<DropTargetCom>::adopt(new DropTargetCom(this));
     // Undo what was registered when a later step fails.
-    struct Undo {
-        DropTarget* t;
-        bool done = false;
-        ~Undo() {
-            if (done) return;
-            if (t->registered_) RevokeDragDrop(t->control_->getHandle());
-            if (t->locked_) CoLockObjectExternal(t->com_->comPtr(), FALSE, TRUE);
-            t->registered_ = t->locked_ = false;
-        }
-    } undo{this};
+    kithelper::OnExit undo([this] {
+        if (registered_) RevokeDragDrop(control_->getHandle());
+        if (locked_) CoLockObjectExternal(com_->comPtr(), FALSE, TRUE);
+        registered_ = locked_ = false;
+    });
     if (CoLockObjectExternal(com_->comPtr(), TRUE, TRUE) != S_OK) DND::error(DND::ErrorCannotInitDrop);
     locked_ = true;
     if (RegisterDragDrop(control_->getHandle(), com_->comPtr()) != S_OK) DND::error(DND::ErrorCannotInitDrop);
     registered_ = true;
-    undo.done = true;
+    undo.release();
     control_->setKeyedData(DND::DropTargetKey, Ref<Object>(this));
     auto onControlDispose = Listener::dgListener([this](widgets::Event*) {
         if (!isDisposed()) dispose();
@@ -256,10 +252,7 @@ HRESULT DropTarget::dragLeave() {
 
 HRESULT DropTarget::drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
     // The source's data object is given back however the drop ends.
-    struct ReleaseAtEnd {
-        ComRef<IDataObject>& held;
-        ~ReleaseAtEnd() { held.reset(); }
-    } releaseAtEnd{dragData_};
+    kithelper::OnExit releaseAtEnd([this] { dragData_.reset(); });
     auto leave = make<DNDEvent>();
     leave->widget = this;
     leave->time = static_cast<int>(GetMessageTime());
@@ -298,10 +291,8 @@ HRESULT DropTarget::drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
     event->dataType = chosenDataType_;
     event->data = object;
     {
-        struct ShowAgain {
-            ~ShowAgain() { ImageList_DragShowNolock(TRUE); }
-        } showAgain;
         ImageList_DragShowNolock(FALSE);
+        kithelper::OnExit showAgain([] { ImageList_DragShowNolock(TRUE); });
         notifyListeners(DND::Drop, event);
     }
     refreshUnderDragImage();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
@@ -32,16 +33,6 @@ Finder& finder() {
     static Finder f;
     return f;
 }
-
-// Restores the process error mode when it leaves scope.
-class ErrorModeGuard {
-public:
-    explicit ErrorModeGuard(UINT mode) : previous_(SetErrorMode(mode)) {}
-    ~ErrorModeGuard() { SetErrorMode(previous_); }
-
-private:
-    UINT previous_;
-};
 
 std::string hex(DWORD v) {
     char buf[16];
@@ -408,7 +399,8 @@ void Device::setWarnings(bool) { checkDevice(); }
 
 void Device::checkGdip() {
     if (gdipToken) return;
-    ErrorModeGuard mode(SEM_FAILCRITICALERRORS);
+    // The process error mode comes back however the start ends.
+    kithelper::OnExit mode([previous = SetErrorMode(SEM_FAILCRITICALERRORS)] { SetErrorMode(previous); });
     if (!Gdip::isAvailable()) KIT::errorWithDetail(KIT::ERROR_NO_GRAPHICS_LIBRARY, nullptr, " [GDI+ is required]");
     internal::gdip::GdiplusStartupInput input{};
     input.GdiplusVersion = 1;

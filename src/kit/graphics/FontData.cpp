@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/exceptions.h"
@@ -125,10 +126,7 @@ void FontData::setLocale(std::optional<std::string_view> locale) {
     if (!OS::EnumSystemLocalesW) return;
     {
         std::lock_guard<std::mutex> g(localeLock());
-        localeTarget = this;
-        struct Clear {
-            ~Clear() { localeTarget = nullptr; }
-        } clear;
+        kithelper::FlagScope target(localeTarget, this, kithelper::atExit, nullptr);
         OS::EnumSystemLocalesW(enumLocalesProc, LCID_SUPPORTED);
     }
     kithelper::NativeGuard::rethrowPending();

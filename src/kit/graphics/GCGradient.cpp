@@ -2,6 +2,7 @@
 // to the background colour. In order of preference: a GDI+ gradient brush
 // (advanced mode), the system's GradientFill, or band images tiled over the
 // rectangle (printers, XOR mode, a failed GradientFill).
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Device.h"
@@ -83,10 +84,7 @@ void ImageData::fillGradientRectangle(GC* gc, Device* device, int x, int y, int 
                                       const RGB& fromRGB, const RGB& toRGB, int redBits, int greenBits, int blueBits) {
     Ref<ImageData> band = createGradientBand(width, height, vertical, fromRGB, toRGB, redBits, greenBits, blueBits);
     Ref<Image> image = Image::fromImageData(device, band);
-    struct Dispose {
-        Image* image;
-        ~Dispose() { image->dispose(); }
-    } dispose{image.get()};
+    kithelper::OnExit dispose([image = image.get()] { image->dispose(); });
     int bw = band->width, bh = band->height;
     if (bw == 1 || bh == 1) {
         gc->drawImageScaled(image.get(), 0, 0, bw, bh, x, y, width, height);

@@ -7,6 +7,7 @@
 // TransparentBlt or mask blits, opaque bitmaps through BitBlt / StretchBlt.
 // Printers cannot combine masks with raster operations; they get a clip
 // region made from the mask instead.
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GC.h"
@@ -264,14 +265,10 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
             released = true;
         }
     }
-    struct Reselect {
-        GC* gc;
-        HANDLE bitmap;
-        bool active;
-        ~Reselect() {
-            if (active && gc->data) gc->data->savedBitmap = static_cast<HBITMAP>(SelectObject(gc->handle, bitmap));
-        }
-    } reselect{other, image->handle, released};
+    kithelper::OnExit reselect([other, bitmap = image->handle, released] {
+        if (released && other->data)
+            other->data->savedBitmap = static_cast<HBITMAP>(SelectObject(other->handle, bitmap));
+    });
     if (image->alpha != -1 || !image->alphaData.empty())
         drawBitmapAlpha(image, drawing, bm);
     else if (image->transparentPixel != -1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
@@ -147,11 +148,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
             // Locked for reading: the lock refuses a mode of 0. A failed lock
             // gives no rows to read: no picture.
             if (Gdip::BitmapLockBits(bitmap, &all, 1 /* read */, format, &locked) == Gdip::Ok && locked.Scan0) {
-                struct Unlock {
-                    GpBitmap* bitmap;
-                    GpBitmapData* data;
-                    ~Unlock() { Gdip::BitmapUnlockBits(bitmap, data); }
-                } unlock{bitmap, &locked};
+                kithelper::OnExit unlock([bitmap, &locked] { Gdip::BitmapUnlockBits(bitmap, &locked); });
                 int transparent = -1;
                 Ref<PaletteData> palette;
                 switch (format) {

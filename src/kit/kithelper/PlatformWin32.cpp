@@ -10,17 +10,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "kit/kithelper/utf.h"
+
 namespace kit::kithelper::platform {
 
 namespace {
 
-std::wstring widen(std::string_view s) {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
+// A name that is not UTF-8 reads as every other text at the boundary does.
+std::wstring widen(std::string_view s) { return utf::toUtf16<wchar_t>(s, utf::Malformed::Replace); }
 
 }  // namespace
 

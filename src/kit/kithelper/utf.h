@@ -2,17 +2,16 @@
 // binding, the interop library's strict conversions, the forms library and the
 // runtime's own string helpers.
 //
-// Its users differ only in what becomes of ill-formed input, so that is a
-// parameter (Malformed) rather than a codec of each's own:
-// - ReplaceSubpart: one U+FFFD per maximal ill-formed subpart, as the Unicode
-//   standard recommends (the Win32 binding: "\xE2\x82" is one U+FFFD);
-// - ReplaceByte: one U+FFFD per byte of an ill-formed sequence (the forms
-//   library: "\xE2\x82" is two), so a forms loop over bytes never stalls;
-// - Refuse: stop at the first ill-formed sequence and report its index (the
-//   interop library, which raises there so a malformed name never reaches
-//   the system as something else).
-// On the UTF-16 side an unpaired surrogate is one unit, so both replacing
-// rules give one U+FFFD for it.
+// There is one rule for ill-formed input, with two ways to answer it
+// (Malformed):
+// - Replace: one U+FFFD per maximal ill-formed subpart, as the Unicode
+//   standard recommends ("\xE2\x82" is one U+FFFD); the text around it is
+//   kept. The Win32 binding, the forms library and the runtime do this.
+// - Refuse: stop at the first ill-formed sequence and report its index, the
+//   very place Replace would put its first U+FFFD (the interop library, which
+//   raises there so a malformed name never reaches the system as something
+//   else).
+// On the UTF-16 side an unpaired surrogate is one unit and one U+FFFD.
 //
 // Well-formed means the shortest form of a scalar value: no overlong form, no
 // encoded surrogate, nothing above U+10FFFF, nothing cut off by the end.
@@ -32,7 +31,7 @@ namespace kit::kithelper::utf {
 inline constexpr char32_t kReplacement = 0xFFFD;
 inline constexpr size_t kAllConverted = std::string_view::npos;
 
-enum class Malformed { ReplaceSubpart, ReplaceByte, Refuse };
+enum class Malformed { Replace, Refuse };
 
 // One decoding step: a well-formed code point and its length in units, or
 // (ok false, cp kReplacement) the length of the maximal ill-formed subpart,
@@ -128,7 +127,7 @@ size_t appendUtf8AsUtf16(std::basic_string<Unit>& out, std::string_view text, Ma
         }
         if (rule == Malformed::Refuse) return i;
         appendUtf16(out, kReplacement);
-        i += rule == Malformed::ReplaceByte ? 1 : step.length;
+        i += step.length;
     }
     return kAllConverted;
 }

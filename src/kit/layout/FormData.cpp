@@ -1,5 +1,6 @@
 #include "kit/layout/FormData.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/layout/LayoutHost.h"
 #include "kit/layout/LayoutText.h"
@@ -19,19 +20,6 @@ struct FormData::Direction {
 };
 
 namespace {
-
-// Marks a child's edges as being resolved for the length of a scope, so
-// that a failure inside does not leave the mark behind.
-class Visiting {
-public:
-    explicit Visiting(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Visiting() { flag_ = false; }
-    Visiting(const Visiting&) = delete;
-    Visiting& operator=(const Visiting&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // The FormData of a sibling that an attachment may follow: a live child of
 // the same composite. A disposed sibling is dropped from the attachment.
@@ -79,7 +67,7 @@ Ref<FormAttachment> FormData::nearEdge(const Direction& d, LayoutHost& host, Lay
     LayoutChild* sibling = nullptr;
     FormData* siblingData = followedSibling(*attachment, host, sibling);
     if (!siblingData) return resolved = attachment;
-    Visiting visiting(isVisited);
+    kithelper::FlagScope visiting(isVisited, true, kithelper::atExit, false);
     Ref<FormAttachment> siblingNear = siblingData->nearEdge(d, host, *sibling, spacing, flush);
     Ref<FormAttachment> edge;
     if (attachment->alignment == d.nearAlignment) {
@@ -107,7 +95,7 @@ Ref<FormAttachment> FormData::farEdge(const Direction& d, LayoutHost& host, Layo
     LayoutChild* sibling = nullptr;
     FormData* siblingData = followedSibling(*attachment, host, sibling);
     if (!siblingData) return resolved = attachment;
-    Visiting visiting(isVisited);
+    kithelper::FlagScope visiting(isVisited, true, kithelper::atExit, false);
     Ref<FormAttachment> siblingFar = siblingData->farEdge(d, host, *sibling, spacing, flush);
     Ref<FormAttachment> edge;
     if (attachment->alignment == d.farAlignment) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
@@ -88,14 +89,9 @@ Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
     const LONG_PTR clip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const bool changed = (oldBits & clip) != clip;
     if (changed) SetWindowLongPtrW(handle, GWL_STYLE, oldBits | clip);
-    struct Restore {
-        Composite* composite;
-        bool changed;
-        LONG_PTR bits;
-        ~Restore() {
-            if (changed && !composite->isDisposed()) SetWindowLongPtrW(composite->handle, GWL_STYLE, bits);
-        }
-    } restore{this, changed, oldBits};
+    kithelper::OnExit restore([this, changed, oldBits] {
+        if (changed && !isDisposed()) SetWindowLongPtrW(handle, GWL_STYLE, oldBits);
+    });
 
     const bool background = !(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT));
     if (!hooks(KIT::Paint)) {
@@ -132,12 +128,9 @@ void Composite::paintBuffered() {
     event->y = ps.rcPaint.top;
     event->width = width;
     event->height = height;
-    struct DisposeGC {
-        graphics::GC* gc;
-        ~DisposeGC() {
-            if (!gc->isDisposed()) gc->dispose();
-        }
-    } disposeGC{gc.get()};
+    kithelper::OnExit disposeGC([gc = gc.get()] {
+        if (!gc->isDisposed()) gc->dispose();
+    });
     sendEventRecord(KIT::Paint, event);
     event->gc = nullptr;
     if (data->focusDrawn && !isDisposed()) updateUIState();
@@ -151,13 +144,10 @@ void Composite::paintWithContext() {
     data->windowHandle = handle;
     data->paintStruct = &ps;
     Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(paintDc, data);
-    struct DisposeGC {
-        graphics::GC* gc;
-        ~DisposeGC() {
-            if (gc && !gc->isDisposed()) gc->dispose();
-        }
+    auto disposeGC = [](graphics::GC* context) {
+        if (context && !context->isDisposed()) context->dispose();
     };
-    DisposeGC disposePaint{gc.get()};
+    kithelper::OnExit disposePaint([&, paintGC = gc.get()] { disposeGC(paintGC); });
 
     // The exact exposed area, needed to split it or to clip an off-screen copy.
     UniqueRegion sysRgn(CreateRectRgn(0, 0, 0, 0));
@@ -179,19 +169,15 @@ void Composite::paintWithContext() {
     const bool drawBackground = !(style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT | KIT::NO_BACKGROUND));
     Ref<graphics::Image> image;
     Ref<graphics::GC> imageGC;
-    DisposeGC disposeImageGC{nullptr};
-    struct DisposeImage {
-        graphics::Image* image = nullptr;
-        ~DisposeImage() {
-            if (image && !image->isDisposed()) image->dispose();
-        }
-    } disposeImage;
+    // Declared after the two they dispose, so they run first.
+    kithelper::OnExit disposeImageGC([&] { disposeGC(imageGC.get()); });
+    kithelper::OnExit disposeImage([&image] {
+        if (image && !image->isDisposed()) image->dispose();
+    });
     graphics::GC* target = gc.get();
     if (offscreen) {
         image = graphics::Image::withSize(display, width, height);
-        disposeImage.image = image.get();
         imageGC = graphics::GC::create(image.get(), gc->getStyle() & KIT::RIGHT_TO_LEFT);
-        disposeImageGC.gc = imageGC.get();
         HDC imageDc = imageGC->handle;
         imageGC->getGCData()->uiState = data->uiState;
         imageGC->setForeground(getForeground().get());
@@ -265,12 +251,9 @@ Result Composite::onPrintClient(WPARAM wParam, LPARAM lParam) {
         event->y = rect.top;
         event->width = rect.right - rect.left;
         event->height = rect.bottom - rect.top;
-        struct DisposeGC {
-            graphics::GC* gc;
-            ~DisposeGC() {
-                if (!gc->isDisposed()) gc->dispose();
-            }
-        } disposeGC{gc.get()};
+        kithelper::OnExit disposeGC([gc = gc.get()] {
+            if (!gc->isDisposed()) gc->dispose();
+        });
         sendEventRecord(KIT::Paint, event);
         event->gc = nullptr;
     }
@@ -412,11 +395,7 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
         }
         if (!topmost) {
             HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
-            display->lockActiveWindow = true;
-            struct Unlock {
-                Display* display;
-                ~Unlock() { display->lockActiveWindow = false; }
-            } unlock{display};
+            kithelper::FlagScope lock(display->lockActiveWindow, true, kithelper::atExit, false);
             setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
         }
         break;

@@ -23,7 +23,7 @@
 #include "kit/graphics/Region.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -695,7 +695,7 @@ bool Control::sendFocusEvent(EventType type) {
         // running would refuse every later focus change.
         d->focusEvent = type;
         d->focusControl = this;
-        scopes::OnExit clear([d] {
+        kithelper::OnExit clear([d] {
             d->focusEvent = EventType::None;
             d->focusControl = nullptr;
         });
@@ -1298,10 +1298,8 @@ int& Control::windowPosNesting() {
 }
 
 Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
-    struct Nesting {
-        Nesting() { ++windowPosNesting(); }
-        ~Nesting() { --windowPosNesting(); }
-    } nesting;
+    ++windowPosNesting();
+    kithelper::OnExit nesting([] { --windowPosNesting(); });
     LRESULT code = callWindowProc(handle, WM_WINDOWPOSCHANGED, wParam, lParam);
     return resultOf(code);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
@@ -604,13 +605,9 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
         Display* d = display;
         const bool lock = d->isXMouseActive();
         if (lock) d->lockActiveWindow = true;
-        struct Unlock {
-            Display* display;
-            bool lock;
-            ~Unlock() {
-                if (lock) display->lockActiveWindow = false;
-            }
-        } unlock{d, lock};
+        kithelper::OnExit unlock([d, lock] {
+            if (lock) d->lockActiveWindow = false;
+        });
         if (otherIsShellOrNone && isShell) {
             sendEventType(KIT::Deactivate);
             if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);

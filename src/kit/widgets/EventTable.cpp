@@ -1,5 +1,6 @@
 #include "kit/widgets/EventTable.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/TypedListener.h"
@@ -42,14 +43,11 @@ bool EventTable::hooks(EventType type) const {
 void EventTable::sendEvent(Event* event) {
     if (types_.empty()) return;
     level_ += level_ >= 0 ? 1 : -1;
-    struct Leave {
-        EventTable* table;
-        ~Leave() {
-            const bool compactPending = table->level_ < 0;
-            table->level_ += table->level_ > 0 ? -1 : 1;
-            if (compactPending && table->level_ == 0) table->compact();
-        }
-    } leave{this};
+    kithelper::OnExit leave([this] {
+        const bool compactPending = level_ < 0;
+        level_ += level_ > 0 ? -1 : 1;
+        if (compactPending && level_ == 0) compact();
+    });
     // Length and slots are read anew every round: listeners hooked by a
     // listener are reached by this same send.
     for (size_t i = 0; i < types_.size(); i++) {

@@ -1,5 +1,6 @@
 #include "kit/widgets/Synchronizer.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Device.h"
 #include "kit/widgets/Display.h"
@@ -96,17 +97,13 @@ bool Synchronizer::runAsyncMessages(bool all) {
                 std::lock_guard<std::mutex> g(messageLock_);
                 syncThread_ = lock->thread;
             }
-            struct Finish {
-                Synchronizer* self;
-                RunnableLock* lock;
-                ~Finish() {
-                    {
-                        std::lock_guard<std::mutex> g(self->messageLock_);
-                        self->syncThread_ = nullptr;
-                    }
-                    lock->notifyAll();
+            kithelper::OnExit finish([this, lock = lock.get()] {
+                {
+                    std::lock_guard<std::mutex> g(messageLock_);
+                    syncThread_ = nullptr;
                 }
-            } finish{this, lock.get()};
+                lock->notifyAll();
+            });
             try {
                 lock->run();
             } catch (...) {

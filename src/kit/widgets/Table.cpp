@@ -13,12 +13,12 @@
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 // The items array grows by a few rows while the user watches them appear,

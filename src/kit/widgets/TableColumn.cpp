@@ -12,14 +12,14 @@
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
 using kit::internal::win32::Selection;
 using kit::internal::win32::WindowDC;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;

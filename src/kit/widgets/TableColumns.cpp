@@ -18,12 +18,12 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 // Room the header text needs besides its glyphs.

@@ -21,7 +21,7 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -33,7 +33,7 @@ using kit::internal::win32::Selection;
 using kit::internal::win32::UniqueBitmap;
 using kit::internal::win32::UniqueImageList;
 using kit::internal::win32::WindowDC;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 bool isEmpty(const RECT& rect) { return rect.left == rect.right; }
@@ -600,7 +600,7 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
     if (!dragDetect) display->runDragDrop = false;
     LRESULT code;
     {
-        scopes::OnExit allowDrag([&] {
+        kithelper::OnExit allowDrag([&] {
             if (!dragDetect) display->runDragDrop = true;
         });
         code = callListViewProc(handle, msg, wParam, lParam, forceSelect);

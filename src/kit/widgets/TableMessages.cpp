@@ -14,12 +14,12 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
@@ -119,7 +119,7 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     const int topBefore = imageBackground ? static_cast<int>(send(LVM_GETTOPINDEX)) : 0;
     // Whether this message changes the selection, asked afresh; an enclosing
     // message gets its own answer back however this one is left.
-    std::optional<FlagScope> selectionWatch;
+    std::optional<FlagScope<bool>> selectionWatch;
     if (checkSelection) selectionWatch.emplace(wasSelected, false);
     bool fixScroll = false;
     if (!(style & KIT::H_SCROLL) || !(style & KIT::V_SCROLL)) {

@@ -1,4 +1,5 @@
 #include "kit/widgets/MouseButtons.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/Text.h"
 
 #include <algorithm>
@@ -29,17 +30,8 @@ constexpr int LIMIT_MASK = 0x7FFFFFFF;
 // Answered by rich edit controls only; the plain one falls back below.
 constexpr UINT EM_GETSCROLLPOS_MSG = WM_USER + 221;
 
-// Sets a flag for the length of one native call.
-class Raised {
-public:
-    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Raised() { flag_ = false; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& flag_;
-};
+// Sets a flag for the length of one native call; it is clear afterwards.
+kithelper::FlagScope<bool> raised(bool& flag) { return {flag, true, kithelper::atExit, false}; }
 
 bool isDown(int key) { return GetKeyState(key) < 0; }
 bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -201,7 +193,7 @@ void Text::replaceSelection(std::string_view text) {
     auto [start, end] = nativeSelection();
     const int room = limit - (GetWindowTextLengthW(handle) - (end - start));
     std::wstring units = textlimit::fit(OS::toWide(text), room);
-    Raised flag(ignoreCharacter);
+    const auto flag = raised(ignoreCharacter);
     SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(units.c_str()));
 }
 
@@ -351,7 +343,7 @@ Point Text::getCaretLocation() {
         // blank put there for the moment, unseen by listeners.
         auto [start, end] = nativeSelection();
         {
-            Raised modify(ignoreModify), character(ignoreCharacter);
+            const auto modify = raised(ignoreModify), character = raised(ignoreCharacter);
             SendMessageW(handle, EM_SETSEL, offset, offset);
             SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L" "));
             pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
@@ -804,7 +796,7 @@ Result Text::onImeChar(WPARAM wParam, LPARAM lParam) {
         // The native control turns the character into WM_CHAR messages: they
         // are taken out and dispatched at once, reaching it without a second
         // round of key events.
-        Raised character(ignoreCharacter);
+        const auto character = raised(ignoreCharacter);
         result = callWindowProc(handle, WM_IME_CHAR, wParam, lParam);
         constexpr UINT QUEUED_INPUT = (QS_KEY | QS_MOUSE | QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY) << 16;
         MSG msg;
@@ -910,7 +902,7 @@ Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         {
             // Undo once to see what it would insert, then again to redo:
             // the control keeps a single undo level.
-            Raised character(ignoreCharacter), modify(ignoreModify);
+            const auto character = raised(ignoreCharacter), modify = raised(ignoreModify);
             callWindowProc(handle, msg, wParam, lParam);
             auto [undoStart, undoEnd] = nativeSelection();
             proposed = nativeRange(undoStart, undoEnd);
@@ -922,7 +914,7 @@ Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     auto plainHandling = [&]() -> Result {
         if (msg != WM_UNDO) return std::nullopt;
-        Raised character(ignoreCharacter), verify(ignoreVerify);
+        const auto character = raised(ignoreCharacter), verify = raised(ignoreVerify);
         callWindowProc(handle, msg, wParam, lParam);
         return OS::ONE;
     };

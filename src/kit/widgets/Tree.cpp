@@ -14,7 +14,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -265,7 +265,7 @@ void Tree::remeasureText(HTREEITEM item) {
     tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
     tvItem.hItem = item;
     tvItem.pszText = LPSTR_TEXTCALLBACKW;
-    scopes::FlagScope quiet(suppressCustomDraw);
+    kithelper::FlagScope quiet(suppressCustomDraw);
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
 }
 
@@ -383,7 +383,7 @@ HTREEITEM Tree::insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARA
         insert.item.state = INDEXTOSTATEIMAGEMASK(1);
         insert.item.stateMask = TVIS_STATEIMAGEMASK;
     }
-    scopes::FlagScope quiet(suppressCustomDraw);
+    kithelper::FlagScope quiet(suppressCustomDraw);
     return reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
@@ -406,7 +406,7 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
             if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
         }
         itemsShrinkPending = true;
-        scopes::FlagScope changing(itemsChanging);
+        kithelper::FlagScope changing(itemsChanging);
         // Listeners that run during the deletion (selection) see it done.
         unlinkDeleted(hItem);
         send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
@@ -470,12 +470,12 @@ void Tree::removeAll() {
         SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
         const bool redrawOff = drawCount == 0 && windowVisible();
         if (redrawOff) nativeRedraw(false);
-        scopes::OnExit redrawOn([&] {
+        kithelper::OnExit redrawOn([&] {
             if (redrawOff) nativeRedraw(true);
             InvalidateRect(handle, nullptr, TRUE);
         });
         itemsShrinkPending = true;
-        scopes::FlagScope changing(itemsChanging);
+        kithelper::FlagScope changing(itemsChanging);
         resetLinks();
         done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     }
@@ -502,10 +502,10 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     // The control measures every new item, and again when its painting comes
     // back on: none of them is on screen yet, so none is looked up.
-    scopes::FlagScope bulk(bulkInsert);
+    kithelper::FlagScope bulk(bulkInsert);
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
-    scopes::OnExit redrawOn([&] {
+    kithelper::OnExit redrawOn([&] {
         if (!redrawOff || !handle) return;
         nativeRedraw(true);
         InvalidateRect(handle, nullptr, TRUE);
@@ -521,7 +521,7 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
         const int made = static_cast<int>(childHandles(hParent).size());
         const int makeNow = pendingCount(hParent) > 0 ? made : std::max(made, std::min(count, ROWS_AHEAD));
         for (int i = made; i < makeNow; ++i) {
-            scopes::FlagScope changing(itemsChanging, expanded || itemsChanging);
+            kithelper::FlagScope changing(itemsChanging, expanded || itemsChanging);
             createItem(nullptr, hParent, TVI_LAST, nullptr);
         }
         if (count > countChildren(hParent)) addPendingRows(hParent, count - countChildren(hParent));
@@ -550,7 +550,7 @@ void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
     if (list.empty()) childLists.erase(found);
     const std::optional<HTREEITEM> outer = trimmingParent;
     trimmingParent = hParent;
-    scopes::OnExit restore([&] { trimmingParent = outer; });
+    kithelper::OnExit restore([&] { trimmingParent = outer; });
     for (HTREEITEM hItem : doomed) {
         TreeItem* item = itemAtSlot(itemParam(hItem));
         if (item && !item->isDisposed()) {
@@ -643,7 +643,7 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
     {
         TreeItem* oldRequest = dataRequestItem;
         dataRequestItem = item;
-        scopes::OnExit restore([&] { dataRequestItem = oldRequest; });
+        kithelper::OnExit restore([&] { dataRequestItem = oldRequest; });
         sendEventRecord(KIT::SetData, event);
     }
     if (isDisposed() || item->isDisposed()) return false;

@@ -14,7 +14,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -473,7 +473,7 @@ void Tree::setScrollWidth(int width) {
     const int border = (GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
     const int barWidth = (columnCount != 0 || width != 0) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int headerHeight = (GetWindowLongPtrW(headerHandle, GWL_STYLE) & WS_VISIBLE) ? pos.cy : 0;
-    scopes::FlagScope quiet(suppressResize);
+    kithelper::FlagScope quiet(suppressResize);
     SetWindowPos(handle, nullptr, pos.x - left - border, pos.y + headerHeight - border,
                  pos.cx + left + 2 * border + barWidth, client.bottom - client.top - headerHeight + 2 * border,
                  SWP_NOACTIVATE | SWP_NOZORDER);

@@ -22,7 +22,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 #include <vssym32.h>
 
 namespace kit::widgets {
@@ -1395,7 +1395,7 @@ Result Tree::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
 Result Tree::onPrintClient(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onPrintClient(wParam, lParam);
     if (r) return r;
-    scopes::FlagScope printing(look.printingClient);
+    kithelper::FlagScope printing(look.printingClient);
     return resultOf(callWindowProc(handle, WM_PRINTCLIENT, wParam, lParam));
 }
 

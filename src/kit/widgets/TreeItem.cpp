@@ -8,7 +8,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -489,11 +489,11 @@ void TreeItem::setExpanded(bool expanded) {
     }
     HTREEITEM oldCaret = tree->caretHandle();
     {
-        scopes::FlagScope quiet(tree->suppressExpandEvents);
+        kithelper::FlagScope quiet(tree->suppressExpandEvents);
         // The control measures every child it opens. None of them is on
         // screen yet (the paint that follows asks for the rows it shows), so
         // none is looked up: that costs a row-rectangle message per child.
-        scopes::FlagScope bulk(tree->bulkInsert, tree->bulkInsert || (expanded && (tree->style & KIT::VIRTUAL)));
+        kithelper::FlagScope bulk(tree->bulkInsert, tree->bulkInsert || (expanded && (tree->style & KIT::VIRTUAL)));
         tree->send(TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
     }
     if (top) {

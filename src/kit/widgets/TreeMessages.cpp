@@ -13,12 +13,13 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 
 namespace {
 
@@ -723,7 +724,7 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     Result r;
     {
         doubleClickPoint = hit.pt;
-        scopes::OnExit forget([&] { doubleClickPoint.reset(); });
+        kithelper::OnExit forget([&] { doubleClickPoint.reset(); });
         r = Composite::onLButtonDblClk(wParam, lParam);
     }
     if (r == OS::ZERO || isDisposed() || !hit.hItem) return r;

@@ -20,7 +20,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Invariant.h"
 #include "kit/widgets/Tree.h"
-#include "kit/widgets/WidgetScopes.h"
+#include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
 
@@ -87,7 +87,7 @@ HTREEITEM Tree::insertPlaceholders(HTREEITEM hParent, HTREEITEM hInsertAfter, in
         insert.itemex.iIntegral = rows;
         HTREEITEM placeholder = nullptr;
         {
-            scopes::FlagScope quiet(suppressCustomDraw);
+            kithelper::FlagScope quiet(suppressCustomDraw);
             placeholder = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
         }
         if (!placeholder) return nullptr;
@@ -226,10 +226,10 @@ void Tree::makeRowRange(HTREEITEM hParent, int from, int to) {
             index += placeholder.rows;
         }
     }
-    scopes::FlagScope guard(makingRows);
+    kithelper::FlagScope guard(makingRows);
     // The control measures the rows it is given; none has data yet, and the
     // paint that follows asks for the ones it shows.
-    scopes::FlagScope bulk(bulkInsert);
+    kithelper::FlagScope bulk(bulkInsert);
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
     // Each gap cut goes as a whole and comes back as the placeholders before
@@ -476,7 +476,7 @@ void Tree::ensureRowShown(HTREEITEM hItem) {
     // The item's ancestors were opened by the message, or it was found by
     // its text: placeholders may lie between the view and it.
     makeRowsBetween(rowBelow(*row, -rows - 2LL), rowBelow(*row, rows + 2LL));
-    scopes::FlagScope guard(makingRows);
+    kithelper::FlagScope guard(makingRows);
     send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(hItem));
 }
 

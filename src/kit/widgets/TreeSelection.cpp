@@ -7,12 +7,13 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using scopes::FlagScope;
+using kithelper::FlagScope;
 using scopes::NativeProcScope;
 
 static void checkItemArg(const TreeItem* item) {

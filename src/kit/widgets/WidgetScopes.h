@@ -1,10 +1,7 @@
-// Scoped helpers of the item controls (table, tree): a flag set for the
-// length of one native call, the native window procedure installed for a
-// walk over many items, and an undo step. Each undoes itself even when a
-// listener throws.
+// Scoped helper of the item controls (table, tree): the native window
+// procedure installed for a walk over many items, put back even when a
+// listener throws. Flags and undo steps use kit/kithelper/Scopes.h.
 #pragma once
-
-#include <utility>
 
 #include "kit/graphics/Win32.h"
 
@@ -23,32 +20,6 @@ public:
 private:
     HWND hwnd_;
     LONG_PTR old_;
-};
-
-// Sets a flag for one native call; restores it even when a listener throws.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag, bool value = true) : flag_(flag), old_(flag) { flag = value; }
-    ~FlagScope() { flag_ = old_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool old_;
-};
-
-// Runs an undo step when the scope ends, however it ends.
-template <typename Undo>
-class OnExit {
-public:
-    explicit OnExit(Undo undo) : undo_(std::move(undo)) {}
-    ~OnExit() { undo_(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    Undo undo_;
 };
 
 }  // namespace kit::widgets::scopes

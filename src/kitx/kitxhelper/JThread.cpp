@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/utils.h"
 
 namespace kitx::kitxhelper {
@@ -19,10 +20,7 @@ thread_local JThread* tlsWrapper = nullptr;
 JThread::JThread() : thread(kit::make<Thread>([this] { runBody(); })) {}
 
 void JThread::runBody() {
-    struct Slot {
-        explicit Slot(JThread* w) { tlsWrapper = w; }
-        ~Slot() { tlsWrapper = nullptr; }
-    } slot(this);
+    kit::kithelper::FlagScope slot(tlsWrapper, this, kit::kithelper::atExit, nullptr);
     if (runnable)
         runnable->run();
     else

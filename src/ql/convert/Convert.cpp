@@ -15,6 +15,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "kit/kithelper/Scopes.h"
 #include "ql/config/Config.h"
 
 extern "C" {
@@ -30,17 +31,6 @@ namespace {
 // The document of the conversion in progress on this thread (a plain
 // pointer: thread-locals here must need no destructor).
 thread_local MMIOT* current = nullptr;
-
-// Releases the document when the conversion ends, whichever way it ends.
-struct DocumentGuard {
-    bool release;
-    ~DocumentGuard() {
-        if (release && current) {
-            mkd_cleanup(current);
-            current = nullptr;
-        }
-    }
-};
 
 // The library's address edit: null keeps the address, anything else (from
 // malloc, freed by freeEdit) replaces it.
@@ -138,7 +128,13 @@ std::string Convert::markdownToHtml(const std::string& text, unsigned flags, boo
     const std::string copy = text;  // NUL-terminated
     current = mkd_string(copy.c_str(), static_cast<int>(copy.size()), flags);
     if (!current) fail("convert mkd_string falied");
-    DocumentGuard guard{release};
+    // Releases the document when the conversion ends, whichever way it ends.
+    kit::kithelper::OnExit guard([release] {
+        if (release && current) {
+            mkd_cleanup(current);
+            current = nullptr;
+        }
+    });
     if (flags & kSafeLink) {
         mkd_e_url(current, checkAddress);
         mkd_e_free(current, freeEdit);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
@@ -223,11 +224,7 @@ void showSelection(TreeContext& tree) {
         newerSelectionWaits(tree);
         return;
     }
-    build.running = true;
-    struct Done {
-        TreeContext::PageBuild& build;
-        ~Done() { build.running = false; }
-    } done{build};
+    kit::kithelper::FlagScope running(build.running, true, kit::kithelper::atExit, false);
     try {
         for (bool first = true;; first = false) {
             if (!first) {

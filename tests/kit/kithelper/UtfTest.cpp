@@ -15,43 +15,39 @@ std::u16string toUtf16(std::string_view in, Malformed rule, size_t& refusedAt) {
     return out;
 }
 
-// The same edge cases under the three rules: where they replace alike, where
-// they part, and that a well-formed U+FFFD is text, not a failure.
+// The same edge cases replaced and refused: the refusal falls where the first
+// U+FFFD goes, and a well-formed U+FFFD is text, not a failure.
 TEST(Utf, Utf8EdgeCasesUnderEachRule) {
     struct Case {
         std::string_view in;
-        std::u16string subpart, perByte;
+        std::u16string replaced;
         size_t refusedAt;
     };
     const Case cases[] = {
-        {"a\xEF\xBF\xBD", u"a\xFFFD", u"a\xFFFD", kAll},  // U+FFFD itself
-        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", u"\xD83D\xDE00\xDBFF\xDFFF", u"\xD83D\xDE00\xDBFF\xDFFF", kAll},
-        {"\x80", u"\xFFFD", u"\xFFFD", 0},  // stray continuation
-        {"a\xC0\xAF", u"a\xFFFD\xFFFD", u"a\xFFFD\xFFFD", 1},  // overlong, two bytes
-        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},  // overlong, three bytes
-        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD", 0},  // encoded surrogate
-        {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD", u"\xFFFD\xFFFD\xFFFD\xFFFD", 0},  // above U+10FFFF
-        {"ab\xE2\x82", u"ab\xFFFD", u"ab\xFFFD\xFFFD", 2},  // truncated at the end
+        {"a\xEF\xBF\xBD", u"a\xFFFD", kAll},  // U+FFFD itself
+        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", u"\xD83D\xDE00\xDBFF\xDFFF", kAll},
+        {"\x80", u"\xFFFD", 0},  // stray continuation
+        {"a\xC0\xAF", u"a\xFFFD\xFFFD", 1},  // overlong, two bytes
+        {"\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD", 0},  // overlong, three bytes
+        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD", 0},  // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD", 0},  // above U+10FFFF
+        {"ab\xE2\x82", u"ab\xFFFD", 2},  // truncated at the end
         {"\xF0\x9F\x98"
          "x",
          u"\xFFFD"
          "x",
-         u"\xFFFD\xFFFD\xFFFD"
-         "x",
          0},  // cut off by the next character
-        {"\xC3\xA9\xFF", u"\x00E9\xFFFD", u"\x00E9\xFFFD", 2},
+        {"\xC3\xA9\xFF", u"\x00E9\xFFFD", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.in));
         size_t at = 0;
-        EXPECT_EQ(toUtf16(c.in, Malformed::ReplaceSubpart, at), c.subpart);
-        EXPECT_EQ(at, kAll);
-        EXPECT_EQ(toUtf16(c.in, Malformed::ReplaceByte, at), c.perByte);
+        EXPECT_EQ(toUtf16(c.in, Malformed::Replace, at), c.replaced);
         EXPECT_EQ(at, kAll);
         toUtf16(c.in, Malformed::Refuse, at);
         EXPECT_EQ(at, c.refusedAt);
-        // Repaired in UTF-8, the text reads as its subpart conversion does.
-        EXPECT_EQ(utf::wellFormedUtf8(c.in), utf::toUtf8(std::u16string_view(c.subpart), Malformed::Refuse));
+        // Repaired in UTF-8, the text reads as its replacing conversion does.
+        EXPECT_EQ(utf::wellFormedUtf8(c.in), utf::toUtf8(std::u16string_view(c.replaced), Malformed::Refuse));
     }
 }
 
@@ -74,8 +70,7 @@ TEST(Utf, Utf16EdgeCasesUnderEachRule) {
         {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD", 0},  // reversed pair
     };
     for (const Case& c : cases) {
-        for (Malformed rule : {Malformed::ReplaceSubpart, Malformed::ReplaceByte})
-            EXPECT_EQ(utf::toUtf8(std::u16string_view(c.in), rule), c.replaced);
+        EXPECT_EQ(utf::toUtf8(std::u16string_view(c.in), Malformed::Replace), c.replaced);
         std::string out;
         EXPECT_EQ(utf::appendUtf16AsUtf8(out, std::u16string_view(c.in), Malformed::Refuse), c.refusedAt);
     }

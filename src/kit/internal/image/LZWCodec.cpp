@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/Invariant.h"
 
 namespace kit::internal::image {
@@ -467,10 +468,7 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     // One set is kept for the process (still reachable, never freed).
     static std::atomic<DecodeScratch*> spare{nullptr};
     scratch_.reset(spare.exchange(nullptr));
-    struct PutBack {
-        LZWCodec& codec;
-        ~PutBack() { delete spare.exchange(codec.scratch_.release()); }
-    } putBack{*this};
+    kithelper::OnExit putBack([this] { delete spare.exchange(scratch_.release()); });
     if (!scratch_) scratch_ = std::make_unique_for_overwrite<DecodeScratch>();
     if (scratch_->windowCapacity < windowSize_ + WindowSlack) {
         scratch_->window.reset();

@@ -23,13 +23,12 @@ namespace kit::internal::win32::utf16 {
 
 template <typename Unit>
 std::basic_string<Unit> fromUtf8(std::string_view text) {
-    return kithelper::utf::toUtf16<Unit>(text, kithelper::utf::Malformed::ReplaceSubpart);
+    return kithelper::utf::toUtf16<Unit>(text, kithelper::utf::Malformed::Replace);
 }
 
 template <typename Unit>
 std::string toUtf8(const Unit* units, size_t count) {
-    return kithelper::utf::toUtf8(std::basic_string_view<Unit>(units, count),
-                                  kithelper::utf::Malformed::ReplaceSubpart);
+    return kithelper::utf::toUtf8(std::basic_string_view<Unit>(units, count), kithelper::utf::Malformed::Replace);
 }
 
 inline bool isAscii(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "kitx/ui/action/ActionContributionItem.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/graphics/GC.h"
@@ -488,10 +489,7 @@ std::optional<std::string> ActionContributionItem::truncateTextToFit(const std::
     if (!image) return text;
     const int maxWidth = 4 * image->getBounds().width;
     Ref<kit::graphics::GC> gc = kit::graphics::GC::create(toolItem->getParent());
-    struct Disposer {
-        kit::graphics::GC* gc;
-        ~Disposer() { gc->dispose(); }
-    } disposer{gc.get()};
+    kit::kithelper::OnExit disposer([gc = gc.get()] { gc->dispose(); });
     if (gc->textExtent(*text).x < maxWidth) return text;
     // Cut only between code points, never inside one.
     for (int cut = static_cast<int>(text->size()); cut > 0;) {

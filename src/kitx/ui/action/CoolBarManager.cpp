@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/CoolItem.h"
@@ -167,20 +168,17 @@ void CoolBarManager::update(bool force) {
     if ((!isDirty() && !force) || !hasLiveCoolBar()) return;
     Ref<CoolBar> bar = coolBar_;
     // Redraw and the lock come back also when a fill raises.
-    struct Restore {
-        CoolBar* bar;
-        bool relock;
-        ~Restore() {
-            if (bar->isDisposed()) return;
-            if (relock) bar->setLocked(true);
-            bar->setRedraw(true);
-        }
-    } restore{bar.get(), false};
+    bool relock = false;
+    kit::kithelper::OnExit restore([bar = bar.get(), &relock] {
+        if (bar->isDisposed()) return;
+        if (relock) bar->setLocked(true);
+        bar->setRedraw(true);
+    });
     bar->setRedraw(false);
     refresh();
     if (bar->getLocked()) {
         bar->setLocked(false);
-        restore.relock = true;
+        relock = true;
     }
 
     std::vector<Ref<CoolItem>> bands = bar->getItems();

@@ -1,5 +1,6 @@
 #include "kitx/ui/action/StatusLineManager.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
 #include "kitx/ui/action/GroupMarker.h"
 
@@ -66,12 +67,9 @@ void StatusLineManager::update(bool force) {
     Ref<StatusLine> line = statusLine_;
     line->setRedraw(false);
     // Redraw comes back on also when a fill raises.
-    struct RedrawOn {
-        StatusLine* line;
-        ~RedrawOn() {
-            if (!line->isDisposed()) line->setRedraw(true);
-        }
-    } redrawOn{line.get()};
+    kit::kithelper::OnExit redrawOn([line = line.get()] {
+        if (!line->isDisposed()) line->setRedraw(true);
+    });
     // The controls items made earlier carry their item; the line's own parts carry nothing.
     for (const auto& child : line->getChildren())
         if (cast<IContributionItem>(child->getData())) child->dispose();

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/CoolItem.h"
@@ -28,20 +29,6 @@ using kit::widgets::CoolBar;
 using kit::widgets::CoolItem;
 using kit::widgets::Event;
 using kit::widgets::ToolBar;
-
-// Locks the bands again on leaving, also through an exception.
-struct Unlocked {
-    CoolBar* bar;
-    bool relock;
-    explicit Unlocked(CoolBar* b) : bar(b), relock(b->getLocked()) {
-        if (relock) bar->setLocked(false);
-    }
-    ~Unlocked() {
-        if (relock && !bar->isDisposed()) bar->setLocked(true);
-    }
-    Unlocked(const Unlocked&) = delete;
-    Unlocked& operator=(const Unlocked&) = delete;
-};
 
 // When the lent menu hides, takes it off the tool bar and withdraws itself.
 class TakeBackMenu : public Object, public kit::widgets::Listener {
@@ -126,7 +113,12 @@ void ToolBarContributionItem::resizeCoolItem(bool changeCurrentSize) {
     if (disposed_ || !coolItem_ || coolItem_->isDisposed()) return;
     Ref<CoolItem> item = coolItem_;  // its dispose listener clears the field
     Ref<CoolBar> coolBar(item->getParent());
-    Unlocked unlocked(coolBar.get());
+    // Locks the bands again on leaving, also through an exception.
+    const bool relock = coolBar->getLocked();
+    if (relock) coolBar->setLocked(false);
+    kit::kithelper::OnExit unlocked([bar = coolBar.get(), relock] {
+        if (relock && !bar->isDisposed()) bar->setLocked(true);
+    });
     Ref<kit::widgets::Control> control(item->getControl());
     auto* bar = dynamic_cast<ToolBar*>(control.get());
     if (!bar || bar->isDisposed() || bar->getItemCount() < 1) {

@@ -114,7 +114,9 @@ void ToolBarManager::update(bool force) {
     const uint32_t kept = static_cast<uint32_t>(oldCount) - static_cast<uint32_t>(toRemove.size());
     const bool redrawOff = static_cast<uint32_t>(clean.size()) - kept >= REDRAW_OFF_THRESHOLD;
     if (redrawOff) bar->setRedraw(false);
-    // Redraw comes back on also when a fill raises.
+    // Redraw comes back on also when a fill raises. A guard of its own, not a
+    // scope-exit step: redraw must be back before the layout below, so it is
+    // also undone early, once.
     struct RedrawGuard {
         ToolBar* bar;
         bool off;

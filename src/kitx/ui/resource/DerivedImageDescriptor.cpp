@@ -1,18 +1,11 @@
 #include "kitx/ui/resource/DerivedImageDescriptor.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KITException.h"
 #include "kit/widgets/Display.h"
 #include "kitx/ui/resource/DeviceResourceException.h"
 
 namespace kitx::ui::resource {
-
-namespace {
-// Disposes a temporary image however the scope is left.
-struct DisposeOnExit {
-    Image* image;
-    ~DisposeOnExit() { image->dispose(); }
-};
-}  // namespace
 
 Ref<Object> DerivedImageDescriptor::createResource(Device* device) {
     try {
@@ -29,14 +22,14 @@ Ref<Object> DerivedImageDescriptor::createResource(Device* device) {
 Ref<Image> DerivedImageDescriptor::createImage(IfMissing ifMissing, Device* device) {
     Ref<Image> source = baseDescriptor_->createImage(ifMissing, device);
     if (!source) return nullptr;
-    DisposeOnExit release{source.get()};
+    kit::kithelper::OnExit release([image = source.get()] { image->dispose(); });
     return Image::fromImage(device, source.get(), flags_);
 }
 
 Ref<ImageData> DerivedImageDescriptor::getImageData() {
     Ref<Image> image = createImage(IfMissing::ReturnDefault, kit::widgets::Display::getCurrent().get());
     if (!image) return nullptr;
-    DisposeOnExit release{image.get()};
+    kit::kithelper::OnExit release([image = image.get()] { image->dispose(); });
     return image->getImageData();
 }
 

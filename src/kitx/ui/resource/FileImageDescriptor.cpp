@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/kithelper/BufferedInputStream.h"
@@ -23,16 +24,13 @@ Ref<Image> FileImageDescriptor::createImage(IfMissing ifMissing, Device* device)
 Ref<ImageData> FileImageDescriptor::getImageData() {
     auto stream = kit::make<BufferedInputStream>(
         kit::make<ByteArrayInputStream>(std::vector<uint8_t>(data_.begin(), data_.end())), 8192);
-    struct CloseOnExit {
-        BufferedInputStream* stream;
-        ~CloseOnExit() {
-            try {
-                stream->close();
-            } catch (...) {
-                // Closing a memory stream cannot lose anything.
-            }
+    kit::kithelper::OnExit closer([stream = stream.get()] {
+        try {
+            stream->close();
+        } catch (...) {
+            // Closing a memory stream cannot lose anything.
         }
-    } closer{stream.get()};
+    });
     try {
         return ImageData::fromStream(stream);
     } catch (const kit::KITException& e) {

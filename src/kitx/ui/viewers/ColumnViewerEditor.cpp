@@ -1,5 +1,6 @@
 #include "kitx/ui/viewers/ColumnViewerEditor.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Item.h"
@@ -35,18 +36,6 @@ public:
 
 private:
     WeakRef<Object> editor_;
-};
-
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool* flag) : flag_(flag) { *flag_ = true; }
-    ~FlagScope() { *flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool* flag_;
 };
 
 bool live(const Control* control) { return control && !control->isDisposed(); }
@@ -174,7 +163,7 @@ void ColumnViewerEditor::endEditing(Deactivation how) {
     // A focus loss while the editor is being taken away must not end it twice.
     if (inEditorDeactivation_) return;
     const auto self = kit::kithelper::keepAlive(this);  // the model's setter may drop the viewer's editor
-    FlagScope deactivating(&inEditorDeactivation_);
+    kit::kithelper::FlagScope deactivating(inEditorDeactivation_);
     Ref<CellEditor> editor = cellEditor_;
     Ref<ViewerCell> cell = cell_;
     if (editor && cell) {

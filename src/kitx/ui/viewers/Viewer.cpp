@@ -1,5 +1,6 @@
 #include "kitx/ui/viewers/Viewer.h"
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/events/HelpEvent.h"
 #include "kit/events/HelpListener.h"
@@ -69,14 +70,8 @@ void Viewer::fireHelpRequested(kit::events::HelpEvent* event) {
 
 void Viewer::handleHelpRequest(kit::events::HelpEvent* event) {
     Assert::isNotNull(event);
-    Ref<Object> oldData = event->data;
-    event->data = Ref<Object>(static_cast<Object*>(this));
     // Restored however the listeners end: the event goes back to the control.
-    struct Restore {
-        kit::events::HelpEvent* event;
-        Ref<Object> data;
-        ~Restore() { event->data = data; }
-    } restore{event, oldData};
+    kit::kithelper::FlagScope restore(event->data, Ref<Object>(static_cast<Object*>(this)));
     fireHelpRequested(event);
 }
 

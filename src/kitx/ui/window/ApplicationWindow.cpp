@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/custom/BusyIndicator.h"
 #include "kit/kithelper/Runnable.h"
@@ -221,11 +222,7 @@ bool ApplicationWindow::close() {
 
 void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IProgressRunnable* operation) {
     using kitx::ui::operation::ModalContext;
-    struct InProgress {
-        bool& flag;
-        explicit InProgress(bool& f) : flag(f) { flag = true; }
-        ~InProgress() { flag = false; }
-    } inProgress(operationInProgress_);
+    kit::kithelper::FlagScope inProgress(operationInProgress_, true, kit::kithelper::atExit, false);
 
     Ref<kitx::ui::action::StatusLineManager> mgr(getStatusLineManager());
     if (!mgr) {

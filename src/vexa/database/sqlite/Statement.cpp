@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "kit/kithelper/Scopes.h"
 #include "vexa/database/sqlite/Base.h"
 
 namespace vexa::database::sqlite {
@@ -223,11 +224,7 @@ int32_t Statement::step() {
     const auto alive = keepAlive(this);  // a user function may drop the last reference
     int rc = 0;
     {
-        stepping_ = true;
-        struct Done {
-            bool& stepping;
-            ~Done() { stepping = false; }
-        } done{stepping_};
+        kit::kithelper::FlagScope stepping(stepping_, true, kit::kithelper::atExit, false);
         QL_INVARIANT(stateHolds());
         rc = sqlite3_step(handle_);
     }

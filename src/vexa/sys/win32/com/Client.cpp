@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/exceptions.h"
 #include "vexa/sys/win32/Registry.h"
 #include "vexa/text/convert/Utf.h"
@@ -94,13 +95,12 @@ Variant toArg(SAFEARRAY* p) {
 
 namespace {
 
-// Clears argument Variants when it goes out of scope.
-struct ClearArgs {
-    std::vector<Variant>& a;
-    ~ClearArgs() {
-        for (auto& v : a) Core::clearVariant(&v);
-    }
-};
+// Clears argument Variants when the scope ends.
+auto clearArgs(std::vector<Variant>& args) {
+    return kit::kithelper::OnExit([&args] {
+        for (auto& v : args) Core::clearVariant(&v);
+    });
+}
 
 // One Invoke with the arguments given in argument order; nothing is cleared.
 Variant invokeRaw(DISPID member, WORD flags, IDispatch* target, const Variant* args, size_t count) {
@@ -137,7 +137,7 @@ std::string typeNameOf(IDispatch* target) {
 }  // namespace
 
 Variant Client::invokeByIdArgs(DISPID member, WORD flags, IDispatch* target, std::vector<Variant>& args) {
-    ClearArgs clear{args};  // also when something below throws
+    const auto clear = clearArgs(args);  // also when something below throws
 
     // Indexed assignment: obj.Member(index) = values.
     if ((flags & DISPATCH_PROPERTYPUT) && args.size() >= 2) {
@@ -316,7 +316,7 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
         if (given < h.argumentKinds.size()) return DISP_E_BADPARAMCOUNT;
 
         std::vector<Variant> args(h.argumentKinds.size());
-        ClearArgs clear{args};  // on every way out: a refused conversion or a throwing handler too
+        const auto clear = clearArgs(args);  // on every way out: a refused conversion or a throwing handler too
         for (size_t i = 0; i < h.argumentKinds.size(); ++i) {
             VARIANTARG& src = params->rgvarg[given - 1 - i];  // the arguments come last first
             VARTYPE want = h.argumentKinds[i];

@@ -58,10 +58,7 @@ void Core::freeBstr(BSTR s) {
 
 std::string Core::fromBstr(BSTR s) {
     if (!s) return {};
-    struct Free {
-        BSTR s;
-        ~Free() { SysFreeString(s); }
-    } free{s};
+    const OwnedBstr owned = OwnedBstr::adopt(s);
     UINT n = SysStringLen(s);
     if (n == 0) return {};
     return Utf::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));

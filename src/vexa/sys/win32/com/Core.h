@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "kit/kithelper/Scopes.h"
 #include "kit/internal/win32/Com.h"
 #include "kit/kithelper/Object.h"
 
@@ -77,21 +78,15 @@ public:
     // Runs the action, then releases the interface (also when the action throws).
     template <typename F, typename I>
     static void callAndRelease(F&& action, I* object) {
-        struct Release {
-            I* o;
-            ~Release() {
-                if (o) o->Release();
-            }
-        } release{object};
+        kit::kithelper::OnExit release([object] {
+            if (object) object->Release();
+        });
         std::forward<F>(action)();
     }
     // Runs the action, then clears the VARIANT (also when the action throws).
     template <typename F>
     static void callAndClear(F&& action, VARIANT* v) {
-        struct Clear {
-            VARIANT* v;
-            ~Clear() { clearVariant(v); }
-        } clear{v};
+        kit::kithelper::OnExit clear([v] { clearVariant(v); });
         std::forward<F>(action)();
     }
 

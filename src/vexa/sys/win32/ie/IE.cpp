@@ -11,6 +11,13 @@ using com::Core;
 
 namespace {
 VARIANT_BOOL vbool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// The reference a caller hands over with its release flag, held so that it is
+// given back however the operation ends (a refused id raises).
+template <typename T>
+com::ComRef<T> handedOver(T* object, bool release) {
+    return release ? com::ComRef<T>::adopt(object) : com::ComRef<T>();
+}
 }  // namespace
 
 HWND IE::getWindowHandle(IWebBrowser2* browser) {
@@ -82,26 +89,24 @@ std::string IE::getInnerText(IHTMLElement* element) {
 }
 
 IHTMLElement* IE::getElementById(std::string_view id, IHTMLDocument3* document, bool release) {
+    const auto given = handedOver(document, release);
     IHTMLElement* element = nullptr;
     if (document) {
         com::OwnedBstr name(id);
         if (FAILED(document->getElementById(name.get(), &element))) element = nullptr;
     }
-    if (release) Core::releaseObject(document);
     return element;
 }
 
 IHTMLElement* IE::getElementByIdInDocument(std::string_view id, IDispatch* document, bool release) {
-    IHTMLElement* e = getElementById(id, Core::castToDocument3(document).get(), false);
-    if (release) Core::releaseObject(document);
-    return e;
+    const auto given = handedOver(document, release);
+    return getElementById(id, Core::castToDocument3(document).get(), false);
 }
 
 IHTMLElement* IE::getElementByIdInBrowser(std::string_view id, IWebBrowser2* browser, bool release) {
+    const auto given = handedOver(browser, release);
     const auto d3 = com::ComRef<IHTMLDocument3>::adopt(getDocument3(browser));
-    IHTMLElement* e = getElementById(id, d3.get(), false);
-    if (release) Core::releaseObject(browser);
-    return e;
+    return getElementById(id, d3.get(), false);
 }
 
 IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& options) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "ComStubs.h"
+#include "kit/internal/win32/Com.h"
+#include "kit/kithelper/exceptions.h"
 #include "support/BrowserStandin.h"
 #include "support/OddIid.h"
 #include "support/WineProcess.h"
@@ -109,6 +111,44 @@ struct NoDocumentBrowser final : IWebBrowser2Stubs {
     }
 };
 
+// A document and a browser of our own that count their references, so a
+// lookup shows whether it gave back the reference it was handed.
+struct CountedDocument final : IHTMLDocument3Stubs {
+    long refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        using kit::internal::win32::isIid;
+        if (isIid(&iid, IID_IUnknown) || isIid(&iid, IID_IDispatch) || isIid(&iid, IID_IHTMLDocument3)) {
+            *out = static_cast<IHTMLDocument3*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE getElementById(BSTR, IHTMLElement** element) override {
+        *element = nullptr;
+        return S_OK;
+    }
+};
+
+struct CountedBrowser final : IWebBrowser2Stubs {
+    long refs = 1;
+    CountedDocument* document = nullptr;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** d) override {
+        document->AddRef();
+        *d = document;
+        return S_OK;
+    }
+};
+
 // A test that talked to the stand-in must leave it no more to serve than it
 // found: every browser, document and element it was given was released. What
 // an earlier test left (and failed for) is not counted again.
@@ -124,6 +164,35 @@ struct Browser : ::testing::Test {
 };
 
 }  // namespace
+
+// With its release flag a lookup gives back the reference it was handed
+// however it ends, also when the id cannot be made a system string.
+TEST(ElementLookup, TheReleaseFlagGivesTheReferenceBackAlsoWhenTheIdIsRefused) {
+    for (const std::string_view id : {std::string_view("main"), std::string_view("bad \xFF")}) {
+        SCOPED_TRACE(std::string(id));
+        const bool refused = id.back() == '\xFF';
+        const auto lookup = [refused](const auto& call) {
+            if (refused)
+                EXPECT_THROW(call(), kit::kithelper::UnicodeException);
+            else
+                EXPECT_EQ(call(), nullptr);
+        };
+        CountedDocument document;
+        lookup([&] { return IE::getElementById(id, &document, true); });
+        EXPECT_EQ(document.refs, 0);
+
+        document.refs = 1;
+        lookup([&] { return IE::getElementByIdInDocument(id, &document, true); });
+        EXPECT_EQ(document.refs, 0);
+
+        document.refs = 1;
+        CountedBrowser browser;
+        browser.document = &document;
+        lookup([&] { return IE::getElementByIdInBrowser(id, &browser, true); });
+        EXPECT_EQ(browser.refs, 0);
+        EXPECT_EQ(document.refs, 1);  // the browser's document went back too
+    }
+}
 
 TEST_F(Browser, CreatingTwiceStartsOneStandin) {
     IWebBrowser2* first = IE::create(nullptr, {{"Width", 550}, {"Height", 500}});
