@@ -1,6 +1,9 @@
 // The external action callback over a binding manager and a command manager.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "kitx/core/commands/ExecutionException.h"
 #include "kitx/core/runtime/IStatus.h"
 #include "ActionTestSupport.h"
@@ -156,6 +159,46 @@ TEST_F(CommandCallbackTest, ListenersHearWhenTheirCommandsBindingsChange) {
     callback->removePropertyChangeListener("save", second);
     bindings->setBindings({bind("CTRL+V", "save")});
     EXPECT_EQ(second->heard.size(), 2u);
+}
+
+// A callback whose end is seen, installed as the process's only holder.
+class Watched final : public CommandCallback {
+public:
+    Watched(Ref<BindingManager> b, Ref<CommandManager> c, bool* gone) : CommandCallback(b, c), gone_(gone) {}
+    ~Watched() override { *gone_ = true; }
+
+private:
+    bool* gone_;
+};
+
+// Hears a change; the first one it hears may run some code of the listener's.
+struct Reacting final : kitx::ui::util::IPropertyChangeListener {
+    std::function<void()> onChange;
+    void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {
+        if (onChange) std::exchange(onChange, nullptr)();
+    }
+};
+
+TEST_F(CommandCallbackTest, AListenerThatLetsGoOfTheCallbackLetsItFinishTellingTheOthers) {
+    bindings->setBindings({bind("CTRL+S", "save"), bind("CTRL+X", "cut")});
+    bool gone = false;
+    struct Uninstall {
+        ~Uninstall() { ExternalActionManager::getInstance()->setCallback(nullptr); }
+    } uninstall;
+    ExternalActionManager::getInstance()->setCallback(make<Watched>(bindings, commands, &gone));
+    auto callback = ExternalActionManager::getInstance()->getCallback();
+    // "cut" is told before "save": it replaces the process's callback.
+    auto replacing = make<Reacting>(), later = make<Reacting>();
+    replacing->onChange = [] { ExternalActionManager::getInstance()->setCallback(nullptr); };
+    bool goneWhenToldLater = true;
+    later->onChange = [&] { goneWhenToldLater = gone; };
+    callback->addPropertyChangeListener("cut", replacing);
+    callback->addPropertyChangeListener("save", later);
+    callback = nullptr;
+
+    bindings->setBindings({bind("CTRL+T", "save"), bind("CTRL+Y", "cut")});
+    EXPECT_FALSE(goneWhenToldLater) << "told by a callback already gone";
+    EXPECT_TRUE(gone) << "let go of once done";
 }
 
 TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager) {
