@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "kitx/core/commands/ExecutionException.h"
@@ -222,6 +223,37 @@ TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager
     }
     EXPECT_EQ(executions->heard, (std::vector<std::string>{"starting save with its event", "succeeded save",
                                                            "failed save", "notEnabled save", "notDefined save"}));
+}
+
+// Checkers whose code fails on its first call: the failure reaches the
+// caller, and the callback answers the next question as it should.
+TEST_F(CommandCallbackTest, ACheckerThatFailsLeavesTheCallbackAnswering) {
+    struct Failing final : ExternalActionManager::IActiveChecker, ExternalActionManager::IExecuteApplicable {
+        int calls = 0;
+        void failFirst() {
+            if (++calls == 1) throw std::runtime_error("checker failed");
+        }
+        bool isActive(std::string_view) override {
+            failFirst();
+            return false;
+        }
+        bool isApplicable(IAction*) override {
+            failFirst();
+            return true;
+        }
+    };
+    auto executions = make<Executions>();
+    commands->addExecutionListener(executions);
+    auto active = make<Failing>(), applicable = make<Failing>();
+    auto callback = make<CommandCallback>(bindings, commands, active, applicable);
+    EXPECT_THROW(callback->isActive("save"), std::runtime_error);
+    EXPECT_FALSE(callback->isActive("save")) << "the checker's answer";
+    auto save = make<Action>("Save");
+    save->setActionDefinitionId("save");
+    EXPECT_THROW(callback->postExecuteSuccess(save.get(), nullptr), std::runtime_error);
+    EXPECT_TRUE(executions->heard.empty());
+    callback->postExecuteSuccess(save.get(), nullptr);
+    EXPECT_EQ(executions->heard, std::vector<std::string>{"succeeded save"});
 }
 
 }  // namespace

@@ -178,5 +178,24 @@ TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
     }
 }
 
+// A host whose code fails when asked to update its title: the wizard keeps
+// the new title, the failure reaches the caller, and later titles reach it.
+TEST_F(WizardTest, AHostThatFailsToUpdateItsTitleLeavesTheTitleSet) {
+    class Failing : public Host {
+    public:
+        void updateWindowTitle() override {
+            Host::updateWindowTitle();
+            if (titleUpdates == 1) throw std::runtime_error("host failed");
+        }
+    } host;
+    auto wizard = kit::kithelper::make<TestWizard>();
+    wizard->setContainer(&host);
+    EXPECT_THROW(wizard->setWindowTitle("Install"), std::runtime_error);
+    EXPECT_EQ(wizard->getWindowTitle(), "Install");
+    wizard->setWindowTitle("Update");
+    EXPECT_EQ(wizard->getWindowTitle(), "Update");
+    EXPECT_EQ(host.titleUpdates, 2);
+}
+
 }  // namespace
 }  // namespace kitx::ui::wizard
