@@ -211,6 +211,15 @@ TEST(Pump, MessageFilterConsumesBeforeDispatch) {
     EXPECT_EQ(w.control->pings, 0);
 }
 
+TEST(Pump, NoFilterIsNone) {
+    Window w;
+    Application::addMessageFilter(nullptr);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    Application::removeMessageFilter(nullptr);
+    EXPECT_EQ(w.control->pings, 1) << "dispatched as without filters";
+}
+
 TEST(Timer, StatesIntervalsAndSelfStop) {
     kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
     EXPECT_FALSE(t->isEnabled());

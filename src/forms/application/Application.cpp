@@ -113,7 +113,10 @@ Application::ExceptionEvent& Application::threadException() {
 void Application::setCollectionHook(std::function<void()> hook) { collectionHook() = std::move(hook); }
 void Application::setCollectionTimerState(uint32_t state) { collectState = state; }
 
-void Application::addMessageFilter(base::IMessageFilter* filter) { filters().push_back(filter); }
+// No filter stands for none: nothing is added.
+void Application::addMessageFilter(base::IMessageFilter* filter) {
+    if (filter) filters().push_back(filter);
+}
 
 void Application::removeMessageFilter(base::IMessageFilter* filter) {
     auto& list = filters();

@@ -451,6 +451,22 @@ TEST(DrawItemArgs, BackgroundAndFocusRectangle) {
     EXPECT_EQ(paint.clipRectangle, Rect(1, 2, 3, 4));
 }
 
+// Without a context, or with one given back, the arguments draw nothing:
+// no context stands for none, and a given-back one holds no handle.
+TEST(DrawItemArgs, NoContextOrOneGivenBackDrawsNothing) {
+    auto gone = canvas(30, 30);
+    gone->dispose();
+    const kit::Ref<Graphics> contexts[] = {nullptr, gone};
+    for (const auto& g : contexts)
+        for (const uint32_t state : {0u, static_cast<uint32_t>(ODS_FOCUS)}) {
+            SCOPED_TRACE(testing::Message() << (g ? "given back" : "none") << ", state " << state);
+            forms::event::DrawItemEventArgs args(g, Rect(2, 2, 10, 6), state, Color::fromRgb(WHITE));
+            args.drawBackground();
+            args.drawFocusRectangle();
+            EXPECT_EQ(args.graphics.get(), g.get()) << "kept as given";
+        }
+}
+
 // ----- pictures read by the system's loader -----
 
 #include "forms/drawing/Picture.h"

@@ -187,11 +187,15 @@ bool ActionContributionItem::overridesAllowEnabling() {
 
 void ActionContributionItem::onWidgetDispose(Event* event) {
     if (event->widget.get() != widget_.get()) return;
+    // The item lets go of the widget and the action also when the creator's
+    // code fails; that failure is raised after.
+    kit::kithelper::OnExit letGo([this] {
+        action_->removePropertyChangeListener(actionListener_);
+        widget_ = nullptr;
+        releaseImageManager();
+    });
     if (action_->getStyle() == IAction::STYLE_DROP_DOWN_MENU && menuCreatorUsed_)
         if (Ref<IMenuCreator> creator = action_->getMenuCreator()) creator->dispose();
-    action_->removePropertyChangeListener(actionListener_);
-    widget_ = nullptr;
-    releaseImageManager();
 }
 
 void ActionContributionItem::handleWidgetSelection(Event* event, bool selection) {
@@ -392,7 +396,9 @@ void ActionContributionItem::restoreCascadeMenu(Event* event) {
         if (!proxy->isDisposed()) {
             Ref<MenuItem> cascade(proxy->getParentItem());
             proxy->dispose();
-            if (cascade && !cascade->isDisposed()) cascade->setMenu(self->heldMenu_.get());
+            // A creator's menu that is gone by now (or was given disposed) is none.
+            Menu* held = self->heldMenu_ && !self->heldMenu_->isDisposed() ? self->heldMenu_.get() : nullptr;
+            if (cascade && !cascade->isDisposed()) cascade->setMenu(held);
         }
         Ref<Menu> held = std::exchange(self->heldMenu_, nullptr);
         if (held && !held->isDisposed()) held->notifyListeners(KIT::Hide, nullptr);

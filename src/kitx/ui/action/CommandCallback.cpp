@@ -161,6 +161,9 @@ void CommandCallback::removePropertyChangeListener(std::string_view commandId,
 
 void CommandCallback::bindingManagerChanged(const BindingManagerEvent& event) {
     if (!event.isActiveBindingsChanged()) return;
+    // A listener may let go of the last reference to this callback (replace
+    // the process's callback): it lives until every listener was told.
+    const auto alive = kit::kithelper::keepAlive(this);
     const auto snapshot = listeners_;  // listeners may register or leave while told
     for (const auto& [id, list] : snapshot) {
         if (!event.isActiveBindingsChangedFor(commandOf(id))) continue;

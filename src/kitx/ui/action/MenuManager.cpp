@@ -100,8 +100,11 @@ void MenuManager::dispose() {
 
 void MenuManager::fill(Menu* parent, int index) {
     if (menuItem_ && !menuItem_->isDisposed()) return;
+    // Asked first: the key binding callback's code may fail or change this
+    // manager, which must not leave a cascade without its text and menu.
+    const std::string text = getMenuText().value_or("");
     menuItem_ = index >= 0 ? MenuItem::create(parent, KIT::CASCADE, index) : MenuItem::create(parent, KIT::CASCADE);
-    menuItem_->setText(getMenuText().value_or(""));
+    menuItem_->setText(text);
     if (image_) {
         auto manager = newImageManager();
         menuItem_->setImage(manager->createImage(image_));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <exception>
 #include <optional>
 
 #include "kit/KIT.h"
@@ -211,6 +213,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
+// A saved place is any int: added to the parent's, it stays an int.
+int addClamped(int a, int b) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, INT_MIN, INT_MAX));
+}
+
 // The parent shell's location, to keep a dialog's place relative to it.
 kit::graphics::Point parentOrigin(kit::widgets::Shell* shell) {
     kit::widgets::Composite* parent = shell->getParent();
@@ -248,7 +255,7 @@ kit::graphics::Point Dialog::getInitialLocation(const kit::graphics::Point& init
         const int x = settings->getInt(DIALOG_ORIGIN_X);
         const int y = settings->getInt(DIALOG_ORIGIN_Y);
         const kit::graphics::Point origin = parentOrigin(getShell());
-        result = kit::graphics::Point(x + origin.x, y + origin.y);
+        result = kit::graphics::Point(addClamped(x, origin.x), addClamped(y, origin.y));
     } catch (const kit::kithelper::NumberFormatException&) {
         // Nothing usable saved: the computed location stands.
     }
@@ -274,13 +281,23 @@ void Dialog::saveDialogBounds(kit::widgets::Shell* shell) {
 }
 
 bool Dialog::close() {
-    if (auto* shell = getShell(); shell && !shell->isDisposed()) saveDialogBounds(shell);
+    // A store that cannot keep the bounds does not keep the dialog open: it
+    // closes, and the store's failure is raised after.
+    std::exception_ptr failure;
+    if (auto* shell = getShell(); shell && !shell->isDisposed()) {
+        try {
+            saveDialogBounds(shell);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     bool closed = Window::close();
     if (closed) {
         buttons_.clear();
         buttonBar_ = nullptr;
         dialogArea_ = nullptr;
     }
+    if (failure) std::rethrow_exception(failure);
     return closed;
 }
 

@@ -164,6 +164,8 @@ void TrayDialog::openTray(Ref<DialogTray> tray) {
         right->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
         contents = tray->createContents(shell.get());
         if (!contents) throw kit::kithelper::NullPointerException("Tray contents were null");
+        // The tray's code opened another tray meanwhile: that one stays.
+        if (tray_) throw kit::kithelper::IllegalStateException("Tray was already open");
         if (shell->isDisposed() || contents->isDisposed()) {
             throw kit::kithelper::IllegalStateException("Tray needs the dialog's shell");
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/KIT.h"
 #include "kit/events/ShellAdapter.h"
@@ -32,7 +33,14 @@ using kitx::core::runtime::Assert;
 
 namespace {
 
-Point centerOf(const Rectangle& r) { return Point(r.x + r.width / 2, r.y + r.height / 2); }
+// Sizes and places can come from outside (a dialog's saved bounds) and be any
+// int: the sums below are taken wide and brought back into an int.
+int clampedInt(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
+
+Point centerOf(const Rectangle& r) {
+    return Point(clampedInt(static_cast<long long>(r.x) + r.width / 2),
+                 clampedInt(static_cast<long long>(r.y) + r.height / 2));
+}
 
 class FontChangeListener : public kitx::ui::util::IPropertyChangeListener {
 public:
@@ -242,10 +250,12 @@ Point Window::getInitialLocation(const Point& initialSize) {
     Ref<kit::widgets::Monitor> monitor = parent ? parent->getMonitor() : shell->getDisplay()->getPrimaryMonitor();
     Rectangle area = monitor->getClientArea();
     Point centre = centerOf(parent ? parent->getBounds() : area);
-    int x = centre.x - initialSize.x / 2;
+    const long long x = static_cast<long long>(centre.x) - initialSize.x / 2;
     // Two thirds of the window lie above the centre line.
-    int y = std::max(area.y, std::min(centre.y - initialSize.y * 2 / 3, area.y + area.height - initialSize.y));
-    return Point(x, y);
+    const long long y =
+        std::max<long long>(area.y, std::min(centre.y - static_cast<long long>(initialSize.y) * 2 / 3,
+                                             static_cast<long long>(area.y) + area.height - initialSize.y));
+    return Point(clampedInt(x), clampedInt(y));
 }
 
 Rectangle Window::getConstrainedShellBounds(const Rectangle& preferred) {
@@ -254,8 +264,10 @@ Rectangle Window::getConstrainedShellBounds(const Rectangle& preferred) {
     Rectangle bounds = monitor->getClientArea();
     result.height = std::min(result.height, bounds.height);
     result.width = std::min(result.width, bounds.width);
-    result.x = std::max(bounds.x, std::min(result.x, bounds.x + bounds.width - result.width));
-    result.y = std::max(bounds.y, std::min(result.y, bounds.y + bounds.height - result.height));
+    result.x = clampedInt(std::max<long long>(
+        bounds.x, std::min<long long>(result.x, static_cast<long long>(bounds.x) + bounds.width - result.width)));
+    result.y = clampedInt(std::max<long long>(
+        bounds.y, std::min<long long>(result.y, static_cast<long long>(bounds.y) + bounds.height - result.height)));
     return result;
 }
 
@@ -275,7 +287,10 @@ Ref<kit::widgets::Monitor> Window::getClosestMonitor(Display* display, const Poi
         Rectangle area = monitor->getClientArea();
         if (area.containsPoint(p)) return monitor;
         Point c = centerOf(area);
-        long long dx = c.x - p.x, dy = c.y - p.y;
+        const long long dx = static_cast<long long>(c.x) - p.x, dy = static_cast<long long>(c.y) - p.y;
+        // Only a distance under the starting minimum can win; a side this
+        // long alone is past it (and its square past a long long's sum).
+        if (std::llabs(dx) > INT_MAX || std::llabs(dy) > INT_MAX) continue;
         long long distance = dx * dx + dy * dy;
         if (distance < best) {
             best = distance;

@@ -89,7 +89,8 @@ Ref<IWizardPage> Wizard::getPreviousPage(IWizardPage* page) {
 }
 
 Ref<IWizardPage> Wizard::getPage(const std::string& name) {
-    for (const auto& page : pages_) {
+    const auto pages = pages_;
+    for (const auto& page : pages) {
         if (page->getName() == name) return page;
     }
     return nullptr;

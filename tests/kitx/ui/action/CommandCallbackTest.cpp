@@ -1,6 +1,10 @@
 // The external action callback over a binding manager and a command manager.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
 #include "kitx/core/commands/ExecutionException.h"
 #include "kitx/core/runtime/IStatus.h"
 #include "ActionTestSupport.h"
@@ -158,6 +162,46 @@ TEST_F(CommandCallbackTest, ListenersHearWhenTheirCommandsBindingsChange) {
     EXPECT_EQ(second->heard.size(), 2u);
 }
 
+// A callback whose end is seen, installed as the process's only holder.
+class Watched final : public CommandCallback {
+public:
+    Watched(Ref<BindingManager> b, Ref<CommandManager> c, bool* gone) : CommandCallback(b, c), gone_(gone) {}
+    ~Watched() override { *gone_ = true; }
+
+private:
+    bool* gone_;
+};
+
+// Hears a change; the first one it hears may run some code of the listener's.
+struct Reacting final : kitx::ui::util::IPropertyChangeListener {
+    std::function<void()> onChange;
+    void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override {
+        if (onChange) std::exchange(onChange, nullptr)();
+    }
+};
+
+TEST_F(CommandCallbackTest, AListenerThatLetsGoOfTheCallbackLetsItFinishTellingTheOthers) {
+    bindings->setBindings({bind("CTRL+S", "save"), bind("CTRL+X", "cut")});
+    bool gone = false;
+    struct Uninstall {
+        ~Uninstall() { ExternalActionManager::getInstance()->setCallback(nullptr); }
+    } uninstall;
+    ExternalActionManager::getInstance()->setCallback(make<Watched>(bindings, commands, &gone));
+    auto callback = ExternalActionManager::getInstance()->getCallback();
+    // "cut" is told before "save": it replaces the process's callback.
+    auto replacing = make<Reacting>(), later = make<Reacting>();
+    replacing->onChange = [] { ExternalActionManager::getInstance()->setCallback(nullptr); };
+    bool goneWhenToldLater = true;
+    later->onChange = [&] { goneWhenToldLater = gone; };
+    callback->addPropertyChangeListener("cut", replacing);
+    callback->addPropertyChangeListener("save", later);
+    callback = nullptr;
+
+    bindings->setBindings({bind("CTRL+T", "save"), bind("CTRL+Y", "cut")});
+    EXPECT_FALSE(goneWhenToldLater) << "told by a callback already gone";
+    EXPECT_TRUE(gone) << "let go of once done";
+}
+
 TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager) {
     auto executions = make<Executions>();
     commands->addExecutionListener(executions);
@@ -179,6 +223,37 @@ TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager
     }
     EXPECT_EQ(executions->heard, (std::vector<std::string>{"starting save with its event", "succeeded save",
                                                            "failed save", "notEnabled save", "notDefined save"}));
+}
+
+// Checkers whose code fails on its first call: the failure reaches the
+// caller, and the callback answers the next question as it should.
+TEST_F(CommandCallbackTest, ACheckerThatFailsLeavesTheCallbackAnswering) {
+    struct Failing final : ExternalActionManager::IActiveChecker, ExternalActionManager::IExecuteApplicable {
+        int calls = 0;
+        void failFirst() {
+            if (++calls == 1) throw std::runtime_error("checker failed");
+        }
+        bool isActive(std::string_view) override {
+            failFirst();
+            return false;
+        }
+        bool isApplicable(IAction*) override {
+            failFirst();
+            return true;
+        }
+    };
+    auto executions = make<Executions>();
+    commands->addExecutionListener(executions);
+    auto active = make<Failing>(), applicable = make<Failing>();
+    auto callback = make<CommandCallback>(bindings, commands, active, applicable);
+    EXPECT_THROW(callback->isActive("save"), std::runtime_error);
+    EXPECT_FALSE(callback->isActive("save")) << "the checker's answer";
+    auto save = make<Action>("Save");
+    save->setActionDefinitionId("save");
+    EXPECT_THROW(callback->postExecuteSuccess(save.get(), nullptr), std::runtime_error);
+    EXPECT_TRUE(executions->heard.empty());
+    callback->postExecuteSuccess(save.get(), nullptr);
+    EXPECT_EQ(executions->heard, std::vector<std::string>{"succeeded save"});
 }
 
 }  // namespace

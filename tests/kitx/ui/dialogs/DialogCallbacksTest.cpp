@@ -6,6 +6,7 @@
 // once its code behaves.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Label.h"
+#include "kit/widgets/Monitor.h"
 #include "kit/widgets/Shell.h"
 #include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
@@ -256,6 +258,132 @@ TEST_F(DialogCallbacks, AMisbehavingHookLeavesTheDialogOpenAndWorkingOrClosed) {
             EXPECT_EQ(dialog->getReturnCode(), kitx::ui::window::Window::OK) << row;
         }
     }
+}
+
+// A store of bounds that fails, or answers numbers no screen has, as a
+// damaged or unwritable settings file does.
+class OddSettings : public IDialogSettings {
+public:
+    enum class Way { GetFails, GetIntFails, AnswersHuge, AnswersTiny, PutFails };
+    explicit OddSettings(Way w) : way(w) {}
+    std::optional<std::string> get(std::string_view) override {
+        if (armed && way == Way::GetFails) throw HookFailure();
+        return std::nullopt;
+    }
+    int getInt(std::string_view) override {
+        if (armed && way == Way::GetIntFails) throw HookFailure();
+        if (armed && way == Way::AnswersHuge) return INT_MAX;
+        if (armed && way == Way::AnswersTiny) return INT_MIN;
+        throw kit::kithelper::NumberFormatException("nothing saved");
+    }
+    void put(std::string_view, int) override {
+        if (armed && way == Way::PutFails) throw HookFailure();
+    }
+    void put(std::string_view, const std::string&) override {
+        if (armed && way == Way::PutFails) throw HookFailure();
+    }
+    Way way;
+    bool armed = true;
+};
+
+class Stored : public TitleAreaDialog {
+public:
+    Stored(kit::widgets::Shell* parent, Ref<OddSettings> settings)
+        : TitleAreaDialog(parent), settings_(std::move(settings)) {}
+
+protected:
+    bool isResizable() override { return true; }
+    Ref<IDialogSettings> getDialogBoundsSettings() override { return settings_; }
+
+private:
+    Ref<OddSettings> settings_;
+};
+
+TEST_F(DialogCallbacks, AStoreOfBoundsThatFailsOrAnswersAnyNumberNeitherStopsNorStrandsTheDialog) {
+    using Way = OddSettings::Way;
+    enum class Step { Open, Close, CloseBox };
+    const struct {
+        const char* name;
+        Way way;
+        Step step;
+    } cases[] = {
+        {"get fails on open", Way::GetFails, Step::Open},
+        {"getInt fails on open", Way::GetIntFails, Step::Open},
+        {"answers the largest int", Way::AnswersHuge, Step::Open},
+        {"answers the smallest int", Way::AnswersTiny, Step::Open},
+        {"put fails on close", Way::PutFails, Step::Close},
+        {"put fails on the close box", Way::PutFails, Step::CloseBox},
+    };
+    const kit::graphics::Rectangle area = display->getPrimaryMonitor()->getClientArea();
+    for (const auto& c : cases) {
+        auto settings = make<OddSettings>(c.way);
+        auto dialog = kitx::ui::window::Window::construct<Stored>(shell.get(), settings);
+        dialog->setBlockOnOpen(false);
+        const size_t shells = display->getShells().size();
+        settings->armed = c.step == Step::Open;
+        runs([&] { dialog->open(); }, c.name);
+        settings->armed = true;
+        if (kit::widgets::Shell* own = dialog->getShell()) {
+            // On the screen, whatever the store said.
+            const kit::graphics::Rectangle b = own->getBounds();
+            EXPECT_GE(b.x, area.x) << c.name;
+            EXPECT_GE(b.y, area.y) << c.name;
+            EXPECT_LE(b.x + b.width, area.x + area.width) << c.name;
+            EXPECT_LE(b.y + b.height, area.y + area.height) << c.name;
+        }
+        runs(
+            [&] {
+                if (c.step == Step::CloseBox && dialog->getShell())
+                    dialog->getShell()->close();
+                else
+                    dialog->close();
+                pump(display.get());
+            },
+            c.name);
+        // Closed: a store that cannot keep the bounds does not keep the dialog open.
+        EXPECT_EQ(dialog->getShell(), nullptr) << c.name;
+        EXPECT_EQ(display->getShells().size(), shells) << c.name;
+        // And it opens again once the store behaves.
+        settings->armed = false;
+        dialog->open();
+        ASSERT_NE(dialog->getOKButton(), nullptr) << c.name;
+        EXPECT_TRUE(dialog->close()) << c.name;
+    }
+}
+
+// A tray whose own code opens another tray while it is made: the one that
+// got in first stays, whole; the other is refused with nothing of it left.
+TEST_F(DialogCallbacks, ATrayThatOpensAnotherWhileItIsMadeLeavesOneWholeTray) {
+    auto dialog =
+        kitx::ui::window::Window::construct<Misbehaving>(shell.get(), Hook::TrayContents, Misbehaviour::Throws);
+    dialog->armed = false;
+    dialog->setBlockOnOpen(false);
+    dialog->open();
+    pump(display.get());
+    kit::widgets::Shell* own = dialog->getShell();
+    const size_t children = own->getChildren().size();
+    const int width = own->getSize().x;
+    class Nesting : public DialogTray {
+    public:
+        explicit Nesting(Misbehaving* dialog) : dialog_(dialog) {}
+        Ref<kit::widgets::Control> createContents(kit::widgets::Composite* parent) override {
+            dialog_->openTray(make<Tray>(dialog_));
+            return kit::widgets::Label::create(parent, 0);
+        }
+
+    private:
+        Misbehaving* dialog_;
+    };
+    auto outer = make<Nesting>(dialog.get());
+    EXPECT_THROW(dialog->openTray(outer), kit::kithelper::IllegalStateException);
+    ASSERT_NE(dialog->getTray(), nullptr);
+    EXPECT_NE(dialog->getTray(), outer.get()) << "the inner tray got in first";
+    EXPECT_EQ(own->getChildren().size(), children + 4) << "one tray: two separators, a sash and its contents";
+    dialog->closeTray();
+    EXPECT_EQ(dialog->getTray(), nullptr);
+    EXPECT_EQ(own->getChildren().size(), children) << "nothing of either tray left";
+    EXPECT_EQ(own->getSize().x, width);
+    EXPECT_TRUE(dialog->close());
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST_F(WizardTest, MovesThroughItsPagesAndFinishesWhenAllAreComplete) {
     EXPECT_EQ(wizard->getTitleBarColor(), nullptr) << "the colour can be taken back";
 }
 
-// Pages whose code, called while the wizard walks its pages, adds pages to it
-// or fails: the walk goes over the pages it started with, and every page
+// Pages whose code, called while the wizard walks its pages (also to find one
+// by name), adds pages to it or fails: the walk goes over the pages it started with, and every page
 // still hears a dispose; the first failure reaches the caller after it.
 TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
     class Meddling : public Page {
@@ -122,6 +122,10 @@ TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
             Page::dispose();
             meddle_();
         }
+        std::string getName() override {
+            meddle_();
+            return Page::getName();
+        }
         std::function<void()> meddle_;
     };
     struct Case {
@@ -133,6 +137,12 @@ TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
         {"canFinish", false, [](Wizard* w) { EXPECT_TRUE(w->canFinish()); }},
         {"createPageControls", false, [this](Wizard* w) { w->createPageControls(shell.get()); }},
         {"dispose", false, [](Wizard* w) { w->dispose(); }},
+        {"getPage", false,
+         [](Wizard* w) {
+             Ref<IWizardPage> found = w->getPage("page");
+             ASSERT_NE(found, nullptr);
+             EXPECT_EQ(found->getName(), "page");
+         }},
         {"dispose, a page failing", true, [](Wizard* w) { w->dispose(); }},
     };
     for (const Case& c : cases) {
@@ -166,6 +176,25 @@ TEST_F(WizardTest, PagesThatChangeTheWizardOrFailWhileItWalksThemLeaveItWhole) {
             }
         }
     }
+}
+
+// A host whose code fails when asked to update its title: the wizard keeps
+// the new title, the failure reaches the caller, and later titles reach it.
+TEST_F(WizardTest, AHostThatFailsToUpdateItsTitleLeavesTheTitleSet) {
+    class Failing : public Host {
+    public:
+        void updateWindowTitle() override {
+            Host::updateWindowTitle();
+            if (titleUpdates == 1) throw std::runtime_error("host failed");
+        }
+    } host;
+    auto wizard = kit::kithelper::make<TestWizard>();
+    wizard->setContainer(&host);
+    EXPECT_THROW(wizard->setWindowTitle("Install"), std::runtime_error);
+    EXPECT_EQ(wizard->getWindowTitle(), "Install");
+    wizard->setWindowTitle("Update");
+    EXPECT_EQ(wizard->getWindowTitle(), "Update");
+    EXPECT_EQ(host.titleUpdates, 2);
 }
 
 }  // namespace
