@@ -29,7 +29,7 @@ export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 ql_setup_file="$build/.setup-${ql_setup_part:-all}"
 if ! ql_setup_current "$ql_setup_file" "${ql_setup_part:-all}" "$root" "$cache"; then
   ql_setup_taken=$(ql_setup_stamp "${ql_setup_part:-all}" "$root" "$cache")
-  "$root/scripts/setup.sh" "${ql_setup_part:-all}"
+  "$root/scripts/setup.sh" "${ql_setup_part:-all}" || exit
   ql_setup_done "$ql_setup_file" "$ql_setup_taken"
 fi
 

@@ -184,6 +184,33 @@ echo pkg >>"$ql_setup_dpkg_status"
 ql_setup_done "$stamp_file" "$taken"
 check "set-up, a package installed while it ran" no current
 
+# The build commands' settings run the set-up only when its stamp does not
+# hold, and record none for a set-up that failed.
+cp "$root/scripts/build-env.sh" "$root/scripts/setup-stamp.sh" "$tree/scripts/"
+printf '#!/bin/sh\necho ran >>"%s/setup-ran"\nexit "${SETUP_STATUS:-0}"\n' "$work" >"$tree/scripts/setup.sh"
+chmod +x "$tree/scripts/setup.sh"
+rm -rf "$work/build"
+settings() {  # set-up exit status
+  : >"$work/setup-ran"
+  (
+    set -e
+    export SETUP_STATUS=$1 QL_BUILD=$work/build QL_CACHE=$cache
+    ql_setup_part=windows
+    . "$tree/scripts/build-env.sh"
+  ) >/dev/null 2>&1 || true
+}
+ran() { [ -s "$work/setup-ran" ]; }
+settings 3
+check "build settings, the set-up failed: it ran" yes ran
+settings 0
+check "build settings, after a failed set-up: it runs" yes ran
+settings 0
+check "build settings, after a set-up that succeeded: it runs" no ran
+later
+echo "# edited" >>"$tree/scripts/setup.sh"
+settings 0
+check "build settings, the set-up edited since: it runs" yes ran
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
   exit 1
