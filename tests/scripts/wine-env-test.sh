@@ -92,22 +92,27 @@ PATH=$bin:$PATH
 ql_dpkg_status=$work/dpkg-status
 prefix=$work/made-prefix
 later() { sleep 0.02; }
-# A prefix made by Wine 1, then the wrappers' log emptied.
+echo "wine-1" >"$work/version"
+: >"$ql_dpkg_status"
+later
+ql_prepare_prefix "$prefix" 2>/dev/null
+check "the made prefix is stamped" yes test "$(cat "$prefix/.ql-stamp")" = "wine-1 setup $ql_prefix_version"
+# A prefix stamped as made by Wine 1 after it was installed, and the
+# wrappers' log emptied.
 made() {
   echo "wine-1" >"$work/version"
   : >"$ql_dpkg_status"
   touch "$bin/wine"
   rm -rf "$prefix"
+  mkdir -p "$prefix"
   later
-  ql_prepare_prefix "$prefix" 2>/dev/null
+  echo "wine-1 setup $ql_prefix_version" >"$prefix/.ql-stamp"
   : >"$work/asked"
 }
 # Whether the prefix was made again (its first Windows program run), and
 # whether Wine was asked for its version.
 remade() { grep -q '^wineboot' "$work/asked"; }
 asked() { grep -q '^wine --version' "$work/asked"; }
-made
-check "the made prefix is stamped" yes test -f "$prefix/.ql-stamp"
 while IFS='|' read -r name change want_asked want_remade; do
   made
   later
