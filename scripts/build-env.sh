@@ -23,7 +23,15 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 # (which adds about 15% to every compile of an empty cache).
 export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 
-"$root/scripts/setup.sh" "${ql_setup_part:-all}"
+# The set-up runs unless it last succeeded with the inputs it has now.
+# shellcheck source=setup-stamp.sh
+. "$root/scripts/setup-stamp.sh"
+ql_setup_file="$build/.setup-${ql_setup_part:-all}"
+if ! ql_setup_current "$ql_setup_file" "${ql_setup_part:-all}" "$root" "$cache"; then
+  ql_setup_taken=$(ql_setup_stamp "${ql_setup_part:-all}" "$root" "$cache")
+  "$root/scripts/setup.sh" "${ql_setup_part:-all}" || exit
+  ql_setup_done "$ql_setup_file" "$ql_setup_taken"
+fi
 
 # Configures build tree DIR, unless it was configured with these settings
 # already: the build's own first step configures again when a CMakeLists.txt

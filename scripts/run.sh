@@ -50,7 +50,9 @@ fi
 ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
 # Only what this command runs: the program, the browser stand-in and the
 # catalog tool. The tests and benchmarks are the test command's to build.
-cmake --build "$build/windows" -j "$jobs" --target quillory ie_standin mkcatalog
+# Ninja itself: the tree is a Ninja one (ql_configure), and a cmake process
+# in front of it costs a tenth of a second more.
+ninja -C "$build/windows" -j "$jobs" quillory ie_standin mkcatalog
 
 # Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
 # this prefix (never on Windows, where the real one is used). Registered

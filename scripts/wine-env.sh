@@ -64,12 +64,46 @@ ql_use_prefix() {
   export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
 }
 
+# The package database, which every install, upgrade or removal rewrites.
+ql_dpkg_status=/var/lib/dpkg/status
+
+# Sets variable $1 to the first line of file $2, empty when there is none.
+# Without a process: each costs a tenth of a second on a loaded machine, and
+# the run command's checks run before every start.
+ql_first_line() {  # variable, file
+  printf -v "$1" '%s' ""
+  IFS= read -r "$1" 2>/dev/null <"$2" || true
+}
+
+# Whether file $1 is newer than the Wine that runs here: than the package
+# database and than the first `wine` on the PATH (a Wine installed from a
+# package keeps the file times of its build, so only the first tells).
+ql_newer_than_wine() {  # file
+  local dir IFS=:
+  [ "$1" -nt "$ql_dpkg_status" ] || return 1
+  for dir in $PATH; do
+    if [ -x "${dir:-.}/wine" ]; then
+      [ "$1" -nt "${dir:-.}/wine" ]
+      return
+    fi
+  done
+  return 1
+}
+
 ql_prepare_prefix() {
   local prefix=$1 from=${2:-}
   ql_use_prefix "$prefix"
-  local stamp
+  local stamp recorded
+  ql_first_line recorded "$prefix/.ql-stamp"
+  # Made by this set-up, and Wine has not changed since: asking Wine for its
+  # version (a fifth of a second) is not needed.
+  if [[ $recorded == *" setup $ql_prefix_version" ]] && ql_newer_than_wine "$prefix/.ql-stamp"; then
+    return 0
+  fi
   stamp="$(wine --version 2>/dev/null) setup $ql_prefix_version"
-  if [ -f "$prefix/.ql-stamp" ] && [ "$(cat "$prefix/.ql-stamp")" = "$stamp" ]; then
+  if [ -f "$prefix/.ql-stamp" ] && [ "$recorded" = "$stamp" ]; then
+    # Still this Wine (another package changed): newer than the change now.
+    touch "$prefix/.ql-stamp"
     return 0
   fi
   # A server left from an earlier run may be bound to a display that is gone.
@@ -183,15 +217,25 @@ ql_session_server_wait=15
 # runs. The server holds a write lock on the lock file in its folder, named
 # after the prefix's device and inode, under /tmp/.wine-UID or (Debian) under
 # the temporary folder the prefix's `wineserver` file names.
+# Few processes: it runs while a program starts, on a machine that may be
+# loaded.
 ql_server_pid() {  # prefix
-  local key dir lock pid
-  key="server-$(stat -c %D "$1" 2>/dev/null)-$(printf %x "$(stat -c %i "$1" 2>/dev/null || echo 0)")"
-  for dir in "${TMPDIR:-/tmp}/$(cat "$1/wineserver" 2>/dev/null)" "/tmp/.wine-$(id -u)"; do
+  local ids="" key dir named lock inode pid="" what id rest command=""
+  ids=$(stat -c '%D %i' "$1" 2>/dev/null) || true
+  printf -v key 'server-%s-%x' "${ids% *}" "${ids#* }"
+  ql_first_line named "$1/wineserver"
+  for dir in "${TMPDIR:-/tmp}/$named" "/tmp/.wine-$EUID"; do
     lock="$dir/$key/lock"
     [ -f "$lock" ] || continue
-    pid=$(awk -v inode="$(stat -c %i "$lock")" \
-      '$4 == "WRITE" { n = split($6, id, ":"); if (id[n] == inode) { print $5; exit } }' /proc/locks)
-    if [ -n "$pid" ] && grep -q wineserver "/proc/$pid/cmdline" 2>/dev/null; then
+    inode=$(stat -c %i "$lock" 2>/dev/null) || continue
+    pid=""
+    while read -r _ _ _ what pid id rest; do
+      [ "$what" = WRITE ] && [ "${id##*:}" = "$inode" ] && break
+      pid=""
+    done </proc/locks
+    [ -n "$pid" ] || continue
+    IFS= read -r -d '' command 2>/dev/null <"/proc/$pid/cmdline" || true
+    if [[ $command == *wineserver* ]]; then
       echo "$pid"
       return 0
     fi
@@ -246,7 +290,7 @@ ql_session_begin() {  # prefix
 
 # ql_session_begin for the first run command in the prefix.
 ql_session_own() {  # prefix
-  local prefix=$1 server i
+  local prefix=$1 server="" shown i
   if [ -z "${DISPLAY:-}" ]; then
     ql_start_display || return 1
     ql_session_private_display=1
@@ -255,8 +299,9 @@ ql_session_own() {  # prefix
   # A server still running there serves programs of an earlier session that
   # are ending, or programs someone started by hand. On another display than
   # ours (or on an unknown one), ours could not show on its desktop.
-  server=$(ql_server_pid "$prefix")
-  if [ -n "$server" ] && [ "$(cat "$ql_session_dir/display" 2>/dev/null)" != "$DISPLAY" ]; then
+  ql_first_line shown "$ql_session_dir/display"
+  [ "$shown" = "$DISPLAY" ] || server=$(ql_server_pid "$prefix")
+  if [ -n "$server" ]; then
     echo "waiting for the Wine programs of an earlier session in $prefix to end"
     for i in $(seq 1 $((ql_session_server_wait * 10))); do
       kill -0 "$server" 2>/dev/null || break
@@ -307,9 +352,13 @@ ql_session_run() {  # exe args...
 
 # The Windows path of file $1 as Wine names a file outside its drives.
 ql_windows_path() {  # file
-  local dir
-  dir=$(cd "$(dirname "$1")" && pwd)
-  printf 'Z:%s' "$dir/${1##*/}" | tr / '\\'
+  local path=$1
+  # A plain absolute path is its own; others are made so by the folder.
+  if [[ $path != /* || $path == *//* || $path == */./* || $path == */../* ]]; then
+    path="$(cd "$(dirname "$1")" && pwd)/${1##*/}"
+  fi
+  path=Z:$path
+  printf '%s' "${path//\//\\}"
 }
 
 # Whether the prefix's Internet Explorer class is served by the stand-in
@@ -319,8 +368,11 @@ ql_windows_path() {  # file
 ql_standin_registered() {  # exe
   local command
   command="\"$(ql_windows_path "$1")\""
+  # As the registry file writes a value: backslashes and quotes escaped.
+  command=${command//\\/\\\\}
+  command=${command//\"/\\\"}
   ql_reg_key='[Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}\\LocalServer32]' \
-  ql_reg_value="@=\"$(printf '%s' "$command" | sed 's/\\/\\\\/g; s/"/\\"/g')\"" \
+  ql_reg_value="@=\"$command\"" \
     awk 'index($0, ENVIRON["ql_reg_key"] " ") == 1 || $0 == ENVIRON["ql_reg_key"] { inkey = 1; next }
          /^\[/ { inkey = 0 }
          inkey && $0 == ENVIRON["ql_reg_value"] { found = 1; exit }
@@ -329,9 +381,9 @@ ql_standin_registered() {  # exe
 
 # The catalog tool's last finding in the prefix: the tool, the catalog it
 # found in place and both files' identity, size and time.
+# One line each, "IDENTITY PATH"; none for a file that is not there.
 ql_catalog_stamp() {  # tool, catalog
-  printf '%s %s\n%s %s\n' "$(stat -c '%d:%i:%s:%.9Y' "$1" 2>/dev/null)" "$1" \
-    "$(stat -c '%d:%i:%s:%.9Y' "$2" 2>/dev/null)" "$2"
+  stat -c '%d:%i:%s:%.9Y %n' -- "$1" "$2" 2>/dev/null || true
 }
 
 # Whether catalog tool $1 need not run: it found the catalog in place, and
@@ -339,12 +391,18 @@ ql_catalog_stamp() {  # tool, catalog
 # a journal beside it (a writer that ended midway, which the tool would
 # roll back).
 ql_catalog_checked() {  # tool
-  local stamp="$WINEPREFIX/.ql-catalog-checked" catalog
+  local stamp="$WINEPREFIX/.ql-catalog-checked" recorded="" catalog
   [ -f "$stamp" ] || return 1
-  catalog=$(sed -n '2s/^[^ ]* //p' "$stamp")
+  IFS= read -r -d '' recorded <"$stamp" || true
+  recorded=${recorded%$'\n'}
+  # The second line's path.
+  [[ $recorded == *$'\n'* ]] || return 1
+  catalog=${recorded#*$'\n'}
+  catalog=${catalog%%$'\n'*}
+  catalog=${catalog#* }
   [ -n "$catalog" ] && [ -f "$catalog" ] || return 1
   [ ! -e "$catalog-journal" ] && [ ! -e "$catalog-wal" ] || return 1
-  [ "$(ql_catalog_stamp "$1" "$catalog")" = "$(cat "$stamp")" ]
+  [ "$(ql_catalog_stamp "$1" "$catalog")" = "$recorded" ]
 }
 
 # Records what catalog tool $1 told, when it names the catalog it found or

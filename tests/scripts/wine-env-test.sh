@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # wine-env-test.sh ROOT
-# What the run command reads instead of running a Windows program
-# (scripts/wine-env.sh): whether the catalog tool need run again, and
-# whether the prefix's browser is the stand-in already. No Wine is started.
+# What the run command reads instead of running a program
+# (scripts/wine-env.sh, scripts/setup-stamp.sh): whether the catalog tool
+# need run again, whether the prefix's browser is the stand-in already,
+# whether the prefix was made by this Wine and whether the set-up need run.
+# No Wine is started.
 set -euo pipefail
 root=$1
 # shellcheck source=../../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
+# shellcheck source=../../scripts/setup-stamp.sh
+. "$root/scripts/setup-stamp.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix
@@ -74,6 +78,143 @@ registry "$key" '@="\"C:\\Program Files\\Internet Explorer\\iexplore.exe\" -embe
 check "Wine's browser registered" no ql_standin_registered "$standin"
 registry '[Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}\\InprocServer32]' "@=\"\\\"$command\\\"\""
 check "the path under another key" no ql_standin_registered "$standin"
+
+# The prefix's stamp, with stand-ins for Wine's programs that log what they
+# were asked; a file's time moves on between steps.
+bin=$work/bin
+mkdir -p "$bin"
+for tool in wine wineboot wineserver; do
+  printf '#!/bin/sh\necho "${0##*/} $*" >>"%s/asked"\n[ "$1" != --version ] || cat "%s/version"\n' \
+    "$work" "$work" >"$bin/$tool"
+  chmod +x "$bin/$tool"
+done
+PATH=$bin:$PATH
+ql_dpkg_status=$work/dpkg-status
+prefix=$work/made-prefix
+later() { sleep 0.02; }
+echo "wine-1" >"$work/version"
+: >"$ql_dpkg_status"
+later
+ql_prepare_prefix "$prefix" 2>/dev/null
+check "the made prefix is stamped" yes test "$(cat "$prefix/.ql-stamp")" = "wine-1 setup $ql_prefix_version"
+# A prefix stamped as made by Wine 1 after it was installed, and the
+# wrappers' log emptied.
+made() {
+  echo "wine-1" >"$work/version"
+  : >"$ql_dpkg_status"
+  touch "$bin/wine"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  later
+  echo "wine-1 setup $ql_prefix_version" >"$prefix/.ql-stamp"
+  : >"$work/asked"
+}
+# Whether the prefix was made again (its first Windows program run), and
+# whether Wine was asked for its version.
+remade() { grep -q '^wineboot' "$work/asked"; }
+asked() { grep -q '^wine --version' "$work/asked"; }
+while IFS='|' read -r name change want_asked want_remade; do
+  made
+  later
+  eval "$change"
+  ql_prepare_prefix "$prefix" 2>/dev/null
+  check "prefix, $name: Wine asked" "$want_asked" asked
+  check "prefix, $name: made again" "$want_remade" remade
+done <<'CASES'
+nothing changed|:|no|no
+another package changed|touch "$ql_dpkg_status"|yes|no
+Wine upgraded by a package|touch "$ql_dpkg_status"; echo wine-2 >"$work/version"|yes|yes
+Wine replaced by hand|touch "$bin/wine"; echo wine-2 >"$work/version"|yes|yes
+made by an older set-up|echo "wine-1 setup 1" >"$prefix/.ql-stamp"|yes|yes
+stamp removed|rm "$prefix/.ql-stamp"|yes|yes
+prefix removed|rm -rf "$prefix"|yes|yes
+CASES
+# Once Wine answered as recorded, the stamp answers again.
+made
+later
+touch "$ql_dpkg_status"
+ql_prepare_prefix "$prefix"
+: >"$work/asked"
+ql_prepare_prefix "$prefix"
+check "prefix, a package changed and Wine asked once: asked again" no asked
+
+# The set-up's stamp: a set-up of the windows part in a tree and cache of
+# their own, with a package database and package sources of their own.
+tree=$work/tree
+cache=$work/cache
+mkdir -p "$tree/scripts" "$tree/cmake/deps/discount" "$cache/deps-1" "$cache/deps-2" "$work/sources.list.d"
+echo setup >"$tree/scripts/setup.sh"
+echo discount >"$tree/cmake/deps/discount/CMakeLists.txt"
+echo toolchain >"$tree/cmake/toolchain-mingw64.cmake"
+ql_setup_dpkg_status=$work/dpkg-status
+ql_setup_apt_sources=("$work/sources.list" "$work/sources.list.d")
+echo deb >"$work/sources.list"
+touch "$cache/deps-2/.done"
+stamp_file=$work/build/.setup-windows
+# A set-up of the windows part that succeeded; its stamp taken before it.
+set_up() {
+  rm -f "$stamp_file"
+  mkdir -p "$cache/deps-1"
+  touch "$cache/deps-1/.done-windows-libs"
+  ln -sfn "$cache/deps-1" "$cache/deps"
+  ql_setup_done "$stamp_file" "$(ql_setup_stamp windows "$tree" "$cache")"
+}
+current() { ql_setup_current "$stamp_file" "${1:-windows}" "$tree" "$cache"; }
+check "set-up, none recorded" no current
+set_up
+check "set-up, unchanged" yes current
+check "set-up, asked for another part" no current all
+while IFS='|' read -r name change; do
+  set_up
+  later
+  eval "$change"
+  check "set-up, $name" no current
+done <<'CASES'
+set-up script edited|echo setup2 >"$tree/scripts/setup.sh"
+library build list edited|echo discount2 >"$tree/cmake/deps/discount/CMakeLists.txt"
+toolchain edited|touch "$tree/cmake/toolchain-mingw64.cmake"
+a package installed|echo pkg >>"$ql_setup_dpkg_status"
+package sources added|echo deb-src >"$work/sources.list.d/src.list"
+package sources edited|echo deb-src >>"$work/sources.list"
+libraries of another build in use|ln -sfn "$cache/deps-2" "$cache/deps"
+libraries removed|rm -rf "$cache/deps-1"
+libraries unfinished|rm "$cache/deps-1/.done-windows-libs"
+stamp emptied|: >"$stamp_file"
+CASES
+# A change while the set-up ran (its own install) is after the stamp.
+rm -f "$stamp_file"
+taken=$(ql_setup_stamp windows "$tree" "$cache")
+later
+echo pkg >>"$ql_setup_dpkg_status"
+ql_setup_done "$stamp_file" "$taken"
+check "set-up, a package installed while it ran" no current
+
+# The build commands' settings run the set-up only when its stamp does not
+# hold, and record none for a set-up that failed.
+cp "$root/scripts/build-env.sh" "$root/scripts/setup-stamp.sh" "$tree/scripts/"
+printf '#!/bin/sh\necho ran >>"%s/setup-ran"\nexit "${SETUP_STATUS:-0}"\n' "$work" >"$tree/scripts/setup.sh"
+chmod +x "$tree/scripts/setup.sh"
+rm -rf "$work/build"
+settings() {  # set-up exit status
+  : >"$work/setup-ran"
+  (
+    set -e
+    export SETUP_STATUS=$1 QL_BUILD=$work/build QL_CACHE=$cache
+    ql_setup_part=windows
+    . "$tree/scripts/build-env.sh"
+  ) >/dev/null 2>&1 || true
+}
+ran() { [ -s "$work/setup-ran" ]; }
+settings 3
+check "build settings, the set-up failed: it ran" yes ran
+settings 0
+check "build settings, after a failed set-up: it runs" yes ran
+settings 0
+check "build settings, after a set-up that succeeded: it runs" no ran
+later
+echo "# edited" >>"$tree/scripts/setup.sh"
+settings 0
+check "build settings, the set-up edited since: it runs" yes ran
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
