@@ -297,28 +297,9 @@ std::vector<uint32_t> horizontalBarPixels(HWND hwnd) {
     info.cbSize = sizeof info;
     RECT window{};
     if (!GetScrollBarInfo(hwnd, OBJID_HSCROLL, &info) || !GetWindowRect(hwnd, &window)) return {};
-    const int width = info.rcScrollBar.right - info.rcScrollBar.left;
-    const int height = info.rcScrollBar.bottom - info.rcScrollBar.top;
-    if (width <= 0 || height <= 0) return {};
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    using namespace internal::win32;
-    const WindowDC source = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
-    const MemoryDC memory(source.get());
-    const UniqueBitmap bitmap(CreateCompatibleBitmap(source.get(), width, height));
-    {
-        const Selection selected(memory.get(), bitmap.get());
-        BitBlt(memory.get(), 0, 0, width, height, source.get(), info.rcScrollBar.left - window.left,
-               info.rcScrollBar.top - window.top, SRCCOPY);
-    }
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
-    return pixels;
+    RECT bar = info.rcScrollBar;
+    OffsetRect(&bar, -window.left, -window.top);
+    return widgets::test::windowPixels(hwnd, bar);
 }
 
 // Drawing a bar is a synchronous trip to the display: a key that widens the
