@@ -147,6 +147,15 @@ int runCatalog(int programs, const char* resultFile) {
         return static_cast<unsigned long long>(statements - before);
     };
     const auto shownStatements = ran();
+    // The window does not wait for the pass over the programs; until it ends
+    // the largest category has no rows to show, so the steps below wait for
+    // it (outside every clock) and for the tree to take the programs in.
+    for (const auto waitStart = Clock::now(); db.readingPrograms() && millisSince(waitStart) < 60000;) {
+        pump(display.get());
+        Sleep(5);
+    }
+    pump(display.get());
+    (void)ran();  // what the tree read meanwhile belongs to no step
 
     // The largest category: its top category opened first, then the category
     // itself, each painted.

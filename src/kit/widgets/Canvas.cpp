@@ -14,6 +14,7 @@
 namespace kit::widgets {
 
 using internal::win32::OS;
+using internal::win32::UniqueRegion;
 using internal::win32::WindowDC;
 
 Canvas::Canvas() = default;
@@ -77,20 +78,31 @@ void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int h
 void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, bool all) {
     checkWidget();
     forceResize();
+    // The system hides the focus caret while it moves the pixels and moves it
+    // with them; it is put back where it stands at the end, not re-created.
     const bool isFocus = caret && caret->isFocusCaret();
-    if (isFocus) caret->killFocus();
     RECT source{x, y, x + width, y + height};
     RECT client{}, overlap{};
     GetClientRect(handle, &client);
+    const bool image = findImageControl() != nullptr;
+    UniqueRegion pending;
     if (IntersectRect(&overlap, &client, &source)) {
-        const auto alive = keepAlive(this);  // Paint listeners may dispose the canvas
-        RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        rethrowPending();
-        // The pixels to move are gone with the canvas: the scroll cannot go on.
-        if (isDisposed()) error(KIT::ERROR_WIDGET_DISPOSED);
+        if (!image && getChildren().empty()) {
+            // What waits to be painted is not drawn first only to be moved:
+            // it stays invalid, and so does the place its stale pixels move
+            // to (below). The pixels come out as if it had been painted first.
+            pending.reset(CreateRectRgn(0, 0, 0, 0));
+            if (GetUpdateRgn(handle, pending.get(), FALSE) <= NULLREGION) pending.reset();
+        } else {
+            const auto alive = keepAlive(this);  // Paint listeners may dispose the canvas
+            RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            rethrowPending();
+            // The pixels to move are gone with the canvas: the scroll cannot go on.
+            if (isDisposed()) error(KIT::ERROR_WIDGET_DISPOSED);
+        }
     }
     const int dx = destX - x, dy = destY - y;
-    if (findImageControl()) {
+    if (image) {
         // A background image must stay in place: repaint both areas instead.
         UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
         if (all) flags |= RDW_ALLCHILDREN;
@@ -99,6 +111,13 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
         RedrawWindow(handle, &source, nullptr, flags);
     } else {
         ScrollWindowEx(handle, dx, dy, &source, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+        if (pending) {
+            UniqueRegion moved(CreateRectRgnIndirect(&source));
+            CombineRgn(moved.get(), moved.get(), pending.get(), RGN_AND);
+            OffsetRgn(moved.get(), dx, dy);
+            CombineRgn(moved.get(), moved.get(), pending.get(), RGN_OR);
+            InvalidateRgn(handle, moved.get(), TRUE);
+        }
     }
     if (all) {
         for (const auto& child : getChildren()) {
@@ -110,7 +129,7 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
             }
         }
     }
-    if (isFocus) caret->setFocus();
+    if (isFocus && !caret->isDisposed()) caret->move();
 }
 
 // ---- Messages ------------------------------------------------------------------------------------------------

@@ -57,6 +57,9 @@ public:
     virtual void updateImeWindow();
 
 protected:
+    // Puts the native caret back where this caret stands after a scroll moved it (Canvas::scroll).
+    friend class Canvas;
+
     Caret(Canvas* parent, int style);
 
     virtual void createWidget();

@@ -1,5 +1,8 @@
 #include "kit/widgets/ScrollBar.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/widgets/EventTable.h"
@@ -237,14 +240,34 @@ bool ScrollBar::setScrollInfo(HWND hwnd, int type, SCROLLINFO* info, bool redraw
     return ok;
 }
 
+SCROLLBARINFO ScrollBar::readLook() const {
+    SCROLLBARINFO look{};
+    look.cbSize = sizeof(look);
+    const LONG id = scrollBarType() == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+    // A look that cannot be read compares unequal to any other: the bar is drawn.
+    if (!GetScrollBarInfo(hwndScrollBar(), id, &look)) look.cbSize = 0;
+    return look;
+}
+
+namespace {
+bool sameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
+    return a.cbSize != 0 && b.cbSize != 0 && EqualRect(&a.rcScrollBar, &b.rcScrollBar) &&
+           a.dxyLineButton == b.dxyLineButton && a.xyThumbTop == b.xyThumbTop && a.xyThumbBottom == b.xyThumbBottom &&
+           std::equal(std::begin(a.rgstate), std::end(a.rgstate), std::begin(b.rgstate));
+}
+}  // namespace
+
 ScrollBar::DeferredDraw::DeferredDraw(ScrollBar* bar) : bar_(bar) {
-    if (bar_) ++bar_->drawDeferrals;
+    if (!bar_) return;
+    if (bar_->drawDeferrals++ == 0 && !bar_->isDisposed()) bar_->drawnLook = bar_->readLook();
 }
 
 ScrollBar::DeferredDraw::~DeferredDraw() {
     if (!bar_ || --bar_->drawDeferrals > 0 || !bar_->drawOwed) return;
     bar_->drawOwed = false;
     if (bar_->isDisposed()) return;
+    // Values that move no pixel of the bar leave it as it is drawn.
+    if (sameLook(bar_->drawnLook, bar_->readLook())) return;
     // The values are in place: writing the position again draws the bar as
     // they now stand.
     SCROLLINFO info = bar_->readScrollInfo(SIF_POS);

@@ -55,13 +55,17 @@ public:
     HWND hwndScrollBar() const;
     // The fields of `mask` as the system holds them now.
     SCROLLINFO readScrollInfo(UINT mask) const;
+    // What the bar's pixels follow: its rectangle, arrows, thumb and states.
+    SCROLLBARINFO readLook() const;
 
     // While one is held, writes still reach the system at once (the getters
     // read them there) but do not draw the bar; when the last one ends, a bar
-    // written meanwhile is drawn once. Drawing a bar is a synchronous trip to
-    // the display: a widget that sets range and position in one step (a key
+    // written meanwhile is drawn once, and only when its look changed (its
+    // place, arrows or thumb). Drawing a bar is a synchronous trip to the
+    // display: a widget that sets range and position in one step (a key
     // that widens the text and scrolls to the caret) pays it once, not once
-    // per value. A null bar is allowed and defers nothing.
+    // per value, and a long text widened by a character, whose thumb stays
+    // where it was, not at all. A null bar is allowed and defers nothing.
     class DeferredDraw {
     public:
         explicit DeferredDraw(ScrollBar* bar);
@@ -91,6 +95,7 @@ protected:
     int pageIncrement = 10;
     int drawDeferrals = 0;  // DeferredDraw scopes open on this bar
     bool drawOwed = false;  // a write was made without its draw while deferred
+    SCROLLBARINFO drawnLook{};  // the bar's geometry and states as the first open scope found them
 };
 
 }  // namespace kit::widgets

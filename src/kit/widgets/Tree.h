@@ -220,6 +220,9 @@ private:
     // Clears the children of hParent (null: the roots), with `all` their descendants too.
     void clearUnder(HTREEITEM hParent, bool all);
     void compactItems();
+    // Lets the control draw the rows it shows once off screen, with painting
+    // off, before the paint that follows an expansion (settleBarsAtPaint).
+    void settleBars();
     std::vector<Ref<TreeItem>> collectChildren(HTREEITEM hParent);
 
     // ---- The item structure, mirrored ------------------------------------------------------------
@@ -600,6 +603,8 @@ private:
     bool suppressCustomDraw = false;
     bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)
     bool measuringAll = false;  // painting comes back on: the control measures every row
+    bool settleBarsAtPaint = false;  // set by an expansion that repaints the whole tree; used up by the next paint
+    bool settlingBars = false;  // settleBars runs: rows on screen answer although painting is off
     int scrollWidth = 0;
     std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
     HWND headerToolTipHandle = nullptr;

@@ -31,6 +31,7 @@ using kit::internal::win32::MemoryDC;
 using kit::internal::win32::OS;
 using kit::internal::win32::PaintDC;
 using kit::internal::win32::SavedDC;
+using kit::internal::win32::ScreenDC;
 using kit::internal::win32::Selection;
 using kit::internal::win32::UniqueBitmap;
 using kit::internal::win32::UniqueImageList;
@@ -1342,9 +1343,45 @@ void Tree::updateImages() {
 
 // ---- Paint messages ------------------------------------------------------------------------------
 
+// The control learns a row's width only as it draws it, and sets its scroll
+// bars at the end of the paint that drew it: newly shown rows wider or
+// narrower than the view change the bars in mid-paint, which redraws the
+// frame and then the whole view once more. Drawn once off screen with
+// painting off, the rows are measured and the bars take their place unseen;
+// the paint that follows draws each row once, with the bars as they stay.
+void Tree::settleBars() {
+    if (drawCount != 0 || !windowVisible() || topHandle() != handle || !look.firstPaintDone || hooksMeasureItem() ||
+        hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(handle, &client);
+    if (IsRectEmpty(&client)) return;
+    const auto alive = keepAlive(this);  // SetData listeners may dispose the tree
+    {
+        // Painting off drops what was pending: all of it is invalidated again below.
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        kithelper::OnExit redrawOn([this] {
+            if (handle) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        });
+        kithelper::FlagScope settling(settlingBars, true);
+        ScreenDC screen;
+        MemoryDC memDC(screen.get());
+        UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), 1, 1));
+        Selection selected(memDC.get(), bitmap.get());
+        callWindowProc(handle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memDC.get()), PRF_CLIENT);
+    }
+    if (isDisposed()) return;
+    RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
 Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     bulkInsert = false;  // whatever was measured in bulk is over by now
     compactItems();
+    if (std::exchange(settleBarsAtPaint, false)) {
+        settleBars();
+        if (isDisposed()) return OS::ZERO;
+    }
     const bool imageControl = findImageControl() != nullptr;
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
     if (look.explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;

@@ -546,6 +546,8 @@ void TreeItem::setExpanded(bool expanded) {
             } else {
                 RedrawWindow(tree->topHandle(), nullptr, nullptr,
                              RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+                // Rows newly shown may change the bars; they settle before the paint.
+                tree->settleBarsAtPaint = expanded;
             }
         }
     }

@@ -994,7 +994,8 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (needsData) {
             // Only rows on screen ask for data, and never while redraw is off.
             RECT row{}, client{};
-            if (drawCount != 0 || bulkInsert || !windowVisible() || !OS::getTreeItemRect(handle, hItem, &row, false)) {
+            if (drawCount != 0 || bulkInsert || !(windowVisible() || settlingBars) ||
+                !OS::getTreeItemRect(handle, hItem, &row, false)) {
                 return std::nullopt;
             }
             GetClientRect(handle, &client);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../support/ImportSwap.h"
@@ -297,56 +298,52 @@ std::vector<uint32_t> horizontalBarPixels(HWND hwnd) {
     info.cbSize = sizeof info;
     RECT window{};
     if (!GetScrollBarInfo(hwnd, OBJID_HSCROLL, &info) || !GetWindowRect(hwnd, &window)) return {};
-    const int width = info.rcScrollBar.right - info.rcScrollBar.left;
-    const int height = info.rcScrollBar.bottom - info.rcScrollBar.top;
-    if (width <= 0 || height <= 0) return {};
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    using namespace internal::win32;
-    const WindowDC source = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
-    const MemoryDC memory(source.get());
-    const UniqueBitmap bitmap(CreateCompatibleBitmap(source.get(), width, height));
-    {
-        const Selection selected(memory.get(), bitmap.get());
-        BitBlt(memory.get(), 0, 0, width, height, source.get(), info.rcScrollBar.left - window.left,
-               info.rcScrollBar.top - window.top, SRCCOPY);
-    }
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
-    return pixels;
+    RECT bar = info.rcScrollBar;
+    OffsetRect(&bar, -window.left, -window.top);
+    return widgets::test::windowPixels(hwnd, bar);
+}
+
+// The thumb of the horizontal bar as the system places it.
+std::pair<LONG, LONG> horizontalThumb(HWND hwnd) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetScrollBarInfo(hwnd, OBJID_HSCROLL, &info)) return {-1, -1};
+    return {info.xyThumbTop, info.xyThumbBottom};
 }
 
 // Drawing a bar is a synchronous trip to the display: a key that widens the
 // text and scrolls to the caret sets range and position but draws the bar
-// once, as it stands at the end; a key that changes neither draws none.
+// once, as it stands at the end, and only when its thumb moved; a key that
+// changes neither draws none.
 TEST_F(StyledTextScroll, ATypedKeyDrawsTheHorizontalBarAtMostOnce) {
-    // The first line is the longest, so each character typed at its end widens
-    // the text and scrolls by that character; line 5 stays short.
-    text->setText(std::string(60, 'w') + "\r\n" + numberedLines(12));
+    // In the first text the first line is the longest, so each character
+    // typed at its end widens the text and scrolls by that character; line 5
+    // stays short. In the second the last line is far longer than the view:
+    // its thumb is as small as a thumb gets and stays at the end of the bar.
+    const std::string longestFirst = std::string(60, 'w') + "\r\n" + numberedLines(12);
+    const std::string farLongerLast = numberedLines(12) + "\r\n" + std::string(4000, 'w');
     text->setFocus();
     widgets::ScrollBar* bar = text->getHorizontalBar();
     ASSERT_NE(bar, nullptr);
     struct Case {
         const char* name;
+        const std::string& text;
         int line;
         bool atLineEnd;  // else two characters into the line
-        bool scrolls;
-        int draws;
+        bool widensAndScrolls;
+        bool thumbStays;
     };
     const Case cases[] = {
-        {"at the end of the longest line", 0, true, true, 1},
-        {"inside a short line", 5, false, false, 0},
+        {"at the end of the longest line", longestFirst, 0, true, true, false},
+        {"inside a short line", longestFirst, 5, false, false, true},
+        {"at the end of a line far longer than the view", farLongerLast, 12, true, true, true},
     };
     kit_test::ImportSwap swap("user32.dll", "SetScrollInfo", reinterpret_cast<void*>(&countBarDraws));
     ASSERT_TRUE(swap.found());
     scrollInfoSwap = &swap;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (text->getText() != c.text) text->setText(c.text);
         const int lineStart = text->getOffsetAtLine(c.line);
         text->setCaretOffset(lineStart + (c.atLineEnd ? static_cast<int>(text->getLine(c.line).size()) : 2));
         text->showSelection();
@@ -356,12 +353,17 @@ TEST_F(StyledTextScroll, ATypedKeyDrawsTheHorizontalBarAtMostOnce) {
             SCOPED_TRACE(key);
             const int pixel = text->getHorizontalPixel();
             const int maximum = bar->getMaximum();
+            const auto thumb = horizontalThumb(hwnd());
             barDraws = 0;
             SendMessageW(hwnd(), WM_CHAR, L'w', 1);
-            EXPECT_EQ(text->getHorizontalPixel() > pixel, c.scrolls);
-            EXPECT_EQ(bar->getMaximum() > maximum, c.scrolls);
+            EXPECT_EQ(text->getHorizontalPixel() > pixel, c.widensAndScrolls);
+            EXPECT_EQ(bar->getMaximum() > maximum, c.widensAndScrolls);
             EXPECT_EQ(bar->getSelection(), text->getHorizontalPixel());
-            EXPECT_EQ(barDraws, c.draws);
+            const bool thumbMoved = horizontalThumb(hwnd()) != thumb;
+            if (c.thumbStays) {
+                EXPECT_FALSE(thumbMoved);
+            }
+            EXPECT_EQ(barDraws, thumbMoved ? 1 : 0);
             // The bar shows what a redraw of the whole frame draws.
             text->update();
             const std::vector<uint32_t> shown = horizontalBarPixels(hwnd());

@@ -9,10 +9,12 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
 #include "WidgetTestSupport.h"
+#include "../../support/ImportSwap.h"
 
 namespace kit::widgets::test {
 namespace {
@@ -248,6 +250,88 @@ TEST_F(CaretTest, ScrollMovesChildrenOverTheArea) {
     // Without `all` only pixels move.
     canvas->scroll(0, 0, 0, 5, 50, 50, false);
     EXPECT_EQ(inside->getLocation(), graphics::Point(10, 15));
+}
+
+// Stripes ten pixels wide of content scrolled by `offset`, and a red band
+// over content columns 20 to 60 once `changed`; every paint draws the whole
+// client (clipped to what is painted) as the content now stands.
+struct StripedContent {
+    int offset = 0;
+    bool changed = false;
+    int paints = 0;
+    void paint(Event* e) {
+        ++paints;
+        HDC hdc = e->gc->handle;
+        for (int column = offset / 10 * 10; column < offset + 200; column += 10) {
+            const RECT stripe{column - offset, 0, column - offset + 10, 150};
+            FillRect(hdc, &stripe, static_cast<HBRUSH>(GetStockObject(column / 10 % 2 ? BLACK_BRUSH : WHITE_BRUSH)));
+        }
+        if (changed) {
+            const RECT band{20 - offset, 0, 60 - offset, 20};
+            const internal::win32::UniqueBrush red(CreateSolidBrush(COLORREF{0x0000FF}));
+            FillRect(hdc, &band, red.get());
+        }
+    }
+};
+
+// What waits to be painted when pixels are scrolled is not drawn first only
+// to be moved: it is painted with the rest by the next paint, which also
+// covers the place its stale pixels moved to.
+TEST_F(CaretTest, ScrollLeavesWhatWaitsToBePaintedForTheNextPaint) {
+    StripedContent content;
+    auto painter = make<Recorder>();
+    painter->action = [&content](Event* e) { content.paint(e); };
+    canvas->addListener(KIT::Paint, painter.get());
+    canvas->redraw();
+    canvas->update();
+    content.changed = true;
+    canvas->redrawArea(20, 0, 40, 20, false);
+    content.paints = 0;
+    // As a scrolling widget does: the pixels first, then its own offset.
+    canvas->scroll(0, 0, 10, 0, 190, 150, false);
+    EXPECT_EQ(content.paints, 0) << "painted inside the scroll";
+    content.offset = 10;
+    canvas->update();
+    EXPECT_EQ(content.paints, 1);
+    RECT client{};
+    GetClientRect(canvas->getHandle(), &client);
+    const std::vector<uint32_t> scrolled = windowPixels(canvas->getHandle(), client);
+    ASSERT_FALSE(scrolled.empty());
+    canvas->redraw();
+    canvas->update();
+    EXPECT_TRUE(scrolled == windowPixels(canvas->getHandle(), client)) << "differs from a full repaint";
+    canvas->removeListener(KIT::Paint, painter.get());
+}
+
+// Carets made by the code under test.
+int caretsMade = 0;
+kit_test::ImportSwap* createCaretSwap = nullptr;
+BOOL WINAPI countCaretsMade(HWND hwnd, HBITMAP bitmap, int width, int height) {
+    ++caretsMade;
+    return reinterpret_cast<decltype(&CreateCaret)>(createCaretSwap->original())(hwnd, bitmap, width, height);
+}
+
+// The system moves the focus caret with the pixels it scrolls: it is put back
+// where it stands, without being made again.
+TEST_F(CaretTest, ScrollPutsTheFocusCaretBackWithoutMakingItAgain) {
+    auto caret = Caret::create(canvas.get(), 0);
+    caret->setBounds(50, 30, 2, 12);
+    focusCanvas();
+    ASSERT_TRUE(caret->isFocusCaret());
+    kit_test::ImportSwap swap("user32.dll", "CreateCaret", reinterpret_cast<void*>(&countCaretsMade));
+    ASSERT_TRUE(swap.found());
+    createCaretSwap = &swap;
+    caretsMade = 0;
+    canvas->scroll(0, 0, 10, 0, 190, 150, false);
+    canvas->scroll(0, 10, 0, 0, 200, 140, false);
+    createCaretSwap = nullptr;
+    EXPECT_EQ(caretsMade, 0);
+    POINT pos{};
+    ASSERT_TRUE(GetCaretPos(&pos));
+    EXPECT_EQ(pos.x, 50);
+    EXPECT_EQ(pos.y, 30);
+    caret->dispose();
+    focusElsewhere();
 }
 
 TEST_F(CaretTest, ScrollOverABackgroundImageRepaintsBothAreas) {

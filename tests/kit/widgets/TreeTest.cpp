@@ -319,8 +319,8 @@ LRESULT CALLBACK countRowMessages(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 struct MessageHook {
-    explicit MessageHook(HOOKPROC proc)
-        : hook(SetWindowsHookExW(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId())) {}
+    explicit MessageHook(HOOKPROC proc, int type = WH_CALLWNDPROC)
+        : hook(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
     ~MessageHook() {
         if (hook) UnhookWindowsHookEx(hook);
     }
@@ -398,6 +398,73 @@ TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
     root->setExpanded(true);
     paint(tree.get());
     EXPECT_EQ(root->getItem(2)->getBounds().width, width);
+}
+
+// What reaches one window: its paints, and the size changes it takes while shown.
+HWND paintsTarget = nullptr;
+int paints = 0, shownSizeChanges = 0;
+
+LRESULT CALLBACK countSentPaints(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == paintsTarget) {
+        if (message->message == WM_PAINT) ++paints;
+        if (message->message == WM_SIZE && IsWindowVisible(message->hwnd)) ++shownSizeChanges;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK countQueuedPaints(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->hwnd == paintsTarget && message->message == WM_PAINT) {
+        ++paints;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Rows newly shown by an expansion are measured as they are first drawn, and
+// rows wider than the view bring the horizontal bar: that happens before the
+// paint, unseen, so the view is painted once with the bars it keeps.
+TEST_F(TreeTest, OpenedRowsWiderThanTheViewArePaintedOnceWithTheirBars) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    tree->setBounds(0, 0, 160, 200);
+    SetDataLog log;
+    auto recorder = make<Recorder>();
+    recorder->action = [&log](Event* e) {
+        log.indexes.push_back(e->index);
+        auto* item = static_cast<TreeItem*>(e->item.get());
+        const std::string index = std::to_string(e->index);
+        item->setText(item->getParentItem() ? "row " + index + " far wider than the view" : "top " + index);
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    tree->setItemCount(3);
+    Ref<TreeItem> opened = tree->getItem(0);
+    opened->setItemCount(500);
+    paint(tree.get());
+    const auto bars = [&] { return GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+    ASSERT_EQ(bars(), 0) << "three short rows fit";
+    log.indexes.clear();
+    paintsTarget = tree->getHandle();
+    paints = shownSizeChanges = 0;
+    {
+        MessageHook sent(countSentPaints);
+        MessageHook queued(countQueuedPaints, WH_GETMESSAGE);
+        ASSERT_NE(sent.hook, nullptr);
+        ASSERT_NE(queued.hook, nullptr);
+        opened->setExpanded(true);
+        paint(tree.get());
+    }
+    EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+    EXPECT_EQ(shownSizeChanges, 0) << "the bars changed on screen";
+    EXPECT_EQ(paints, 1);
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 2) << "each row shown is asked once";
+    // What the paint left is what a full redraw of the window draws.
+    RECT window{};
+    GetWindowRect(tree->getHandle(), &window);
+    OffsetRect(&window, -window.left, -window.top);
+    const std::vector<uint32_t> shown = windowPixels(tree->getHandle(), window);
+    RedrawWindow(tree->getHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == windowPixels(tree->getHandle(), window));
 }
 
 // ---- Large virtual lists --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
@@ -41,6 +43,31 @@ public:
     std::vector<Widget*> widgets;
     std::function<void(Event*)> action;
 };
+
+// The pixels of a rectangle of a window, frame and bars included (window
+// coordinates), as the screen shows them; empty for an empty rectangle.
+inline std::vector<uint32_t> windowPixels(HWND hwnd, const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    using namespace internal::win32;
+    const WindowDC source = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
+    const MemoryDC memory(source.get());
+    const UniqueBitmap bitmap(CreateCompatibleBitmap(source.get(), width, height));
+    {
+        const Selection selected(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, source.get(), area.left, area.top, SRCCOPY);
+    }
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+    return pixels;
+}
 
 // Handles all pending messages without waiting.
 inline void pump(Display* display) {
