@@ -577,7 +577,10 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     const size_t width = static_cast<size_t>(header_->width), height = static_cast<size_t>(header_->height);
     const PngColorType color = header_->colorKind();
     // Zeros: each row's padding, and the bits that interlaced passes of
-    // small pixels add up.
+    // small pixels add up. Filling it whole also takes the first touch of
+    // each of its pages in one pass before decoding: a large image whose
+    // pages were first touched row by row inside the decoding loop decoded
+    // slower in a fresh process.
     out_.assign(imageStride() * height, 0);
     wideKeyAlpha_ =
         header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);

@@ -154,8 +154,11 @@ namespace {
 // The largest window the format has: bytes kept before new output.
 constexpr size_t History = 32768;
 // Bytes inflated a call at least: the window moves to the buffer's start
-// once for each, and all of it stays in cache for the reader.
-constexpr size_t Room = size_t(1) << 16;
+// once for each, and all of it stays in cache for the reader. A sixteenth
+// of the image within these bounds: a large image moves its window seldom,
+// and a small one's buffer adds few pages to the image's own (a page's
+// first touch costs more than moving the window a few more times).
+constexpr size_t MinRoom = size_t(1) << 14, MaxRoom = size_t(1) << 16;
 
 }  // namespace
 
@@ -177,14 +180,15 @@ void PngDecodingDataStream::inflateMore(size_t n) {
         end_ -= keepFrom;
     }
     const size_t left = expected_ - produced_;
-    const size_t need = end_ + std::min(std::max(n, Room), left) + PngLzBlockReader::PauseRoom;
+    const size_t room = std::clamp(expected_ / 16, MinRoom, MaxRoom);
+    const size_t need = end_ + std::min(std::max(n, room), left) + PngLzBlockReader::PauseRoom;
     if (size_ < need) {
         // Sized for every later call that asks for no more (what stays at
         // the start is the window, or bytes not read yet, fewer than
         // asked), or for the rest of a small image; not cleared, as only
         // bytes written are read, so pages it never needs are never touched.
         const size_t size = std::max(
-            need, std::min(std::max(History, n) + std::max(n, Room), end_ + left) + PngLzBlockReader::PauseRoom);
+            need, std::min(std::max(History, n) + std::max(n, room), end_ + left) + PngLzBlockReader::PauseRoom);
         auto larger = std::make_unique_for_overwrite<uint8_t[]>(size);
         if (end_ > 0) std::memcpy(larger.get(), buffer_.get(), end_);
         buffer_ = std::move(larger);

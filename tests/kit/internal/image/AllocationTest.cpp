@@ -223,3 +223,30 @@ TEST(DecoderAllocation, PngDecodingTakesLittleBeyondTheImage) {
         }
     }
 }
+
+// A small image is decoded holding not much more than the image itself:
+// a program that decodes one picture pays for the first touch of every
+// page it holds, and the image's own pages are most of them.
+TEST(DecoderAllocation, SmallPngDecodingHoldsLittleBeyondTheImage) {
+    constexpr size_t Besides = size_t(88) << 10;
+    struct Case {
+        const char* what;
+        uint32_t width, height;
+        int depth, colorType, bits;
+        size_t imageBytes;
+    };
+    const Case cases[] = {
+        {"RGB 256 x 256", 256, 256, 8, 2, 24, 3 * 256 * 256},
+        {"gray 256 x 256", 256, 256, 8, 0, 8, 256 * 256},
+        {"RGBA 300 x 200", 300, 200, 8, 6, 32, 4 * 300 * 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file =
+            makePng(ihdr(c.width, c.height, c.depth, c.colorType), pngRows(c.width, c.height, c.bits, false));
+        ImageList images;
+        const size_t peak = peakBytesIn([&] { images = load(file); });
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_LE(peak, c.imageBytes + Besides) << "beside the image: " << peak - c.imageBytes;
+    }
+}

@@ -838,6 +838,84 @@ TEST(PngDecoding, InterlacedAndPlainImagesDecodeToTheSameBytes) {
     }
 }
 
+// A file whose data ends before the image does is refused. Read pass by
+// pass, the passes before the end are shown first, and every pixel of a
+// later pass, every alpha byte and every row's padding is zero in them:
+// nothing is shown that the file did not say.
+TEST(PngDecoding, DataEndingEarlyShowsOnlyWhatItHolds) {
+    // Widths for over 200 KB of data, inflated in more than one piece, and
+    // rows that need padding.
+    struct Case {
+        int type, depth, w;
+    };
+    static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
+                                   {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int h = 160;
+    const auto passOf = [&](int x, int y) {
+        for (int p = 0; p < 7; ++p)
+            if (y >= pass[p][2] && (y - pass[p][2]) % pass[p][0] == 0 && x >= pass[p][3] &&
+                (x - pass[p][3]) % pass[p][1] == 0)
+                return p;
+        return -1;
+    };
+    for (const Case c : {Case{6, 8, 402}, Case{2, 8, 502}, Case{4, 16, 402}, Case{3, 4, 2702}}) {
+        const int w = c.w;
+        for (const int interlace : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " interlace " << interlace);
+            const size_t bits = static_cast<size_t>(channels[c.type] * c.depth);
+            std::mt19937 rng(3);
+            Bytes raw;
+            for (int p = 0; p < (interlace ? 7 : 1); ++p) {
+                const int ri = interlace ? pass[p][0] : 1, ci = interlace ? pass[p][1] : 1;
+                const int r0 = interlace ? pass[p][2] : 0, c0 = interlace ? pass[p][3] : 0;
+                const size_t pixels = static_cast<size_t>((w - c0 + ci - 1) / ci);
+                for (int y = r0; y < h; y += ri) {
+                    raw.push_back(0);
+                    for (size_t i = 0; i < (pixels * bits + 7) / 8; ++i) raw.push_back(static_cast<uint8_t>(rng()));
+                }
+            }
+            std::vector<std::pair<std::string, Bytes>> extra;
+            if (c.type == 3) extra = {{"PLTE", Bytes(3 * 16, 7)}};
+            const Bytes header = ihdr(w, h, c.depth, c.type, interlace);
+            const Ref<ImageData> whole = load(makePng(header, raw, extra))[0];
+            // The data of 60% of the rows, ending as a stream should.
+            const Bytes cut = makePng(header, Bytes(raw.begin(), raw.begin() + raw.size() * 3 / 5), extra);
+            graphics::ImageLoader loader;
+            std::vector<Ref<ImageData>> shown;
+            loader.addListener([&](const graphics::ImageLoaderEvent& e) { shown.push_back(e.imageData->clone()); });
+            EXPECT_EQ(errorCode([&] { load(cut, &loader); }), KIT::ERROR_INVALID_IMAGE);
+            if (!interlace) {
+                EXPECT_TRUE(shown.empty());
+                continue;
+            }
+            ASSERT_GE(shown.size(), 3u);  // passes 1 to 5 hold a quarter of the data
+            EXPECT_LT(shown.size(), 7u);
+            for (size_t done = 0; done < shown.size(); ++done) {
+                const ImageData& image = *shown[done];
+                SCOPED_TRACE(testing::Message() << "after pass " << done + 1);
+                ASSERT_EQ(image.bytesPerLine, whole->bytesPerLine);
+                ASSERT_EQ(image.alphaData.size(), whole->alphaData.size());
+                int wrong = 0;
+                for (int y = 0; y < h; ++y) {
+                    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine);
+                    for (size_t i = (static_cast<size_t>(w) * image.depth + 7) / 8;
+                         i < static_cast<size_t>(image.bytesPerLine); ++i)
+                        wrong += image.data[row + i] != 0;
+                    for (int x = 0; x < w; ++x) {
+                        const bool decoded = passOf(x, y) <= static_cast<int>(done);
+                        const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                        wrong += image.getPixel(x, y) != (decoded ? whole->getPixel(x, y) : 0);
+                        if (!image.alphaData.empty())
+                            wrong += image.alphaData[at] != (decoded ? whole->alphaData[at] : 0);
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
 TEST(PngEncoding, ColourTypesAndTransparency) {
     auto ihdrOf = [](const Bytes& f) { return std::make_pair(f[24], f[25]); };  // bit depth, colour type
     auto contains = [](const Bytes& f, const char* type) {
