@@ -25,40 +25,59 @@
 # QL_HEAPCHECK_SLOWDOWN (default 40) multiplies every test's timeout: the
 # tests run from a copy of the build tree's test lists with the timeouts
 # scaled, so the build tree's own lists, which CI runs, keep theirs.
+#
+# QL_HEAPCHECK_LANE (a name, e.g. 1) lets several runs check one build tree at
+# once, each over its own part of the tests: the window tests share one
+# display and run one at a time in a run, so a run over all of them takes
+# hours. A lane has its own display, its own copy of the prefix (and so its
+# own Wine server: a prefix is never shared between two servers), its own
+# test lists and its own log, heapcheck-LANE.log. The build is taken under a
+# lock, so lanes started together build once:
+#   QL_HEAPCHECK_LANE=1 scripts/heapcheck.sh -R widgets_tree &
+#   QL_HEAPCHECK_LANE=2 scripts/heapcheck.sh -R 'widgets_(button|label)' &
 set -euo pipefail
 
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 dir="$build/windows"
-ql_configure "$dir" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-cmake --build "$dir" -j "$jobs"
+lane=${QL_HEAPCHECK_LANE:+-$QL_HEAPCHECK_LANE}
+mkdir -p "$dir"
+(
+  flock 9
+  ql_configure "$dir" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+  cmake --build "$dir" -j "$jobs"
+) 9>"$dir/.heapcheck-build.lock"
 
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
 trap 'ql_stop_wine; ql_stop_printer' EXIT
 ql_start_printer
 ql_start_display
-ql_prepare_prefix "$dir/heapcheck-prefix" "$dir/wineprefix"
+ql_prepare_prefix "$dir/heapcheck-prefix$lane" "$dir/wineprefix"
 # Tail check, free check, parameter check, whole-heap check on every call.
 heap_flags=0xF0
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
   /v GlobalFlag /t REG_DWORD /d "$heap_flags" /f </dev/null >/dev/null 2>&1
 wineserver -w
-echo "$DISPLAY" > "$dir/wine-display"
+# Tests that start programs of their own on the display read it from the
+# file their lists name; a lane's lists name a file of its own.
+echo "$DISPLAY" > "$dir/wine-display$lane"
 ql_start_wineserver
 ql_hold_desktop "$dir/tests/harness/desktop_holder.exe"
 
 # The test lists (CTestTestfile.cmake, one per folder) name programs and
 # working folders by absolute paths, so a copy elsewhere runs the same tests.
 slowdown=${QL_HEAPCHECK_SLOWDOWN:-40}
-lists="$dir/heapcheck-tests"
+lists="$dir/heapcheck-tests$lane"
 rm -rf "$lists"
-(cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests/*') | while read -r f; do
+(cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests*') | while read -r f; do
   mkdir -p "$lists/$(dirname "$f")"
-  perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge' "$dir/$f" >"$lists/$f"
+  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" \
+    perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge;
+              s/"\Q$ENV{display_file}\E"/"$ENV{lane_display_file}"/g' "$dir/$f" >"$lists/$f"
 done
 
-log="$dir/heapcheck.log"
+log="$dir/heapcheck$lane.log"
 export WINEDEBUG=-all,err+heap,warn+heap
 echo "== windows tests under Wine's heap checking (log: $log)"
 start=$(date +%s)
