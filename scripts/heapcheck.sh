@@ -24,7 +24,10 @@
 #
 # QL_HEAPCHECK_SLOWDOWN (default 40) multiplies every test's timeout: the
 # tests run from a copy of the build tree's test lists with the timeouts
-# scaled, so the build tree's own lists, which CI runs, keep theirs.
+# scaled, so the build tree's own lists, which CI runs, keep theirs. It is
+# also given to the tests as QL_TEST_TIME_SCALE, which stretches the limits
+# of the waits inside tests that wait for another program
+# (tests/support/TimeScale.h).
 #
 # QL_HEAPCHECK_LANE (a name, e.g. 1) lets several runs check one build tree at
 # once, each over its own part of the tests: the window tests share one
@@ -68,6 +71,7 @@ ql_hold_desktop "$dir/tests/harness/desktop_holder.exe"
 # The test lists (CTestTestfile.cmake, one per folder) name programs and
 # working folders by absolute paths, so a copy elsewhere runs the same tests.
 slowdown=${QL_HEAPCHECK_SLOWDOWN:-40}
+export QL_TEST_TIME_SCALE=$slowdown
 lists="$dir/heapcheck-tests$lane"
 rm -rf "$lists"
 (cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests*') | while read -r f; do
