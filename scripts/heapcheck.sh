@@ -38,6 +38,10 @@
 # lock, so lanes started together build once:
 #   QL_HEAPCHECK_LANE=1 scripts/heapcheck.sh -R widgets_tree &
 #   QL_HEAPCHECK_LANE=2 scripts/heapcheck.sh -R 'widgets_(button|label)' &
+# The runner's report, which a test program writes in its build folder, is
+# named per lane. A program split between lanes run at once (GTEST_FILTER)
+# must write no other file of its own there: the end-to-end test's record of
+# opened addresses is one.
 set -euo pipefail
 
 # shellcheck source=build-env.sh
@@ -58,9 +62,26 @@ ql_start_printer
 ql_start_display
 ql_prepare_prefix "$dir/heapcheck-prefix$lane" "$dir/wineprefix"
 # Tail check, free check, parameter check, whole-heap check on every call.
-heap_flags=0xF0
+# The last costs a walk over the whole heap per call, so a test that holds a
+# large heap (a tree of 100,000 rows) can take hours; QL_HEAPCHECK_FLAGS=0x70
+# leaves it out: an overrun or a write to freed memory is then found when its
+# block is freed or used again instead of at the next call.
+heap_flags=${QL_HEAPCHECK_FLAGS:-0xF0}
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
   /v GlobalFlag /t REG_DWORD /d "$heap_flags" /f </dev/null >/dev/null 2>&1
+# QL_HEAPCHECK_LIGHT names programs (e.g. ie-standin.exe) that run with 0x70
+# whatever the others run with, through the system's per-program options. The
+# browser stand-in, a peer of the tests, works on a timer all the time it runs:
+# walking its whole heap on every call keeps it busy and makes it minutes
+# slower to show a page, and the tests that drive a browser then wait on it
+# rather than on the program they test.
+# The prefix is this script's own: its per-program options are the ones set
+# here, none left from an earlier run.
+ifeo='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+wine reg delete "$ifeo" /f </dev/null >/dev/null 2>&1 || true
+for program in ${QL_HEAPCHECK_LIGHT:-}; do
+  wine reg add "$ifeo\\$program" /v GlobalFlag /t REG_DWORD /d 0x70 /f </dev/null >/dev/null 2>&1
+done
 wineserver -w
 # Tests that start programs of their own on the display read it from the
 # file their lists name; a lane's lists name a file of its own.
@@ -76,9 +97,10 @@ lists="$dir/heapcheck-tests$lane"
 rm -rf "$lists"
 (cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests*') | while read -r f; do
   mkdir -p "$lists/$(dirname "$f")"
-  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" \
+  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" lane=$lane \
     perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge;
-              s/"\Q$ENV{display_file}\E"/"$ENV{lane_display_file}"/g' "$dir/$f" >"$lists/$f"
+              s/"\Q$ENV{display_file}\E"/"$ENV{lane_display_file}"/g;
+              s/\.report\.xml"/.report$ENV{lane}.xml"/g' "$dir/$f" >"$lists/$f"
 done
 
 log="$dir/heapcheck$lane.log"
