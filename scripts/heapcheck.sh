@@ -25,9 +25,9 @@
 # QL_HEAPCHECK_SLOWDOWN (default 40) multiplies every test's timeout: the
 # tests run from a copy of the build tree's test lists with the timeouts
 # scaled, so the build tree's own lists, which CI runs, keep theirs. It is
-# also given to the tests as QL_TEST_TIME_SCALE, which stretches the limits
-# of the waits inside tests that wait for another program
-# (tests/support/TimeScale.h).
+# also given to the tests as QL_TEST_TIME_SCALE, which stretches the time
+# limits inside tests that wait for another program or bound an operation's
+# time (tests/support/TimeScale.h).
 #
 # QL_HEAPCHECK_LANE (a name, e.g. 1) lets several runs check one build tree at
 # once, each over its own part of the tests: the window tests share one
@@ -97,10 +97,10 @@ lists="$dir/heapcheck-tests$lane"
 rm -rf "$lists"
 (cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests*') | while read -r f; do
   mkdir -p "$lists/$(dirname "$f")"
-  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" lane=$lane \
+  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" lane_suffix="$lane" \
     perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge;
               s/"\Q$ENV{display_file}\E"/"$ENV{lane_display_file}"/g;
-              s/\.report\.xml"/.report$ENV{lane}.xml"/g' "$dir/$f" >"$lists/$f"
+              s/\.report\.xml"/.report$ENV{lane_suffix}.xml"/g' "$dir/$f" >"$lists/$f"
 done
 
 log="$dir/heapcheck$lane.log"

@@ -18,6 +18,7 @@
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "support/FileWatch.h"
 #include "support/HotJournal.h"
+#include "support/TimeScale.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -134,7 +135,8 @@ TEST(ComputedCatalog, OneLongStepIsNeverRun) {
         }  // quits: the pass is stopped and waited for
         const double seconds = secondsSince(start);
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(seconds, 1.5) << c.name << ": one step of the computed table ran";
+        // Stretched in a slowed run: the step it guards against runs for minutes.
+        EXPECT_LT(seconds, 1.5 * qltest::timeScale()) << c.name << ": one step of the computed table ran";
         EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
                                                          " cannot be read (its tables): " + c.reason})
             << c.name;

@@ -1,8 +1,10 @@
-// The time limits of tests that wait for another process (the program, the
-// browser stand-in), stretched when a whole run is slowed on purpose:
-// scripts/heapcheck.sh runs every program many times slower and says by how
-// much in QL_TEST_TIME_SCALE. A limit only bounds a wait that ends as soon as
-// its condition holds, so a longer one costs a passing test nothing.
+// Time limits in tests (how long a wait for another process may last, how
+// long an operation may take), stretched when a whole run is slowed on
+// purpose: scripts/heapcheck.sh runs every program many times slower and says
+// by how much in QL_TEST_TIME_SCALE. A wait ends as soon as its condition
+// holds, so a longer limit costs a passing test nothing; a bound on an
+// operation's time is stretched only where what it guards against takes far
+// longer still.
 #pragma once
 
 #include <cstdlib>
