@@ -105,7 +105,7 @@ done
 
 log="$dir/heapcheck$lane.log"
 export WINEDEBUG=-all,err+heap,warn+heap
-echo "== windows tests under Wine's heap checking (log: $log)"
+echo "== windows tests under Wine's heap checking, flags $heap_flags${QL_HEAPCHECK_LIGHT:+ (0x70: $QL_HEAPCHECK_LIGHT)} (log: $log)"
 start=$(date +%s)
 status=0
 # Verbose output prefixes each line with its test's number, so reports can
