@@ -62,10 +62,11 @@ ql_start_printer
 ql_start_display
 ql_prepare_prefix "$dir/heapcheck-prefix$lane" "$dir/wineprefix"
 # Tail check, free check, parameter check, whole-heap check on every call.
-# The last costs a walk over the whole heap per call, so a test that holds a
-# large heap (a tree of 100,000 rows) can take hours; QL_HEAPCHECK_FLAGS=0x70
-# leaves it out: an overrun or a write to freed memory is then found when its
-# block is freed or used again instead of at the next call.
+# The last costs a walk over the whole heap per call: a test that holds a
+# large heap (a tree of 100,000 rows) ran for over 20 minutes where it takes
+# one without it. QL_HEAPCHECK_FLAGS=0x70 leaves it out: an overrun or a
+# write to freed memory is then found when its block is freed or used again
+# instead of at the next call.
 heap_flags=${QL_HEAPCHECK_FLAGS:-0xF0}
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
   /v GlobalFlag /t REG_DWORD /d "$heap_flags" /f </dev/null >/dev/null 2>&1
