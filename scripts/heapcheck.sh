@@ -24,43 +24,89 @@
 #
 # QL_HEAPCHECK_SLOWDOWN (default 40) multiplies every test's timeout: the
 # tests run from a copy of the build tree's test lists with the timeouts
-# scaled, so the build tree's own lists, which CI runs, keep theirs.
+# scaled, so the build tree's own lists, which CI runs, keep theirs. It is
+# also given to the tests as QL_TEST_TIME_SCALE, which stretches the time
+# limits inside tests that wait for another program or bound an operation's
+# time (tests/support/TimeScale.h).
+#
+# QL_HEAPCHECK_LANE (a name, e.g. 1) lets several runs check one build tree at
+# once, each over its own part of the tests: the window tests share one
+# display and run one at a time in a run, so a run over all of them takes
+# hours. A lane has its own display, its own copy of the prefix (and so its
+# own Wine server: a prefix is never shared between two servers), its own
+# test lists and its own log, heapcheck-LANE.log. The build is taken under a
+# lock, so lanes started together build once:
+#   QL_HEAPCHECK_LANE=1 scripts/heapcheck.sh -R widgets_tree &
+#   QL_HEAPCHECK_LANE=2 scripts/heapcheck.sh -R 'widgets_(button|label)' &
+# The runner's report, which a test program writes in its build folder, is
+# named per lane. A program split between lanes run at once (GTEST_FILTER)
+# must write no other file of its own there: the end-to-end test's record of
+# opened addresses is one.
 set -euo pipefail
 
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 dir="$build/windows"
-ql_configure "$dir" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-cmake --build "$dir" -j "$jobs"
+lane=${QL_HEAPCHECK_LANE:+-$QL_HEAPCHECK_LANE}
+mkdir -p "$dir"
+(
+  flock 9
+  ql_configure "$dir" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+  cmake --build "$dir" -j "$jobs"
+) 9>"$dir/.heapcheck-build.lock"
 
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
 trap 'ql_stop_wine; ql_stop_printer' EXIT
 ql_start_printer
 ql_start_display
-ql_prepare_prefix "$dir/heapcheck-prefix" "$dir/wineprefix"
+ql_prepare_prefix "$dir/heapcheck-prefix$lane" "$dir/wineprefix"
 # Tail check, free check, parameter check, whole-heap check on every call.
-heap_flags=0xF0
+# The last costs a walk over the whole heap per call: a test that holds a
+# large heap (a tree of 100,000 rows) ran for over 20 minutes where it takes
+# one without it. QL_HEAPCHECK_FLAGS=0x70 leaves it out: an overrun or a
+# write to freed memory is then found when its block is freed or used again
+# instead of at the next call.
+heap_flags=${QL_HEAPCHECK_FLAGS:-0xF0}
 wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
   /v GlobalFlag /t REG_DWORD /d "$heap_flags" /f </dev/null >/dev/null 2>&1
+# QL_HEAPCHECK_LIGHT names programs (e.g. ie-standin.exe) that run with 0x70
+# whatever the others run with, through the system's per-program options. The
+# browser stand-in, a peer of the tests, works on a timer all the time it runs:
+# walking its whole heap on every call keeps it busy and makes it minutes
+# slower to show a page, and the tests that drive a browser then wait on it
+# rather than on the program they test.
+# The prefix is this script's own: its per-program options are the ones set
+# here, none left from an earlier run.
+ifeo='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+wine reg delete "$ifeo" /f </dev/null >/dev/null 2>&1 || true
+for program in ${QL_HEAPCHECK_LIGHT:-}; do
+  wine reg add "$ifeo\\$program" /v GlobalFlag /t REG_DWORD /d 0x70 /f </dev/null >/dev/null 2>&1
+done
 wineserver -w
-echo "$DISPLAY" > "$dir/wine-display"
+# Tests that start programs of their own on the display read it from the
+# file their lists name; a lane's lists name a file of its own.
+echo "$DISPLAY" > "$dir/wine-display$lane"
 ql_start_wineserver
 ql_hold_desktop "$dir/tests/harness/desktop_holder.exe"
 
 # The test lists (CTestTestfile.cmake, one per folder) name programs and
 # working folders by absolute paths, so a copy elsewhere runs the same tests.
 slowdown=${QL_HEAPCHECK_SLOWDOWN:-40}
-lists="$dir/heapcheck-tests"
+export QL_TEST_TIME_SCALE=$slowdown
+lists="$dir/heapcheck-tests$lane"
 rm -rf "$lists"
-(cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests/*') | while read -r f; do
+(cd "$dir" && find . -name CTestTestfile.cmake -not -path './heapcheck-tests*') | while read -r f; do
   mkdir -p "$lists/$(dirname "$f")"
-  perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge' "$dir/$f" >"$lists/$f"
+  display_file="$dir/wine-display" lane_display_file="$dir/wine-display$lane" lane_suffix="$lane" \
+    perl -pe 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . $1 * '"$slowdown"' . "\""/ge;
+              s/"\Q$ENV{display_file}\E"/"$ENV{lane_display_file}"/g;
+              s/\.report\.xml"/.report$ENV{lane_suffix}.xml"/g' "$dir/$f" >"$lists/$f"
 done
 
-log="$dir/heapcheck.log"
+log="$dir/heapcheck$lane.log"
 export WINEDEBUG=-all,err+heap,warn+heap
-echo "== windows tests under Wine's heap checking (log: $log)"
+echo "== windows tests under Wine's heap checking, flags $heap_flags${QL_HEAPCHECK_LIGHT:+ (0x70: $QL_HEAPCHECK_LIGHT)} (log: $log)"
 start=$(date +%s)
 status=0
 # Verbose output prefixes each line with its test's number, so reports can

@@ -18,6 +18,7 @@
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "support/FileWatch.h"
 #include "support/HotJournal.h"
+#include "support/TimeScale.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -30,6 +31,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// How long a catalog refused for a step or a value it must never run or read
+// may take: what each bound guards against runs for minutes, so the bound
+// stretches in a slowed run.
+const double kRefusedWithinSeconds = 1.5 * qltest::timeScale();
 
 // The programs table with the first column's definition given (name, as stored or not).
 std::string programsTable(const std::string& table, const std::string& nameColumn = "name TEXT") {
@@ -134,7 +140,7 @@ TEST(ComputedCatalog, OneLongStepIsNeverRun) {
         }  // quits: the pass is stopped and waited for
         const double seconds = secondsSince(start);
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(seconds, 1.5) << c.name << ": one step of the computed table ran";
+        EXPECT_LT(seconds, kRefusedWithinSeconds) << c.name << ": one step of the computed table ran";
         EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
                                                          " cannot be read (its tables): " + c.reason})
             << c.name;
@@ -514,7 +520,7 @@ TEST(ComputedCatalog, AColumnTurnedComputedWhileRunningIsRefused) {
             seconds = secondsSince(start);
         }
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(seconds, 1.5) << c.name << ": the computed column ran";
+        EXPECT_LT(seconds, kRefusedWithinSeconds) << c.name << ": the computed column ran";
         ASSERT_EQ(status.lines.size(), 1u) << c.name;
         const std::string& line = status.lines[0];
         EXPECT_EQ(line.rfind("error: The catalog " + catalogPath() + " cannot be read (", 0), 0u) << line;
@@ -587,7 +593,7 @@ TEST(LargeFields, AClaimThroughAnOverflowLoopIsRefusedWithinTheBudget) {
     });
     const double seconds = secondsSince(start);
     testing::internal::GetCapturedStdout();
-    EXPECT_LT(seconds, 1.5) << "a claimed value was read";
+    EXPECT_LT(seconds, kRefusedWithinSeconds) << "a claimed value was read";
     EXPECT_LT(peak, 4'000'000) << "SQLite held a claimed value";
     ASSERT_EQ(status.lines.size(), 1u);
     const std::string reason = "): a value in it is longer than any catalog needs (string or blob too big)";

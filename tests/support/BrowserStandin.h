@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <string>
 
+#include "support/TimeScale.h"
+
 namespace qltest {
 
 // What the stand-in answers for one of its own properties ("standin.pid", ...).
@@ -52,12 +54,13 @@ inline int standinObjectsLeft(DWORD* pid = nullptr) {
 }
 
 // Waits for the server to end, which it does a few seconds after its last
-// object goes; one still running after 10 s is ended by force (under Wine it
-// shares the test's output pipes) and the answer is false.
+// object goes; one still running after 10 s (stretched by the run's time
+// scale) is ended by force (under Wine it shares the test's output pipes) and
+// the answer is false.
 inline bool awaitStandinEnd(DWORD pid) {
     HANDLE process = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr;
     if (!process) return true;  // already gone
-    bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    bool ended = WaitForSingleObject(process, static_cast<DWORD>(scaledMs(10000))) == WAIT_OBJECT_0;
     if (!ended) {
         TerminateProcess(process, 1);
         WaitForSingleObject(process, 10000);

@@ -29,6 +29,7 @@
 #include "ql/texts/HiddenTexts.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/HotJournal.h"
+#include "support/TimeScale.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ql::config::Config;
 
-constexpr int kWaitMs = 20000;  // for anything the program does in response
-constexpr int kSendTimeoutMs = 5000;  // a window that does not answer fails the test instead of hanging it
+const int kWaitMs = qltest::scaledMs(20000);  // for anything the program does in response
+// A window that does not answer fails the test instead of hanging it.
+const int kSendTimeoutMs = qltest::scaledMs(5000);
 
 bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
