@@ -55,8 +55,6 @@ public:
     HWND hwndScrollBar() const;
     // The fields of `mask` as the system holds them now.
     SCROLLINFO readScrollInfo(UINT mask) const;
-    // What the bar's pixels follow: its rectangle, arrows, thumb and states.
-    SCROLLBARINFO readLook() const;
 
     // While one is held, writes still reach the system at once (the getters
     // read them there) but do not draw the bar; when the last one ends, a bar
@@ -96,6 +94,10 @@ protected:
     int drawDeferrals = 0;  // DeferredDraw scopes open on this bar
     bool drawOwed = false;  // a write was made without its draw while deferred
     SCROLLBARINFO drawnLook{};  // the bar's geometry and states as the first open scope found them
+
+private:
+    // What the bar's pixels follow: its rectangle, arrows, thumb and states.
+    SCROLLBARINFO readLook() const;
 };
 
 }  // namespace kit::widgets
