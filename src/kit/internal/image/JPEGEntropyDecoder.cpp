@@ -147,20 +147,25 @@ void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinf
         for (int i = 0; i < numsymbols; ++i)
             if (h.huffval[static_cast<size_t>(i)] > MaxDcSymbol) invalidImage();
 
-    dtbl.fast_ac.fill(0);
-    if (kind != HuffClass::Ac) return;
+    dtbl.fast.fill(0);
     constexpr int F = d_derived_tbl::FastBits;
     for (int i = 0; i < numsymbols; ++i) {
         const int l = huffsize[static_cast<size_t>(i)];
         const int sym = h.huffval[static_cast<size_t>(i)];
-        const int run = sym >> 4, size = sym & 15;
-        if (size == 0 || l + size > F) continue;
+        // A DC symbol is the size of its value alone; an AC one of zero
+        // size ends the block (run 0) or skips 16 zeros (left to the
+        // general path, which writes nothing for it).
+        const int run = kind == HuffClass::Ac ? sym >> 4 : 0, size = sym & 15;
+        const bool endOfBlock = kind == HuffClass::Ac && sym == 0;
+        if ((kind == HuffClass::Ac && size == 0 && !endOfBlock) || l + size > F) continue;
         const int symbolCode = static_cast<int>(huffcode[static_cast<size_t>(i)]);
         const int spare = F - l - size;
         for (int bits = 0; bits < (1 << size); ++bits) {
-            const int32_t entry = extend(bits, size) * 256 | run << 4 | (l + size);
+            const int value = size != 0 ? extend(bits, size) : 0;
+            const int32_t entry = static_cast<int32_t>(static_cast<uint32_t>(value) << d_derived_tbl::FastValueShift) |
+                                  (endOfBlock ? d_derived_tbl::FastEndOfBlock : 0) | run << 4 | (l + size);
             const int first = (symbolCode << size | bits) << spare;
-            for (int f = 0; f < (1 << spare); ++f) dtbl.fast_ac[static_cast<size_t>(first + f)] = entry;
+            for (int f = 0; f < (1 << spare); ++f) dtbl.fast[static_cast<size_t>(first + f)] = entry;
         }
     }
 }
@@ -310,10 +315,11 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
         };
         // Where the plain bytes from `at` end (a 0xFF, a pending marker,
         // the buffer's end, or PlainLookahead bytes on); positions hold
-        // while the buffer is not filled again.
+        // while the buffer is not filled again, so the end found for one
+        // MCU serves the next ones until they reach it.
         const uint8_t* data = cinfo.input_buffer.data();
-        int plainEnd = 0;
-        unsigned fills = cinfo.input_fills;
+        int plainEnd = plainEnd_;
+        unsigned fills = plainFills_;
         const auto findPlainEnd = [&] {
             data = cinfo.input_buffer.data();
             fills = cinfo.input_fills;
@@ -324,7 +330,8 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             const void* ff = std::memchr(data + at, 0xFF, static_cast<size_t>(stop - at));
             plainEnd = ff != nullptr ? static_cast<int>(static_cast<const uint8_t*>(ff) - data) : stop;
         };
-        findPlainEnd();
+        if (fills != cinfo.input_fills || at + 8 > plainEnd) findPlainEnd();
+        if (left > 63) plainEnd = 0;  // no room for the refill's shift (see slowly)
         const auto slowly = [&](auto&& step) {
             BitState t = give();
             step(t);
@@ -333,11 +340,41 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             // accumulator has no room for the refill's shift.
             if (cinfo.input_fills != fills || left > 63) plainEnd = 0;
         };
+        // Whole bytes up to 56 or more bits held (left < 64) where the next
+        // eight are plain data; else, when short of a symbol and its value,
+        // the general refill.
+        const auto topUp = [&] {
+            if (at + 8 <= plainEnd) {
+                hi |= loadBigEndian64(data + at) >> left;
+                at += (63 - left) >> 3;
+                left |= 56;
+            } else if (left < SymbolAndValueBits) {
+                slowly([&](BitState& t) { refill(cinfo, t); });
+                findPlainEnd();
+            }
+        };
+        // The entry of the next code and its value bits, or zero where the
+        // general path has to decode them. The bits are all in the
+        // accumulator, so this reads exactly what that path would.
+        const auto lookFast = [&](const d_derived_tbl& t) {
+            return left < d_derived_tbl::FastBits ? 0
+                                                  : t.fast[static_cast<size_t>(hi >> (64 - d_derived_tbl::FastBits))];
+        };
+        const auto consume = [&](int32_t fast) {
+            hi <<= fast & 15;
+            left -= fast & 15;
+        };
         for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
             const size_t bi = static_cast<size_t>(i);
             JBLOCK& block = *blocks[bi];
             int s = 0;
-            slowly([&](BitState& t) { (void)decode_with_value(cinfo, t, *dc_cur_tbls[bi], s); });
+            topUp();
+            if (const int32_t fast = lookFast(*dc_cur_tbls[bi]); fast != 0) {
+                consume(fast);
+                s = fast >> d_derived_tbl::FastValueShift;
+            } else {
+                slowly([&](BitState& t) { (void)decode_with_value(cinfo, t, *dc_cur_tbls[bi], s); });
+            }
             if (dc_needed[bi]) {
                 const auto ci = static_cast<size_t>(cinfo.MCU_membership[bi]);
                 last_dc_val[ci] = addDc(last_dc_val[ci], s);
@@ -346,31 +383,25 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
             // Coefficients of a component not wanted go to a block of no use.
             int16_t* const coef = ac_needed[bi] ? block.data() : discarded.data();
-            // Most coefficients are a short code and a small value: one
-            // lookup. The bits are all in the accumulator, so this reads
-            // exactly what the general path below would.
+            // Most coefficients are a short code and a small value, and
+            // most blocks end with a short code: one lookup each.
             const auto fastOne = [&](int& k) {
-                if (left < d_derived_tbl::FastBits) return false;
-                const int32_t fast = ac.fast_ac[static_cast<size_t>(hi >> (64 - d_derived_tbl::FastBits))];
+                const int32_t fast = lookFast(ac);
                 if (fast == 0) return false;
+                consume(fast);
+                if ((fast & d_derived_tbl::FastEndOfBlock) != 0) {
+                    k = 64;
+                    return true;
+                }
                 k += (fast >> 4) & 15;
-                hi <<= fast & 15;
-                left -= fast & 15;
-                coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
+                coef[natural_order[static_cast<size_t>(k)]] =
+                    static_cast<int16_t>(fast >> d_derived_tbl::FastValueShift);
                 ++k;
                 return true;
             };
             int k = 1;
             while (k < 64) {
-                if (at + 8 <= plainEnd) {
-                    // Whole bytes up to 56 or more bits held (left < 64).
-                    hi |= loadBigEndian64(data + at) >> left;
-                    at += (63 - left) >> 3;
-                    left |= 56;
-                } else if (left < SymbolAndValueBits) {
-                    slowly([&](BitState& t) { refill(cinfo, t); });
-                    findPlainEnd();
-                }
+                topUp();
                 if (fastOne(k)) {
                     // A refill leaves room for two: a second one without.
                     if (k < 64) (void)fastOne(k);
@@ -390,6 +421,8 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 ++k;
             }
         }
+        plainEnd_ = plainEnd;
+        plainFills_ = fills;
         bits_ = give();
     }
     --restarts_to_go;

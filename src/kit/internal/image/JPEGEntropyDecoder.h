@@ -24,11 +24,14 @@ struct d_derived_tbl {
     std::array<uint8_t, 256> look_sym{};
     // Both in one entry (length << 8 | symbol), so a symbol costs one load.
     std::array<uint16_t, 256> lookup{};
-    // AC tables: the next FastBits bits decoded whole where an AC code and
-    // its value bits fit in them: value * 256 | run << 4 | bits used; zero
-    // where they do not (and for end of block and runs of 16 zeros).
+    // The next FastBits bits decoded whole where a code and its value bits
+    // fit in them: value << ValueShift | end of block << 8 | run << 4 | bits
+    // used (a DC table's entries have no run); zero where they do not, and
+    // for runs of 16 zeros.
     static constexpr int FastBits = 11;
-    std::array<int32_t, 1 << FastBits> fast_ac{};
+    static constexpr int FastEndOfBlock = 1 << 8;
+    static constexpr int FastValueShift = 9;
+    std::array<int32_t, 1 << FastBits> fast{};
 };
 
 enum class HuffClass { Dc, Ac };
@@ -166,6 +169,10 @@ private:
     std::array<const d_derived_tbl*, 10> dc_cur_tbls{}, ac_cur_tbls{};
     std::array<bool, 10> dc_needed{}, ac_needed{};
     JBLOCK discarded{};
+    // Where plain data ended when the last MCU was decoded, and the fill
+    // of the input buffer that holds for.
+    int plainEnd_ = 0;
+    unsigned plainFills_ = 0;
 };
 
 class phuff_entropy_decoder final : public jpeg_entropy_decoder {

@@ -377,19 +377,37 @@ TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
 
 namespace {
 
-// A gray baseline file of identical blocks: DC 0, then 40 at the first AC
+// A baseline file of identical blocks: DC 0, then 40 at the first AC
 // position, 1 at the next five and, after a run of two zeros, 1 again.
 // Every AC symbol has an eight-bit code: `codeOf` gives the codes, among
 // 255, of end of block, run 0 size 1, run 0 size 6 and run 2 size 1. A
 // block takes 77 bits, so blocks start at every offset in a byte.
-Bytes sameBlocks(int blocksAcross, int blocksDown, const std::array<int, 4>& codeOf) {
+struct Layout {
+    std::array<int, 4> codeOf;
+    // With an interval, each ends padded and followed by its marker.
+    int restartInterval = 0;
+    // Gray, or three components at full size, each in a scan of its own.
+    int components = 1;
+    // A comment of this many bytes moves the data along the file.
+    size_t commentLength = 0;
+};
+
+Bytes sameBlocks(int blocksAcross, int blocksDown, const Layout& layout) {
+    const auto& codeOf = layout.codeOf;
     Bytes file{0xFF, 0xD8};
+    if (layout.commentLength != 0) append(file, segment(0xFE, Bytes(layout.commentLength, 0)));
     Bytes dqt{0x00};
     dqt.resize(65, 1);
     append(file, segment(0xDB, dqt));
     const int width = 8 * blocksAcross, height = 8 * blocksDown;
-    append(file, segment(0xC0, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0}));
+    Bytes frame{8,
+                static_cast<uint8_t>(height >> 8),
+                static_cast<uint8_t>(height),
+                static_cast<uint8_t>(width >> 8),
+                static_cast<uint8_t>(width),
+                static_cast<uint8_t>(layout.components)};
+    for (int c = 1; c <= layout.components; ++c) frame.insert(frame.end(), {static_cast<uint8_t>(c), 0x11, 0});
+    append(file, segment(0xC0, frame));
     Bytes dc{0x00, 1};  // "0": size 0
     dc.resize(17, 0);
     dc.push_back(0);
@@ -410,21 +428,31 @@ Bytes sameBlocks(int blocksAcross, int blocksDown, const std::array<int, 4>& cod
         ac.push_back(static_cast<uint8_t>(filler++));
     }
     append(file, segment(0xC4, ac));
-    append(file, segment(0xDA, {1, 1, 0x00, 0, 63, 0}));
-    JpegBitWriter bits;
-    for (int b = 0; b < blocksAcross * blocksDown; ++b) {
-        bits.put(0, 1);
-        bits.put(codeOf[2], 8);
-        bits.put(40, 6);
-        for (int i = 0; i < 5; ++i) {
-            bits.put(codeOf[1], 8);
+    const int interval = layout.restartInterval;
+    if (interval != 0)
+        append(file, segment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)}));
+    for (int c = 1; c <= layout.components; ++c) {
+        append(file, segment(0xDA, {1, static_cast<uint8_t>(c), 0x00, 0, 63, 0}));
+        JpegBitWriter bits;
+        for (int b = 0; b < blocksAcross * blocksDown; ++b) {
+            if (interval != 0 && b != 0 && b % interval == 0) {
+                append(file, bits.finish());
+                bits = {};
+                append(file, {0xFF, static_cast<uint8_t>(0xD0 + (b / interval - 1) % 8)});
+            }
+            bits.put(0, 1);
+            bits.put(codeOf[2], 8);
+            bits.put(40, 6);
+            for (int i = 0; i < 5; ++i) {
+                bits.put(codeOf[1], 8);
+                bits.put(1, 1);
+            }
+            bits.put(codeOf[3], 8);
             bits.put(1, 1);
+            bits.put(codeOf[0], 8);
         }
-        bits.put(codeOf[3], 8);
-        bits.put(1, 1);
-        bits.put(codeOf[0], 8);
+        append(file, bits.finish());
     }
-    append(file, bits.finish());
     append(file, {0xFF, 0xD9});
     return file;
 }
@@ -432,24 +460,48 @@ Bytes sameBlocks(int blocksAcross, int blocksDown, const std::array<int, 4>& cod
 }  // namespace
 
 // The same blocks decode alike wherever their bits fall: in data of plain
-// bytes, in data dense with stuffed 0xFF bytes, and across the reader's
-// buffer fills (each file runs to several buffers).
+// bytes, in data dense with stuffed 0xFF bytes, across the reader's buffer
+// fills (each file runs to several buffers), between restart markers, and
+// in a scan whose header the reader meets only as it fills its buffer again.
 TEST(JpegCodec, IdenticalBlocksDecodeAlikeWhereverTheirBitsFall) {
-    const int across = 128, down = 64;
-    const std::vector<std::pair<const char*, std::array<int, 4>>> placements{
-        {"codes of few ones (no 0xFF in the data)", {0x10, 0x01, 0x02, 0x05}},
-        {"codes of all but one bit set (0xFF every few bytes)", {0xFB, 0xFE, 0xFC, 0xFD}},
-        {"mixed", {0x7F, 0xF0, 0x3F, 0xEF}},
+    constexpr std::array<int, 4> fewOnes{0x10, 0x01, 0x02, 0x05}, manyOnes{0xFB, 0xFE, 0xFC, 0xFD},
+        mixed{0x7F, 0xF0, 0x3F, 0xEF};
+    struct Case {
+        const char* name;
+        int across, down;
+        Layout layout;
     };
+    std::vector<Case> cases{
+        {"codes of few ones (no 0xFF in the data)", 128, 64, {fewOnes}},
+        {"codes of all but one bit set (0xFF every few bytes)", 128, 64, {manyOnes}},
+        {"mixed", 128, 64, {mixed}},
+        {"0xFF every few bytes, a restart after every block", 128, 64, {manyOnes, 1}},
+        {"mixed, a restart every 3 blocks", 128, 64, {mixed, 3}},
+    };
+    // Three scans of 256 blocks (2464 bytes each), the comment putting the
+    // second scan's header across the end of the reader's first buffer.
+    constexpr size_t BufferSize = 4096, ScanHeader = 10;
+    const Layout threeScans{manyOnes, 0, 3};
+    const Bytes unmoved = sameBlocks(16, 16, threeScans);
+    const Bytes secondScan{0xFF, 0xDA, 0, 8, 1, 2};
+    const auto secondAt = static_cast<size_t>(
+        std::search(unmoved.begin(), unmoved.end(), secondScan.begin(), secondScan.end()) - unmoved.begin());
+    ASSERT_LT(secondAt + 4 + ScanHeader, BufferSize);
+    cases.push_back({"three scans, the second's header across a buffer fill",
+                     16,
+                     16,
+                     {manyOnes, 0, 3, BufferSize - secondAt - 4 - ScanHeader / 2}});
     Bytes reference;
-    for (const auto& [name, codes] : placements) {
+    for (const auto& [name, across, down, layout] : cases) {
         SCOPED_TRACE(name);
-        const Bytes file = sameBlocks(across, down, codes);
+        const Bytes file = sameBlocks(across, down, layout);
         ImageList images;
         ASSERT_EQ(errorCode([&] { images = load(file); }), kNoError);
         const ImageData& image = *images[0];
         ASSERT_EQ(image.width, 8 * across);
         ASSERT_EQ(image.height, 8 * down);
+        // Bytes of a row: x counts bytes, a block is 8 pixels of them.
+        const int blockBytes = 8 * image.depth / 8;
         const auto at = [&](int x, int y) {
             return image
                 .data[static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine) + static_cast<size_t>(x)];
@@ -457,13 +509,14 @@ TEST(JpegCodec, IdenticalBlocksDecodeAlikeWhereverTheirBitsFall) {
         // The first block is not flat, and every block repeats it.
         Bytes first;
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) first.push_back(at(x, y));
+            for (int x = 0; x < blockBytes; ++x) first.push_back(at(x, y));
         ASSERT_GT(*std::max_element(first.begin(), first.end()) - *std::min_element(first.begin(), first.end()), 10);
         int differing = 0;
         for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                differing += at(x, y) != first[static_cast<size_t>((y % 8) * 8 + x % 8)] ? 1 : 0;
+            for (int x = 0; x < image.width * blockBytes / 8; ++x)
+                differing += at(x, y) != first[static_cast<size_t>((y % 8) * blockBytes + x % blockBytes)] ? 1 : 0;
         EXPECT_EQ(differing, 0);
+        if (layout.components != 1) continue;
         if (reference.empty()) reference = first;
         EXPECT_EQ(first, reference);
     }
