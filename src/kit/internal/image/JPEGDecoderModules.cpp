@@ -861,29 +861,36 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
         for (size_t i = 0; i < n; ++i) blocks[half][i] = &MCU_buffer[half * MaxBlocksInMCU + i];
     jpeg_inverse_dct::Batch batch(cinfo);
     size_t half = 0;
+    // Where each block of an MCU goes, worked out once per row of MCUs:
+    // its component, rows and column within the MCU (blocks of components
+    // not wanted, or below the image, go nowhere).
+    struct Placement {
+        const jpeg_component_info* c;
+        SampleRows at;
+        size_t block;
+        int x;
+    };
+    std::array<Placement, MaxBlocksInMCU> placements{};
     for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
+        size_t placed = 0, blkn = 0;
+        for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
+            const jpeg_component_info& c = scanComponent(cinfo, ci);
+            const SampleRows& dst = out[static_cast<size_t>(c.component_index)];
+            for (int y = 0; y < c.MCU_height; ++y)
+                for (int x = 0; x < c.MCU_width; ++x, ++blkn)
+                    if (c.component_needed && (!lastRow || yoffset + y < c.last_row_height))
+                        placements[placed++] = {&c, {dst.row((yoffset + y) * 8), dst.stride}, blkn, x};
+        }
         for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu, half ^= 1) {
             JBLOCK* const buffer = &MCU_buffer[half * MaxBlocksInMCU];
             batch.flushIfHeldIn(buffer, buffer + MaxBlocksInMCU);
             std::memset(static_cast<void*>(buffer), 0, n * sizeof(JBLOCK));
             (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks[half].data(), n));
-            size_t blkn = 0;
-            for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
-                const jpeg_component_info& c = scanComponent(cinfo, ci);
-                if (!c.component_needed) {
-                    blkn += static_cast<size_t>(c.MCU_blocks);
-                    continue;
-                }
-                const int useful = mcu < lastMCUCol ? c.MCU_width : c.last_col_width;
-                const SampleRows& dst = out[static_cast<size_t>(c.component_index)];
-                for (int y = 0; y < c.MCU_height; ++y) {
-                    if (!lastRow || yoffset + y < c.last_row_height) {
-                        const SampleRows at{dst.row((yoffset + y) * 8), dst.stride};
-                        for (int x = 0; x < useful; ++x)
-                            batch.add(c, buffer[blkn + static_cast<size_t>(x)], at, (mcu * c.MCU_width + x) * 8);
-                    }
-                    blkn += static_cast<size_t>(c.MCU_width);
-                }
+            for (size_t i = 0; i < placed; ++i) {
+                const Placement& p = placements[i];
+                // The last MCU of a row may hang over the image's right edge.
+                if (mcu == lastMCUCol && p.x >= p.c->last_col_width) continue;
+                batch.add(*p.c, buffer[p.block], p.at, (mcu * p.c->MCU_width + p.x) * 8);
             }
         }
         MCU_ctr = 0;
