@@ -554,9 +554,18 @@ bool onlyDc(const JBLOCK& block) {
 }  // namespace
 
 void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col) {
-#if defined(QL_JPEG_AVX2)
+    add(c, block, out, col, onlyDc(block));
+}
+
+void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col,
+                                  bool flat) {
     // Flat blocks have their own shortcut and are not worth a half.
-    if (cinfo_.wide_vector_code && !onlyDc(block)) {
+    if (flat) {
+        flatBlock(cinfo_, c, block, out, col);
+        return;
+    }
+#if defined(QL_JPEG_AVX2)
+    if (cinfo_.wide_vector_code) {
         if (!holding_) {
             held_ = Job{&c, &block, out, col};
             holding_ = true;
@@ -566,10 +575,10 @@ void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& bl
         if (inverseDct16Pair(*held_.block, held_.c->dct_table.data(), held_.out, held_.col, block, c.dct_table.data(),
                              out, col))
             return;
-        inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+        transform(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
     }
 #endif
-    inverse_dct(cinfo_, c, block, out, col);
+    transform(cinfo_, c, block, out, col);
 }
 
 void jpeg_inverse_dct::Batch::flushIfHeldIn(const JBLOCK* first, const JBLOCK* last) {
@@ -579,7 +588,7 @@ void jpeg_inverse_dct::Batch::flushIfHeldIn(const JBLOCK* first, const JBLOCK* l
 void jpeg_inverse_dct::Batch::flush() {
     if (!holding_) return;
     holding_ = false;
-    inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+    transform(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
 }
 
 jpeg_inverse_dct::jpeg_inverse_dct(jpeg_decompress_struct& cinfo)
@@ -598,15 +607,26 @@ void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
 
 void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c,
                                    const JBLOCK& block, const SampleRows& out, int col) {
+    if (onlyDc(block))
+        flatBlock(cinfo, c, block, out, col);
+    else
+        transform(cinfo, c, block, out, col);
+}
+
+void jpeg_inverse_dct::flatBlock(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
+                                 const SampleRows& out, int col) {
+    // A block with only its DC term is flat: the two passes of the
+    // transform give every sample this value, so it is worked out once.
+    const uint8_t* range = cinfo.sample_range_limit.data() + RangeLimitOffset + RangeCenter;
+    const uint8_t v =
+        range[descale(static_cast<W>(block[0] * c.dct_table[0]) << PASS1_BITS, PASS1_BITS + 3) & RangeMask];
+    for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
+}
+
+void jpeg_inverse_dct::transform(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
+                                 const SampleRows& out, int col) {
     const uint8_t* range = cinfo.sample_range_limit.data() + RangeLimitOffset + RangeCenter;
     const int* q = c.dct_table.data();
-    // A block with only its DC term is flat: the two passes below give every
-    // sample this value, so it is worked out once.
-    if (onlyDc(block)) {
-        const uint8_t v = range[descale(static_cast<W>(block[0] * q[0]) << PASS1_BITS, PASS1_BITS + 3) & RangeMask];
-        for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
-        return;
-    }
 #if defined(QL_JPEG_AVX2)
     if (cinfo.wide_vector_code) {
         if (!inverseDct16Avx2(block, q, out, col)) inverseDctVector(block, q, out, col);
@@ -886,11 +906,15 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
             batch.flushIfHeldIn(buffer, buffer + MaxBlocksInMCU);
             std::memset(static_cast<void*>(buffer), 0, n * sizeof(JBLOCK));
             (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks[half].data(), n));
+            // The blocks were zeroed: those the decoder gave no AC
+            // coefficient are flat, and are known so without a look.
+            const unsigned withAc = cinfo.entropy->blocks_with_ac;
             for (size_t i = 0; i < placed; ++i) {
                 const Placement& p = placements[i];
                 // The last MCU of a row may hang over the image's right edge.
                 if (mcu == lastMCUCol && p.x >= p.c->last_col_width) continue;
-                batch.add(*p.c, buffer[p.block], p.at, (mcu * p.c->MCU_width + p.x) * 8);
+                batch.add(*p.c, buffer[p.block], p.at, (mcu * p.c->MCU_width + p.x) * 8,
+                          ((withAc >> p.block) & 1) == 0);
             }
         }
         MCU_ctr = 0;

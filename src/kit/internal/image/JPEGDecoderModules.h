@@ -41,6 +41,8 @@ public:
     public:
         explicit Batch(const jpeg_decompress_struct& cinfo) : cinfo_(cinfo) {}
         void add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col);
+        // The same for a block known to have AC terms or not (`flat`).
+        void add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col, bool flat);
         void flush();
         // flush() if the block held back lies in [first, last).
         void flushIfHeldIn(const JBLOCK* first, const JBLOCK* last);
@@ -58,6 +60,12 @@ public:
     };
 
 private:
+    // inverse_dct for a block with only its DC term, and for any other.
+    static void flatBlock(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
+                          const SampleRows& out, int col);
+    static void transform(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
+                          const SampleRows& out, int col);
+
     std::vector<int> cur_method;  // -1 until the component's table is loaded
 };
 

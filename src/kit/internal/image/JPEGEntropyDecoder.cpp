@@ -289,6 +289,7 @@ void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 
 bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
+    blocks_with_ac = 0;
     if (!insufficient_data) {
         // The accumulator of the coefficient loop lives in locals whose
         // address is never taken, so they stay in registers (a BitState
@@ -383,6 +384,8 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
             // Coefficients of a component not wanted go to a block of no use.
             int16_t* const coef = ac_needed[bi] ? block.data() : discarded.data();
+            // Every coefficient written is one that is not zero.
+            unsigned withAc = 0;
             // Most coefficients are a short code and a small value, and
             // most blocks end with a short code: one lookup each.
             const auto fastOne = [&](int& k) {
@@ -396,6 +399,7 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 k += (fast >> 4) & 15;
                 coef[natural_order[static_cast<size_t>(k)]] =
                     static_cast<int16_t>(fast >> d_derived_tbl::FastValueShift);
+                withAc = 1;
                 ++k;
                 return true;
             };
@@ -414,12 +418,14 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 if (s != 0) {
                     k += r;
                     coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
+                    withAc = 1;
                 } else {
                     if (r != 15) break;
                     k += 15;
                 }
                 ++k;
             }
+            blocks_with_ac |= withAc << i;
         }
         plainEnd_ = plainEnd;
         plainFills_ = fills;

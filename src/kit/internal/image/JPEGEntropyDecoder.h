@@ -53,6 +53,9 @@ public:
     static void make_derived_table(const jpeg_decompress_struct& cinfo, HuffClass kind, int tblno, d_derived_tbl& dtbl);
 
     bool insufficient_data = false;
+    // After a sequential decoder's decode_mcu: bit i set when block i got
+    // an AC coefficient (one that is not zero).
+    unsigned blocks_with_ac = 0;
 
 protected:
     // Bit reader over the record's input buffer. Decoders work on a local
