@@ -105,7 +105,7 @@ bool hasAvx2() {
 }
 
 // Adds the whole 32-byte steps of the k bytes at p to the two sums, as the
-// SSE2 steps in adler32 do, 32 bytes an instruction: s1 gains their sum, s2
+// SSE2 steps in adler32 do, a step's 32 bytes in one register: s1 gains their sum, s2
 // gains 32 * s1 (s1 before the step) plus each byte weighted by 32 down to
 // 1, the weighted pairs summed in 16 bits (255 * 63 fits). Leaves p and k
 // after the steps. Both sums must fit 32 bits over the k bytes.

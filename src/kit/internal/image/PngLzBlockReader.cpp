@@ -339,7 +339,10 @@ struct FastState {
 }
 
 bool hasBmi2() {
-    static const bool yes = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
     return yes;
 }
 #endif
