@@ -331,7 +331,7 @@ struct FastState {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same steps where the processor has the bit-field instructions: masks
 // and variable shifts of the bit buffer in one instruction each, which
-// takes about a fifth of the instructions off a step.
+// takes about a tenth of the instructions off the steps.
 [[gnu::noinline, gnu::target("bmi,bmi2")]] bool fastStepsBmi2(const PngHuffmanTables& t, FastState& state,
                                                               const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
                                                               size_t windowSize) {
