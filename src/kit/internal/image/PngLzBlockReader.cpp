@@ -309,7 +309,10 @@ struct FastState {
             if (len <= dist) {
                 // One chunk: the bytes it reads past the match's source are
                 // stored past the match, where later output overwrites them.
-                std::memcpy(p, p - dist, CopyChunk);
+                // Read whole before it is stored (the two overlap).
+                uint8_t chunk[CopyChunk];
+                std::memcpy(chunk, p - dist, CopyChunk);
+                std::memcpy(p, chunk, CopyChunk);
                 p += len;
             } else {
                 p = repeatShort(p, len, dist);
