@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "kit/KIT.h"
 #include "kit/internal/image/PngLzBlockReader.h"
@@ -80,6 +83,54 @@ void PngDecodingDataStream::refillSlow() {
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has the 256-bit integer instructions (and the system
+// saves their registers).
+bool hasAvx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+// The sum of the eight 32-bit lanes.
+[[gnu::target("avx2")]] uint32_t sum256(__m256i v) {
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(h));
+}
+
+// Adds the whole 32-byte steps of the k bytes at p to the two sums, as the
+// SSE2 steps in adler32 do, a step's 32 bytes in one register: s1 gains their sum, s2
+// gains 32 * s1 (s1 before the step) plus each byte weighted by 32 down to
+// 1, the weighted pairs summed in 16 bits (255 * 63 fits). Leaves p and k
+// after the steps. Both sums must fit 32 bits over the k bytes.
+[[gnu::target("avx2")]] void adlerSteps256(uint32_t& s1, uint32_t& s2, const uint8_t*& p, size_t& k) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i v1 = _mm256_setr_epi32(static_cast<int>(s1), 0, 0, 0, 0, 0, 0, 0);
+    __m256i v2 = _mm256_setr_epi32(static_cast<int>(s2), 0, 0, 0, 0, 0, 0, 0);
+    __m256i before = zero;  // the sum of s1 before every step
+    for (; k >= 32; k -= 32, p += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        before = _mm256_add_epi32(before, v1);
+        v1 = _mm256_add_epi32(v1, _mm256_sad_epu8(bytes, zero));
+        v2 = _mm256_add_epi32(v2, _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, weights), ones));
+    }
+    v2 = _mm256_add_epi32(v2, _mm256_slli_epi32(before, 5));
+    s1 = sum256(v1);
+    s2 = sum256(v2);
+}
+#endif
+
+}  // namespace
+
 uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) {
     constexpr uint32_t Base = 65521;
     // The longest run after which both sums still fit 32 bits before the
@@ -89,6 +140,9 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
     while (n) {
         size_t k = std::min(n, MaxRun);
         n -= k;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (k >= 32 && hasAvx2()) adlerSteps256(s1, s2, p, k);
+#endif
 #if defined(__SSE2__)
         // 32 bytes a step: s1 gains their sum, s2 gains 32 * s1 (s1 before
         // the step) plus each byte weighted by 32 down to 1. The two halves'

@@ -23,11 +23,9 @@ const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  
 // Literal/length symbols: bytes below, lengths from here.
 constexpr int EndOfBlockSymbol = 256, FirstLengthSymbol = 257;
 
-// First-table sizes: ten bits answer nearly every literal/length code of
-// real data at once and leave room for two short literals per look-up
-// (eleven measured no faster and cost twice the filling per block); distance
-// codes are fewer and shorter. The tables stay in the first-level cache.
-constexpr int literalRootBits = 10, distanceRootBits = 8, codeLengthRootBits = 7;
+constexpr int literalRootBits = PngHuffmanTable::LiteralRootBits;
+constexpr int distanceRootBits = PngHuffmanTable::DistanceRootBits;
+constexpr int codeLengthRootBits = PngHuffmanTable::CodeLengthRootBits;
 
 uint32_t specialEntry(PngHuffmanTable::SpecialValue v, uint32_t length) {
     return PngHuffmanTable::Special | length << PngHuffmanTable::CodeLengthShift | length |

@@ -19,6 +19,13 @@ class PngHuffmanTable : public Object {
 public:
     static constexpr int maxBits = 15;
     static constexpr int maxSymbols = 288;
+    // First-table sizes by alphabet: ten bits answer nearly every
+    // literal/length code of real data at once and leave room for two short
+    // literals per look-up (eleven measured no faster and cost twice the
+    // filling per block); distance codes are fewer and shorter. The tables
+    // stay in the first-level cache. Fixed, so that a decoding loop can hold
+    // the masks as constants.
+    static constexpr int LiteralRootBits = 10, DistanceRootBits = 8, CodeLengthRootBits = 7;
 
     // What the symbols of a code stand for.
     enum class Alphabet {

@@ -1,6 +1,7 @@
 #include "kit/internal/image/PngLzBlockReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <source_location>
 
@@ -141,20 +142,63 @@ inline uint8_t* copyMatch(uint8_t* p, const uint8_t* start, const uint8_t* end, 
     return p + len;
 }
 
+constexpr int LiteralPairShift = std::countr_zero(H::LiteralPair);
+
+// For a distance d below CopyChunk: the byte of the last d before the
+// output that each byte of a chunk repeating them is, and the step that
+// keeps such a chunk in phase (the most whole repetitions a chunk holds).
+struct Repeats {
+    uint8_t from[CopyChunk][CopyChunk];
+    uint8_t step[CopyChunk];
+    constexpr Repeats() : from(), step() {
+        for (size_t d = 1; d < CopyChunk; ++d) {
+            for (size_t k = 0; k < CopyChunk; ++k) from[d][k] = static_cast<uint8_t>(k % d);
+            step[d] = static_cast<uint8_t>(CopyChunk - CopyChunk % d);
+        }
+    }
+};
+constexpr Repeats repeats;
+
+// Copies a match of len bytes from dist back, 1 <= dist < CopyChunk: a chunk
+// of the repeated bytes is stored again and again, a whole number of
+// repetitions further each time, so no byte waits for the one dist before
+// it. The last store may run up to CopyChunk - 1 bytes past the match.
+inline uint8_t* repeatShort(uint8_t* p, size_t len, size_t dist) {
+    const uint8_t* const src = p - dist;
+    uint8_t chunk[CopyChunk];
+    if (dist == 1) {
+        std::memset(chunk, *src, CopyChunk);  // a run, the most common of them
+    } else {
+        const uint8_t* const from = repeats.from[dist];
+        for (size_t k = 0; k < CopyChunk; ++k) chunk[k] = src[from[k]];
+    }
+    const size_t step = repeats.step[dist];
+    uint8_t* const stop = p + len;
+    for (uint8_t* q = p; q < stop; q += step) std::memcpy(q, chunk, CopyChunk);
+    return stop;
+}
+
 // One literal entry: its byte, or its two, written as two (the second one
 // is overwritten next when the entry holds one); answers where the output
 // goes on.
 inline uint8_t* putLiterals(uint8_t* p, uint32_t e) {
     const uint32_t v = H::value(e);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    return p + ((e & H::LiteralPair) ? 2 : 1);
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t both = static_cast<uint16_t>(v);  // one store for the two bytes
+        std::memcpy(p, &both, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+    }
+    return p + 1 + ((e >> LiteralPairShift) & 1);
 }
 
 // Where this much input is left in the current run and this much room in
-// the output, a step (two refills of at most 7 bytes; two literal entries,
-// or one and a longest match with its last two chunks' overrun) needs no
-// check of either.
+// the output, a step (two refills of at most 7 bytes; three literal
+// entries, or two and a longest match with its last two chunks' overrun)
+// needs no check of either. Three entries of a first table take 30 bits at
+// most, which leaves the 20 of a long length code and its extra bits
+// before the second refill.
 constexpr int FastInput = 16;
 constexpr size_t FastOutput = PngLzBlockReader::PauseRoom;
 static_assert(FastOutput == 2 * 2 + 258 + 2 * CopyChunk);
@@ -169,23 +213,30 @@ struct FastState {
 };
 
 // Decodes steps while FastInput bytes of input are left before inEnd and
-// FastOutput of room before end; answers whether the block ended. Kept out
-// of line: inlined, its state shares registers with the careful loop's and
-// goes to memory on every step.
-[[gnu::noinline]] bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd,
-                                 const uint8_t* start, uint8_t* end, size_t windowSize) {
+// FastOutput of room before end; answers whether the block ended. Inlined
+// only into the out-of-line forms below: inlined into the careful loop, its
+// state would share registers with that loop's and go to memory on every
+// step.
+[[gnu::always_inline]] inline bool fastStepsBody(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd,
+                                                 const uint8_t* start, uint8_t* end, size_t windowSize) {
     uint64_t bits = state.bits;
-    int count = state.count;
+    // Only the low byte of the count counts: a step subtracts a whole entry,
+    // whose low byte is the bits it consumes, and the bytes above take the
+    // borrows. The low byte stays within 0..63, so a refill's or-ing of 56
+    // into it is the addition it stands for.
+    uint32_t count = static_cast<uint32_t>(state.count);
     const uint8_t* in = state.in;
     uint8_t* p = state.out;
     const uint32_t* const literals = t.literalTable.entries();
-    const uint32_t literalMask = t.literalTable.rootMask();
-    const int literalRoot = t.literalTable.rootBits();
-    // Copies of the distance table's fields: the output is written through
-    // byte pointers, which could alias them.
+    // The first tables' sizes are fixed by their alphabets: masks and shifts
+    // are constants, which leaves registers for the bit state.
+    constexpr int literalRoot = H::LiteralRootBits;
+    constexpr uint32_t literalMask = (1u << literalRoot) - 1;
+    // The table pointers are copied: the output is written through byte
+    // pointers, which could alias the tables' fields.
     const uint32_t* const distances = t.distanceTable.entries();
-    const uint32_t distanceMask = t.distanceTable.rootMask();
-    const int distanceRoot = t.distanceTable.rootBits();
+    constexpr int distanceRoot = H::DistanceRootBits;
+    constexpr uint32_t distanceMask = (1u << distanceRoot) - 1;
     const uint8_t* const inLimit = inEnd - FastInput;
     const uint8_t* const outLimit = end - FastOutput;
     // Plain statements, no lambdas over the bit state: a closure that
@@ -195,48 +246,54 @@ struct FastState {
         // Tops the bits up to 56 or more from the 8 bytes at `in`; bits
         // above the count already hold the same bytes, so or-ing them in
         // again is harmless.
-        bits |= load64(in) << count;
-        in += (63 - count) >> 3;
+        bits |= load64(in) << (count & 63);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
         uint32_t e = literals[bits & literalMask];
         if (e & H::Literal) {
             p = putLiterals(p, e);
             bits >>= H::consumed(e);
-            count -= static_cast<int>(H::consumed(e));
+            count -= e;
             e = literals[bits & literalMask];
             if (e & H::Literal) {
                 p = putLiterals(p, e);
                 bits >>= H::consumed(e);
-                count -= static_cast<int>(H::consumed(e));
-                continue;
+                count -= e;
+                e = literals[bits & literalMask];
+                if (e & H::Literal) {
+                    p = putLiterals(p, e);
+                    bits >>= H::consumed(e);
+                    count -= e;
+                    continue;
+                }
             }
         }
         if (e & H::Link) e = literals[H::value(e) + ((bits >> literalRoot) & ((1u << H::codeLength(e)) - 1))];
         if (e & H::Literal) {
             p = putLiterals(p, e);
             bits >>= H::consumed(e);
-            count -= static_cast<int>(H::consumed(e));
+            count -= e;
             continue;
         }
         if (e & H::Special) {
             if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
             bits >>= H::consumed(e);
-            count -= static_cast<int>(H::consumed(e));
+            count -= e;
             ended = true;
             break;
         }
         const size_t len = H::withExtraBits(e, bits);
         bits >>= H::consumed(e);
-        count -= static_cast<int>(H::consumed(e));
-        bits |= load64(in) << count;
-        in += (63 - count) >> 3;
+        count -= e;
+        bits |= load64(in) << (count & 63);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
         uint32_t d = distances[bits & distanceMask];
         if (d & H::Link) d = distances[H::value(d) + ((bits >> distanceRoot) & ((1u << H::codeLength(d)) - 1))];
         if (d & H::Special) fail();
         const size_t dist = H::withExtraBits(d, bits);
         bits >>= H::consumed(d);
-        count -= static_cast<int>(H::consumed(d));
+        count -= d;
         if (dist >= CopyChunk && dist <= static_cast<size_t>(p - start) && dist <= windowSize) {
             // Two chunks whatever the length (most matches are short, and a
             // loop's exit would be mispredicted on each), then the rest.
@@ -247,12 +304,58 @@ struct FastState {
             for (p += 2 * CopyChunk, src += 2 * CopyChunk; p < stop; p += CopyChunk, src += CopyChunk)
                 std::memcpy(p, src, CopyChunk);
             p = stop;
+        } else if (dist <= static_cast<size_t>(p - start)) {
+            // dist < CopyChunk <= windowSize (256 at least)
+            if (len <= dist) {
+                // One chunk: the bytes it reads past the match's source are
+                // stored past the match, where later output overwrites them.
+                // Read whole before it is stored (the two overlap).
+                uint8_t chunk[CopyChunk];
+                std::memcpy(chunk, p - dist, CopyChunk);
+                std::memcpy(p, chunk, CopyChunk);
+                p += len;
+            } else {
+                p = repeatShort(p, len, dist);
+            }
         } else {
             p = copyMatch(p, start, end, len, dist, windowSize);
         }
     } while (p <= outLimit && in <= inLimit);
-    state = {bits & ((uint64_t(1) << count) - 1), count, in, p};  // the bytes ahead are read again from `in`
+    const int held = static_cast<int>(count & 0xFF);
+    state = {bits & ((uint64_t(1) << held) - 1), held, in, p};  // the bytes ahead are read again from `in`
     return ended;
+}
+
+[[gnu::noinline]] bool fastStepsPlain(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd,
+                                      const uint8_t* start, uint8_t* end, size_t windowSize) {
+    return fastStepsBody(t, state, inEnd, start, end, windowSize);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same steps where the processor has the bit-field instructions: masks
+// and variable shifts of the bit buffer in one instruction each, which
+// takes about a tenth of the instructions off the steps.
+[[gnu::noinline, gnu::target("bmi,bmi2")]] bool fastStepsBmi2(const PngHuffmanTables& t, FastState& state,
+                                                              const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
+                                                              size_t windowSize) {
+    return fastStepsBody(t, state, inEnd, start, end, windowSize);
+}
+
+bool hasBmi2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
+    return yes;
+}
+#endif
+
+bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
+               size_t windowSize) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (hasBmi2()) return fastStepsBmi2(t, state, inEnd, start, end, windowSize);
+#endif
+    return fastStepsPlain(t, state, inEnd, start, end, windowSize);
 }
 
 }  // namespace

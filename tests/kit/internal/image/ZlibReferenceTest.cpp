@@ -82,6 +82,56 @@ TEST(ZlibReference, WhatZlibWritesInflatesHere) {
         }
 }
 
+// Runs that repeat their last 1 to 17 bytes (fresh random bytes each, so a
+// run's matches reach back only into itself), between random bytes that
+// keep the compressed data long enough for the inflater's fast steps; the
+// data cut at many ends, so that runs and the image's end fall on every side
+// of where the fast steps hand over to the careful ones. Also streams whose
+// level changes midway: stored blocks between and after coded ones.
+TEST(ZlibReference, ShortRepeatsAndMixedBlocksAtEveryEnd) {
+    std::mt19937 rng(31);
+    Bytes data;
+    for (int run = 0; data.size() < 24000; ++run) {
+        const size_t gap = run % 5 == 0 ? rng() % 3 : 8 + rng() % 40;  // runs close to the last one too
+        for (size_t i = 0; i < gap; ++i) data.push_back(static_cast<uint8_t>(rng()));
+        const size_t period = 1 + static_cast<size_t>(run + 4) % 17;  // the first one of 5 bytes
+        const size_t length = period + rng() % 300;  // shorter and longer than a chunk, up to past 258
+        const size_t from = data.size();
+        for (size_t i = 0; i < period; ++i) data.push_back(static_cast<uint8_t>(rng()));
+        for (size_t i = period; i < length; ++i) data.push_back(data[from + i - period]);
+    }
+    // zlib's deflate with its level changed twice on the way: stored blocks
+    // after coded ones, and coded ones after them.
+    const auto mixed = [](const Bytes& in) {
+        z_stream s{};
+        EXPECT_EQ(deflateInit(&s, 9), Z_OK);
+        Bytes out(deflateBound(&s, in.size()) * 2 + 64);
+        s.next_out = out.data();
+        s.avail_out = static_cast<uInt>(out.size());
+        const size_t third = in.size() / 3;
+        const int levels[3] = {9, 0, 6};
+        for (int part = 0; part < 3; ++part) {
+            if (part > 0) {
+                EXPECT_EQ(deflateParams(&s, levels[part], Z_DEFAULT_STRATEGY), Z_OK);
+            }
+            const size_t begin = third * static_cast<size_t>(part), end = part == 2 ? in.size() : begin + third;
+            s.next_in = const_cast<Bytef*>(in.data() + begin);
+            s.avail_in = static_cast<uInt>(end - begin);
+            EXPECT_EQ(deflate(&s, part == 2 ? Z_FINISH : Z_NO_FLUSH), part == 2 ? Z_STREAM_END : Z_OK);
+        }
+        out.resize(s.total_out);
+        deflateEnd(&s);
+        return out;
+    };
+    for (size_t size = data.size() - 700; size <= data.size(); size += 23) {
+        const Bytes in(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
+        SCOPED_TRACE(size);
+        EXPECT_EQ(PngDecodingDataStream::inflate(zlibCompress(in, 9, 15, Z_DEFAULT_STRATEGY), size), in);
+        EXPECT_EQ(PngDecodingDataStream::inflate(zlibCompress(in, 6, 15, Z_RLE), size), in);
+        EXPECT_EQ(PngDecodingDataStream::inflate(mixed(in), size), in);
+    }
+}
+
 TEST(ZlibReference, ZlibInflatesWhatWeWrite) {
     for (const Bytes& in : inputs()) {
         SCOPED_TRACE(in.size());
