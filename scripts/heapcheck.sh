@@ -88,7 +88,7 @@ wineserver -w
 # file their lists name; a lane's lists name a file of its own.
 echo "$DISPLAY" > "$dir/wine-display$lane"
 ql_start_wineserver
-ql_hold_desktop "$dir/tests/harness/desktop_holder.exe"
+ql_hold_desktop "$dir/tests/harness/desktop_holder.exe" || true
 
 # The test lists (CTestTestfile.cmake, one per folder) name programs and
 # working folders by absolute paths, so a copy elsewhere runs the same tests.

@@ -71,7 +71,7 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
   . "$root/scripts/wine-env.sh"
   if ql_start_printer && ql_start_display && ql_prepare_prefix "$build/windows/wineprefix" &&
      echo "$DISPLAY" > "$build/windows/wine-display" && ql_start_wineserver; then
-    ql_hold_desktop "$build/windows/tests/harness/desktop_holder.exe"
+    ql_hold_desktop "$build/windows/tests/harness/desktop_holder.exe" || true
     run_tests windows "$build/windows"
   else
     status=1

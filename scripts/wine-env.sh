@@ -7,7 +7,8 @@
 #                           FROM when there is one) and exports the prefix DIR
 #   ql_use_prefix DIR       exports the Wine prefix DIR (made already)
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
-#   ql_hold_desktop EXE     runs the desktop holder EXE until the server stops
+#   ql_hold_desktop EXE     runs the desktop holder EXE until the server stops;
+#                           returns once it holds the desktop
 #   ql_stop_wine            stops the wineserver and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
@@ -143,10 +144,30 @@ ql_start_wineserver() {
 
 # Keeps Wine's desktop open until the server stops, so that programs started
 # one after another do not each start Wine's desktop process again
-# (tests/harness/DesktopHolder.cpp). Its output goes nowhere: a background
-# Wine program must not hold the output of the command that started it.
+# (tests/harness/DesktopHolder.cpp). Its output goes to a file, not to the
+# caller's: a background Wine program must not hold the output of the command
+# that started it. Returns once the holder says it holds the desktop: the
+# desktop process inherits the output of whichever program started it, and a
+# test program that started it first would never end for the test runner,
+# whose pipe the desktop process then keeps open while the holder keeps it
+# alive. Fails (and says so) when the holder ends or has not said so in
+# QL_HOLD_DESKTOP_WAIT seconds (120).
 ql_hold_desktop() {  # exe
-  wine "$1" </dev/null >/dev/null 2>&1 &
+  local said holder tenths
+  said=$(mktemp) || return 1
+  wine "$1" </dev/null >"$said" 2>/dev/null &
+  holder=$!
+  for ((tenths = 0; tenths < ${QL_HOLD_DESKTOP_WAIT:-120} * 10; tenths++)); do
+    if [ -s "$said" ]; then
+      rm -f "$said"
+      return 0
+    fi
+    kill -0 "$holder" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$said"
+  echo "the desktop holder did not take Wine's desktop; a test program may start it and stay unfinished" >&2
+  return 1
 }
 
 ql_stop_wine() {

@@ -3,7 +3,8 @@
 # What the run command reads instead of running a program
 # (scripts/wine-env.sh, scripts/setup-stamp.sh): whether the catalog tool
 # need run again, whether the prefix's browser is the stand-in already,
-# whether the prefix was made by this Wine and whether the set-up need run.
+# whether the prefix was made by this Wine and whether the set-up need run,
+# and when the desktop holder has taken the desktop.
 # No Wine is started.
 set -euo pipefail
 root=$1
@@ -215,6 +216,31 @@ later
 echo "# edited" >>"$tree/scripts/setup.sh"
 settings 0
 check "build settings, the set-up edited since: it runs" yes ran
+
+# The desktop holder, played by a stand-in for Wine that marks when it says it
+# holds the desktop: the command returns once it has said so, and fails
+# without waiting on when the holder ends first or stays silent past the wait.
+holder_bin=$work/holder-bin
+mkdir -p "$holder_bin"
+export QL_HELD=$work/held
+hold() {  # what the holder does
+  printf '#!/bin/sh\n%s\n' "$1" >"$holder_bin/wine"
+  chmod +x "$holder_bin/wine"
+  rm -f "$QL_HELD"
+  (PATH=$holder_bin:$PATH QL_HOLD_DESKTOP_WAIT=2 ql_hold_desktop holder.exe 2>/dev/null)
+}
+held() { [ -f "$QL_HELD" ]; }
+while IFS='|' read -r name behaviour want_ok want_held; do
+  started=$SECONDS
+  check "desktop holder, $name: succeeds" "$want_ok" hold "$behaviour"
+  check "desktop holder, $name: held on return" "$want_held" held
+  check "desktop holder, $name: no longer than the wait" yes test $((SECONDS - started)) -le 4
+done <<'CASES'
+says so after a while|sleep 0.5; touch "$QL_HELD"; echo holding the desktop; sleep 3|yes|yes
+ends without a desktop|exit 1|no|no
+stays silent|sleep 5|no|no
+CASES
+wait
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"

@@ -22,8 +22,8 @@ using graphics::TextLayout;
 
 namespace {
 
-constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
-constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
+constexpr int CARET_BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
+constexpr int CARET_FORWARD = StyledText::Action::COLUMN_NEXT;
 constexpr int CARET_NONE = -1;  // caret direction: plain caret without an image
 constexpr int BIDI_CARET_WIDTH = 3;  // room for the direction flag beside the line
 
@@ -302,7 +302,7 @@ void StyledText::doLineDown(bool select) {
     const int oldHScrollOffset = horizontalScrollOffset_;
     if (select) {
         setMouseWordSelectionAnchor();
-        doSelection(FORWARD);
+        doSelection(CARET_FORWARD);
         if (isDisposed()) return;  // a Selection listener disposed the widget
     }
     showCaret();
@@ -339,7 +339,7 @@ void StyledText::doLineUp(bool select) {
     const int oldHScrollOffset = horizontalScrollOffset_;
     if (select) setMouseWordSelectionAnchor();
     showCaret();
-    if (select) doSelection(BACKWARD);
+    if (select) doSelection(CARET_BACKWARD);
     columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
 }
 
@@ -422,7 +422,7 @@ void StyledText::doPageDown(bool select, int height) {
             const int lines = std::max(1, std::min(lineCount - caretLine - 1, pageHeight / lineHeight));
             caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine + lines));
             if (select) {
-                doSelection(FORWARD);
+                doSelection(CARET_FORWARD);
                 if (isDisposed()) return;  // a Selection listener disposed the widget
             }
             const int verticalMaximum = lineCount * lineHeight;
@@ -453,7 +453,7 @@ void StyledText::doPageDown(bool select, int height) {
         y = std::min(y, renderer_->getLineHeightAt(line) - 1);
         caretOffset_ = getOffsetAtPoint(columnX_, y, line);
         if (select) {
-            doSelection(FORWARD);
+            doSelection(CARET_FORWARD);
             if (isDisposed()) return;  // a Selection listener disposed the widget
         }
         height = getAvailableHeightBelow(height);
@@ -477,7 +477,7 @@ void StyledText::doPageUp(bool select, int height) {
             const int lines = std::max(1, std::min(caretLine, pageHeight / lineHeight));
             caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine - lines));
             if (select) {
-                doSelection(BACKWARD);
+                doSelection(CARET_BACKWARD);
                 if (isDisposed()) return;  // a Selection listener disposed the widget
             }
             const int scrollOffset = getVerticalScrollOffset();
@@ -502,7 +502,7 @@ void StyledText::doPageUp(bool select, int height) {
         if (y > 0) y = 0;
         caretOffset_ = getOffsetAtPoint(columnX_, -y, line);
         if (select) {
-            doSelection(BACKWARD);
+            doSelection(CARET_BACKWARD);
             if (isDisposed()) return;  // a Selection listener disposed the widget
         }
         height = getAvailableHeightAbove(height);

@@ -18,9 +18,9 @@ using graphics::Point;
 
 namespace {
 
-constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
-constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
-// Auto-scroll directions beside BACKWARD and FORWARD.
+constexpr int GROW_BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
+constexpr int GROW_FORWARD = StyledText::Action::COLUMN_NEXT;
+// Auto-scroll directions beside GROW_BACKWARD and GROW_FORWARD.
 constexpr int SCROLL_UP = KIT::UP;
 constexpr int SCROLL_DOWN = KIT::DOWN;
 // Milliseconds between auto-scroll steps: lines move slower than characters.
@@ -61,7 +61,7 @@ void StyledText::setCursor(graphics::Cursor* cursor) {
 void StyledText::doMouseSelection() {
     const bool backward = caretOffset_ <= selection_.x || (caretOffset_ > selection_.x && caretOffset_ < selection_.y &&
                                                            selectionAnchor_ == selection_.x);
-    doSelection(backward ? BACKWARD : FORWARD);
+    doSelection(backward ? GROW_BACKWARD : GROW_FORWARD);
 }
 
 int StyledText::doMouseWordSelect(int x, int newOffset, int line) {
@@ -185,9 +185,9 @@ void StyledText::doAutoScroll(widgets::Event* event) {
     } else if (event->y < 0) {
         doAutoScroll(SCROLL_UP, -event->y);
     } else if (event->x < leftMargin_ && !wordWrap_) {
-        doAutoScroll(BACKWARD, leftMargin_ - event->x);
+        doAutoScroll(GROW_BACKWARD, leftMargin_ - event->x);
     } else if (event->x > clientAreaWidth_ - leftMargin_ - rightMargin_ && !wordWrap_) {
-        doAutoScroll(FORWARD, event->x - (clientAreaWidth_ - leftMargin_ - rightMargin_));
+        doAutoScroll(GROW_FORWARD, event->x - (clientAreaWidth_ - leftMargin_ - rightMargin_));
     } else {
         endAutoScroll();
     }
@@ -207,7 +207,7 @@ void StyledText::doAutoScroll(int direction, int distance) {
         switch (direction) {
         case SCROLL_UP: self->doSelectionPageUp(self->autoScrollDistance_); break;
         case SCROLL_DOWN: self->doSelectionPageDown(self->autoScrollDistance_); break;
-        case FORWARD:
+        case GROW_FORWARD:
             self->doVisualNext();
             self->setMouseWordSelectionAnchor();
             self->doMouseSelection();

@@ -13,7 +13,7 @@ namespace kit::custom {
 namespace {
 
 // The key under which a row made by the tree names its item.
-constexpr std::string_view itemKey = "TableTreeItemID";
+constexpr std::string_view itemDataKey = "TableTreeItemID";
 constexpr int checkStyle = 0x20;
 
 }  // namespace
@@ -232,7 +232,7 @@ void TableTreeItem::setText(std::string_view newText) { setTextAt(0, newText); }
 void TableTreeItem::makeRow(int index) {
     widgets::Table* table = parent->table.get();
     tableItem = widgets::TableItem::create(table, getStyle(), index);
-    tableItem->setKeyedData(itemKey, Ref<Object>(this));
+    tableItem->setKeyedData(itemDataKey, Ref<Object>(this));
     tableItem->setImageIndent(getIndent());
     if (background) tableItem->setBackground(background.get());
     if (foreground) tableItem->setForeground(foreground.get());

@@ -17,8 +17,8 @@
 #include "kit/internal/win32/OS.h"
 
 namespace {
-const int STOCK_NULL_BRUSH = NULL_BRUSH;
-const int STOCK_NULL_PEN = NULL_PEN;
+const int EMPTY_BRUSH = NULL_BRUSH;
+const int EMPTY_PEN = NULL_PEN;
 }  // namespace
 #undef NULL_BRUSH
 #undef NULL_PEN
@@ -308,12 +308,12 @@ void GC::initGdiPlus() {
 
     d.state = 0;
     if (d.pen) {
-        SelectObject(hdc, GetStockObject(STOCK_NULL_PEN));
+        SelectObject(hdc, GetStockObject(EMPTY_PEN));
         DeleteObject(d.pen);
         d.pen = d.restorePen = nullptr;
     }
     if (d.brush) {
-        SelectObject(hdc, GetStockObject(STOCK_NULL_BRUSH));
+        SelectObject(hdc, GetStockObject(EMPTY_BRUSH));
         DeleteObject(d.brush);
         d.brush = d.restoreBrush = nullptr;
     }

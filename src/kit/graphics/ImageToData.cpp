@@ -17,7 +17,7 @@ using internal::win32::UniqueBitmap;
 
 namespace {
 
-int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
+int64_t dibRowStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
 
 std::vector<RGB> toRGBs(const RGBQUAD* entries, size_t n) {
     std::vector<RGB> colors;
@@ -88,7 +88,7 @@ Ref<ImageData> Image::iconImageData() {
 
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
-    size_t stride = static_cast<size_t>(dibStride(w, depth));
+    size_t stride = static_cast<size_t>(dibRowStride(w, depth));
     std::vector<uint8_t> pixels, mask;
     std::vector<RGB> colors;
     {
@@ -113,7 +113,7 @@ Ref<ImageData> Image::iconImageData() {
             // black at 0 and white at 1, then inverted so that 1 is opaque.
             BitmapInfo maskInfo(w, h, 1);
             maskInfo.colors()[1] = RGBQUAD{255, 255, 255, 0};
-            size_t maskStride = static_cast<size_t>(dibStride(w, 1));
+            size_t maskStride = static_cast<size_t>(dibRowStride(w, 1));
             mask.assign(maskStride * static_cast<size_t>(h), 0);
             GetDIBits(memory.get(), icon.mask.get(), 0, static_cast<UINT>(h), mask.data(), maskInfo.get(),
                       DIB_RGB_COLORS);
@@ -141,7 +141,7 @@ Ref<ImageData> Image::bitmapImageData() {
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
-    size_t stride = static_cast<size_t>(dibStride(w, depth));
+    size_t stride = static_cast<size_t>(dibRowStride(w, depth));
     size_t size = stride * static_cast<size_t>(h);
     std::vector<uint8_t> pixels(size);
     std::vector<RGB> colors;

@@ -16,7 +16,7 @@ namespace {
 // The extent is kept this much wider than the widest item.
 constexpr int EXTENT_MARGIN = 3;
 // An empty list's preferred size.
-constexpr int DEFAULT_EXTENT = 64;
+constexpr int LIST_DEFAULT_EXTENT = 64;
 // Storage reserved per item before a bulk fill.
 constexpr int BYTES_PER_ITEM = 32;
 constexpr UINT MEASURE = DT_SINGLELINE | DT_NOPREFIX;
@@ -585,8 +585,8 @@ Point List::computeSize(int wHint, int hHint, bool) {
         }
     }
     if (hHint == KIT::DEFAULT) height = count() * static_cast<int>(send(LB_GETITEMHEIGHT));
-    if (width <= 0) width = DEFAULT_EXTENT;
-    if (height == 0) height = DEFAULT_EXTENT;
+    if (width <= 0) width = LIST_DEFAULT_EXTENT;
+    if (height == 0) height = LIST_DEFAULT_EXTENT;
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
     const int border = getBorderWidth();

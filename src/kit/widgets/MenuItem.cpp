@@ -23,7 +23,7 @@ using internal::win32::OS;
 
 namespace {
 
-MENUITEMINFOW menuItemInfo(UINT mask) {
+MENUITEMINFOW itemInfoOf(UINT mask) {
     MENUITEMINFOW info{};
     info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
     info.fMask = mask;
@@ -134,7 +134,7 @@ void MenuItem::setAccelerator(int value) {
 bool MenuItem::getEnabled() {
     checkWidget();
     if (style & KIT::SEPARATOR) return (state & DISABLED) == 0;
-    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    MENUITEMINFOW info = itemInfoOf(MIIM_STATE);
     if (!GetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) {
         error(KIT::ERROR_CANNOT_GET_ENABLED);
     }
@@ -151,7 +151,7 @@ void MenuItem::setEnabled(bool enabled) {
         }
     }
     HMENU hMenu = parent->getHandle();
-    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    MENUITEMINFOW info = itemInfoOf(MIIM_STATE);
     if (!GetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_ENABLED);
     constexpr UINT bits = MFS_DISABLED | MFS_GRAYED;
     if (enabled) {
@@ -179,7 +179,7 @@ bool MenuItem::isEnabled() { return getEnabled() && parent->isEnabled(); }
 bool MenuItem::getSelection() {
     checkWidget();
     if (!(style & (KIT::CHECK | KIT::RADIO))) return false;
-    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    MENUITEMINFOW info = itemInfoOf(MIIM_STATE);
     if (!GetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) {
         error(KIT::ERROR_CANNOT_GET_SELECTION);
     }
@@ -190,7 +190,7 @@ void MenuItem::setSelection(bool selected) {
     checkWidget();
     if (!(style & (KIT::CHECK | KIT::RADIO))) return;
     HMENU hMenu = parent->getHandle();
-    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    MENUITEMINFOW info = itemInfoOf(MIIM_STATE);
     if (!GetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_SELECTION);
     if (selected) {
         info.fState |= MFS_CHECKED;
@@ -258,10 +258,10 @@ void MenuItem::setText(std::string_view newText) {
     std::copy(wide.begin(), wide.end(), block);
     MENUITEMINFOW info{};
     if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) {
-        info = menuItemInfo(MIIM_TYPE);
+        info = itemInfoOf(MIIM_TYPE);
         info.fType = static_cast<UINT>(widgetStyle());
     } else {
-        info = menuItemInfo(MIIM_STRING);
+        info = itemInfoOf(MIIM_STRING);
     }
     OS::setMenuItemText(info, block);
     if (!SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_TEXT);
@@ -273,7 +273,7 @@ void MenuItem::setImage(Ref<graphics::Image> newImage) {
     if (style & KIT::SEPARATOR) return;
     Item::setImage(std::move(newImage));
     if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) return;
-    MENUITEMINFOW info = menuItemInfo(MIIM_BITMAP);
+    MENUITEMINFOW info = itemInfoOf(MIIM_BITMAP);
     if (parent->foregroundPixel().has() || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
         info.hbmpItem = HBMMENU_CALLBACK;
     } else {
@@ -304,7 +304,7 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
     menu = Ref<Menu>(newMenu);
 
     HMENU hMenu = parent->getHandle();
-    MENUITEMINFOW info = menuItemInfo(MIIM_DATA);
+    MENUITEMINFOW info = itemInfoOf(MIIM_DATA);
     UINT index = 0;
     bool found = false;
     while (GetMenuItemInfoW(hMenu, index, TRUE, &info)) {
@@ -318,14 +318,14 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
 
     // Re-read text, bitmap and state so they survive the re-insertion. The
     // text is read at its real length, however long it is.
-    info = menuItemInfo(MIIM_STRING);
+    info = itemInfoOf(MIIM_STRING);
     OS::setMenuItemText(info, nullptr);
     info.cch = 0;
     GetMenuItemInfoW(hMenu, index, TRUE, &info);
     std::vector<wchar_t> buffer(static_cast<size_t>(info.cch) + 1, L'\0');
 
     const UINT legacy = OS::WIN32_VERSION < OS::makeVersion(4, 10);
-    info = menuItemInfo(MIIM_STATE | MIIM_ID | MIIM_DATA | (legacy ? MIIM_TYPE : (MIIM_BITMAP | MIIM_STRING)));
+    info = itemInfoOf(MIIM_STATE | MIIM_ID | MIIM_DATA | (legacy ? MIIM_TYPE : (MIIM_BITMAP | MIIM_STRING)));
     OS::setMenuItemText(info, buffer.data());
     info.cch = static_cast<UINT>(buffer.size());
     bool ok = GetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;

@@ -27,7 +27,7 @@ namespace messages = kit::internal::win32::messages;
 
 namespace {
 constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;  // 0x4E0
-constexpr int FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;  // 0xCF0
+constexpr int SHELL_FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;  // 0xCF0
 constexpr int MODALITY = KIT::PRIMARY_MODAL | KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
 constexpr int SYSTEM_COLORS[] = {COLOR_BTNFACE,    COLOR_WINDOW,    COLOR_BTNTEXT,
                                  COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_SCROLLBAR};
@@ -91,14 +91,14 @@ int Shell::checkStyle(int style) {
 // ---- Window class, styles, creation ------------------------------------------------------
 
 std::wstring Shell::windowClass() {
-    if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return display->windowShadowClass;
+    if ((style & KIT::TOOL) && !(style & SHELL_FULL_TRIM)) return display->windowShadowClass;
     if (parent) return L"#32770";
     return display->windowClass;
 }
 
 WNDPROC Shell::windowClassProc() {
     if (foreignWindowProc) return foreignWindowProc;
-    if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return Display::getWindowProc();
+    if ((style & KIT::TOOL) && !(style & SHELL_FULL_TRIM)) return Display::getWindowProc();
     if (parent) return dialogProc;
     return Display::getWindowProc();
 }
@@ -108,7 +108,7 @@ LRESULT Shell::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (isTipWindow(hwnd) && toolTipProc) return CallWindowProcW(toolTipProc, hwnd, msg, wParam, lParam);
     if (mdiClientWindow) return DefFrameProcW(hwnd, mdiClientWindow, msg, wParam, lParam);
     if (foreignWindowProc) return CallWindowProcW(foreignWindowProc, hwnd, msg, wParam, lParam);
-    if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if ((style & KIT::TOOL) && !(style & SHELL_FULL_TRIM)) return DefWindowProcW(hwnd, msg, wParam, lParam);
     if (parent && dialogProc) {
         if (msg == WM_KILLFOCUS || msg == WM_SETFOCUS) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return CallWindowProcW(dialogProc, hwnd, msg, wParam, lParam);

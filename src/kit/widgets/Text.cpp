@@ -33,7 +33,7 @@ constexpr UINT EM_GETSCROLLPOS_MSG = WM_USER + 221;
 // Sets a flag for the length of one native call; it is clear afterwards.
 kithelper::FlagScope<bool> raised(bool& flag) { return {flag, true, kithelper::atExit, false}; }
 
-bool isDown(int key) { return GetKeyState(key) < 0; }
+bool keyIsDown(int key) { return GetKeyState(key) < 0; }
 bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 }  // namespace
@@ -690,7 +690,7 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
     const char16_t key = event->character;
     const bool editKey = key == KIT::BS || key == KIT::DEL || key == KIT::CR || key == KIT::TAB || key == KIT::LF;
     if ((msg == WM_KEYDOWN || (msg == WM_CHAR && editKey)) && (event->stateMask & MODIFIERS)) return false;
-    if (isDown(VK_LBUTTON) && GetCapture() == handle) return true;  // a mouse selection is under way
+    if (keyIsDown(VK_LBUTTON) && GetCapture() == handle) return true;  // a mouse selection is under way
     auto [start, end] = nativeSelection();
     std::string proposed;
     if (isSurrogate(static_cast<wchar_t>(key))) {
@@ -771,7 +771,7 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     if (ignoreCharacter) return std::nullopt;
     Result r = Scrollable::onChar(wParam, lParam);
     if (r) return r;
-    if (wParam == 0x7F && isDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
+    if (wParam == 0x7F && keyIsDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
     if (style & KIT::SINGLE) {
         switch (wParam) {
         case KIT::CR: postEvent(KIT::DefaultSelection); return OS::ZERO;

@@ -18,11 +18,11 @@ using namespace controls;
 
 namespace {
 // Command ids are handed out in blocks of this many.
-constexpr size_t ID_BLOCK = 4;
+constexpr size_t TOOL_ID_BLOCK = 4;
 // An empty bar's preferred size.
 constexpr int EMPTY_WIDTH = 24, EMPTY_HEIGHT = 22;
 // The probe size for a bar without hints: wide enough for any row.
-constexpr int PROBE_EXTENT = 0x3FFF;
+constexpr int TOOL_PROBE_EXTENT = 0x3FFF;
 // The divider line above a bar without CCS_NODIVIDER.
 constexpr int DIVIDER_HEIGHT = 2;
 constexpr int KINDS = KIT::DROP_DOWN | KIT::PUSH | KIT::RADIO | KIT::CHECK;
@@ -96,7 +96,7 @@ void ToolBar::checkBuffered() {
 
 void ToolBar::createWidget() {
     Composite::createWidget();
-    itemsById.assign(ID_BLOCK, nullptr);
+    itemsById.assign(TOOL_ID_BLOCK, nullptr);
     savedHotId = -1;
 }
 
@@ -169,7 +169,7 @@ void ToolBar::createItem(ToolItem* item, int index) {
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     size_t id = 0;
     while (id < itemsById.size() && itemsById[id]) ++id;
-    if (id == itemsById.size()) itemsById.resize(itemsById.size() + ID_BLOCK);
+    if (id == itemsById.size()) itemsById.resize(itemsById.size() + TOOL_ID_BLOCK);
     TBBUTTON button{};
     button.idCommand = static_cast<int>(id);
     button.fsStyle = static_cast<BYTE>(item->getButtonStyle());
@@ -203,7 +203,7 @@ void ToolBar::destroyItem(ToolItem* item) {
     const int count = static_cast<int>(send(TB_BUTTONCOUNT));
     if (count == 0) {
         releaseImageLists();
-        itemsById.assign(ID_BLOCK, nullptr);
+        itemsById.assign(TOOL_ID_BLOCK, nullptr);
     }
     if (style & KIT::VERTICAL) setRowCount(count - 1);
     layoutItems();
@@ -356,8 +356,8 @@ Point ToolBar::computeSize(int wHint, int hHint, bool) {
         RECT old{};
         GetWindowRect(handle, &old);
         const int border = getBorderWidth();
-        const int probeWidth = wHint == KIT::DEFAULT ? PROBE_EXTENT : wHint + 2 * border;
-        const int probeHeight = hHint == KIT::DEFAULT ? PROBE_EXTENT : hHint + 2 * border;
+        const int probeWidth = wHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : wHint + 2 * border;
+        const int probeHeight = hHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : hHint + 2 * border;
         const bool redraw = drawCount == 0 && IsWindowVisible(handle);
         sizingSelf = true;
         if (redraw) UpdateWindow(handle);

@@ -16,7 +16,7 @@ using internal::win32::OS;
 
 namespace {
 
-constexpr UINT_PTR AUTO_HIDE_TIMER = 100;
+constexpr UINT_PTR TIP_AUTO_HIDE_TIMER = 100;
 // Balloon title and message limits: the record's fields less the terminator.
 constexpr size_t BALLOON_TITLE_MAX = 63;
 constexpr size_t BALLOON_MESSAGE_MAX = 255;
@@ -126,7 +126,7 @@ void ToolTip::setVisible(bool show) {
         parent->setTrackedToolTip(window, -1);
         SendMessageW(window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
         SendMessageW(window, TTM_POP, 0, 0);
-        KillTimer(window, AUTO_HIDE_TIMER);
+        KillTimer(window, TIP_AUTO_HIDE_TIMER);
         return;
     }
     const int icon = (style & KIT::ICON_ERROR)         ? TTI_ERROR
@@ -163,7 +163,7 @@ void ToolTip::setVisible(bool show) {
     }
     parent->setTrackedToolTip(window, id);
     const int delay = static_cast<int>(SendMessageW(window, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0));
-    SetTimer(window, AUTO_HIDE_TIMER, static_cast<UINT>(delay), nullptr);
+    SetTimer(window, TIP_AUTO_HIDE_TIMER, static_cast<UINT>(delay), nullptr);
 }
 
 void ToolTip::showTrayBalloon() {
@@ -208,7 +208,7 @@ void ToolTip::releaseWidget() {
             ti.uId = static_cast<UINT_PTR>(id);
             SendMessageW(window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
             SendMessageW(window, TTM_POP, 0, 0);
-            KillTimer(window, AUTO_HIDE_TIMER);
+            KillTimer(window, TIP_AUTO_HIDE_TIMER);
         }
     }
     if (item && item->getToolTipInternal() == this) item->forgetToolTip();

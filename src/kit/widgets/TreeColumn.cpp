@@ -16,7 +16,7 @@ namespace kit::widgets {
 using kit::internal::win32::OS;
 
 namespace {
-constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
+constexpr int COLUMN_ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
 // Room the header gives around its text.
 constexpr int HEADER_TEXT_MARGIN = 12;
 constexpr int THEMED_EXTRA = 3;
@@ -76,11 +76,11 @@ void TreeColumn::setWidth(int width) {
 
 void TreeColumn::setAlignment(int alignment) {
     checkWidget();
-    alignment &= ALIGNMENTS;
+    alignment &= COLUMN_ALIGNMENTS;
     if (alignment == 0) return;
     const int index = parent->indexOfColumn(this);
     if (index <= 0) return;  // the native tree draws the first column
-    style = (style & ~ALIGNMENTS) | alignment;
+    style = (style & ~COLUMN_ALIGNMENTS) | alignment;
     if (!parent->headerHandle) return;
     HDITEMW item{};
     item.mask = HDI_FORMAT;

@@ -14,7 +14,7 @@ namespace kit::internal::image {
 
 namespace {
 
-constexpr int RST0 = 0xD0;
+constexpr int RST0_MARKER = 0xD0;
 constexpr int MaxSymbols = 256;
 constexpr int MaxDcSymbol = 15;  // a DC difference has at most 15 bits
 // The accumulator is topped up while it has room for one more byte.
@@ -238,7 +238,7 @@ void jpeg_entropy_decoder::process_restart(jpeg_decompress_struct& cinfo) {
     bits_.bits_left = 0;
     if (cinfo.unread_marker == 0) JPEGDecoder::nextMarker(cinfo);
     const int desired = cinfo.next_restart_num;
-    if (cinfo.unread_marker == RST0 + desired) {
+    if (cinfo.unread_marker == RST0_MARKER + desired) {
         cinfo.unread_marker = 0;
     } else {
         // Resynchronise: markers ahead of the expected one stay pending,
@@ -249,9 +249,9 @@ void jpeg_entropy_decoder::process_restart(jpeg_decompress_struct& cinfo) {
                 JPEGDecoder::nextMarker(cinfo);
                 continue;
             }
-            if (m < RST0 || m > RST0 + 7) break;
-            if (m == RST0 + ((desired + 1) & 7) || m == RST0 + ((desired + 2) & 7)) break;
-            if (m == RST0 + ((desired - 1) & 7) || m == RST0 + ((desired - 2) & 7)) {
+            if (m < RST0_MARKER || m > RST0_MARKER + 7) break;
+            if (m == RST0_MARKER + ((desired + 1) & 7) || m == RST0_MARKER + ((desired + 2) & 7)) break;
+            if (m == RST0_MARKER + ((desired - 1) & 7) || m == RST0_MARKER + ((desired - 2) & 7)) {
                 JPEGDecoder::nextMarker(cinfo);
                 continue;
             }

@@ -43,7 +43,7 @@ struct JpegBitWriter {
     }
 };
 
-Bytes segment(int marker, const Bytes& payload) { return jpegSegment(marker, payload); }
+Bytes markerSegment(int marker, const Bytes& payload) { return jpegSegment(marker, payload); }
 
 void append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end()); }
 
@@ -174,8 +174,8 @@ TEST(JpegCodec, DcPredictionSumsWrapInsteadOfOverflowing) {
     Bytes file{0xFF, 0xD8};
     Bytes dqt{0x00};
     dqt.resize(65, 1);
-    append(file, segment(0xDB, dqt));
-    append(file, segment(0xC0, {8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 1, 1, 0x11, 0}));
+    append(file, markerSegment(0xDB, dqt));
+    append(file, markerSegment(0xC0, {8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 1, 1, 0x11, 0}));
     // One code each, "0": DC size 15, AC end of block.
     Bytes dc{0x00, 1};
     dc.resize(17, 0);
@@ -183,9 +183,9 @@ TEST(JpegCodec, DcPredictionSumsWrapInsteadOfOverflowing) {
     Bytes ac{0x10, 1};
     ac.resize(17, 0);
     ac.push_back(0x00);
-    append(file, segment(0xC4, dc));
-    append(file, segment(0xC4, ac));
-    append(file, segment(0xDA, {1, 1, 0x00, 0, 63, 0}));
+    append(file, markerSegment(0xC4, dc));
+    append(file, markerSegment(0xC4, ac));
+    append(file, markerSegment(0xDA, {1, 1, 0x00, 0, 63, 0}));
     JpegBitWriter bits;
     for (int i = 0; i < (width / 8) * (height / 8); ++i) {
         bits.put(0, 1);
@@ -207,15 +207,15 @@ TEST(JpegCodec, StrayMarkerBeforeARestartIsDroppedAndDecodingGoesOn) {
     Bytes file{0xFF, 0xD8};
     Bytes dqt{0x00};
     dqt.resize(65, 8);
-    append(file, segment(0xDB, dqt));
-    append(file, segment(0xC2, {8, 0, 16, 0, 8, 1, 1, 0x11, 0}));
-    append(file, segment(0xDD, {0, 1}));
+    append(file, markerSegment(0xDB, dqt));
+    append(file, markerSegment(0xC2, {8, 0, 16, 0, 8, 1, 1, 0x11, 0}));
+    append(file, markerSegment(0xDD, {0, 1}));
     // DC codes: "0" size 0, "10" size 4.
     Bytes dc{0x00, 1, 1};
     dc.resize(17, 0);
     dc.insert(dc.end(), {0, 4});
-    append(file, segment(0xC4, dc));
-    append(file, segment(0xDA, {1, 1, 0x00, 0, 0, 0}));
+    append(file, markerSegment(0xC4, dc));
+    append(file, markerSegment(0xDA, {1, 1, 0x00, 0, 0, 0}));
     append(file, {0xFF, 0x05, 0xFF, 0xD0});
     JpegBitWriter bits;
     bits.put(0b10, 2);
@@ -245,14 +245,14 @@ struct Sampling {
 // and extreme ones.
 Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
     Bytes file{0xFF, 0xD8};
-    append(file, segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+    append(file, markerSegment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
     Bytes dqt{0x10};  // table 0, 16-bit steps
     for (int i = 0; i < 64; ++i) {
         const int step = s.hugeSteps ? static_cast<int>(rng() % 65536) : 1 + static_cast<int>(rng() % 4);
         dqt.push_back(static_cast<uint8_t>(step >> 8));
         dqt.push_back(static_cast<uint8_t>(step));
     }
-    append(file, segment(0xDB, dqt));
+    append(file, markerSegment(0xDB, dqt));
     const int n = static_cast<int>(s.factors.size());
     Bytes sof{8,
               static_cast<uint8_t>(s.height >> 8),
@@ -267,7 +267,7 @@ Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
         maxH = std::max(maxH, h);
         maxV = std::max(maxV, v);
     }
-    append(file, segment(0xC1, sof));
+    append(file, markerSegment(0xC1, sof));
     // DC: sizes 0..15, five-bit codes equal to the size. AC: end of block,
     // then run 0 with sizes 1..15 and run 2 with sizes 1..10, eight-bit
     // codes equal to their index.
@@ -282,12 +282,12 @@ Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
     ac.resize(17, 0);
     ac[8] = static_cast<uint8_t>(acSymbols.size());
     for (int v : acSymbols) ac.push_back(static_cast<uint8_t>(v));
-    append(file, segment(0xC4, dc));
-    append(file, segment(0xC4, ac));
+    append(file, markerSegment(0xC4, dc));
+    append(file, markerSegment(0xC4, ac));
     Bytes sos{static_cast<uint8_t>(n)};
     for (int c = 0; c < n; ++c) sos.insert(sos.end(), {static_cast<uint8_t>(c + 1), 0x00});
     sos.insert(sos.end(), {0, 63, 0});
-    append(file, segment(0xDA, sos));
+    append(file, markerSegment(0xDA, sos));
 
     JpegBitWriter bits;
     const auto block = [&] {
@@ -395,10 +395,10 @@ struct Layout {
 Bytes sameBlocks(int blocksAcross, int blocksDown, const Layout& layout) {
     const auto& codeOf = layout.codeOf;
     Bytes file{0xFF, 0xD8};
-    if (layout.commentLength != 0) append(file, segment(0xFE, Bytes(layout.commentLength, 0)));
+    if (layout.commentLength != 0) append(file, markerSegment(0xFE, Bytes(layout.commentLength, 0)));
     Bytes dqt{0x00};
     dqt.resize(65, 1);
-    append(file, segment(0xDB, dqt));
+    append(file, markerSegment(0xDB, dqt));
     const int width = 8 * blocksAcross, height = 8 * blocksDown;
     Bytes frame{8,
                 static_cast<uint8_t>(height >> 8),
@@ -407,11 +407,11 @@ Bytes sameBlocks(int blocksAcross, int blocksDown, const Layout& layout) {
                 static_cast<uint8_t>(width),
                 static_cast<uint8_t>(layout.components)};
     for (int c = 1; c <= layout.components; ++c) frame.insert(frame.end(), {static_cast<uint8_t>(c), 0x11, 0});
-    append(file, segment(0xC0, frame));
+    append(file, markerSegment(0xC0, frame));
     Bytes dc{0x00, 1};  // "0": size 0
     dc.resize(17, 0);
     dc.push_back(0);
-    append(file, segment(0xC4, dc));
+    append(file, markerSegment(0xC4, dc));
     const std::array<int, 4> symbols{0x00, 0x01, 0x06, 0x21};
     Bytes ac{0x10};
     ac.resize(17, 0);
@@ -427,12 +427,12 @@ Bytes sameBlocks(int blocksAcross, int blocksDown, const Layout& layout) {
         while (std::find(symbols.begin(), symbols.end(), filler) != symbols.end()) ++filler;
         ac.push_back(static_cast<uint8_t>(filler++));
     }
-    append(file, segment(0xC4, ac));
+    append(file, markerSegment(0xC4, ac));
     const int interval = layout.restartInterval;
     if (interval != 0)
-        append(file, segment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)}));
+        append(file, markerSegment(0xDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)}));
     for (int c = 1; c <= layout.components; ++c) {
-        append(file, segment(0xDA, {1, static_cast<uint8_t>(c), 0x00, 0, 63, 0}));
+        append(file, markerSegment(0xDA, {1, static_cast<uint8_t>(c), 0x00, 0, 63, 0}));
         JpegBitWriter bits;
         for (int b = 0; b < blocksAcross * blocksDown; ++b) {
             if (interval != 0 && b != 0 && b % interval == 0) {

@@ -24,8 +24,8 @@ using kit::kithelper::Runnable;
 
 namespace {
 // Bytes no codec recognises (error 42), and a GIF cut short (error 40).
-const uint8_t kNotAnImage[] = {'G', 'I', 'F', '?'};
-EmbeddedFile truncatedGif() { return {DefaultImages::helpGif().data.first(70), "bad.gif"}; }
+const uint8_t kNotAGif[] = {'G', 'I', 'F', '?'};
+EmbeddedFile badGif() { return {DefaultImages::helpGif().data.first(70), "bad.gif"}; }
 }  // namespace
 
 using ResourceManagers = DisplayTest;
@@ -122,7 +122,7 @@ TEST_F(ResourceManagers, AFailingDisposeRunnableDoesNotSkipTheRestAndTheLastFail
 TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefault) {
     Ref<ResourceManager> manager = UIResources::getManager(display.get());
     EXPECT_EQ(UIResources::getManager(), manager);
-    auto bad = ImageDescriptor::createFromFileData(truncatedGif());
+    auto bad = ImageDescriptor::createFromFileData(badGif());
     for (int attempt = 0; attempt < 2; ++attempt) {  // nothing is stored: each call tries and warns again
         testing::internal::CaptureStdout();
         Ref<Image> image = manager->createImageWithDefault(bad);
@@ -136,7 +136,7 @@ TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefaul
     EXPECT_THROW((void)manager->createImage(bad), DeviceResourceException);
 
     // A decoder error other than "invalid image" is logged the same way.
-    auto unknown = ImageDescriptor::createFromFileData(EmbeddedFile{kNotAnImage, "unknown.bin"});
+    auto unknown = ImageDescriptor::createFromFileData(EmbeddedFile{kNotAGif, "unknown.bin"});
     testing::internal::CaptureStdout();
     EXPECT_EQ(manager->createImageWithDefault(unknown), manager->getDefaultImage());
     std::string out = testing::internal::GetCapturedStdout();
