@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/graphics/Device.h"
 #include "kit/kithelper/strings.h"
@@ -103,12 +104,9 @@ std::string TextLayout::StyleItem::toString() const {
 Ref<TextLayout> TextLayout::create(Device* device) {
     Ref<TextLayout> layout(new TextLayout(device));
     layout->styles = {make<StyleItem>(), make<StyleItem>()};
-    // COM for MLang; balanced in destroy. A failure only disables font linking.
+    // COM for MLang; balanced in destroy. The font link itself is made when
+    // first needed (fontLink).
     layout->ole = internal::win32::OleInit::start();
-    internal::win32::ComRef<IMLangFontLink2> link;
-    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2, link.putVoid()) ==
-        S_OK)
-        layout->mLangFontLink2 = std::move(link);
     layout->init();
     return layout;
 }
@@ -128,7 +126,19 @@ void TextLayout::destroy() {
     lineY.clear();
     lineWidth.clear();
     mLangFontLink2.reset();
+    fontLinkMade = true;  // a disposed layout makes none
     ole.reset();
+}
+
+IMLangFontLink2* TextLayout::fontLink() const {
+    if (!std::exchange(fontLinkMade, true)) {
+        // A failure only disables font linking.
+        internal::win32::ComRef<IMLangFontLink2> link;
+        if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2, link.putVoid()) ==
+            S_OK)
+            mLangFontLink2 = std::move(link);
+    }
+    return mLangFontLink2.get();
 }
 
 void TextLayout::checkLayout() const {

@@ -174,7 +174,7 @@ public:
     }
     bool hasFontLink() const {
         checkLayout();
-        return static_cast<bool>(mLangFontLink2);
+        return fontLink() != nullptr;
     }
 
 protected:
@@ -273,9 +273,14 @@ private:
     std::vector<int> lineOffset;
     std::vector<int> lineY;
     std::vector<int> lineWidth;
+    // MLang's font link, made the first time a run no other font shows needs
+    // it: making it reads the registry several times, which every layout
+    // (one per line drawn or measured) would pay for a rare need.
+    IMLangFontLink2* fontLink() const;
     // OLE before the font link: the link is released first, OLE last.
     internal::win32::OleInit ole;
-    internal::win32::ComRef<IMLangFontLink2> mLangFontLink2;
+    mutable internal::win32::ComRef<IMLangFontLink2> mLangFontLink2;
+    mutable bool fontLinkMade = false;  // fontLink has tried (or the layout is disposed)
 };
 
 }  // namespace kit::graphics

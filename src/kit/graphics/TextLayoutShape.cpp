@@ -241,15 +241,16 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
             else
                 run.analysis.fNoGlyphIndex = 0;
         }
-        if (!shaped && mLangFontLink2) {
+        IMLangFontLink2* link = shaped ? nullptr : fontLink();
+        if (link) {
             DWORD codePages = 0;
             LONG processed = 0;
-            mLangFontLink2->GetStrCodePages(chars, wlen, 0, &codePages, &processed);
+            link->GetStrCodePages(chars, wlen, 0, &codePages, &processed);
             HFONT mapped = nullptr;
-            if (mLangFontLink2->MapFont(hdc, codePages, chars[0], &mapped) == S_OK) {
+            if (link->MapFont(hdc, codePages, chars[0], &mapped) == S_OK) {
                 LOGFONTW logFont{};
                 GetObjectW(mapped, sizeof logFont, &logFont);
-                mLangFontLink2->ReleaseFont(mapped);
+                link->ReleaseFont(mapped);
                 UniqueFont mLangFont(CreateFontIndirectW(&logFont));
                 HGDIOBJ previous = SelectObject(hdc, mLangFont.get());
                 if ((shaped = attempt()))

@@ -223,6 +223,9 @@ private:
     // Lets the control draw the rows it shows once off screen, with painting
     // off, before the paint that follows an expansion (settleBarsAtPaint).
     void settleBars();
+    // Whether drawing the rows on screen can change the bars (settleBars).
+    bool barsMayChange(const RECT& client);
+    LONG_PTR shownBars() const;  // WS_HSCROLL and WS_VSCROLL of the style
     std::vector<Ref<TreeItem>> collectChildren(HTREEITEM hParent);
 
     // ---- The item structure, mirrored ------------------------------------------------------------
@@ -605,6 +608,7 @@ private:
     bool measuringAll = false;  // painting comes back on: the control measures every row
     bool settleBarsAtPaint = false;  // set by an expansion that repaints the whole tree; used up by the next paint
     bool settlingBars = false;  // settleBars runs: rows on screen answer although painting is off
+    LONG_PTR barsAtLastPaint = 0;  // shownBars() as the last paint began
     int scrollWidth = 0;
     std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
     HWND headerToolTipHandle = nullptr;

@@ -3,6 +3,8 @@
 // owner-draw events (MeasureItem, EraseItem, PaintItem); then images, check
 // boxes, background and foreground colours and the paint messages.
 #include <algorithm>
+#include <array>
+#include <cwchar>
 #include <optional>
 #include <utility>
 
@@ -1343,6 +1345,44 @@ void Tree::updateImages() {
 
 // ---- Paint messages ------------------------------------------------------------------------------
 
+LONG_PTR Tree::shownBars() const { return GetWindowLongPtrW(handle, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); }
+
+// The bars can move in mid-paint only when the view's width changed since the
+// last paint (a bar came or went with the expansion, and rows measured
+// against the old width are measured again) or when a row on screen reaches
+// the right edge. The control knows a row's width only once it has drawn it,
+// so each row's text is measured here as the control will draw it; within a
+// bar's width of the edge it may bring the horizontal bar, and the vertical
+// one with it. Rows on screen may be given their data here.
+bool Tree::barsMayChange(const RECT& client) {
+    if (shownBars() != barsAtLastPaint || (barsAtLastPaint & WS_HSCROLL)) return true;
+    const LONG reach = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    const auto treeFont = reinterpret_cast<HFONT>(send(WM_GETFONT));
+    if (!treeFont) return true;  // the control's own default font: not measured here
+    WindowDC dc(handle);
+    for (HTREEITEM h = nextItem(nullptr, TVGN_FIRSTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
+        RECT rect{};
+        if (!OS::getTreeItemRect(handle, h, &rect, true) || rect.top >= client.bottom) break;
+        std::array<wchar_t, 1024> buffer{};
+        TVITEMW tvItem{};
+        tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
+        tvItem.hItem = h;
+        tvItem.pszText = buffer.data();
+        tvItem.cchTextMax = static_cast<int>(buffer.size());
+        if (!send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem)) || isDisposed()) return false;
+        // A row that gave no text is not measured here: the pass measures it.
+        if (!tvItem.pszText || tvItem.pszText == LPSTR_TEXTCALLBACKW) return true;
+        const TreeItem* item = getItemForHandle(h);
+        const HFONT own = item ? item->fontHandleAt(0) : nullptr;
+        Selection font(dc.get(), own ? own : treeFont);
+        SIZE size{};
+        const int length = static_cast<int>(wcsnlen(tvItem.pszText, buffer.size()));
+        if (!GetTextExtentPoint32W(dc.get(), tvItem.pszText, length, &size) || rect.left + size.cx >= reach)
+            return true;
+    }
+    return false;
+}
+
 // The control learns a row's width only as it draws it, and sets its scroll
 // bars at the end of the paint that drew it: newly shown rows wider or
 // narrower than the view change the bars in mid-paint, which redraws the
@@ -1358,6 +1398,7 @@ void Tree::settleBars() {
     GetClientRect(handle, &client);
     if (IsRectEmpty(&client)) return;
     const auto alive = keepAlive(this);  // SetData listeners may dispose the tree
+    if (!barsMayChange(client) || isDisposed()) return;
     {
         // Painting off drops what was pending: all of it is invalidated again below.
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
@@ -1382,6 +1423,7 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
         settleBars();
         if (isDisposed()) return OS::ZERO;
     }
+    barsAtLastPaint = shownBars();
     const bool imageControl = findImageControl() != nullptr;
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
     if (look.explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;

@@ -6,6 +6,9 @@
 // one KeyDown with both its key code and its character. Keys that give no
 // character (arrows, function keys, Ctrl with a key the layout does not map)
 // are reported from WM_KEYDOWN itself.
+#include <algorithm>
+#include <iterator>
+
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
@@ -60,17 +63,22 @@ constexpr UINT kPeekInput = PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE;
 // ---- Event builders -------------------------------------------------------------------------
 
 bool Widget::setInputState(Event* event, EventType type) {
-    if (keyDown(VK_MENU)) event->stateMask |= KIT::ALT;
-    if (keyDown(VK_SHIFT)) event->stateMask |= KIT::SHIFT;
-    if (keyDown(VK_CONTROL)) event->stateMask |= KIT::CTRL;
-    if (keyDown(VK_LBUTTON)) event->stateMask |= KIT::BUTTON1;
-    if (keyDown(VK_MBUTTON)) event->stateMask |= KIT::BUTTON2;
-    if (keyDown(VK_RBUTTON)) event->stateMask |= KIT::BUTTON3;
+    // One read of the thread's key states for all of them: under Wine each
+    // GetKeyState is a round trip to the window server, six or eight per event.
+    BYTE keyboard[256] = {};
+    if (!GetKeyboardState(keyboard)) std::fill(std::begin(keyboard), std::end(keyboard), BYTE{0});
+    const auto down = [&keyboard](int vk) { return (keyboard[vk] & 0x80) != 0; };
+    if (down(VK_MENU)) event->stateMask |= KIT::ALT;
+    if (down(VK_SHIFT)) event->stateMask |= KIT::SHIFT;
+    if (down(VK_CONTROL)) event->stateMask |= KIT::CTRL;
+    if (down(VK_LBUTTON)) event->stateMask |= KIT::BUTTON1;
+    if (down(VK_MBUTTON)) event->stateMask |= KIT::BUTTON2;
+    if (down(VK_RBUTTON)) event->stateMask |= KIT::BUTTON3;
     // The extra buttons read as down on some systems that have none, so
     // they count only once one was really pressed.
     if (display && display->extraButtonsSeen) {
-        if (keyDown(VK_XBUTTON1)) event->stateMask |= KIT::BUTTON4;
-        if (keyDown(VK_XBUTTON2)) event->stateMask |= KIT::BUTTON5;
+        if (down(VK_XBUTTON1)) event->stateMask |= KIT::BUTTON4;
+        if (down(VK_XBUTTON2)) event->stateMask |= KIT::BUTTON5;
     }
     // The mask tells the state before the event.
     switch (type) {

@@ -15,6 +15,7 @@
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "../../support/ImportSwap.h"
 
 using namespace kit::graphics;
 using kit::KIT;
@@ -321,6 +322,32 @@ TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
         for (int g = 0; g < run.glyphCount; ++g)
             EXPECT_NE(run.glyphs[static_cast<size_t>(g)], props.wgDefault) << "offset " << o;
     }
+}
+
+int objectsMade = 0;
+kit_test::ImportSwap* makeObjectSwap = nullptr;
+HRESULT WINAPI countObjectsMade(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* out) {
+    ++objectsMade;
+    return reinterpret_cast<decltype(&CoCreateInstance)>(makeObjectSwap->original())(clsid, outer, context, iid, out);
+}
+
+// Making MLang's font link reads the registry: a layout whose runs its own
+// fonts show never makes it, and one that asks makes it once.
+TEST_F(TextLayoutTest, TheFontLinkIsMadeOnlyWhenAsked) {
+    kit_test::ImportSwap swap("ole32.dll", "CoCreateInstance", reinterpret_cast<void*>(&countObjectsMade));
+    ASSERT_TRUE(swap.found());
+    makeObjectSwap = &swap;
+    objectsMade = 0;
+    Ref<TextLayout> latin = TextLayout::create(device.get());
+    latin->setFont(font.get());
+    latin->setText("The quick brown fox");
+    EXPECT_GT(latin->getBounds().width, 0);
+    EXPECT_EQ(objectsMade, 0);
+    EXPECT_TRUE(latin->hasFontLink());
+    EXPECT_TRUE(latin->hasFontLink());
+    EXPECT_EQ(objectsMade, 1);
+    latin->dispose();
+    makeObjectSwap = nullptr;
 }
 
 TEST_F(TextLayoutTest, EmptyTextAndUncoveredCharactersStillMakeRuns) {

@@ -4,6 +4,7 @@
 
 #include "kit/graphics/GC.h"
 #include "kit/widgets/Monitor.h"
+#include "../../support/ImportSwap.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -228,6 +229,52 @@ TEST_F(InputTest, KeyMessagesReportOneKeyDownEach) {
     shellKeys->listen(shell.get(), {KIT::KeyDown});
     SendMessageW(shell->getHandle(), WM_SYSKEYDOWN, VK_F4, 0x20000000);
     EXPECT_TRUE(shellKeys->seen.empty());
+}
+
+int keyStateReads = 0;
+kit_test::ImportSwap* keyStateSwap = nullptr;
+SHORT WINAPI countKeyStateReads(int key) {
+    ++keyStateReads;
+    return reinterpret_cast<decltype(&GetKeyState)>(keyStateSwap->original())(key);
+}
+
+// The modifiers and buttons of a key event come from one read of the
+// keyboard state, not from a question per key.
+TEST_F(InputTest, KeyEventsReadTheModifiersInOneGo) {
+    auto target = child(10);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::KeyDown, KIT::KeyUp});
+    kit_test::ImportSwap swap("user32.dll", "GetKeyState", reinterpret_cast<void*>(&countKeyStateReads));
+    ASSERT_TRUE(swap.found());
+    keyStateSwap = &swap;
+    struct Case {
+        const char* name;
+        std::vector<int> down;
+        int stateMask;
+    } cases[] = {
+        {"none", {}, 0},
+        {"shift and ctrl", {VK_SHIFT, VK_CONTROL}, KIT::SHIFT | KIT::CTRL},
+        {"alt", {VK_MENU}, KIT::ALT},
+        {"left and right buttons", {VK_LBUTTON, VK_RBUTTON}, KIT::BUTTON1 | KIT::BUTTON3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BYTE keyboard[256] = {};
+        for (int vk : c.down) keyboard[vk] = 0x80;
+        SetKeyboardState(keyboard);
+        log->seen.clear();
+        keyStateReads = 0;
+        SendMessageW(target->getHandle(), WM_KEYDOWN, VK_F5, 0);
+        SendMessageW(target->getHandle(), WM_KEYUP, VK_F5, 0xC0000001);
+        EXPECT_EQ(keyStateReads, 0);
+        ASSERT_EQ(log->seen.size(), 2u);
+        EXPECT_EQ(log->seen[0].stateMask, c.stateMask);
+        EXPECT_EQ(log->seen[1].stateMask, c.stateMask);
+    }
+    keyStateSwap = nullptr;
+    BYTE none[256] = {};
+    SetKeyboardState(none);
 }
 
 TEST_F(InputTest, FocusEventsAndRefusalsInsideFocusOut) {

@@ -467,6 +467,69 @@ TEST_F(TreeTest, OpenedRowsWiderThanTheViewArePaintedOnceWithTheirBars) {
     EXPECT_TRUE(shown == windowPixels(tree->getHandle(), window));
 }
 
+// The off-screen pass that settles the bars is for expansions that can change
+// them: rows that fit leave the bars as they are and are drawn once, on screen.
+// Either bar that does come is in place before the one paint.
+TEST_F(TreeTest, OpenedRowsDrawnOffScreenOnlyWhenTheBarsCanChange) {
+    struct Case {
+        const char* name;
+        int children;
+        bool wide;
+        LONG_PTR bars;
+        bool offScreen;  // rows may be given their data while the tree draws nothing
+    };
+    const Case cases[] = {
+        {"a few short rows that fit", 5, false, 0, false},
+        {"short rows below the view", 500, false, WS_VSCROLL, true},
+        {"a few rows wider than the view", 3, true, WS_HSCROLL, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+        tree->setBounds(0, 0, 160, 200);
+        int askedOffScreen = 0;
+        auto recorder = make<Recorder>();
+        recorder->action = [&](Event* e) {
+            auto* item = static_cast<TreeItem*>(e->item.get());
+            if (!(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & WS_VISIBLE)) ++askedOffScreen;
+            const std::string index = std::to_string(e->index);
+            item->setText(!item->getParentItem() ? "top " + index
+                          : c.wide               ? "row " + index + " far wider than the view"
+                                                 : "row " + index);
+        };
+        tree->addListener(KIT::SetData, recorder.get());
+        tree->setItemCount(3);
+        Ref<TreeItem> opened = tree->getItem(0);
+        opened->setItemCount(c.children);
+        paint(tree.get());
+        const auto bars = [&] { return GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+        ASSERT_EQ(bars(), 0) << "three short rows fit";
+        paintsTarget = tree->getHandle();
+        paints = shownSizeChanges = 0;
+        {
+            MessageHook sent(countSentPaints);
+            MessageHook queued(countQueuedPaints, WH_GETMESSAGE);
+            ASSERT_NE(sent.hook, nullptr);
+            ASSERT_NE(queued.hook, nullptr);
+            opened->setExpanded(true);
+            paint(tree.get());
+        }
+        EXPECT_EQ(bars(), c.bars);
+        EXPECT_EQ(shownSizeChanges, 0) << "the bars changed on screen";
+        EXPECT_EQ(paints, 1);
+        if (!c.offScreen) {
+            EXPECT_EQ(askedOffScreen, 0) << "rows drawn off screen";
+        }
+        RECT window{};
+        GetWindowRect(tree->getHandle(), &window);
+        OffsetRect(&window, -window.left, -window.top);
+        const std::vector<uint32_t> shown = windowPixels(tree->getHandle(), window);
+        RedrawWindow(tree->getHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(shown == windowPixels(tree->getHandle(), window));
+        tree->dispose();
+    }
+}
+
 // ---- Large virtual lists --------------------------------------------------------------------------
 
 // Rows of a large virtual list are made as the view, the caret or an index
