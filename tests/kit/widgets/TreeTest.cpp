@@ -72,6 +72,7 @@ struct TreeTest : WidgetFixture {
         InvalidateRect(tree->getHandle(), nullptr, TRUE);
         paint(tree);
     }
+    void expandCountingPaints(Tree* tree, TreeItem* item);
     // Presses and releases the left button at a point of the tree window.
     void click(Tree* tree, int x, int y, WPARAM keys = 0) {
         const LPARAM at = OS::makeLParam(x, y);
@@ -421,6 +422,29 @@ LRESULT CALLBACK countQueuedPaints(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Expands `item` and paints its tree, counting the paints and shown size
+// changes that reach the tree meanwhile.
+void TreeTest::expandCountingPaints(Tree* tree, TreeItem* item) {
+    paintsTarget = tree->getHandle();
+    paints = shownSizeChanges = 0;
+    MessageHook sent(countSentPaints);
+    MessageHook queued(countQueuedPaints, WH_GETMESSAGE);
+    ASSERT_NE(sent.hook, nullptr);
+    ASSERT_NE(queued.hook, nullptr);
+    item->setExpanded(true);
+    paint(tree);
+}
+
+// Whether what a window shows, frame included, is what a full redraw draws.
+bool showsWhatAFullRedrawDraws(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    OffsetRect(&bounds, -bounds.left, -bounds.top);
+    const std::vector<uint32_t> shown = windowPixels(window, bounds);
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return shown == windowPixels(window, bounds);
+}
+
 // Rows newly shown by an expansion are measured as they are first drawn, and
 // rows wider than the view bring the horizontal bar: that happens before the
 // paint, unseen, so the view is painted once with the bars it keeps.
@@ -443,28 +467,13 @@ TEST_F(TreeTest, OpenedRowsWiderThanTheViewArePaintedOnceWithTheirBars) {
     const auto bars = [&] { return GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
     ASSERT_EQ(bars(), 0) << "three short rows fit";
     log.indexes.clear();
-    paintsTarget = tree->getHandle();
-    paints = shownSizeChanges = 0;
-    {
-        MessageHook sent(countSentPaints);
-        MessageHook queued(countQueuedPaints, WH_GETMESSAGE);
-        ASSERT_NE(sent.hook, nullptr);
-        ASSERT_NE(queued.hook, nullptr);
-        opened->setExpanded(true);
-        paint(tree.get());
-    }
+    ASSERT_NO_FATAL_FAILURE(expandCountingPaints(tree.get(), opened.get()));
     EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
     EXPECT_EQ(shownSizeChanges, 0) << "the bars changed on screen";
     EXPECT_EQ(paints, 1);
     const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
     EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 2) << "each row shown is asked once";
-    // What the paint left is what a full redraw of the window draws.
-    RECT window{};
-    GetWindowRect(tree->getHandle(), &window);
-    OffsetRect(&window, -window.left, -window.top);
-    const std::vector<uint32_t> shown = windowPixels(tree->getHandle(), window);
-    RedrawWindow(tree->getHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    EXPECT_TRUE(shown == windowPixels(tree->getHandle(), window));
+    EXPECT_TRUE(showsWhatAFullRedrawDraws(tree->getHandle()));
 }
 
 // The off-screen pass that settles the bars is for expansions that can change
@@ -504,28 +513,14 @@ TEST_F(TreeTest, OpenedRowsDrawnOffScreenOnlyWhenTheBarsCanChange) {
         paint(tree.get());
         const auto bars = [&] { return GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
         ASSERT_EQ(bars(), 0) << "three short rows fit";
-        paintsTarget = tree->getHandle();
-        paints = shownSizeChanges = 0;
-        {
-            MessageHook sent(countSentPaints);
-            MessageHook queued(countQueuedPaints, WH_GETMESSAGE);
-            ASSERT_NE(sent.hook, nullptr);
-            ASSERT_NE(queued.hook, nullptr);
-            opened->setExpanded(true);
-            paint(tree.get());
-        }
+        ASSERT_NO_FATAL_FAILURE(expandCountingPaints(tree.get(), opened.get()));
         EXPECT_EQ(bars(), c.bars);
         EXPECT_EQ(shownSizeChanges, 0) << "the bars changed on screen";
         EXPECT_EQ(paints, 1);
         if (!c.offScreen) {
             EXPECT_EQ(askedOffScreen, 0) << "rows drawn off screen";
         }
-        RECT window{};
-        GetWindowRect(tree->getHandle(), &window);
-        OffsetRect(&window, -window.left, -window.top);
-        const std::vector<uint32_t> shown = windowPixels(tree->getHandle(), window);
-        RedrawWindow(tree->getHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        EXPECT_TRUE(shown == windowPixels(tree->getHandle(), window));
+        EXPECT_TRUE(showsWhatAFullRedrawDraws(tree->getHandle()));
         tree->dispose();
     }
 }
