@@ -1369,9 +1369,10 @@ bool Tree::barsMayChange(const RECT& client) {
         tvItem.hItem = h;
         tvItem.pszText = buffer.data();
         tvItem.cchTextMax = static_cast<int>(buffer.size());
-        if (!send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem)) || isDisposed()) return false;
-        // A row that gave no text is not measured here: the pass measures it.
-        if (!tvItem.pszText || tvItem.pszText == LPSTR_TEXTCALLBACKW) return true;
+        const bool read = send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem)) != 0;
+        if (isDisposed()) return false;
+        // A row whose text cannot be read here is left to the pass to measure.
+        if (!read || !tvItem.pszText || tvItem.pszText == LPSTR_TEXTCALLBACKW) return true;
         const TreeItem* item = getItemForHandle(h);
         const HFONT own = item ? item->fontHandleAt(0) : nullptr;
         Selection font(dc.get(), own ? own : treeFont);
