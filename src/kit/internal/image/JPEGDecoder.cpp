@@ -6,6 +6,7 @@
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/JPEGDecoderModules.h"
+#include "kit/internal/image/Processor.h"
 #include "kit/kithelper/exceptions.h"
 
 namespace kit::internal::image {
@@ -628,10 +629,7 @@ bool JPEGDecoder::hasWideVectorCode() {
     // The check also asks whether the system saves the 256-bit registers.
     // QL_JPEG_SSE2 in the environment keeps to the SSE2 forms, to measure
     // or check one against the other.
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && !std::getenv("QL_JPEG_SSE2");
-    }();
+    static const bool has = processorHasAvx2() && !std::getenv("QL_JPEG_SSE2");
     return has;
 #else
     return false;

@@ -12,6 +12,7 @@
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/PngPlteChunk.h"
 #include "kit/internal/image/PngTrnsChunk.h"
+#include "kit/internal/image/Processor.h"
 
 namespace kit::internal::image {
 
@@ -107,11 +108,6 @@ constexpr FoldConstants foldConstants;
     _mm_store_si128(reinterpret_cast<__m128i*>(rest), r);
     return crc32Tables(crc32Tables(0, rest, 16), p, n);
 }
-
-bool canFold() {
-    static const bool yes = __builtin_cpu_supports("pclmul");
-    return yes;
-}
 #endif
 
 }  // namespace
@@ -119,7 +115,7 @@ bool canFold() {
 uint32_t PngChunk::crc32(uint32_t crc, const uint8_t* p, size_t n) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     // Shorter runs are not worth the set-up.
-    if (n >= 64 && canFold()) return crc32Folded(crc, p, n);
+    if (n >= 64 && processorHasPclmul()) return crc32Folded(crc, p, n);
 #endif
     return crc32Tables(crc, p, n);
 }

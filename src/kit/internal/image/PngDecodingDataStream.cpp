@@ -12,6 +12,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/image/PngLzBlockReader.h"
+#include "kit/internal/image/Processor.h"
 
 namespace kit::internal::image {
 
@@ -86,16 +87,6 @@ void PngDecodingDataStream::refillSlow() {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Where the processor has the 256-bit integer instructions (and the system
-// saves their registers).
-bool hasAvx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
-}
-
 // The sum of the eight 32-bit lanes.
 [[gnu::target("avx2")]] uint32_t sum256(__m256i v) {
     __m128i h = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -141,7 +132,7 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
         size_t k = std::min(n, MaxRun);
         n -= k;
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (k >= 32 && hasAvx2()) adlerSteps256(s1, s2, p, k);
+        if (k >= 32 && processorHasAvx2()) adlerSteps256(s1, s2, p, k);
 #endif
 #if defined(__SSE2__)
         // 32 bytes a step: s1 gains their sum, s2 gains 32 * s1 (s1 before

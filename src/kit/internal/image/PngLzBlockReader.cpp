@@ -6,6 +6,7 @@
 #include <source_location>
 
 #include "kit/internal/image/PngDecodingDataStream.h"
+#include "kit/internal/image/Processor.h"
 
 namespace kit::internal::image {
 
@@ -340,20 +341,12 @@ struct FastState {
                                                               size_t windowSize) {
     return fastStepsBody(t, state, inEnd, start, end, windowSize);
 }
-
-bool hasBmi2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    }();
-    return yes;
-}
 #endif
 
 bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
                size_t windowSize) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (hasBmi2()) return fastStepsBmi2(t, state, inEnd, start, end, windowSize);
+    if (processorHasBmi2()) return fastStepsBmi2(t, state, inEnd, start, end, windowSize);
 #endif
     return fastStepsPlain(t, state, inEnd, start, end, windowSize);
 }
