@@ -74,6 +74,35 @@ IWebBrowser2* usable(const char* operation) {
     return s.webBrowser.get();
 }
 
+// The control that has the keyboard while the pane's window is the one in
+// front; nothing when another program's window is.
+struct KeyboardHolder {
+    HWND window = nullptr;  // the pane's top-level window
+    HWND focus = nullptr;
+};
+KeyboardHolder keyboardHolder(HWND pane) {
+    HWND window = pane ? GetAncestor(pane, GA_ROOT) : nullptr;
+    if (!window || GetForegroundWindow() != window) return {};
+    return {window, GetFocus()};
+}
+
+// Showing the browser and placing its window into the pane makes that window
+// the active one and gives it the keyboard (the browser's process owns it),
+// so the user's keys would reach the browser instead of the control that had
+// them. The keyboard goes back when the browser took it: a control of ours
+// that has it now keeps it, and so does another program brought forward
+// meanwhile (the browser inside the window counts as the window).
+void giveKeyboardBack(const KeyboardHolder& holder) {
+    if (!holder.focus || !IsWindow(holder.focus)) return;
+    HWND now = GetFocus();
+    DWORD owner = 0;
+    if (now) GetWindowThreadProcessId(now, &owner);
+    if (now && owner == GetCurrentProcessId()) return;
+    HWND front = GetForegroundWindow();
+    if (!front || GetAncestor(front, GA_ROOT) != holder.window) return;
+    SetFocus(holder.focus);
+}
+
 }  // namespace
 
 IWebBrowser2* create(HWND pane) {
@@ -100,6 +129,7 @@ IWebBrowser2* create(HWND pane) {
     resize();
     b->put_Left(0);
     b->put_Top(kTop);
+    const KeyboardHolder holder = keyboardHolder(pane);
     b->put_Visible(VARIANT_TRUE);
     if (pane && s.browserWindow) {
         s.paneWindow = pane;
@@ -107,6 +137,7 @@ IWebBrowser2* create(HWND pane) {
         // A window of another process changes parent without repainting.
         RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    giveKeyboardBack(holder);
     return b;
 }
 

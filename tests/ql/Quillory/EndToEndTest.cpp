@@ -535,6 +535,57 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;
 }
 
+// A user who starts the program and, without a click, presses keys once the
+// start page shows moves the tree: the browser's start leaves the keyboard
+// focus where the window put it.
+TEST_F(ProgramTest, KeysPressedAfterTheStartPageShowsReachTheTree) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    const std::string startPage = textOf(text);
+    // The window came to the front when it showed; nothing here activates it
+    // or clicks into it.
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    const auto selected = [&] { return treeNext(tree, nullptr, TVGN_CARET); };
+    HTREEITEM audio = treeChildren(tree, nullptr).at(0);
+    ASSERT_EQ(selected(), audio) << "the first category is selected at start";
+
+    // Right opens the selected category, Down goes to its first sub-category,
+    // Right opens that and Down selects its first program.
+    keys({}, VK_RIGHT);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); }))
+        << "the key did not reach the tree; in front: " << classOf(GetForegroundWindow())
+        << ", the keyboard is on: " << classOf(focused());
+    EXPECT_EQ(GetForegroundWindow(), main);
+    HTREEITEM players = treeChildren(tree, audio).at(0);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return selected() == players; }));
+    keys({}, VK_RIGHT);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, players); }));
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return selected() == treeChildren(tree, players).at(0); }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }))
+        << "the pane still shows: " << textOf(text) << "\n"
+        << program.output();
+    EXPECT_NE(textOf(text), startPage);
+
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
 // The browser's window sits in the pane, but Wine paints no window of another
 // process there: the stand-in draws the page over it, where the screen shows
 // it, and the program keeps the focus.
