@@ -586,6 +586,27 @@ TEST_F(ProgramTest, KeysPressedAfterTheStartPageShowsReachTheTree) {
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
 
+// A window closed while its browser is still starting (the browser's process
+// takes a second or two) ends quietly, as any close does: status 0, nothing
+// reported, no browser left running.
+TEST_F(ProgramTest, AWindowClosedWhileItsBrowserStartsEndsQuietly) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    for (int delayMs : {0, 100, 400}) {
+        SCOPED_TRACE("closed " + std::to_string(delayMs) + " ms after the window showed");
+        ASSERT_TRUE(standinServerEnded());
+        Program program;
+        ASSERT_TRUE(program.started());
+        HWND main = mainWindowOf(program);
+        ASSERT_NE(main, nullptr) << program.output();
+        Sleep(static_cast<DWORD>(delayMs));
+        keys({VK_MENU}, VK_F4);
+        EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+        EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
+        EXPECT_TRUE(waitUntil([] { return qltest::standinObjectsLeft() == 0; }))
+            << "the program ended and left its browser in the stand-in";
+    }
+}
+
 // The browser's window sits in the pane, but Wine paints no window of another
 // process there: the stand-in draws the page over it, where the screen shows
 // it, and the program keeps the focus.
