@@ -74,33 +74,32 @@ IWebBrowser2* usable(const char* operation) {
     return s.webBrowser.get();
 }
 
-// The control that has the keyboard while the pane's window is the one in
-// front; nothing when another program's window is.
-struct KeyboardHolder {
-    HWND window = nullptr;  // the pane's top-level window
+// The window in front, and the control of ours that has the keyboard when
+// that window is the pane's.
+struct Front {
+    HWND window = nullptr;
     HWND focus = nullptr;
 };
-KeyboardHolder keyboardHolder(HWND pane) {
-    HWND window = pane ? GetAncestor(pane, GA_ROOT) : nullptr;
-    if (!window || GetForegroundWindow() != window) return {};
-    return {window, GetFocus()};
+Front front(HWND pane) {
+    HWND window = GetForegroundWindow();
+    return {window, window && pane && window == GetAncestor(pane, GA_ROOT) ? GetFocus() : nullptr};
 }
 
-// Showing the browser and placing its window into the pane makes that window
-// the active one and gives it the keyboard (the browser's process owns it),
-// so the user's keys would reach the browser instead of the control that had
-// them. The keyboard goes back when the browser took it: a control of ours
-// that has it now keeps it, and so does another program brought forward
-// meanwhile (the browser inside the window counts as the window).
-void giveKeyboardBack(const KeyboardHolder& holder) {
-    if (!holder.focus || !IsWindow(holder.focus)) return;
-    HWND now = GetFocus();
-    DWORD owner = 0;
-    if (now) GetWindowThreadProcessId(now, &owner);
-    if (now && owner == GetCurrentProcessId()) return;
-    HWND front = GetForegroundWindow();
-    if (!front || GetAncestor(front, GA_ROOT) != holder.window) return;
-    SetFocus(holder.focus);
+// Showing the browser and placing its window into the pane brings that
+// window (of the browser's process) in front with the keyboard, whichever
+// window was in front before: the user's keys would reach the browser
+// instead of the tree, or the program would take the front from another
+// program the user went to meanwhile. The front goes back to where it was,
+// unless something other than the browser took it since.
+void giveFrontBack(const Front& before) {
+    HWND browser = state().browserWindow;
+    HWND now = GetForegroundWindow();
+    if (!before.window || !browser || !now || (now != browser && !IsChild(browser, now))) return;
+    if (before.focus) {
+        if (IsWindow(before.focus)) SetFocus(before.focus);
+    } else if (IsWindow(before.window)) {
+        SetForegroundWindow(before.window);
+    }
 }
 
 }  // namespace
@@ -129,7 +128,7 @@ IWebBrowser2* create(HWND pane) {
     resize();
     b->put_Left(0);
     b->put_Top(kTop);
-    const KeyboardHolder holder = keyboardHolder(pane);
+    const Front before = front(pane);
     b->put_Visible(VARIANT_TRUE);
     if (pane && s.browserWindow) {
         s.paneWindow = pane;
@@ -137,7 +136,7 @@ IWebBrowser2* create(HWND pane) {
         // A window of another process changes parent without repainting.
         RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
-    giveKeyboardBack(holder);
+    giveFrontBack(before);
     return b;
 }
 

@@ -586,6 +586,43 @@ TEST_F(ProgramTest, KeysPressedAfterTheStartPageShowsReachTheTree) {
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
 
+// The browser's start gives the keyboard back only to a window in front: a
+// window of another program brought forward while the browser starts stays
+// in front.
+TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFront) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    const auto pump = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        return GetForegroundWindow() == other;
+    }));
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        return !textOf(text).empty();
+    })) << "the start page";
+    pump();
+    EXPECT_EQ(GetForegroundWindow(), other) << "in front: " << classOf(GetForegroundWindow());
+    DestroyWindow(other);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
 // A window closed while its browser is still starting (the browser's process
 // takes a second or two) ends quietly, as any close does: status 0, nothing
 // reported, no browser left running.
