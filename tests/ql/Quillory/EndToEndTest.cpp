@@ -586,9 +586,8 @@ TEST_F(ProgramTest, KeysPressedAfterTheStartPageShowsReachTheTree) {
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
 
-// The browser's start gives the keyboard back only to a window in front: a
-// window of another program brought forward while the browser starts stays
-// in front.
+// The browser's start leaves the front where it is: a window of another
+// program brought forward while the browser starts stays in front.
 TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFront) {
     qltest::writeCatalogSql(qltest::kSmallCatalog);
     ASSERT_TRUE(standinServerEnded());
@@ -608,6 +607,7 @@ TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFr
         pump();
         return GetForegroundWindow() == other;
     }));
+    ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was in the pane before the other window came forward";
     HWND text = browserIn(main);
     ASSERT_NE(text, nullptr) << program.output();
     ASSERT_TRUE(waitUntil([&] {
