@@ -37,9 +37,9 @@ if [ -z "$desktop" ]; then
   exit 1
 fi
 xdotool windowfocus --sync "$desktop"
-# At start the first category is selected and Right does not open it: Down
-# selects the second, Right opens it, Down selects its first sub-category,
-# Right opens that and Down selects its first program.
+# At start the first category is selected: Down selects the second, Right
+# opens it, Down selects its first sub-category, Right opens that and Down
+# selects its first program.
 for key in ${QL_SHOT_KEYS:-Down Right Down Right Down}; do
   xdotool key "$key"
   sleep 1

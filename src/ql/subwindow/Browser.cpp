@@ -74,6 +74,34 @@ IWebBrowser2* usable(const char* operation) {
     return s.webBrowser.get();
 }
 
+// The window in front, and the control of ours that has the keyboard when
+// that window is the pane's.
+struct Front {
+    HWND window = nullptr;
+    HWND focus = nullptr;
+};
+Front front(HWND pane) {
+    HWND window = GetForegroundWindow();
+    return {window, window && pane && window == GetAncestor(pane, GA_ROOT) ? GetFocus() : nullptr};
+}
+
+// Showing the browser and placing its window into the pane brings that
+// window (of the browser's process) in front with the keyboard, whichever
+// window was in front before: the user's keys would reach the browser
+// instead of the tree, or the program would take the front from another
+// program the user went to meanwhile. The front goes back to where it was,
+// unless something other than the browser took it since.
+void giveFrontBack(const Front& before) {
+    HWND browser = state().browserWindow;
+    HWND now = GetForegroundWindow();
+    if (!before.window || !browser || !now || (now != browser && !IsChild(browser, now))) return;
+    if (before.focus) {
+        if (IsWindow(before.focus)) SetFocus(before.focus);
+    } else if (IsWindow(before.window)) {
+        SetForegroundWindow(before.window);
+    }
+}
+
 }  // namespace
 
 IWebBrowser2* create(HWND pane) {
@@ -100,6 +128,7 @@ IWebBrowser2* create(HWND pane) {
     resize();
     b->put_Left(0);
     b->put_Top(kTop);
+    const Front before = front(pane);
     b->put_Visible(VARIANT_TRUE);
     if (pane && s.browserWindow) {
         s.paneWindow = pane;
@@ -107,6 +136,7 @@ IWebBrowser2* create(HWND pane) {
         // A window of another process changes parent without repainting.
         RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    giveFrontBack(before);
     return b;
 }
 

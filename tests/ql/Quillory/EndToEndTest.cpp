@@ -535,6 +535,115 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;
 }
 
+// A user who starts the program and, without a click, presses keys once the
+// start page shows moves the tree: the browser's start leaves the keyboard
+// focus where the window put it.
+TEST_F(ProgramTest, KeysPressedAfterTheStartPageShowsReachTheTree) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    const std::string startPage = textOf(text);
+    // The window came to the front when it showed; nothing here activates it
+    // or clicks into it.
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    const auto selected = [&] { return treeNext(tree, nullptr, TVGN_CARET); };
+    HTREEITEM audio = treeChildren(tree, nullptr).at(0);
+    ASSERT_EQ(selected(), audio) << "the first category is selected at start";
+
+    // Right opens the selected category, Down goes to its first sub-category,
+    // Right opens that and Down selects its first program.
+    keys({}, VK_RIGHT);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); }))
+        << "the key did not reach the tree; in front: " << classOf(GetForegroundWindow())
+        << ", the keyboard is on: " << classOf(focused());
+    EXPECT_EQ(GetForegroundWindow(), main);
+    HTREEITEM players = treeChildren(tree, audio).at(0);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return selected() == players; }));
+    keys({}, VK_RIGHT);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, players); }));
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return selected() == treeChildren(tree, players).at(0); }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }))
+        << "the pane still shows: " << textOf(text) << "\n"
+        << program.output();
+    EXPECT_NE(textOf(text), startPage);
+
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// The browser's start leaves the front where it is: a window of another
+// program brought forward while the browser starts stays in front.
+TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFront) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    const auto pump = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        return GetForegroundWindow() == other;
+    }));
+    ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was in the pane before the other window came forward";
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        return !textOf(text).empty();
+    })) << "the start page";
+    pump();
+    EXPECT_EQ(GetForegroundWindow(), other) << "in front: " << classOf(GetForegroundWindow());
+    DestroyWindow(other);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// A window closed while its browser is still starting (the browser's process
+// takes a second or two) ends quietly, as any close does: status 0, nothing
+// reported, no browser left running.
+TEST_F(ProgramTest, AWindowClosedWhileItsBrowserStartsEndsQuietly) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    for (int delayMs : {0, 100, 400}) {
+        SCOPED_TRACE("closed " + std::to_string(delayMs) + " ms after the window showed");
+        ASSERT_TRUE(standinServerEnded());
+        Program program;
+        ASSERT_TRUE(program.started());
+        HWND main = mainWindowOf(program);
+        ASSERT_NE(main, nullptr) << program.output();
+        Sleep(static_cast<DWORD>(delayMs));
+        keys({VK_MENU}, VK_F4);
+        EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+        EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
+        EXPECT_TRUE(waitUntil([] { return qltest::standinObjectsLeft() == 0; }))
+            << "the program ended and left its browser in the stand-in";
+    }
+}
+
 // The browser's window sits in the pane, but Wine paints no window of another
 // process there: the stand-in draws the page over it, where the screen shows
 // it, and the program keeps the focus.
