@@ -118,12 +118,13 @@ if(QL_WINDOWS AND QL_CHECKED)
 endif()
 
 # Unity build. Nearly all of a translation unit's compile time goes to the
-# headers it parses (in the Windows configuration windows.h and its intrinsics
-# alone are about half of its lines; in the native one the standard library's
-# and GoogleTest's, compiled with the sanitizers' instrumentation), not to its
-# own code, so each module and test program of either configuration compiles
-# its sources in groups of QL_UNITY_BATCH, one translation unit per group that
-# includes them. Every group gets the same options its sources would alone.
+# headers it parses and the library templates it instantiates from them (in
+# the Windows configuration windows.h and its intrinsics alone are about half
+# of its lines; in the native one the standard library's and GoogleTest's,
+# instrumented by the sanitizers in every unit), not to its own code, so each
+# module and test program of either configuration compiles its sources in
+# groups of QL_UNITY_BATCH, one translation unit per group that includes them.
+# Every group gets the same options its sources would alone.
 #
 # A group is a generated file that includes its sources by paths relative to
 # itself, never absolute ones: the compiler cache hashes its text, and a clone
