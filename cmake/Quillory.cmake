@@ -182,10 +182,11 @@ function(_ql_unity target)
   endforeach()
   # GCC warns of a class whose base has internal linkage unless it is defined
   # in the main file, as a test's fixture in an anonymous namespace is; in a
-  # group every source is an included file, each included once.
+  # group every source is an included file, each included once. Clang has no
+  # such warning and refuses the option.
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
 endfunction()
