@@ -117,12 +117,14 @@ if(QL_WINDOWS AND QL_CHECKED)
     $<$<AND:${_ql_checked},$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:$<TARGET_OBJECTS:ql_checked_stop>>)
 endif()
 
-# Unity build of the Windows configuration. Nearly all of a Windows
-# translation unit's compile time goes to the system and standard headers it
-# parses (windows.h and its intrinsics alone are about half of its lines), not
-# to its own code, so each module and test program compiles its sources in
+# Unity build. Nearly all of a translation unit's compile time goes to the
+# headers it parses and the library templates it instantiates from them (in
+# the Windows configuration windows.h and its intrinsics alone are about half
+# of its lines; in the native one the standard library's and GoogleTest's,
+# instrumented by the sanitizers in every unit), not to its own code, so each
+# module and test program of either configuration compiles its sources in
 # groups of QL_UNITY_BATCH, one translation unit per group that includes them.
-# The native configuration parses no Windows header and builds file by file.
+# Every group gets the same options its sources would alone.
 #
 # A group is a generated file that includes its sources by paths relative to
 # itself, never absolute ones: the compiler cache hashes its text, and a clone
@@ -132,7 +134,7 @@ endif()
 # a name with internal linkage. A source that must stay alone sets
 # SKIP_UNITY_BUILD_INCLUSION, with the reason beside it; sources with options,
 # definitions or include folders of their own, and generated ones, always do.
-option(QL_UNITY "Compile the Windows configuration's modules and tests in groups of sources" ON)
+option(QL_UNITY "Compile the modules and tests in groups of sources" ON)
 set(QL_UNITY_BATCH 8 CACHE STRING "Sources per translation unit in the unity build")
 
 function(_ql_unity target)
@@ -180,17 +182,18 @@ function(_ql_unity target)
   endforeach()
   # GCC warns of a class whose base has internal linkage unless it is defined
   # in the main file, as a test's fixture in an anonymous namespace is; in a
-  # group every source is an included file, each included once.
+  # group every source is an included file, each included once. Clang has no
+  # such warning and refuses the option.
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
 endfunction()
 
 # Groups the target's sources once its folder has set their properties.
 function(_ql_unity_later target)
-  if(QL_WINDOWS AND QL_UNITY)
+  if(QL_UNITY)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _ql_unity [[${target}]])")
   endif()
 endfunction()

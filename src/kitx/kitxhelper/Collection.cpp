@@ -1053,3 +1053,5 @@ Ref<List> Arrays::toList(const ObjectArray& array) {
 }
 
 }  // namespace kitx::kitxhelper
+
+#undef QL_STOP  // local to this source, also where the build compiles several as one

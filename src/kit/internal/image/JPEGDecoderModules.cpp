@@ -48,7 +48,7 @@ constexpr int CrToR = 91881, CbToB = 116130, CrToG = 46802, CbToG = 22554;
 // Rounded arithmetic shift right of a wrapped value.
 inline int descale(W x, int n) { return static_cast<int32_t>(x + (W(1) << (n - 1))) >> n; }
 
-jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
+jpeg_component_info& scanComponentAt(jpeg_decompress_struct& cinfo, int i) {
     return cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
 }
 
@@ -697,7 +697,7 @@ void jpeg_d_coef_controller::start_iMCU_row(jpeg_decompress_struct& cinfo) {
     if (cinfo.comps_in_scan > 1) {
         MCU_rows_per_iMCU_row = 1;
     } else {
-        const jpeg_component_info& c = scanComponent(cinfo, 0);
+        const jpeg_component_info& c = scanComponentAt(cinfo, 0);
         MCU_rows_per_iMCU_row = cinfo.input_iMCU_row < cinfo.total_iMCU_rows - 1 ? c.v_samp_factor : c.last_row_height;
     }
     MCU_ctr = 0;
@@ -727,7 +727,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::consume_data(jpeg_decompress_struct&
     if (cinfo.comps_in_scan == 1) {
         // A scan of one component has an MCU of one block, and a row of
         // MCUs is a row of the component's blocks, side by side.
-        const jpeg_component_info& c = scanComponent(cinfo, 0);
+        const jpeg_component_info& c = scanComponentAt(cinfo, 0);
         for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
             JBLOCK* const row = &blockAt(c.component_index, cinfo.input_iMCU_row * c.v_samp_factor + yoffset, 0);
             for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
@@ -741,7 +741,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::consume_data(jpeg_decompress_struct&
             for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
                 size_t n = 0;
                 for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
-                    const jpeg_component_info& c = scanComponent(cinfo, ci);
+                    const jpeg_component_info& c = scanComponentAt(cinfo, ci);
                     const int startCol = mcu * c.MCU_width;
                     for (int y = 0; y < c.MCU_height; ++y)
                         for (int x = 0; x < c.MCU_width; ++x)
@@ -894,7 +894,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
     for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
         size_t placed = 0, blkn = 0;
         for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
-            const jpeg_component_info& c = scanComponent(cinfo, ci);
+            const jpeg_component_info& c = scanComponentAt(cinfo, ci);
             const SampleRows& dst = out[static_cast<size_t>(c.component_index)];
             for (int y = 0; y < c.MCU_height; ++y)
                 for (int x = 0; x < c.MCU_width; ++x, ++blkn)
@@ -1383,3 +1383,7 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
 }
 
 }  // namespace kit::internal::image
+
+// Sources compiled after this one in the same unit do not see these.
+#undef QL_AVX2
+#undef QL_JPEG_AVX2
