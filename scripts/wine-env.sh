@@ -349,8 +349,13 @@ ql_session_boot() {
 # Runs a Windows program in the session and returns its exit status. A
 # program whose Wine server ends under it (`wineserver -k` from elsewhere)
 # exits with 0 as if it had ended by itself: that is reported as a failure.
+# Such an end takes the prefix's system processes with it, before the
+# program's: a program that ended by itself leaves them running for a while
+# (the server ends them once no program is left), however soon its server
+# ends afterwards, which it may within a second when the program was closed
+# just after it started.
 ql_session_run() {  # exe args...
-  local server status=0 found finder
+  local server status=0 found finder attended=0
   # The server's process id, looked up while the program starts (the steps
   # cost a second on a loaded machine). The server is started here when
   # none runs (2: one runs already), so that there is one to find.
@@ -361,10 +366,11 @@ ql_session_run() {  # exe args...
   ) &
   finder=$!
   wine "$@" || status=$?
+  ! ql_prefix_services_run "$WINEPREFIX" || attended=1
   wait "$finder" || true
   server=$(cat "$found")
   rm -f "$found"
-  if [ -n "$server" ] && ql_server_ends "$server"; then
+  if [ -n "$server" ] && [ "$attended" = 0 ] && ql_server_ends "$server"; then
     echo "${1##*/} was ended from outside: its Wine server stopped" >&2
     [ "$status" -ne 0 ] || status=1
   fi
@@ -441,12 +447,27 @@ ql_catalog_check_done() {  # tool, told
   fi
 }
 
+# Whether the service manager of the Wine prefix PREFIX runs (its working
+# folder is inside the prefix; an ended one not yet reaped does not count).
+ql_prefix_services_run() {  # prefix
+  local prefix pid state dir
+  prefix=$(cd "$1" 2>/dev/null && pwd -P) || return 1
+  while read -r pid state; do
+    [[ $state == Z* ]] && continue
+    dir=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
+    [[ $dir == "$prefix"/* ]] && return 0
+  done < <(ps -eo pid=,stat=,comm= | awk '$3 == "services.exe" { print $1, $2 }')
+  return 1
+}
+
 # Whether Wine server PID, whose program just ended, ends right after it. A
 # server ended from outside (`wineserver -k`) ends its programs first and
 # itself a moment later, and stays a zombie until it is reaped. A server
-# whose last program ended by itself stays at least 3 s more (for good when
+# whose last program ended by itself mostly stays 2 s or more (for good when
 # it was started persistent), so only what is seen in the first 1.5 s
-# counts: a check that came late (a loaded machine) finds nothing.
+# counts: a check that came late (a loaded machine) finds nothing. A server
+# can end sooner after a program closed just after it started, which is why
+# the caller asks this only when the prefix's services had already gone.
 ql_server_ends() {  # pid
   local start state
   start=$(date +%s%N)

@@ -4,7 +4,8 @@
 # (scripts/wine-env.sh, scripts/setup-stamp.sh): whether the catalog tool
 # need run again, whether the prefix's browser is the stand-in already,
 # whether the prefix was made by this Wine and whether the set-up need run,
-# and when the desktop holder has taken the desktop.
+# when the desktop holder has taken the desktop, and whether a program's end
+# came from outside.
 # No Wine is started.
 set -euo pipefail
 root=$1
@@ -241,6 +242,49 @@ ends without a desktop|exit 1|no|no
 stays silent|sleep 5|no|no
 CASES
 wait
+
+# The end of a program's session. A server killed from outside takes the
+# prefix's processes with it before the program; a program that ended by
+# itself leaves the prefix's service manager running, however soon its
+# server ends after it. Played by a stand-in service manager (a process of
+# that name working in a prefix) and a stand-in for Wine that ends at once.
+session_bin=$work/session-bin
+mkdir -p "$session_bin" "$WINEPREFIX/drive_c/windows" "$work/other/drive_c/windows"
+cp "$(command -v sleep)" "$session_bin/services.exe"
+services() {  # working folder, seconds: a service manager running there
+  (cd "$1" && exec "$session_bin/services.exe" "$2") &
+  sleep 0.2
+}
+services_ended() {  # an ended service manager in the prefix, not yet reaped
+  (cd "$WINEPREFIX/drive_c/windows" && { "$session_bin/services.exe" 0 & exec sleep 2; }) &
+  sleep 0.2
+}
+check "services: none" no ql_prefix_services_run "$WINEPREFIX"
+services "$work/other/drive_c/windows" 2
+check "services: another prefix's" no ql_prefix_services_run "$WINEPREFIX"
+services_ended
+check "services: ended, not yet reaped" no ql_prefix_services_run "$WINEPREFIX"
+services "$WINEPREFIX/drive_c/windows" 2
+check "services: the prefix's" yes ql_prefix_services_run "$WINEPREFIX"
+wait
+printf '#!/bin/sh\nexit 0\n' >"$session_bin/wine"
+printf '#!/bin/sh\nexit 2\n' >"$session_bin/wineserver"
+chmod +x "$session_bin/wine" "$session_bin/wineserver"
+# Its server ends at once after the program, whichever way it ended.
+session_run() {
+  (
+    ql_server_pid() { echo 1; }
+    ql_server_ends() { return 0; }
+    PATH=$session_bin:$PATH ql_session_run quillory.exe 2>"$work/session.err"
+  )
+}
+session_told() { grep -q "ended from outside" "$work/session.err"; }
+services "$WINEPREFIX/drive_c/windows" 3
+check "a program that ended by itself, its services running: succeeds" yes session_run
+check "a program that ended by itself, its services running: told of an end from outside" no session_told
+wait
+check "a program whose prefix's processes had gone first: succeeds" no session_run
+check "a program whose prefix's processes had gone first: told of an end from outside" yes session_told
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
