@@ -277,7 +277,7 @@ TEST(Pump, ACollectionHookThatThrowsIsCalledAgainAtItsInterval) {
     Application::setCollectionTimerState(1);
     // Messages every 100 ms end the waits, so the deadline is looked at.
     const UINT_PTR ticker = SetTimer(w.hwnd, 1, 100, nullptr);
-    EXPECT_TRUE(Application::pumpEventsFor(5000));
+    EXPECT_TRUE(Application::pumpEventsFor(6000));  // the second call is due after about 4.4 s
     KillTimer(w.hwnd, ticker);
     Application::threadException().remove(&catcher, &Catcher::on);
     Application::setCollectionHook(nullptr);
