@@ -75,6 +75,27 @@ void setUp(const std::string& catalog) {
     for (size_t i = 0; i < 1000 && !all.empty(); ++i) programs.push_back(all[(i * all.size()) / 1000]);
 }
 
+// The first listing after the catalog is opened: what the user waits for
+// when a category is opened the first time. It runs the query, which reads
+// every program once (the pass later listings and lookups are answered
+// from), then lists the category. Opening the catalog is not timed.
+void BM_GetSoftsFirst(benchmark::State& state) {
+    size_t rows = 0;
+    const std::string path = db->getDatabasePath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db->openConnection(path);
+        auto node = make<GuiNode>(category->getName(), category->getParent().get());
+        state.ResumeTiming();
+        db->getSofts(*node);
+        rows = node->getChildren().size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["programs"] = static_cast<double>(rows);
+}
+
+// A listing again, the pass already made: the category's programs are
+// listed from memory.
 void BM_GetSofts(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {
@@ -203,6 +224,7 @@ void BM_RowsRaw(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_GetSoftsFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GetSofts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSoft1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Pages1000)->Unit(benchmark::kMillisecond);
