@@ -75,31 +75,9 @@ void setUp(const std::string& catalog) {
     for (size_t i = 0; i < 1000 && !all.empty(); ++i) programs.push_back(all[(i * all.size()) / 1000]);
 }
 
-// The first listing of a category after the catalog is opened, as the user
-// meets it who opens a category as soon as the window shows the categories:
-// it waits for the pass that reads every program once (the pass later
-// listings and lookups are answered from, started when the catalog opened),
-// then lists the category. Opening the catalog, its check and the listing
-// of the categories, as the window does them, are not timed.
-void BM_GetSoftsFirst(benchmark::State& state) {
-    size_t rows = 0;
-    const std::string path = db->getDatabasePath();
-    for (auto _ : state) {
-        state.PauseTiming();
-        db->openConnection(path);
-        auto top = make<GuiNode>("", nullptr);
-        const Ref<GuiNode> leaf = firstLeafCategory(*top);
-        auto node = make<GuiNode>(leaf->getName(), leaf->getParent().get());
-        state.ResumeTiming();
-        db->getSofts(*node);
-        rows = node->getChildren().size();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.counters["programs"] = static_cast<double>(rows);
-}
-
-// A listing again, the pass already made: the category's programs are
-// listed from memory.
+// A category's listing once the pass over every program has been made (the
+// first listing after opening starts it, on a thread of its own): the
+// programs are listed from memory. The query itself is BM_ListWrapper's.
 void BM_GetSofts(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {
@@ -228,7 +206,6 @@ void BM_RowsRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GetSoftsFirst)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GetSofts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSoft1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Pages1000)->Unit(benchmark::kMillisecond);
