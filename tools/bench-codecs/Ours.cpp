@@ -6,6 +6,11 @@
 // printed, with the image's size and a hash of its pixels, so two builds can
 // be seen to decode alike.
 //
+// Give one file a run when builds are compared: what earlier decodes leave
+// in the allocator changes the later ones (glibc keeps memory of the size
+// it last gave back, so a bitmap decoded after a large JPEG takes no fresh
+// pages; Windows' heap hands large blocks back every time).
+//
 //   bench-codecs-ours seconds file...
 #include <algorithm>
 #include <chrono>
