@@ -38,10 +38,14 @@ public:
         if (owner_) owner_->handleTextChanging(e);
     }
     void textChanged(TextChangedEvent*) override {
-        if (owner_) owner_->handleTextChanged();
+        if (!owner_) return;
+        ++owner_->textGeneration_;
+        owner_->handleTextChanged();
     }
     void textSet(TextChangedEvent*) override {
-        if (owner_) owner_->handleTextSet();
+        if (!owner_) return;
+        ++owner_->textGeneration_;
+        owner_->handleTextSet();
     }
     void detach() { owner_ = nullptr; }
 
@@ -332,8 +336,12 @@ void StyledText::setSelection(int start, int length, bool sendEvent) {
     if (selection_.x == start && selection_.y == end &&
         ((!backward && selectionAnchor_ == start) || (backward && selectionAnchor_ == end)))
         return;
+    const unsigned generation = textGeneration_;
     clearSelection(sendEvent);
     if (isDisposed()) return;  // a Selection listener disposed the widget
+    // A Selection listener that changed the text placed caret and selection
+    // in the new text; the range asked for belongs to the old one.
+    if (textGeneration_ != generation) return;
     if (backward) {
         selectionAnchor_ = end;
         caretOffset_ = start;
@@ -466,8 +474,12 @@ int StyledText::deletionCaretAlignment(int start, int end) {
 void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const auto alive = keepAlive(this);  // Verify and Modify listeners may dispose the widget
     event->doit = true;
+    const unsigned verified = textGeneration_;
     sendEventRecord(KIT::Verify, Ref<widgets::Event>(event));
     if (!event->doit || isDisposed()) return;
+    // A Verify listener that changed the text itself leaves this change's
+    // range pointing into a text that is no longer there.
+    if (textGeneration_ != verified) return;
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     if (updateCaret && event->text.empty()) caretAlignment_ = deletionCaretAlignment(event->start, event->end);
@@ -475,11 +487,13 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     // is drawn once, as it stands at the end.
     const widgets::ScrollBar::DeferredDraw horizontalDraw(getHorizontalBar());
     const widgets::ScrollBar::DeferredDraw verticalDraw(getVerticalBar());
+    const unsigned before = textGeneration_;
     content_->replaceTextRange(event->start, replacedLength, event->text);
     // Selection listeners, told while the content announces the change, may
-    // have disposed the widget.
+    // have disposed the widget, or changed the text again: then the caret
+    // they left stays where it is.
     if (isDisposed()) return;
-    if (updateCaret) {
+    if (updateCaret && textGeneration_ - before <= 1) {
         setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
         if (isDisposed()) return;
         showCaret();
@@ -497,6 +511,8 @@ void StyledText::setText(std::string_view text) {
     event->text = std::string(text);
     sendEventRecord(KIT::Verify, event);
     if (!event->doit || isDisposed()) return;
+    // The whole text is replaced, as a Verify listener may have left it.
+    event->end = content_->getCharCount();
     Ref<StyledTextEvent> extended = extendedModifyEvent(0, event->end, event->text);
     content_->setText(event->text);
     sendAccessibleTextChanged(event.get());

@@ -502,6 +502,10 @@ private:
     Ref<StyledTextContent> content_;
     Ref<StyledTextRenderer> renderer_;
     Ref<ContentAdapter> textChangeListener_;
+    // Counts the content's finished changes. Offsets worked out before an
+    // event belong to the text of then: when a listener changed the text
+    // meanwhile, the work that sent the event stops using them.
+    unsigned textGeneration_ = 0;
     int caretOffset_ = 0;
     int caretAlignment_ = 0;  // 0: after the previous character; 1: before the one at the offset
     graphics::Point selection_{0, 0};  // x = start, y = end
