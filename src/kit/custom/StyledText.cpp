@@ -19,6 +19,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/internal/BidiUtil.h"
 #include "kit/kithelper/Runnable.h"
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
 #include "kit/widgets/Display.h"
@@ -284,7 +285,8 @@ void StyledText::setSelection(const Point* point) {
 }
 
 void StyledText::setSelection(int start, int end) {
-    setSelectionRange(start, end - start);
+    // A length beyond int's range is cut by the range check like any other.
+    setSelectionRange(start, layout::clampToInt(int64_t{end} - start));
     showSelection();
 }
 
@@ -292,7 +294,7 @@ void StyledText::setSelectionRange(int start, int length) {
     checkWidget();
     const int count = content_->getCharCount();
     start = std::clamp(start, 0, count);
-    const int end = std::clamp(start + length, 0, count);
+    const int end = static_cast<int>(std::clamp<int64_t>(int64_t{start} + length, 0, count));
     length = end - start;
     if (isLineDelimiter(start) || isLineDelimiter(end)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     setSelection(start, length, false);
@@ -393,9 +395,8 @@ std::string StyledText::getText() {
 std::string StyledText::getText(int start, int end) {
     checkWidget();
     // Both ends are inclusive: an end before the start is out of range, not
-    // an empty text.
-    if (end < start) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    checkRange(start, end - start + 1);
+    // an empty text. Compared before anything is added, so no end overflows.
+    if (start < 0 || end < start || end >= content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return content_->getTextRange(start, end - start + 1);
 }
 
@@ -564,16 +565,19 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
 void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
                                   const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
     const int cutStart = start;  // the old styles cut out are those of the span given, before widening
-    int end = start + length;
-    if (start < 0 || start > end) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (start < 0 || length < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const int count = content_->getCharCount();
+    // A span beyond the text: with styles an index error; without, the
+    // content's answer for an offset it does not have (error 5), before
+    // anything changes. Compared before adding, so no end overflows.
+    if (start > count - length) KIT::error(styles ? KIT::ERROR_INDEX_OUT_OF_BOUNDS : KIT::ERROR_ARGUMENT_NOT_VALID);
+    int end = start + length;
     // The span of each style: from the ranges when given, else its own.
     const auto spanOf = [&](size_t i) {
         return ranges ? std::pair((*ranges)[2 * i], (*ranges)[2 * i + 1])
                       : std::pair((*styles)[i]->start, (*styles)[i]->length);
     };
     if (styles) {
-        if (end > count) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
         if (ranges && ranges->size() != 2 * styles->size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         int previousEnd = 0;
         bool variableHeight = false;
@@ -670,6 +674,21 @@ void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges() {
     checkWidget();
     return getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(StyledTextRenderer::Spans spans) {
+    checkWidget();
+    return getStyleRanges(0, content_->getCharCount(), spans);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length) {
+    checkWidget();
+    return getStyleRanges(start, length, StyledTextRenderer::Spans::include);
+}
+
+std::vector<int> StyledText::getRanges() {
+    checkWidget();
+    return getRanges(0, content_->getCharCount());
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length, StyledTextRenderer::Spans spans) {

@@ -168,6 +168,47 @@ TEST_F(StyledTextScroll, VariableHeightsScrollUntilTheLastLineMeetsTheBottomMarg
     }
 }
 
+// Growing a view scrolled to the end brings lines back from above until the
+// last one ends at the bottom margin, not at the client area's bottom.
+TEST_F(StyledTextScroll, GrowingTheViewBringsTheLastLineDownToTheBottomMargin) {
+    text->setText(numberedLines(30));
+    text->setLineSpacing(2);  // variable heights
+    const int h = text->getLinePixel(1) - text->getLinePixel(0);
+    for (const int bottom : {0, 6}) {
+        SCOPED_TRACE(bottom);
+        text->setMargins(0, 0, 0, bottom);
+        text->setTopPixel(1000000);
+        const graphics::Point size = text->getSize();
+        text->setSize(size.x, size.y + 3 * h);
+        EXPECT_EQ(text->getLinePixel(29) + h, text->getClientArea().height - bottom);
+        text->setSize(size.x, size.y);
+        text->setTopPixel(0);
+    }
+}
+
+// The text's width counts the margins, so it is compared with the whole
+// client area: a line that fits between the margins needs no bar.
+TEST_F(StyledTextScroll, TheHorizontalBarComesOnOnlyForALineWiderThanTheTextArea) {
+    text->setMargins(10, 0, 10, 0);
+    const int client = text->getClientArea().width;
+    widgets::ScrollBar* bar = text->getHorizontalBar();
+    std::string line = "x";
+    const auto textWidth = [&] { return text->getTextBounds(0, static_cast<int>(line.size()) - 1).width; };
+    text->setText(line);
+    while (textWidth() + 20 <= client - 20) {
+        line += 'x';
+        text->setText(line);
+    }
+    ASSERT_LE(textWidth() + 20, client) << "a line that fits between the margins";
+    EXPECT_EQ(bar->getMaximum(), 1) << "fits: no bar";
+    while (textWidth() + 20 <= client) {
+        line += 'x';
+        text->setText(line);
+    }
+    EXPECT_EQ(bar->getMaximum(), textWidth() + 20);
+    EXPECT_EQ(bar->getThumb(), client - 20) << "a page is the text area";
+}
+
 TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
     auto single = StyledText::create(shell.get(), KIT::SINGLE);
     single->setWordWrap(true);
