@@ -22,7 +22,7 @@ using vexa::sys::win32::ie::IE;
 
 namespace {
 
-// The browser window keeps this size inside the pane; it does not follow it.
+// The browser window's size inside the pane until the pane's own is known.
 constexpr LONG kWidth = 550;
 constexpr LONG kHeight = 500;
 // Placed this far above the pane's top so that the window's own top edge
@@ -147,6 +147,13 @@ void resize() {
     }
 }
 
+void fit(int width, int height) {
+    IWebBrowser2* b = state().webBrowser.get();
+    if (!b || width <= 0 || height <= 0) return;
+    b->put_Width(width);
+    b->put_Height(height - kTop);
+}
+
 void navigate(const std::string& address) {
     if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
 }
@@ -161,6 +168,23 @@ void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
     held->Stop();
     if (!zvo::IE::loadHtml(held.get(), page, texts::browserBaseAddress(), givenUp) && !givenUp())
         utils::info("the browser did not take the page");
+}
+
+Load loadHtmlNow(const std::string& page) {
+    IWebBrowser2* b = usable("page load");
+    if (!b) return Load::Unusable;
+    const auto document = ComRef<IDispatch>::adopt(IE::getDocument(b));
+    if (!document) return Load::NoDocumentYet;
+    b->Stop();
+    if (!zvo::IE::loadHtmlInto(document.get(), page, texts::browserBaseAddress()))
+        utils::info("the browser did not take the page");
+    return Load::Done;
+}
+
+bool hookDocumentNow() {
+    IWebBrowser2* b = usable("document hook");
+    const auto document = ComRef<IDispatch>::adopt(b ? IE::getDocument(b) : nullptr);
+    return document && hookDocument(document.get(), false);
 }
 
 void waitAndHookDocument() {

@@ -28,8 +28,16 @@ void navigate(const std::string& address);
 // A load that `abandoned` answers true for during that wait is given up: the
 // page is no longer wanted, and never reaches the browser.
 void loadHtml(const std::string& page, const std::function<bool()>& abandoned = nullptr);
+// What a load that does not wait found.
+enum class Load { Done, NoDocumentYet, Unusable };
+// Replaces the document's content with the page when the browser has its
+// document now; never waits (the caller asks again later for NoDocumentYet).
+Load loadHtmlNow(const std::string& page);
 // Waits up to 5 s for the first document and hooks its context menu.
 void waitAndHookDocument();
+// Hooks the context menu of the document the browser has now; false when it
+// has none yet (or no browser is usable).
+bool hookDocumentNow();
 // Hooks the document's context menu so that it answers `result`; false when
 // no sink could be made.
 bool hookDocument(IDispatch* document, bool result);
@@ -39,6 +47,9 @@ bool hookContextMenu(IHTMLDocument2* document, bool result);
 void close();
 // Fixed size of the browser window inside the pane.
 void resize();
+// The browser window fills a pane of that size (its top edge, placed above
+// the pane's top, stays out of sight).
+void fit(int width, int height);
 
 // True while a browser is held and its window exists.
 bool isAlive();
