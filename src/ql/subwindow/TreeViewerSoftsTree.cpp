@@ -196,6 +196,11 @@ void toggleExpanded(TreeContext& tree) {
 void showSelection(TreeContext& tree) {
     auto item = utils::getSelectedItem(tree.selection);
     if (tree.answeredOnce && item == tree.answered.lock()) return;
+    // A row of the virtual tree that a key selected before it was ever shown
+    // (End, PageUp) gets its element only when first read: until then the
+    // selection names no node, and the row would be taken as answered with
+    // nothing shown for it.
+    if (auto row = kit::kithelper::cast<TreeItem>(item); row && !row->isDisposed()) (void)row->getText();
     tree.answered = item.get();
     tree.answeredOnce = true;
     try {

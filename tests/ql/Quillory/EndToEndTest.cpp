@@ -832,6 +832,12 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(treeChildren(tree, nullptr).empty());
+    // The start page does not point at categories that are not there.
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }));
+    EXPECT_EQ(textOf(text).find("categories on the left open"), std::string::npos) << textOf(text);
+    EXPECT_NE(textOf(text).find("The catalog could not be read"), std::string::npos) << textOf(text);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
@@ -1297,10 +1303,21 @@ struct PaneWatch {
     HTREEITEM lastSelected = nullptr;
     std::vector<Change> changes;
 
-    PaneWatch(HWND t, HWND tr) : text(t), tree(tr), last(textOf(t)), lastSelected(selectedIn(tr)) {}
+    PaneWatch(HWND t, HWND tr) : text(t), tree(tr), last(settledText()), lastSelected(selectedIn(tr)) {}
+    // The text, read until two reads agree: a page that changes between the
+    // length and the text would be read cut short.
+    std::string settledText() const {
+        std::string now = textOf(text);
+        for (int i = 0; i < 10; ++i) {
+            std::string again = textOf(text);
+            if (again == now) break;
+            now = std::move(again);
+        }
+        return now;
+    }
     void poll() {
         const HTREEITEM selected = selectedIn(tree);
-        const std::string now = textOf(text);
+        const std::string now = settledText();
         if (now != last) changes.push_back({now, selected, lastSelected});
         last = now;
         lastSelected = selected;
