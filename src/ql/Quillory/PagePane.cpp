@@ -31,10 +31,11 @@ constexpr int kBrowserWatchMs = 1000;
 PagePane::PagePane(kit::widgets::Composite* pane) : pane_(pane) {
     // The browser's window fills the pane whatever its size: the sash and a
     // resize from outside change it.
-    pane->addListener(KIT::Resize, kit::widgets::Listener::dgListener([self = kit::kithelper::WeakRef<PagePane>(this)](
-                                                                          kit::widgets::Event*) {
-                                        if (auto held = self.lock()) held->fitToPane();
-                                    }).get());
+    pane->addListener(
+        KIT::Resize,
+        kit::widgets::Listener::dgListener([self = kit::kithelper::WeakRef<PagePane>(this)](kit::widgets::Event*) {
+            if (auto held = self.lock()) held->fitToPane();
+        }).get());
 }
 
 bool PagePane::paneGone() const {
@@ -45,12 +46,11 @@ bool PagePane::paneGone() const {
 void PagePane::later(int ms, std::function<void(PagePane&)> step) {
     auto pane = pane_.lock();
     if (!pane || pane->isDisposed()) return;
-    pane->getDisplay()->timerExec(
-        ms, kit::kithelper::Runnable::fromDelegate(
-                [self = kit::kithelper::WeakRef<PagePane>(this), step = std::move(step)] {
-                    auto held = self.lock();
-                    if (held && held->phase_ != Phase::Gone && !held->paneGone()) step(*held);
-                }));
+    pane->getDisplay()->timerExec(ms, kit::kithelper::Runnable::fromDelegate(
+                                          [self = kit::kithelper::WeakRef<PagePane>(this), step = std::move(step)] {
+                                              auto held = self.lock();
+                                              if (held && held->phase_ != Phase::Gone && !held->paneGone()) step(*held);
+                                          }));
 }
 
 void PagePane::fitToPane() {

@@ -84,8 +84,7 @@ bool retryUnknownOnce(const TreeParts& parts) {
         auto node = utils::getSelectedNode(tree.selection);
         const std::string before = node ? selectionStatus(*node) : std::string();
         provider->retryUnknown();
-        if (node && tree.host && utils::getSelectedNode(tree.selection) == node &&
-            tree.host->getStatusText() == before)
+        if (node && tree.host && utils::getSelectedNode(tree.selection) == node && tree.host->getStatusText() == before)
             utils::setStatusText(selectionStatus(*node));
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
         if (opened && !opened->childrenUnknown()) {

@@ -1456,7 +1456,8 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         HWND front = GetForegroundWindow();
-        if (front != main) elsewhere += "in front: " + classOf(front) + "\n";
+        if (front != main)
+            elsewhere += "in front: " + classOf(front) + "\n";
         else if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus != tree)
             elsewhere += "keyboard on: " + classOf(info.hwndFocus) + "\n";
     };
