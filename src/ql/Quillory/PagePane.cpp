@@ -9,6 +9,7 @@
 #include "kit/widgets/Listener.h"
 #include "ql/subwindow/Browser.h"
 #include "ql/utils.h"
+#include "vexa/sys/win32/tlb/Shdocvw.h"
 
 namespace ql::Quillory {
 
@@ -21,6 +22,8 @@ namespace {
 // process still starting gives it within moments, and one that never does
 // is given up on after five seconds, as a load always was.
 constexpr int kDocumentPollMs = 50;
+// How often the window looks whether the browser's process has started.
+constexpr int kStartPollMs = 20;
 constexpr int kDocumentPolls = 100;
 // How often the browser is looked at: its process can be ended from outside,
 // leaving the pane empty, and that is told within about this time.
@@ -66,23 +69,69 @@ void PagePane::start(const std::string& startPage) {
     // A page asked for before the browser could show it is newer than the
     // start page, which then never shows.
     if (answer_.kind == Answer::Kind::None) answer_ = {Answer::Kind::Page, startPage};
-    auto pane = pane_.lock();
-    const bool made = Browser::create(pane->topHandle()) != nullptr;
-    // Starting the browser's process takes a while, and the window may have
-    // been closed meanwhile: a browser started for a window that has gone is
-    // ended at once, never left running.
-    if (paneGone() || phase_ == Phase::Gone) {
-        Browser::close();
-        phase_ = Phase::Gone;
-        return;
+    starting_ = std::make_shared<Starting>();
+    starter_ = std::thread([starting = starting_] {
+        IStream* browser = nullptr;
+        try {
+            // A thread of the process's free-threaded apartment: the browser
+            // is handed to the window's thread through a stream.
+            const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(init)) {
+                {
+                    const auto made = vexa::sys::win32::com::ComRef<IWebBrowser2>::adopt(
+                        vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+                    if (made && FAILED(CoMarshalInterThreadInterfaceInStream(IID_IWebBrowser2, made.get(), &browser)))
+                        browser = nullptr;
+                }
+                CoUninitialize();
+            }
+        } catch (...) {
+            // Nothing is thrown here; a browser that could not be made is told by the window.
+        }
+        const std::lock_guard<std::mutex> held(starting->lock);
+        starting->browser = browser;
+        starting->done = true;
+    });
+    awaitStarted();
+}
+
+void PagePane::awaitStarted() {
+    {
+        const std::lock_guard<std::mutex> held(starting_->lock);
+        if (!starting_->done) {
+            later(kStartPollMs, [](PagePane& self) { self.awaitStarted(); });
+            return;
+        }
     }
-    if (!made) {
+    auto pane = pane_.lock();
+    if (!pane || pane->isDisposed()) return;  // close() or the destructor ends the browser
+    if (!Browser::adopt(takeStarted(), pane->topHandle())) {
         phase_ = Phase::Gone;
         return;
     }
     fitToPane();
     Browser::navigate("about:blank");
     awaitFirstDocument(0);
+}
+
+vexa::sys::win32::com::ComRef<IWebBrowser2> PagePane::takeStarted() {
+    if (starter_.joinable()) starter_.join();
+    IStream* stream = nullptr;
+    if (starting_) {
+        const std::lock_guard<std::mutex> held(starting_->lock);
+        stream = std::exchange(starting_->browser, nullptr);
+    }
+    IWebBrowser2* browser = nullptr;
+    // The stream is released whether or not the browser comes out of it.
+    if (stream && FAILED(CoGetInterfaceAndReleaseStream(stream, IID_IWebBrowser2, reinterpret_cast<void**>(&browser))))
+        browser = nullptr;
+    return vexa::sys::win32::com::ComRef<IWebBrowser2>::adopt(browser);
+}
+
+PagePane::~PagePane() {
+    // A window that went without close(): a browser still starting is ended
+    // once it runs, never left running.
+    if (auto browser = takeStarted()) browser->Quit();
 }
 
 void PagePane::awaitFirstDocument(int attempt) {
@@ -165,6 +214,9 @@ bool PagePane::settled() const {
 void PagePane::close() {
     phase_ = Phase::Gone;
     ++request_;
+    // A browser started for a window that has gone is ended at once, never
+    // left running: one still starting is waited for.
+    if (auto browser = takeStarted()) browser->Quit();
     Browser::close();
 }
 

@@ -9,12 +9,19 @@
 // a close are handled between steps, never inside one.
 #pragma once
 
+#include <windows.h>
+#include <exdisp.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Composite.h"
+#include "vexa/sys/win32/com/Core.h"
 
 namespace ql::Quillory {
 
@@ -28,8 +35,10 @@ public:
     explicit PagePane(kit::widgets::Composite* pane);
 
     // Starts the browser in the pane, once, and shows the start page unless
-    // a page was asked for meanwhile. Returns once the browser's process runs;
-    // its first document is waited for on timers.
+    // a page was asked for meanwhile. Returns at once: the browser's process
+    // is started on a thread of its own (it takes a second or more, which the
+    // window spends answering the user), and its first document is waited
+    // for on timers.
     void start(const std::string& startPage);
     // A new selection: whatever an earlier request was still to show is
     // dropped. A category keeps the page shown before, and takes the pane
@@ -46,8 +55,10 @@ public:
     // True when the browser was given what the newest request asked for and
     // no step is pending.
     bool settled() const;
-    // Ends the browser; pending steps are dropped and none is taken after.
+    // Ends the browser (one still starting once it has started); pending
+    // steps are dropped and none is taken after.
     void close();
+    ~PagePane() override;
 
 private:
     // A page built here, or an address the browser goes to.
@@ -62,13 +73,25 @@ private:
     void apply();
     void give(const Answer& answer);
     void loadWhenReady(const std::string& page, uint64_t load, int attempt);
+    void awaitStarted();
     void awaitFirstDocument(int attempt);
+    // The browser the starting thread made, on the window's thread; null
+    // when it could not be made. Waits for that thread to end.
+    vexa::sys::win32::com::ComRef<IWebBrowser2> takeStarted();
     void fitToPane();
     bool paneGone() const;
     // Runs `step` on the window's event loop after `ms`, unless this pane or
     // its window has gone by then.
     void later(int ms, std::function<void(PagePane&)> step);
 
+    // What the thread that starts the browser's process hands over.
+    struct Starting {
+        std::mutex lock;
+        bool done = false;
+        IStream* browser = nullptr;  // the browser, marshalled to the window's thread; owned
+    };
+    std::shared_ptr<Starting> starting_;
+    std::thread starter_;
     kit::kithelper::WeakRef<kit::widgets::Composite> pane_;
     Phase phase_ = Phase::Idle;
     uint64_t request_ = 0;  // the newest request's number

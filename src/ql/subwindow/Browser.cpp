@@ -105,10 +105,20 @@ void giveFrontBack(const Front& before) {
 }  // namespace
 
 IWebBrowser2* create(HWND pane) {
+    if (state().phase != Phase::NotCreated) return state().webBrowser.get();
+    return adopt(
+        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER)),
+        pane);
+}
+
+IWebBrowser2* adopt(ComRef<IWebBrowser2> made, HWND pane) {
     auto& s = state();
-    if (s.phase != Phase::NotCreated) return s.webBrowser.get();
-    s.webBrowser =
-        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    if (s.phase != Phase::NotCreated) {
+        // One browser per process: a second one made meanwhile is ended.
+        if (made && made.get() != s.webBrowser.get()) made->Quit();
+        return s.webBrowser.get();
+    }
+    s.webBrowser = std::move(made);
     if (!s.webBrowser) {
         forget(s);
         s.unavailable = "the browser could not be created; pages cannot be shown";

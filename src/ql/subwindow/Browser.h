@@ -14,12 +14,17 @@
 #include <functional>
 #include <string>
 
+#include "vexa/sys/win32/com/Core.h"
+
 namespace ql::subwindow::Browser {
 
 // The browser, created on the first call and made a child of `pane` (the
 // main window's browser pane; null leaves it a window of its own); null when
 // it could not be created or is gone. Later calls return it as it is.
 IWebBrowser2* create(HWND pane = nullptr);
+// The same with a browser made elsewhere (null when it could not be made):
+// it becomes the browser unless one exists already, when it is ended.
+IWebBrowser2* adopt(vexa::sys::win32::com::ComRef<IWebBrowser2> made, HWND pane);
 // Sends the browser to the address; returns at once. Nothing before the
 // browser is created: it is made in its pane, never by a navigation.
 void navigate(const std::string& address);

@@ -836,7 +836,7 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
     HWND text = browserIn(main);
     ASSERT_NE(text, nullptr) << program.output();
     ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }));
-    EXPECT_EQ(textOf(text).find("categories on the left open"), std::string::npos) << textOf(text);
+    EXPECT_EQ(textOf(text).find("accordion"), std::string::npos) << textOf(text);
     EXPECT_NE(textOf(text).find("The catalog could not be read"), std::string::npos) << textOf(text);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
@@ -1433,11 +1433,12 @@ TEST_F(ProgramTest, AClickOrADoubleClickOnAProgramBuildsItsPageOnce) {
     s.exit();
 }
 
-// Keys pressed while the browser starts, the window already shown, all reach
-// the tree, in order: the browser's window, placed into the pane meanwhile,
-// takes neither the front nor the keyboard.
+// Keys pressed while the browser starts, the window already shown, reach the
+// tree as they are pressed: the browser's process starts off the window's
+// thread, and its window, placed into the pane meanwhile, takes neither the
+// front nor the keyboard.
 TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
-    qltest::writeCatalogSql(browsersCatalog());
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
     ASSERT_TRUE(standinServerEnded());
     Program program;
     ASSERT_TRUE(program.started());
@@ -1445,12 +1446,13 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_NE(main, nullptr) << program.output();
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 4; }));
-    const auto top = treeChildren(tree, nullptr);  // audio software, Video, Games, Internet
-    ASSERT_TRUE(waitUntil([&] { return selectedIn(tree) == top[0] && GetForegroundWindow() == main; }));
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HTREEITEM audio = treeChildren(tree, nullptr).at(0);
+    ASSERT_TRUE(waitUntil([&] { return selectedIn(tree) == audio && GetForegroundWindow() == main; }));
     ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was there before the keys";
-    // Each key moves the selection; one lost, the last row selected differs.
-    const std::pair<int, WORD> presses[] = {{0, VK_DOWN}, {500, VK_DOWN}, {1000, VK_UP}, {1500, VK_DOWN}};
+    // Right opens audio software, Down goes to Players, Right opens it and
+    // Down selects Tuner: one key lost or taken late, the tree ends elsewhere.
+    const std::pair<int, WORD> presses[] = {{0, VK_RIGHT}, {500, VK_DOWN}, {1000, VK_RIGHT}, {1500, VK_DOWN}};
     std::string elsewhere;  // what was in front, or had the keyboard, instead
     const auto look = [&] {
         GUITHREADINFO info{};
@@ -1470,7 +1472,14 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_NE(text, nullptr) << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
     for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
-    EXPECT_TRUE(waitUntil([&] { return selectedIn(tree) == top[2]; })) << "a key was lost";
+    ASSERT_TRUE(isExpanded(tree, audio)) << "Right at 0 s was lost";
+    HTREEITEM players = treeChildren(tree, audio).at(0);
+    EXPECT_TRUE(isExpanded(tree, players)) << "a key was lost";
+    EXPECT_TRUE(waitUntil([&] {
+        return isExpanded(tree, players) && selectedIn(tree) == treeChildren(tree, players).at(0);
+    })) << "a key was lost";
+    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }))
+        << textOf(text);
     EXPECT_EQ(elsewhere, "");
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
@@ -1501,6 +1510,13 @@ TEST_F(ProgramTest, AWindowInFrontThatClosesGivesTheKeysBackToTheTree) {
     CloseHandle(pi.hProcess);
     EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; }, 3000))
         << "in front: " << classOf(GetForegroundWindow());
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(page.main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    EXPECT_TRUE(waitUntil([&] { return focused() == page.tree; }, 3000))
+        << "the keyboard is on: " << classOf(focused());
     keys({}, VK_UP);
     EXPECT_TRUE(waitUntil([&] { return selectedIn(page.tree) != tuner; }, 3000)) << "Up did not reach the tree";
     page.exit();
