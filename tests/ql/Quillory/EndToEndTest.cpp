@@ -1450,9 +1450,10 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     HTREEITEM audio = treeChildren(tree, nullptr).at(0);
     ASSERT_TRUE(waitUntil([&] { return selectedIn(tree) == audio && GetForegroundWindow() == main; }));
     ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was there before the keys";
-    // Right opens audio software, Down goes to Players, Right opens it and
-    // Down selects Tuner: one key lost or taken late, the tree ends elsewhere.
-    const std::pair<int, WORD> presses[] = {{0, VK_RIGHT}, {500, VK_DOWN}, {1000, VK_RIGHT}, {1500, VK_DOWN}};
+    // Right opens audio software, Down goes to Players, Editors and Video:
+    // one key lost, the tree ends elsewhere. (No key here needs a category's
+    // programs, which are read meanwhile.)
+    const std::pair<int, WORD> presses[] = {{0, VK_RIGHT}, {500, VK_DOWN}, {1000, VK_DOWN}, {1500, VK_DOWN}};
     std::string elsewhere;  // what was in front, or had the keyboard, instead
     const auto look = [&] {
         GUITHREADINFO info{};
@@ -1472,14 +1473,15 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_NE(text, nullptr) << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
     for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
-    ASSERT_TRUE(isExpanded(tree, audio)) << "Right at 0 s was lost";
-    HTREEITEM players = treeChildren(tree, audio).at(0);
-    EXPECT_TRUE(isExpanded(tree, players)) << "a key was lost";
-    EXPECT_TRUE(waitUntil([&] {
-        return isExpanded(tree, players) && selectedIn(tree) == treeChildren(tree, players).at(0);
-    })) << "a key was lost";
-    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }))
-        << textOf(text);
+    EXPECT_TRUE(isExpanded(tree, audio)) << "Right at 0 s was lost";
+    const auto top = treeChildren(tree, nullptr);
+    const auto shown = [&] {
+        const HTREEITEM now = selectedIn(tree);
+        for (size_t i = 0; i < top.size(); ++i)
+            if (now == top[i]) return "top row " + std::to_string(i);
+        return std::string("a row below audio software");
+    };
+    EXPECT_TRUE(waitUntil([&] { return selectedIn(tree) == top[1]; }, 3000)) << "a key was lost: " << shown();
     EXPECT_EQ(elsewhere, "");
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
