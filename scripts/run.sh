@@ -47,17 +47,23 @@ if [ "$ql_session_private_display" = 1 ]; then
   shooter=$!
 fi
 
-ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+# The user gets the optimised program: the Release tree (the benchmarks' own).
+# The test command builds the checked tree, build/windows, whose library
+# assertions and trapping undefined-behaviour checks cost a key in the styled
+# text three times its time.
+tree="$build/windows-release"
+ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release
 # Only what this command runs: the program, the browser stand-in and the
 # catalog tool. The tests and benchmarks are the test command's to build.
 # Ninja itself: the tree is a Ninja one (ql_configure), and a cmake process
 # in front of it costs a tenth of a second more.
-ninja -C "$build/windows" -j "$jobs" quillory ie_standin mkcatalog
+ninja -C "$tree" -j "$jobs" quillory ie_standin mkcatalog
 
 # Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
 # this prefix (never on Windows, where the real one is used). Registered
 # unless the prefix names this build's stand-in already.
-standin="$build/windows/tools/ie-standin/ie-standin.exe"
+standin="$tree/tools/ie-standin/ie-standin.exe"
 if [ -f "$standin" ] && ! ql_standin_registered "$standin"; then
   wine "$standin" /register </dev/null >/dev/null 2>&1 || true
 fi
@@ -67,7 +73,7 @@ fi
 # stays as it is, and Quillory starts on it all the same: it says in its
 # status line what is wrong with it. The tool is not run again while the
 # catalog it last found in place is unchanged.
-mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
+mkcatalog="$tree/tools/mkcatalog/mkcatalog.exe"
 if [ -f "$mkcatalog" ] && ! ql_catalog_checked "$mkcatalog"; then
   if told=$(wine "$mkcatalog" --install </dev/null); then
     echo "$told"
@@ -77,4 +83,4 @@ if [ -f "$mkcatalog" ] && ! ql_catalog_checked "$mkcatalog"; then
   fi
 fi
 
-ql_session_run "$build/windows/src/ql/quillory.exe" "$@"
+ql_session_run "$tree/src/ql/quillory.exe" "$@"

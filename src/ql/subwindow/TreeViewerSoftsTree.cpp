@@ -1,10 +1,8 @@
 // The catalog tree's set-up and its reactions to the user.
 #include <windows.h>
 
-#include <cstdint>
 #include <exception>
 
-#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
@@ -28,19 +26,8 @@ using kit::widgets::TreeItem;
 
 namespace {
 
-// A tree event from before the last taken-up step began, while the row that
-// step built is still the selected one: a step has built the page of that
-// selection since, so the event needs no step of its own.
-bool answeredAlready(const TreeContext& tree, const kit::widgets::Event& event) {
-    const auto& build = tree.build;
-    if (build.running || !build.tookUp) return false;
-    const auto since = static_cast<int32_t>(static_cast<uint32_t>(event.time) - build.takenUpAt);
-    return since <= 0 && utils::getSelectedItem(tree.selection) == build.item.lock();
-}
-
 void showSelectionOnce(TreeContext& tree) {
     softMap();
-    tree.build.item = utils::getSelectedItem(tree.selection);
     auto node = utils::getSelectedNode(tree.selection);
     if (!node) return;
     const std::string status = selectionStatus(*node);
@@ -48,17 +35,18 @@ void showSelectionOnce(TreeContext& tree) {
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
     if (tree.host) tree.host->setProgramButtonsVisible(program);
-    if (!program) return;
-    if (!tree.config) return;  // the tree's owner gives it one; without it no page is built
-    const std::string html = getHtml(*node, *tree.config, tree.host);
-    const auto newer = [&tree] { return newerSelectionWaits(tree); };
-    if (html.empty() || newer()) return;
-    Browser::loadHtml(html, newer);
-    // A page the pane cannot show is said with the selection, which would
-    // otherwise stand alone beside an empty pane; what was told meanwhile
-    // (the browser found ended by this very load) stays.
+    if (tree.host) tree.host->newSelection(program);
+    // The tree's owner gives it a configuration; without one no page is built.
+    const std::string html = program && tree.config ? getHtml(*node, *tree.config, tree.host) : std::string();
+    if (!html.empty() && tree.host)
+        tree.host->showPage(html);
+    else if (!html.empty())
+        Browser::loadHtml(html);
+    // A pane that cannot show pages is said with the selection, which would
+    // otherwise stand alone beside it; what was told meanwhile (the browser
+    // found ended by this very step) stays.
     const std::string& why = Browser::unavailable();
-    if (!why.empty() && tree.host && tree.host->getStatusText() == status && !newer())
+    if (!why.empty() && tree.host && tree.host->getStatusText() == status)
         utils::setStatusText(status + " - error: " + why);
 }
 
@@ -96,8 +84,7 @@ bool retryUnknownOnce(const TreeParts& parts) {
         auto node = utils::getSelectedNode(tree.selection);
         const std::string before = node ? selectionStatus(*node) : std::string();
         provider->retryUnknown();
-        if (node && tree.host && !tree.build.running && utils::getSelectedNode(tree.selection) == node &&
-            tree.host->getStatusText() == before)
+        if (node && tree.host && utils::getSelectedNode(tree.selection) == node && tree.host->getStatusText() == before)
             utils::setStatusText(selectionStatus(*node));
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
         if (opened && !opened->childrenUnknown()) {
@@ -178,9 +165,7 @@ void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event) {
         if (event->item) noteOpened(tree, event->item->getData());
         break;
     case KIT::MouseDown:
-    case KIT::Selection:
-        if (!answeredAlready(tree, *event)) showSelection(tree);
-        break;
+    case KIT::Selection: showSelection(tree); break;
     default: break;
     }
 }
@@ -207,34 +192,18 @@ void toggleExpanded(TreeContext& tree) {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
-bool newerSelectionWaits(TreeContext& tree) {
-    auto& build = tree.build;
-    if (!build.running) return false;
-    if (!build.selectionChanged && utils::getSelectedItem(tree.selection) != build.item.lock())
-        build.selectionChanged = true;
-    return build.selectionChanged;
-}
-
 void showSelection(TreeContext& tree) {
-    auto& build = tree.build;
-    if (build.running) {
-        // Taken up when the running step returns, which its waits now do at
-        // once. The mouse-down and the selection of one click can both name
-        // the row being built: that needs no second step.
-        newerSelectionWaits(tree);
-        return;
-    }
-    kit::kithelper::FlagScope running(build.running, true, kit::kithelper::atExit, false);
+    auto item = utils::getSelectedItem(tree.selection);
+    if (tree.answeredOnce && item == tree.answered.lock()) return;
+    // A row of the virtual tree that a key selected before it was ever shown
+    // (End, PageUp) gets its element only when first read: until then the
+    // selection names no node, and the row would be taken as answered with
+    // nothing shown for it.
+    if (auto row = kit::kithelper::cast<TreeItem>(item); row && !row->isDisposed()) (void)row->getText();
+    tree.answered = item.get();
+    tree.answeredOnce = true;
     try {
-        for (bool first = true;; first = false) {
-            if (!first) {
-                build.takenUpAt = GetTickCount();
-                build.tookUp = true;
-            }
-            build.selectionChanged = false;
-            showSelectionOnce(tree);
-            if (!newerSelectionWaits(tree)) break;
-        }
+        showSelectionOnce(tree);
     } catch (const std::exception& e) {
         utils::error(std::string("showSelection catch {}") + e.what());
     }
