@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -20,7 +19,9 @@
 #include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
+#include "kitx/ui/preference/FileReplace.h"
 #include "vexa/database/sqlite/Base.h"
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
 
 namespace ql {
 
@@ -338,13 +339,15 @@ std::string DB::getDatabasePath() { return config::Config::getDataFolder() + con
 void DB::open() {
     // A first start has neither the folder nor the file. SQLite, which only
     // reads the catalog here, makes neither: the empty file is made here, so
-    // the program starts and says the catalog has no tables.
+    // the program starts and says the catalog has no tables. Made only where
+    // nothing has the name: a link there, even one that leads nowhere, is
+    // the user's and is opened (and refused) as it is, never written through.
     std::error_code ec;
     const std::string folder = config::Config::getDataFolder();
     std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ec);
     const std::string path = getDatabasePath();
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::binary | std::ios::app);
+    (void)kitx::ui::preference::files::writeNewFile(std::filesystem::path(std::u8string(path.begin(), path.end())), "",
+                                                    ec);  // a file that cannot be made is told by the open
     openConnection(path);
 }
 
@@ -368,8 +371,10 @@ void DB::openConnection(const std::string& path) {
     try {
         connection_->openReadOnly(path);
     } catch (const SQLiteVMException& e) {
-        // SQLite keeps a handle that holds the reason until it is closed.
-        const std::string reason(connection_->getErrorMessage());
+        // SQLite keeps a handle that holds the reason until it is closed; a
+        // file the read-only layer refuses is named with what it is.
+        const std::string refused = vexa::database::sqlite::readonlyvfs::refusedFile(path);
+        const std::string reason = refused.empty() ? std::string(connection_->getErrorMessage()) : refused;
         try {
             connection_->close();
         } catch (...) {

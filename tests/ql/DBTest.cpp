@@ -4,12 +4,16 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Fixture.h"
+#include "support/FileLinks.h"
 #include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/subwindow/TreeViewerSofts.h"
@@ -245,19 +249,61 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
 }
 
+// A catalog that cannot be opened, or one that is opened only when what is
+// at its name and beside it are plain files, is named with the reason.
 TEST(EmptyCatalog, OpeningFailureNamesFileAndReason) {
-    freshAppData("db-unopenable");
-    // The catalog's name is taken by a folder: SQLite cannot open it.
-    std::filesystem::create_directories(std::filesystem::u8path(catalogPath()));
-    try {
-        DB db;
-        FAIL() << "opened";
-    } catch (const vexa::database::sqlite::SQLiteVMException& e) {
-        EXPECT_EQ(e.msg,
-                  "SQLite VM Exception: cannot open the catalog " + catalogPath() + ": unable to open database file");
-        EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN);
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path& catalog)> make;
+        const char* reason;  // follows the catalog's name in the message
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const auto& c) { return std::filesystem::create_directories(c); }, " is a folder, not a file"},
+        {"a named pipe", [](const auto& c) { return qltest::makePipe(c); }, " is a named pipe"},
+        {"a journal that is a named pipe",
+         [](const auto& c) {
+             writeSampleCatalog();
+             return qltest::makePipe(c.string() + "-journal");
+         },
+         "-journal is a named pipe"},
+        {"a shared-memory file that is a link",
+         [](const auto& c) {
+             writeSampleCatalog();
+             std::ofstream(c.string() + ".txt") << "the user's";
+             return qltest::makeLink(c.string() + ".txt", c.string() + "-shm");
+         },
+         "-shm is a link to another file"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto folder = freshAppData("db-unopenable-" + std::to_string(n++));
+        std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+        ASSERT_TRUE(c.make(std::filesystem::u8path(catalogPath()))) << c.name;
+        try {
+            DB db;
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const vexa::database::sqlite::SQLiteVMException& e) {
+            EXPECT_EQ(e.msg.rfind("SQLite VM Exception: cannot open the catalog " + catalogPath() + ": ", 0), 0u)
+                << e.msg;
+            EXPECT_NE(e.msg.find(": " + catalogPath() + c.reason), std::string::npos) << e.msg;
+            EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN) << c.name;
+        }
+        EXPECT_EQ(DB::instance(), nullptr);
+        qltest::removeTree(folder);
     }
+}
+
+// A link at the catalog's name that leads nowhere is the user's: the first
+// start makes no file through it (where it leads), and says it cannot open it.
+TEST(EmptyCatalog, ALinkThatLeadsNowhereMakesNoFile) {
+    const auto folder = freshAppData("db-dangling");
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+    const auto target = folder / "elsewhere";
+    ASSERT_TRUE(qltest::makeLink(target, std::filesystem::u8path(catalogPath())));
+    EXPECT_THROW(DB(), vexa::database::sqlite::SQLiteVMException);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "made where the link leads";
     EXPECT_EQ(DB::instance(), nullptr);
+    qltest::removeTree(folder);
 }
 
 // ---- Names that share a beginning, a program name in two categories, names

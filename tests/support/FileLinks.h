@@ -11,7 +11,10 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
+// Not <windows.h>: its macros (ERROR among them) would clash with the names
+// of the headers the tests include after this one.
+#include <windef.h>
+#include <winbase.h>
 #else
 #include <sys/stat.h>
 #endif

@@ -29,14 +29,14 @@ bool endsWith(const std::string& text, const char* suffix) {
 // plain file is there now.
 bool plainOrMade(const std::string& beside, const std::string& database) {
     std::string why;
-    platform::Look found = platform::look(beside, FileRole::Beside, why);
+    platform::Look found = platform::look(beside, FileRole::Written, why);
     if (found == platform::Look::Absent) {
         switch (platform::makeEmpty(beside, database)) {
         case platform::Made::Made: return true;
         case platform::Made::Failed: return false;
         // Something has the name that looked like nothing: a link that leads
         // nowhere, or a file made meanwhile, looked at again.
-        case platform::Made::Taken: found = platform::look(beside, FileRole::Beside, why); break;
+        case platform::Made::Taken: found = platform::look(beside, FileRole::Written, why); break;
         }
     }
     return found == platform::Look::Plain;
@@ -52,7 +52,7 @@ int open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int
         // The database and every file beside it, before any of them is opened.
         if (!refusedFile(name).empty()) return SQLITE_CANTOPEN;
         flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
-    } else if (!notPlain(name, FileRole::Beside).empty()) {
+    } else if (!notPlain(name, FileRole::Written).empty()) {
         return SQLITE_CANTOPEN;
     }
     if (flags & SQLITE_OPEN_WAL) {
@@ -92,9 +92,9 @@ std::string notPlain(const std::string& path, FileRole role) {
 }
 
 std::string refusedFile(const std::string& path) {
-    if (const std::string why = notPlain(path, FileRole::Database); !why.empty()) return path + " " + why;
+    if (const std::string why = notPlain(path, FileRole::Read); !why.empty()) return path + " " + why;
     for (const char* suffix : kBeside)
-        if (const std::string why = notPlain(path + suffix, FileRole::Beside); !why.empty())
+        if (const std::string why = notPlain(path + suffix, FileRole::Written); !why.empty())
             return path + suffix + " " + why;
     return {};
 }

@@ -37,8 +37,8 @@ inline constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
 
 // What a file at a path is to this layer.
 enum class FileRole {
-    Database,  // only read: a link to a plain file is read through
-    Beside  // a journal, WAL or shared-memory file, which SQLite may write
+    Read,  // a database only read: a link to a plain file is read through
+    Written  // a file SQLite may write or delete (a journal, WAL or shared-memory file): looked at itself
 };
 
 // Why the file at `path` (UTF-8) is none this layer opens in that role, in

@@ -13,7 +13,7 @@ Look look(const std::string& path, FileRole role, std::string& why) {
     struct stat st {};
     // The database is only read, through a link too; a file beside it is
     // looked at itself.
-    if ((role == FileRole::Database ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    if ((role == FileRole::Read ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return Look::Absent;
         why = std::string("cannot be looked at: ") + std::strerror(errno);
         return Look::Other;
@@ -24,7 +24,7 @@ Look look(const std::string& path, FileRole role, std::string& why) {
         why = "is a folder, not a file";
     } else if (!S_ISREG(st.st_mode)) {
         why = "is a named pipe, a socket or a device, not a file";
-    } else if (role == FileRole::Beside && st.st_nlink != 1) {
+    } else if (role == FileRole::Written && st.st_nlink != 1) {
         why = "is a second name of another file";
     } else {
         return Look::Plain;

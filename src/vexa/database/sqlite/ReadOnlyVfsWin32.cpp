@@ -65,7 +65,7 @@ Look look(const std::string& path, FileRole role, std::string& why) {
     const std::wstring name = wide(path);
     // The database is only read, through a link too; a file beside it is
     // looked at itself.
-    const UniqueHandle h = openToLook(name, role == FileRole::Beside);
+    const UniqueHandle h = openToLook(name, role == FileRole::Written);
     if (!h) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Look::Absent;
@@ -79,7 +79,7 @@ Look look(const std::string& path, FileRole role, std::string& why) {
         why = "cannot be looked at (system error " + std::to_string(GetLastError()) + ")";
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         why = "is a folder, not a file";
-    } else if (role == FileRole::Database) {
+    } else if (role == FileRole::Read) {
         return Look::Plain;
     } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !reachesItsOwnName(h.get(), name)) {
         why = "is a link to another file";
