@@ -674,20 +674,20 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
 // ---- The programs read ahead, while the window runs
 
 namespace {
-// A pass read ahead that the test holds at its end until released (or for
-// five seconds at most, so that nothing hangs), and is told of its end as
-// the window is.
+// The passes read ahead, the programs' held at its end until released (or
+// for five seconds at most, so that nothing hangs), and told of their ends
+// as the window is: the categories', then the programs'.
 struct HeldPass {
     explicit HeldPass(DB& db) {
         db.setReadAheadHold([released = released.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
         db.setReadAheadEnded([this] { ++told; });
     }
     void release() { released.set_value(); }
-    // Until the pass has told its end, for ten seconds at most.
-    bool waitTold() {
-        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !told;)
+    // Until `ends` passes have told their ends, for ten seconds at most.
+    bool waitTold(int ends) {
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && told < ends;)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return told > 0;
+        return told >= ends;
     }
     std::promise<void> released;
     std::atomic<int> told{0};
@@ -702,11 +702,12 @@ int indexOf(GuiNode& node, const std::string& name) {
 }
 }  // namespace
 
-// While the pass runs, the first level comes from the categories alone: the
-// rows whose children are programs are unknown (not empty, not waited for),
-// a selection of one says the programs are being read, and a category of
-// sub-categories gets its count. Once the pass ends it says so on its own
-// thread, and the rows that waited get their programs, most downloaded first.
+// While the programs' pass runs, the first level comes from the categories
+// alone: the rows whose children are programs are unknown (not empty, not
+// waited for), a selection of one says the programs are being read, and a
+// category of sub-categories gets its count. Once the pass ends it says so
+// on its own thread, and the rows that waited get their programs, most
+// downloaded first.
 TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
     freshAppData("db-ahead-held");
     writeSampleCatalog();
@@ -714,6 +715,7 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
     DB db;
     HeldPass pass(db);
     db.readProgramsAhead();
+    ASSERT_TRUE(pass.waitTold(1)) << "the categories' pass ended";
     {
         TreeOnCatalog tree;
         auto& [viewerRef, provider, root] = tree;
@@ -735,10 +737,10 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
         EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts),
                   "Font Collections - reading the catalog's programs");
         EXPECT_FALSE(provider.retryUnknown()) << "nothing has arrived";
-        EXPECT_EQ(pass.told, 0);
+        EXPECT_EQ(pass.told, 1);
 
         pass.release();
-        ASSERT_TRUE(pass.waitTold());
+        ASSERT_TRUE(pass.waitTold(2));
         viewerRef->calls.clear();
         EXPECT_TRUE(provider.retryUnknown());
         const auto fontNames = programsByTotal("Font Collections");
@@ -755,7 +757,7 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
         EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts), "Font Collections");
         EXPECT_TRUE(provider.retryUnknown()) << "nothing left unknown";
     }
-    EXPECT_EQ(pass.told, 1);
+    EXPECT_EQ(pass.told, 2);
     EXPECT_TRUE(status.lines.empty());
 }
 
@@ -797,6 +799,7 @@ TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
     auto db = std::make_unique<DB>();
     HeldPass pass(*db);
     db->readProgramsAhead();
+    ASSERT_TRUE(pass.waitTold(1)) << "the categories' pass ended";
     auto root = make<GuiNode>("", nullptr);
     EXPECT_EQ(child(*root, "Font Collections")->getChildCount(), 0);
     std::thread releaser([&pass] {
@@ -807,7 +810,7 @@ TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
     db.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the close waited for the hold's own end";
     releaser.join();
-    EXPECT_EQ(pass.told, 0);
+    EXPECT_EQ(pass.told, 1) << "the programs' pass told its end";
 }
 
 // ---- Catalogs that change while the program runs
