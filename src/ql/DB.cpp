@@ -1195,11 +1195,12 @@ void DB::readProgramsAhead() {
                 }
             };
             // Each batch under its own budget, all of them under the pass's.
-            auto batches = [&](Cursor& c) -> BatchRunner {
-                return [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+            auto batches = [&budget, &limits](Cursor& cursor) -> BatchRunner {
+                return [&budget, &limits, c = &cursor](const std::string& sql, std::optional<int64_t> after,
+                                                       const RowVisitor& visit) {
                     budget.start(limits);
-                    bool row = after ? c.executeArgs(sql, *after) : c.execute(sql);
-                    for (; row && c.hasRow(); row = c.next()) visit(c);
+                    bool row = after ? c->executeArgs(sql, *after) : c->execute(sql);
+                    for (; row && c->hasRow(); row = c->next()) visit(*c);
                 };
             };
             Ref<Connection> connection;
