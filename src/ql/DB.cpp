@@ -18,11 +18,11 @@
 
 #include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/utf.h"
+#include "kitx/ui/preference/FileReplace.h"
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
-#include "kitx/ui/preference/FileReplace.h"
 #include "vexa/database/sqlite/Base.h"
 #include "vexa/database/sqlite/ReadOnlyVfs.h"
 
@@ -323,9 +323,8 @@ struct DB::CursorGuard {
         }
     }
 };
-// What the pass running ahead hands over; its thread writes `index` and
-// `steps`, then sets `ended`: the window's thread reads them only after it
-// has seen `ended` (or joined the thread).
+// What the categories' pass running ahead hands over, under `lock`: the
+// window's thread takes it once `ended` is set.
 struct DB::CategoriesAhead {
     std::mutex lock;
     std::condition_variable read;  // told when `ended` is set
@@ -335,6 +334,9 @@ struct DB::CategoriesAhead {
     int64_t version = 0;  // as the ReadAhead's
 };
 
+// What the pass running ahead hands over; its thread writes `index` and
+// `steps`, then sets `ended`: the window's thread reads them only after it
+// has seen `ended` (or joined the thread).
 struct DB::ReadAhead {
     std::thread thread;
     std::atomic<bool> stop{false};
