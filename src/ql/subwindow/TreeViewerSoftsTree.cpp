@@ -104,8 +104,9 @@ void retryUnknownRows(TreeParts parts) {
         kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate([parts] { retryUnknownRows(parts); }));
 }
 
-// The programs read ahead fill the rows that waited for them as soon as the
-// pass ends: the pass's thread posts the retry to the tree's thread.
+// The categories and programs read ahead fill the rows that waited for them
+// (the first level, for the categories) as soon as their pass ends: the
+// passes' thread posts the retry to the tree's thread.
 void retryWhenProgramsArrive(const TreeParts& parts) {
     DB* db = DB::instance();
     auto control = parts.tree.lock();

@@ -976,7 +976,7 @@ TEST_F(ProgramTest, ADamagedCatalogShowsItsUnreadCategoriesAsCategories) {
 }
 
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
-    // A folder where the catalog file belongs: SQLite cannot open it.
+    // A folder where the catalog file belongs: it is not opened, and is named.
     fs::create_directories(fs::u8path(qltest::catalogPath()));
     Program program;
     ASSERT_TRUE(program.started());
@@ -994,10 +994,10 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
         },
         reinterpret_cast<LPARAM>(&text));
     EXPECT_NE(text.find(qltest::catalogPath()), std::string::npos) << text;
-    EXPECT_NE(text.find("unable to open database file"), std::string::npos) << text;
+    EXPECT_NE(text.find(qltest::catalogPath() + " is a folder, not a file"), std::string::npos) << text;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 1) << "start-up still ends";
-    EXPECT_NE(program.output().find("unable to open database file"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find(" is a folder, not a file"), std::string::npos) << program.output();
 }
 
 // ---- The page's pop-up acts as a part of its window ----

@@ -1,7 +1,7 @@
-// The catalog tree in a real window while the pass over the programs runs
-// ahead: the window answers and shows the first level meanwhile, and the
-// rows that wait for programs, an opened one included, fill in when the
-// pass ends.
+// The catalog tree in a real window while the passes over the categories
+// and the programs run ahead: the window answers meanwhile, shows the first
+// level once the categories have arrived, and the rows that wait for
+// programs, an opened one included, fill in when their pass ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,7 +74,9 @@ TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWh
     display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] { posted = true; }));
     ASSERT_TRUE(dispatchUntil([&] { return posted; }));
     EXPECT_TRUE(db->readingPrograms()) << "the window waited for the pass";
-    ASSERT_EQ(tree->getItemCount(), 12) << "the first level, from the categories";
+    // The first level, from the categories, once their pass has ended.
+    ASSERT_TRUE(dispatchUntil([&] { return tree->getItemCount() == 12; })) << tree->getItemCount();
+    EXPECT_TRUE(db->readingPrograms());
     auto fonts = topItem(*tree, "Font Collections");
     auto games = topItem(*tree, "Games");
     ASSERT_TRUE(fonts && games);
