@@ -562,8 +562,8 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
     return out;
 }
 
-void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
-                                  const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
+void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
     const int cutStart = start;  // the old styles cut out are those of the span given, before widening
     if (start < 0 || length < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const int count = content_->getCharCount();
@@ -634,25 +634,25 @@ void StyledText::setStyleRange(Ref<StyleRange> range) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!range) {
-        setStyleRangesIn(0, 0, nullptr, nullptr, true);
+        setStyleRanges(0, 0, nullptr, nullptr, true);
     } else if (range->isUnstyled()) {
-        setStyleRangesIn(range->start, range->length, nullptr, nullptr, false);
+        setStyleRanges(range->start, range->length, nullptr, nullptr, false);
     } else {
         const std::vector<Ref<StyleRange>> one{range};
-        setStyleRangesIn(range->start, 0, nullptr, &one, false);
+        setStyleRanges(range->start, 0, nullptr, &one, false);
     }
 }
 
 void StyledText::setStyleRanges(const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, nullptr, &styles, true);
+    setStyleRanges(0, 0, nullptr, &styles, true);
 }
 
 void StyledText::setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, &ranges, &styles, true);
+    setStyleRanges(0, 0, &ranges, &styles, true);
 }
 
 void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
@@ -660,15 +660,15 @@ void StyledText::setStyleRanges(int start, int length, const std::vector<int>* r
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!ranges || !styles)
-        setStyleRangesIn(start, length, nullptr, nullptr, false);
+        setStyleRanges(start, length, nullptr, nullptr, false);
     else
-        setStyleRangesIn(start, length, ranges, styles, false);
+        setStyleRanges(start, length, ranges, styles, false);
 }
 
 void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(start, length, nullptr, &styles, false);
+    setStyleRanges(start, length, nullptr, &styles, false);
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges() {

@@ -510,10 +510,11 @@ private:
     void doLineEnd();
     void deleteRange(int start, int end);
     void installDefaultContent();
-    // Checks and stores styles (spans from `ranges` when given); with resetAll
-    // every old style goes, else those inside start .. start + length.
-    void setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
-                          const std::vector<Ref<StyleRange>>* styles, bool resetAll);
+    // The core of the public forms above: checks and stores styles (spans
+    // from `ranges` when given); with resetAll every old style goes, else
+    // those inside start .. start + length.
+    void setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                        const std::vector<Ref<StyleRange>>* styles, bool resetAll);
     Ref<StyledTextEvent> extendedModifyEvent(int start, int replacedLength, const std::string& newText);
     void checkRange(int start, int length);
 
