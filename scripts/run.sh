@@ -8,6 +8,10 @@
 #   QL_RUN_PICTURE          where the picture of a private display goes
 #                           (default build/quillory-run.png)
 #   QL_RUN_PICTURE_SECONDS  how often it is written (default 5)
+#   QL_RUN_TREE             the tree under QL_BUILD to build and run:
+#                           windows-release (default, the optimised program)
+#                           or windows (the checked one the test command
+#                           builds; its test runs that one, already built)
 set -euo pipefail
 
 # The program under Wine needs the Windows libraries only.
@@ -51,9 +55,21 @@ fi
 # The test command builds the checked tree, build/windows, whose library
 # assertions and trapping undefined-behaviour checks cost a key in the styled
 # text three times its time.
-tree="$build/windows-release"
-ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release
+case ${QL_RUN_TREE:-windows-release} in
+  windows-release)
+    tree="$build/windows-release"
+    ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release
+    ;;
+  windows)
+    tree="$build/windows"
+    ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+    ;;
+  *)
+    echo "QL_RUN_TREE must be windows-release or windows, not ${QL_RUN_TREE}" >&2
+    exit 2
+    ;;
+esac
 # Only what this command runs: the program, the browser stand-in and the
 # catalog tool. The tests and benchmarks are the test command's to build.
 # Ninja itself: the tree is a Ninja one (ql_configure), and a cmake process
