@@ -1296,14 +1296,16 @@ struct Started {
 struct PaneWatch {
     struct Change {
         std::string text;
+        // The row selected when the page was seen, and the row selected
+        // before that one (null when there was none).
         HTREEITEM selected, selectedBefore;
     };
     HWND text, tree;
     std::string last;
-    HTREEITEM lastSelected = nullptr;
+    std::vector<HTREEITEM> selections;  // each row selected in turn
     std::vector<Change> changes;
 
-    PaneWatch(HWND t, HWND tr) : text(t), tree(tr), last(settledText()), lastSelected(selectedIn(tr)) {}
+    PaneWatch(HWND t, HWND tr) : text(t), tree(tr), last(settledText()), selections{selectedIn(tr)} {}
     // The text, read until two reads agree: a page that changes between the
     // length and the text would be read cut short.
     std::string settledText() const {
@@ -1315,12 +1317,15 @@ struct PaneWatch {
         }
         return now;
     }
+    // The selection is read before the page: a page seen after it may
+    // answer that selection or an earlier one, never a later one.
     void poll() {
         const HTREEITEM selected = selectedIn(tree);
+        if (selected != selections.back()) selections.push_back(selected);
         const std::string now = settledText();
-        if (now != last) changes.push_back({now, selected, lastSelected});
+        const HTREEITEM before = selections.size() > 1 ? selections[selections.size() - 2] : nullptr;
+        if (now != last) changes.push_back({now, selected, before});
         last = now;
-        lastSelected = selected;
     }
     void pollFor(int ms) {
         for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end; Sleep(5)) poll();
@@ -1355,7 +1360,11 @@ POINT onScreen(HWND w, POINT client) {
 
 // Quick Down presses through a category of programs with home addresses:
 // the pane never shows the page, or the home address, of a program the
-// selection has already left, never goes blank, and ends on the last one's page.
+// selection left before the last one, never goes back to an earlier program,
+// never goes blank, and ends on the last one's page. The page of the program
+// the selection has just left may still come: the stand-in draws in a
+// process of its own, and on a loaded machine it draws a request the window
+// made before the last key after the watcher has seen that key's selection.
 TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
     Started s;
     std::string failure;
@@ -1384,6 +1393,7 @@ TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
         watch.pollFor(50);
     watch.pollFor(1500);  // whatever an older request would still show
     std::string wrong;
+    int shownLast = 0;
     for (const auto& change : watch.changes) {
         const int about = programOn(change.text);
         if (change.text.empty())
@@ -1391,6 +1401,9 @@ TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
         else if (about != 0 && about != numberOf(change.selected) && about != numberOf(change.selectedBefore))
             wrong += "P" + std::to_string(about) + " showed while P" + std::to_string(numberOf(change.selected)) +
                      " was selected\n";
+        else if (about != 0 && about < shownLast)
+            wrong += "P" + std::to_string(about) + " showed after P" + std::to_string(shownLast) + "\n";
+        if (about != 0) shownLast = std::max(shownLast, about);
     }
     EXPECT_EQ(wrong, "") << watch.seen();
     EXPECT_NE(watch.last.find("About P15."), std::string::npos) << watch.seen();
