@@ -123,6 +123,10 @@ public:
     // True, once, when a node was left unknown for a pass read ahead and
     // that pass has ended since: the nodes left unknown are to be asked again.
     bool programsArrived();
+    // True while a node left unknown for a pass read ahead may still get its
+    // children from it: the pass runs, or it has ended and programsArrived
+    // has not yet said so. Reads no catalog: asked while keys wait for rows.
+    bool answersAhead() const { return readingPrograms() || waitedForPass_ || waitedForCategories_; }
     // Harmless when already closed; stops a pass still running ahead.
     virtual void close();
     // Opens the file at `path` only to read it; a missing file is not made.

@@ -144,6 +144,10 @@ struct TreeContext : kit::kithelper::Object {
     // shuts a row with no rows, so it is opened again once they are known,
     // unless the user has opened another row since.
     kit::kithelper::WeakRef<kit::kithelper::Object> openedWaiting;
+    // The keys pressed in the tree while it waits for rows being read ahead
+    // (the first level, or the children of openedWaiting), held back until
+    // they are there (a HeldKeys, on the window's side).
+    Ref<kit::kithelper::Object> heldKeys;
 };
 
 // Gives the viewer its providers and the root, fills the first level and

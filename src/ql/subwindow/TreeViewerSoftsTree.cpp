@@ -14,6 +14,7 @@
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/extends/TreeViewerSoftsLabelProvider.h"
 #include "ql/subwindow/Browser.h"
+#include "ql/subwindow/HeldKeys.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/utils.h"
 
@@ -62,6 +63,30 @@ void noteOpened(TreeContext& tree, const kit::kithelper::Ref<kit::kithelper::Obj
     tree.openedWaiting = node && node->childrenUnknown() ? element.get() : nullptr;
 }
 
+// Whether a key pressed now would act on rows still to come: the first
+// level, or the children of the row the user has just opened, are still
+// being read ahead. Not when they wait for anything else (a catalog another
+// program holds): only a pass read ahead is sure to end soon. Reads flags
+// only: asked as each key is taken from the queue.
+bool waitsForRows(const TreeContext& tree) {
+    DB* db = DB::instance();
+    if (!db || !db->answersAhead()) return false;
+    auto root = tree.viewer ? kit::kithelper::cast<extends::GuiNode>(tree.viewer->getInput()) : nullptr;
+    if (root && root->childrenUnknown()) return true;
+    auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
+    return opened && opened->childrenUnknown();
+}
+
+// The first level arrived after the tree took the focus, which then put the
+// caret on no row, and a key finds no row to move from: the first row gets
+// it, as the focus gives it to a tree that has rows.
+void caretToFirstRow(TreeContext& tree, kit::widgets::Tree& control) {
+    if (control.getItemCount() == 0 || !control.getSelection().empty()) return;
+    if (control.getDisplay()->getFocusControl() != &control) return;
+    control.setSelection(control.getItem(0).get());
+    showSelection(tree);
+}
+
 // What the retries of unknown rows hold, weakly: the tree's context, its
 // provider (watched as an Object: it derives from it virtually) and its control.
 struct TreeParts {
@@ -73,7 +98,7 @@ struct TreeParts {
 // Hands the tree anew the rows whose children were unknown, when the catalog
 // can tell them now; false when the tree is gone. A selected row among them
 // gets its status again, which said it was waiting, and the row opened
-// meanwhile opens.
+// meanwhile opens; then the keys held for them go on.
 bool retryUnknownOnce(const TreeParts& parts) {
     auto context = parts.context.lock();
     auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(parts.provider.lock());
@@ -81,9 +106,12 @@ bool retryUnknownOnce(const TreeParts& parts) {
     if (!context || !provider || !control || control->isDisposed()) return false;
     TreeContext& tree = *context;
     try {
+        auto root = tree.viewer ? kit::kithelper::cast<extends::GuiNode>(tree.viewer->getInput()) : nullptr;
+        const bool firstLevelWaited = root && root->childrenUnknown();
         auto node = utils::getSelectedNode(tree.selection);
         const std::string before = node ? selectionStatus(*node) : std::string();
         provider->retryUnknown();
+        if (firstLevelWaited && !root->childrenUnknown()) caretToFirstRow(tree, *control);
         if (node && tree.host && utils::getSelectedNode(tree.selection) == node && tree.host->getStatusText() == before)
             utils::setStatusText(selectionStatus(*node));
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
@@ -94,6 +122,8 @@ bool retryUnknownOnce(const TreeParts& parts) {
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());
     }
+    // Also after a failure: the keys wait for rows, never for a retry that failed.
+    if (auto keys = kit::kithelper::cast<HeldKeys>(tree.heldKeys)) keys->handOn();
     return true;
 }
 
@@ -153,6 +183,15 @@ void createTreeViewerSofts(const Ref<TreeContext>& context) {
         // native control from toggling a double-clicked item itself, which
         // would undo toggleExpanded.
         tree->addListener(KIT::DefaultSelection, handler.get());
+        auto keys = HeldKeys::hold(tree->getHandle(), [weak = kit::kithelper::WeakRef<TreeContext>(context)] {
+            auto held = weak.lock();
+            return held && waitsForRows(*held);
+        });
+        tree->addListener(KIT::Dispose,
+                          Listener::dgListener([weak = kit::kithelper::WeakRef<HeldKeys>(keys)](kit::widgets::Event*) {
+                              if (auto held = weak.lock()) held->stop();
+                          }).get());
+        context->heldKeys = std::move(keys);
     } catch (const std::exception& e) {
         utils::error(std::string("createTreeViewerSofts catch {}") + e.what());
     }

@@ -1446,12 +1446,21 @@ TEST_F(ProgramTest, AClickOrADoubleClickOnAProgramBuildsItsPageOnce) {
     s.exit();
 }
 
-// Keys pressed while the browser starts, the window already shown, reach the
-// tree as they are pressed: the browser's process starts off the window's
-// thread, and its window, placed into the pane meanwhile, takes neither the
-// front nor the keyboard.
+// Keys pressed from the moment the window shows, while the browser starts and
+// while the catalog is still being read: the first level (200,000 top
+// categories after the small catalog's three) and the programs (200,000 more)
+// come seconds later. Each key acts as the user meant it: those pressed
+// before the first level wait for it, the first category then having the
+// caret as at any start, and those after Right on a category whose programs
+// are not read yet wait for them. Meanwhile the browser's window, placed into
+// the pane, takes neither the front nor the keyboard.
 TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
-    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    qltest::writeCatalogSql(std::string(qltest::kSmallCatalog) +
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                            " INSERT INTO Quillory_categories SELECT 'C' || i, '99', 'C' || i FROM n;"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                            " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+                            " SELECT 'P' || i, 'publish', 'C1 | P' || i, i FROM n;");
     ASSERT_TRUE(standinServerEnded());
     Program program;
     ASSERT_TRUE(program.started());
@@ -1459,14 +1468,13 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_NE(main, nullptr) << program.output();
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
-    HTREEITEM audio = treeChildren(tree, nullptr).at(0);
-    ASSERT_TRUE(waitUntil([&] { return selectedIn(tree) == audio && GetForegroundWindow() == main; }));
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
     ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was there before the keys";
-    // Right opens audio software, Down goes to Players, Editors and Video:
-    // one key lost, the tree ends elsewhere. (No key here needs a category's
-    // programs, which are read meanwhile.)
-    const std::pair<int, WORD> presses[] = {{0, VK_RIGHT}, {500, VK_DOWN}, {1000, VK_DOWN}, {1500, VK_DOWN}};
+    // Right opens audio software, Down goes to Players, Right opens it, Down
+    // selects Tuner and Down Editors: one key lost, or taken on rows not
+    // there yet, and the tree ends elsewhere.
+    const std::pair<int, WORD> presses[] = {
+        {0, VK_RIGHT}, {300, VK_DOWN}, {600, VK_RIGHT}, {1000, VK_DOWN}, {1500, VK_DOWN}};
     std::string elsewhere;  // what was in front, or had the keyboard, instead
     const auto look = [&] {
         GUITHREADINFO info{};
@@ -1478,6 +1486,7 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
             elsewhere += "keyboard on: " + classOf(info.hwndFocus) + "\n";
     };
     const auto start = Clock::now();
+    const bool rowsBeforeKeys = treeNext(tree, nullptr, TVGN_ROOT) != nullptr;
     for (const auto& [ms, key] : presses) {
         for (; Clock::now() < start + std::chrono::milliseconds(ms); Sleep(5)) look();
         keys({}, key);
@@ -1486,15 +1495,23 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_NE(text, nullptr) << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
     for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
-    EXPECT_TRUE(isExpanded(tree, audio)) << "Right at 0 s was lost";
-    const auto top = treeChildren(tree, nullptr);
+    EXPECT_FALSE(rowsBeforeKeys) << "the first level was there before the keys: they did not wait for it";
+    HTREEITEM audio = treeNext(tree, nullptr, TVGN_ROOT);
+    ASSERT_NE(audio, nullptr) << "no first level";
+    EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << "Right at 0 s was lost";
+    HTREEITEM players = treeNext(tree, audio, TVGN_CHILD);
+    ASSERT_NE(players, nullptr);
+    HTREEITEM editors = treeNext(tree, players, TVGN_NEXT);
     const auto shown = [&] {
         const HTREEITEM now = selectedIn(tree);
-        for (size_t i = 0; i < top.size(); ++i)
-            if (now == top[i]) return "top row " + std::to_string(i);
-        return std::string("a row below audio software");
+        if (!now) return std::string("no row");
+        if (now == audio) return std::string("audio software");
+        if (now == players) return std::string("Players");
+        if (treeNext(tree, now, TVGN_PARENT) == players) return std::string("a program of Players");
+        return std::string("a row past Players");
     };
-    EXPECT_TRUE(waitUntil([&] { return selectedIn(tree) == top[1]; }, 3000)) << "a key was lost: " << shown();
+    EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, players) && selectedIn(tree) == editors; }))
+        << "Players " << (isExpanded(tree, players) ? "open" : "closed") << ", the selection on " << shown();
     EXPECT_EQ(elsewhere, "");
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
