@@ -65,15 +65,37 @@ class Table:
     # users cannot make included (the test gives a small subclass): what its
     # descendants override of it runs only there.
     every_class: bool = False
+    # The integer table (see limits_text), under the repository, or None.
+    limits: str = None
+    # The listener table (see listeners_text), under the repository, or None.
+    listeners: str = None
+    # Whether the disposed table (`out`) is written; a table of limits only
+    # (the layouts, which have no disposed state) leaves it off.
+    disposed: bool = True
+    # Classes whose public integer fields the integer table sets too: these
+    # and their descendants, and the classes their public fields hold.
+    field_roots: list = field(default_factory=list)
+    # Value classes the integer table tries besides the subjects (they have
+    # no disposed state).
+    limit_roots: list = field(default_factory=list)
 
 
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
-          "tests/kit/graphics/DisposedCalls.inc"),
+          "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
+          limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
+                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
-    Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc"),
-    Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc"),
-    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
+    Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
+          limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
+    Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
+          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
+    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
+          limits="tests/kit/dnd/LimitCalls.inc"),
+    # The layouts and their data have no disposed state: only their integer
+    # table, window-free (natively too), over stand-ins for a composite.
+    Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
+          limits="tests/kit/layout/LimitCalls.inc", disposed=False, field_roots=["kit::widgets::Layout"]),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
     # The display: its test disposes it in a process of its own, since a
@@ -98,12 +120,12 @@ TABLES = [
                    "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
-          "tests/kitx/ui/viewers/DisposedCalls.inc",
+          "tests/kitx/ui/viewers/DisposedCalls.inc", limits="tests/kitx/ui/viewers/LimitCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
-          "tests/forms/DisposedCalls.inc", context=["vexa/io"],
+          "tests/forms/DisposedCalls.inc", context=["vexa/io"], limits="tests/forms/LimitCalls.inc",
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
           every_class=True),
@@ -469,7 +491,11 @@ def stub_text(model, q, cls, beside_object=False):
     bases = [qualified(b.type.get_canonical().get_declaration()) for c in model.lineage(cls) for b in c.get_children()
              if kind(b) == ci.CursorKind.CXX_BASE_SPECIFIER]
     object_base = "" if "kit::kithelper::Object" in bases else "kit::kithelper::Object, "
+    # A test program may include two tables that lend the same interface.
+    guard = "QL_STUB_" + re.sub(r"\W+", "_", q)
     return "\n".join([
+        f"#ifndef {guard}",
+        f"#define {guard}",
         "template <>",
         f"struct Live<{q}> {{",
         f"    struct Stub : {object_base}{q} {{",
@@ -477,18 +503,59 @@ def stub_text(model, q, cls, beside_object=False):
         "    };",
         f"    static {q}* get(Fixture& f) {{ return f.keep(kit::make<Stub>()).get(); }}",
         "};",
+        "#endif",
     ])
 
 
 def generate(root, table):
+    """The tables of `table`: (path under the repository, text) pairs."""
     model = Model(root, table)
-    subjects = model.subjects()
-    declaring = {}  # every class whose operations a subject has
+    out = []
+    if table.disposed:
+        out.append((table.out, disposed_text(model, table)))
+    if table.limits:
+        out.append((table.limits, limits_text(model, table)))
+    if table.listeners:
+        out.append((table.listeners, listeners_text(model, table)))
+    return out
+
+
+def stubs_for(model, table, lines):
+    """The Live<> of each interface the calls lend (see stub_text)."""
+    stubs = []
+    lent = r"arg<([\w:]+) \*>|Ref<([\w:]+)>" if table.ref_stubs else r"arg<([\w:]+) \*>()"
+    for q in sorted({a or b for a, b in re.findall(lent, "\n".join(lines))}):
+        c = model.classes.get(q)
+        if c is not None and c.is_abstract_record():
+            text = stub_text(model, q, c, table.ref_stubs)
+            if text:
+                stubs.append(text)
+    return stubs
+
+
+def sampled_subjects(model, table, subjects):
+    """The subjects that need a sample of their own (see disposed_text)."""
+    abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
+    concrete = [c for q, c in subjects if q not in abstract]
+    return [(q, c) for q, c in subjects
+            if q not in abstract or (table.every_class and has_code(c)) or
+            not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+
+
+def declaring_classes(model, subjects):
+    """Every class whose operations a subject has, by qualified name."""
+    declaring = {}
     for _, c in subjects:
         for b in model.lineage(c):
             q = qualified(b)
             if q != "kit::kithelper::Object" and not q.startswith("std::"):
                 declaring.setdefault(q, b)
+    return declaring
+
+
+def disposed_text(model, table):
+    subjects = model.subjects()
+    declaring = declaring_classes(model, subjects)
     lines = []
     headers = set(os.path.relpath(h, model.src) for h in model.headers)
     n_ops = n_null = n_elements = 0
@@ -523,22 +590,11 @@ def generate(root, table):
                                  f"{call_text(m, receiver=receiver, element_at=i)}; }}),")
                     n_elements += 1
     # Interfaces an operation takes get a Live<> that does nothing.
-    stubs = []
-    lent = r"arg<([\w:]+) \*>|Ref<([\w:]+)>" if table.ref_stubs else r"arg<([\w:]+) \*>()"
-    for q in sorted({a or b for a, b in re.findall(lent, "\n".join(lines))}):
-        c = model.classes.get(q)
-        if c is not None and c.is_abstract_record():
-            text = stub_text(model, q, c, table.ref_stubs)
-            if text:
-                stubs.append(text)
-    abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
+    stubs = stubs_for(model, table, lines)
     # A class that cannot be made by itself is sampled through its concrete
     # descendants; one with none in the table needs a sample of its own, and
     # so does every class with code of its own where the table says so.
-    concrete = [c for q, c in subjects if q not in abstract]
-    sampled = [(q, c) for q, c in subjects
-               if q not in abstract or (table.every_class and has_code(c)) or
-               not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+    sampled = sampled_subjects(model, table, subjects)
     folders = ", ".join(f"src/{f}" for f in table.folders)
     out = [
         f"// The {table.name} table: generated by tools/api-calls/generate.py from the headers of",
@@ -562,6 +618,267 @@ def generate(root, table):
     return "\n".join(out)
 
 
+# ---- The integer table ----------------------------------------------------------------------------------------------
+
+# Parameter and field types the integer table varies, and the value set each
+# takes (Extreme in support/LimitCalls.h).
+NUMBERS = {"int": "Int", "float": "Real", "double": "Real"}
+
+
+def number_expr(p, varied):
+    """The argument for a number parameter: the value tried, or the other number parameters' value."""
+    if varied:
+        return "v.i" if p.canonical == "int" else f"static_cast<{p.canonical}>(v.d)"
+    return "v.other" if p.canonical == "int" else p.expr
+
+
+def limits_call_text(m, at, receiver="o"):
+    args = ", ".join(number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
+                     p.expr for i, p in enumerate(m.params))
+    call = f"{receiver}.{m.name}({args})"
+    return f"(void){call}" if m.discard else call
+
+
+def names_widgets(m):
+    """Whether an operation's signature names a widget (not made in window-free builds)."""
+    return any(p.canonical.startswith(("kit::widgets::", "const kit::widgets::")) or
+               "kit::widgets::" in p.canonical for p in m.params)
+
+
+def is_layout_data(model, table, q, c):
+    return model.in_table(c) and shortname(q).endswith("Data")
+
+
+def field_classes(model, table):
+    """The classes whose public number fields the table sets: the layouts and layout data of its folders (the
+    toolkit names every layout data class "...Data"), and the classes their public fields hold."""
+    if not table.field_roots:
+        return []
+    found = {}
+    for q, c in model.classes.items():
+        if q.endswith(">") or not model.in_table(c):
+            continue
+        if any(qualified(b) in table.field_roots for b in model.lineage(c)) or is_layout_data(model, table, q, c):
+            found[q] = c
+    todo = list(found.values())
+    while todo:
+        c = todo.pop()
+        for f in c.get_children():
+            if kind(f) != ci.CursorKind.FIELD_DECL or f.access_specifier != ci.AccessSpecifier.PUBLIC:
+                continue
+            for r in records_in(f.type):
+                d = r.get_declaration()
+                q = qualified(d)
+                if q.startswith("std::") or q.startswith("kit::kithelper::") or r.get_num_template_arguments() > 0:
+                    continue
+                d = model.classes.get(q)
+                if d is not None and q not in found:
+                    found[q] = d
+                    todo.append(d)
+    return sorted(found.items())
+
+
+def number_fields(c):
+    for f in c.get_children():
+        if (kind(f) == ci.CursorKind.FIELD_DECL and f.access_specifier == ci.AccessSpecifier.PUBLIC and
+                not f.type.is_const_qualified() and canonical(f.type) in NUMBERS):
+            yield f
+
+
+def limits_text(model, table):
+    """Every public operation of the table's subjects with a number parameter, once per such parameter (called
+    with each extreme there, the other integer parameters at one value), and every public number field of the
+    layouts and layout data (set to each extreme, then laid out)."""
+    subjects = model.subjects() if table.roots else []
+    subjects += [(q, c) for q, c in sorted(model.classes.items())
+                 if q in table.limit_roots and q not in {s for s, _ in subjects}]
+    fields = field_classes(model, table)
+    # The layout data's operations are tried too.
+    subjects += [(q, c) for q, c in fields if q not in {s for s, _ in subjects}]
+    declaring = declaring_classes(model, subjects)
+    sources = []
+    for q in sorted(declaring):
+        sources.append((q, q, declaring[q], "o"))
+        for part, (owner, receiver) in sorted(table.parts.items()):
+            if owner == q:
+                sources.append((q, part, model.classes[part], receiver))
+    lines, headers = [], set()
+    n_ops = n_params = n_fields = 0
+    for q, named, cls, receiver in sources:
+        for m in methods_of(model, cls):
+            if not table.disposed and names_widgets(m):
+                continue  # window-free: no widget to give
+            varied = [i for i, p in enumerate(m.params) if p.canonical in NUMBERS]
+            if not varied:
+                continue
+            n_ops += 1
+            f = cls.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
+            key = f"{shortname(named)}.{m.signature()}"
+            for i in varied:
+                n_params += 1
+                lines.append(f"    limitCall<{q}>({cstr(key + ' ' + m.params[i].name)}, "
+                             f"Number::{NUMBERS[m.params[i].canonical]}, []([[maybe_unused]] Fixture& f, {q}& o, "
+                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver)}; }}),")
+    for q, c in fields:
+        for fd in number_fields(c):
+            n_fields += 1
+            f = c.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            value = "v.i" if canonical(fd.type) == "int" else f"static_cast<{canonical(fd.type)}>(v.d)"
+            lines.append(f"    limitField<{q}>({cstr(shortname(q) + '.' + fd.spelling)}, "
+                         f"Number::{NUMBERS[canonical(fd.type)]}, [](Fixture&, {q}& o, const Extreme& v) {{ "
+                         f"o.{fd.spelling} = {value}; }}),")
+    stubs = stubs_for(model, table, lines)
+    # A class none of whose classes has a call here needs no sample.
+    called = set(re.findall(r"limit(?:Call|Field)<([\w:]+)>", "\n".join(lines)))
+    sampled = [(q, c) for q, c in sampled_subjects(model, table, subjects)
+               if called & {qualified(b) for b in model.lineage(c)}]
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The {table.name} integer table: generated by tools/api-calls/generate.py from the",
+        f"// headers of {folders}. Do not edit: the native test run",
+        "// regenerates it and fails when it differs, so a new operation or field",
+        "// is tried without anyone remembering it.",
+        f"// {len(sampled)} sampled classes, {n_ops} operations with {n_params} number parameters,",
+        f"// {n_fields} number fields.",
+        "// clang-format off",
+        "",
+    ]
+    out += [f'#include "{h}"' for h in sorted(headers)]
+    out += ["", "namespace api_calls {", ""]
+    for text in stubs:
+        out += [text, ""]
+    out += ["inline const std::vector<Subject> limitSubjects = {"]
+    out += [f"    subject<{q}>({cstr(q)})," for q, _ in sampled]
+    out += ["};", "", "inline const std::vector<LimitCall> limitCalls = {"] + lines
+    out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
+# ---- The listener table ---------------------------------------------------------------------------------------------
+
+# The calls by which a class sends an event type, registers the typed
+# listeners of its events, or asks whether anyone listens to one (so it sends
+# it): made by the class on itself (no receiver, or `this`).
+SENDS = re.compile(r"(?<![\w.>])(?:this->)?(?:send\w*|post\w*|notify\w*|relay|hooks|isListening|filters|"
+                   r"addTypedListeners?|addStyledListener)\s*\(")
+EVENT_NAME = re.compile(r"\b(?:KIT|DND|StyledTextEvent|EventType)::(\w+)")
+DEFINITION = re.compile(r"^[A-Za-z][^\n;]*?\b(\w+)::~?\w+\s*\(", re.M)
+
+
+def event_types(root):
+    text = open(os.path.join(root, "src/kit/KIT.h"), encoding="utf-8").read()
+    body = re.search(r"enum class EventType : int \{(.*?)\n\};", text, re.S).group(1)
+    return [n for n in re.findall(r"^\s+(\w+) = ", body, re.M) if n != "None"]
+
+
+def call_arguments(text, start):
+    """The text of a call's arguments, from just after its opening parenthesis."""
+    depth, i = 1, start
+    while i < len(text) and depth:
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        i += 1
+    return text[start:i]
+
+
+def events_in(text, known):
+    found = set()
+    for m in SENDS.finditer(text):
+        found.update(n for n in EVENT_NAME.findall(call_arguments(text, m.end())) if n in known)
+    return found
+
+
+class SentEvents:
+    """The event types each class sends, read from its code: the definitions of its operations in the sources
+    beside its header, and the inline ones in its class body."""
+
+    def __init__(self, root):
+        self.known = set(event_types(root))
+        self.by_folder = {}
+
+    def code(self, folder):
+        if folder not in self.by_folder:
+            segments = {}
+            for path in sorted(glob.glob(os.path.join(folder, "*.cpp"))):
+                text = open(path, encoding="utf-8").read()
+                marks = list(DEFINITION.finditer(text))
+                for i, m in enumerate(marks):
+                    end = marks[i + 1].start() if i + 1 < len(marks) else len(text)
+                    segments.setdefault(m.group(1), []).append(text[m.start():end])
+            self.by_folder[folder] = segments
+        return self.by_folder[folder]
+
+    def of(self, cls, registered_only=False):
+        """With registered_only, only the events whose typed listeners the class registers."""
+        f = cls.location.file
+        if f is None:
+            return set()
+        header = os.path.abspath(f.name)
+        found = set()
+        for segment in self.code(os.path.dirname(header)).get(cls.spelling, []):
+            if not registered_only or re.search(r"\badd(Typed|Styled)Listeners?\s*\(", segment):
+                found |= events_in(segment, self.known)
+        with open(header, encoding="utf-8") as h:
+            body = h.read()[cls.extent.start.offset:cls.extent.end.offset]
+        return found | events_in(body, self.known)
+
+
+def is_query(m):
+    return not m.params and re.match(r"(get|is|has)[A-Z]", m.name)
+
+
+def listeners_text(model, table):
+    """Every widget class of the table with the event types it and its bases send, and the queries (public
+    operations get*, is*, has* without parameters) of every class they have, asked after each listener."""
+    sent = SentEvents(model.root)
+    subjects = [(q, c) for q, c in model.subjects()
+                if any(qualified(b) == "kit::widgets::Widget" for b in model.lineage(c))]
+    sampled = sampled_subjects(model, table, subjects)
+    declaring = declaring_classes(model, subjects)
+    rows, queries, headers = [], [], set()
+    n_events = 0
+    for q, c in sampled:
+        events = set()
+        control = any(qualified(b) == "kit::widgets::Control" for b in model.lineage(c))
+        for b in model.lineage(c):
+            # The base widget's window-message code runs for controls only:
+            # other widgets have no window of their own.
+            events |= sent.of(b, registered_only=qualified(b) == "kit::widgets::Widget" and not control)
+        n_events += len(events)
+        names = ", ".join(f"kit::EventType::{e}" for e in sorted(events, key=lambda e: event_types(model.root).index(e)))
+        rows.append(f"    listenerSubject<{q}>({cstr(q)}, {{{names}}}),")
+        f = c.location.file
+        headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+    for q in sorted(declaring):
+        cls = declaring[q]
+        for m in methods_of(model, cls):
+            if not is_query(m):
+                continue
+            f = cls.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            if m.result_header:
+                headers.add(m.result_header)
+            queries.append(f"    query<{q}>({cstr(shortname(q) + '.' + m.signature())}, "
+                           f"[]({q}& o) {{ (void)o.{m.name}(); }}),")
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The {table.name} listener table: generated by tools/api-calls/generate.py from the",
+        f"// headers and sources of {folders} and the classes they derive from. Do",
+        "// not edit: the native test run regenerates it and fails when it differs,",
+        "// so a new event a class sends is tried without anyone listing it.",
+        f"// {len(sampled)} widget classes, {n_events} class and event type pairs, {len(queries)} queries.",
+        "// clang-format off",
+        "",
+    ]
+    out += [f'#include "{h}"' for h in sorted(headers)]
+    out += ["", "namespace api_calls {", "", "inline const std::vector<ListenerSubject> listenerSubjects = {"] + rows
+    out += ["};", "", "inline const std::vector<Query> queries = {"] + queries
+    out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
 def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
@@ -574,17 +891,17 @@ def main(argv):
     for table in TABLES:
         if only and table.name not in only:
             continue
-        text = generate(root, table)
-        path = os.path.join(root, table.out)
-        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-        if old == text:
-            continue
-        if check:
-            stale.append(table.out)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-            print(f"wrote {table.out}")
+        for out, text in generate(root, table):
+            path = os.path.join(root, out)
+            old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+            if old == text:
+                continue
+            if check:
+                stale.append(out)
+            else:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                print(f"wrote {out}")
     if stale:
         print("out of date with the headers (run tools/api-calls/generate.py .): " + ", ".join(stale))
         return 1
