@@ -18,6 +18,7 @@
 // and names the one that stopped or hung it).
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -48,8 +49,14 @@ struct LimitCall {
     bool (*applies)(Object*);
     void (*thunk)(Call::Erased, Fixture&, Object*, const Extreme&);
     Call::Erased body;
+    // The samples (class names) an operation of a layer below is tried on
+    // here: those whose own class overrides it. Empty: every sample.
+    std::vector<std::string> only = {};
 
     void run(Fixture& f, Object* o, const Extreme& v) const { thunk(body, f, o, v); }
+    bool appliesTo(const std::string& sample, Object* o) const {
+        return applies(o) && (only.empty() || std::find(only.begin(), only.end(), sample) != only.end());
+    }
     // Whether the operation has integer parameters besides the one tried.
     bool hasOtherInts() const {
         const size_t open = key.find('('), close = key.find(')');
@@ -69,8 +76,9 @@ void limitAs(Call::Erased body, Fixture& f, Object* o, const Extreme& v) {
     reinterpret_cast<void (*)(Fixture&, C&, const Extreme&)>(body)(f, dynamic_cast<C&>(*o), v);
 }
 template <class C>
-LimitCall limitCall(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
-    return {key, number, false, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body)};
+LimitCall limitCall(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&),
+                    std::vector<std::string> only = {}) {
+    return {key, number, false, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body), std::move(only)};
 }
 template <class C>
 LimitCall limitField(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
@@ -137,7 +145,7 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
         Ref<Object> probe = sample.make(probeArgs);
         const int count = sample.counted ? sample.counted() : sample.count;
         for (const LimitCall& c : calls) {
-            if (!c.applies(probe.get())) continue;
+            if (!c.appliesTo(name, probe.get())) continue;
             for (const Extreme& v : extremes(c.number, count, c.hasOtherInts())) {
                 const LimitSample* s = &sample;
                 const LimitCall* call = &c;

@@ -685,6 +685,16 @@ def number_fields(c):
             yield f
 
 
+def overrides_here(model, cls, name):
+    """Whether a class of the table in the lineage of `cls` overrides the operation `name`."""
+    for c in model.lineage(cls):
+        if not model.in_table(c):
+            continue
+        if any(kind(m) == ci.CursorKind.CXX_METHOD and m.spelling == name and is_override(m) for m in c.get_children()):
+            return True
+    return False
+
+
 def limits_text(model, table):
     """Every public operation of the table's subjects with a number parameter, once per such parameter (called
     with each extreme there, the other integer parameters at one value), and every public number field of the
@@ -704,6 +714,7 @@ def limits_text(model, table):
                 sources.append((q, part, model.classes[part], receiver))
     lines, headers = [], set()
     n_ops = n_params = n_fields = 0
+    sampled_now = sampled_subjects(model, table, subjects)
     for q, named, cls, receiver in sources:
         for m in methods_of(model, cls):
             if not table.disposed and names_widgets(m):
@@ -711,6 +722,14 @@ def limits_text(model, table):
             varied = [i for i, p in enumerate(m.params) if p.canonical in NUMBERS]
             if not varied:
                 continue
+            # An operation of a layer below is that layer's table's to try;
+            # here only on the classes whose own code overrides it.
+            only = ""
+            if not model.in_table(cls):
+                owners = [s for s, c in sampled_now if overrides_here(model, c, m.name)]
+                if not owners:
+                    continue
+                only = ", {" + ", ".join(cstr(o) for o in owners) + "}"
             n_ops += 1
             f = cls.location.file
             headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
@@ -720,7 +739,7 @@ def limits_text(model, table):
                 n_params += 1
                 lines.append(f"    limitCall<{q}>({cstr(key + ' ' + m.params[i].name)}, "
                              f"Number::{NUMBERS[m.params[i].canonical]}, []([[maybe_unused]] Fixture& f, {q}& o, "
-                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver)}; }}),")
+                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver)}; }}{only}),")
     for q, c in fields:
         for fd in number_fields(c):
             n_fields += 1
@@ -759,13 +778,15 @@ def limits_text(model, table):
 
 # ---- The listener table ---------------------------------------------------------------------------------------------
 
-# The calls by which a class sends an event type, registers the typed
-# listeners of its events, or asks whether anyone listens to one (so it sends
-# it): made by the class on itself (no receiver, or `this`).
-SENDS = re.compile(r"(?<![\w.>])(?:this->)?(?:send\w*|post\w*|notify\w*|relay|hooks|isListening|filters|"
-                   r"addTypedListeners?|addStyledListener)\s*\(")
+# The calls by which a class sends an event type or asks whether anyone
+# listens to one (so it sends it): made by the class on itself (no receiver,
+# or `this`). Registering a typed listener is no proof: a selection listener
+# takes the default selection too, which not every class sends.
+SENDS = re.compile(r"(?<![\w.>])(?:this->)?(?:send\w*|post\w*|notify\w*|relay|hooks|isListening|filters)\s*\(")
 EVENT_NAME = re.compile(r"\b(?:KIT|DND|StyledTextEvent|EventType)::(\w+)")
 DEFINITION = re.compile(r"^[A-Za-z][^\n;]*?\b(\w+)::~?\w+\s*\(", re.M)
+# The base widget's handlers of window messages and what they call.
+WINDOW_CODE = re.compile(r"^[^\n(]*::(wm\w+|button\w+|sendDrag\w*|showMenu)\s*\(")
 
 
 def event_types(root):
@@ -810,19 +831,26 @@ class SentEvents:
             self.by_folder[folder] = segments
         return self.by_folder[folder]
 
-    def of(self, cls, registered_only=False):
-        """With registered_only, only the events whose typed listeners the class registers."""
+    def of(self, cls, windowless=False):
+        """With windowless, not the events the class's window-message handlers send."""
         f = cls.location.file
         if f is None:
             return set()
         header = os.path.abspath(f.name)
         found = set()
         for segment in self.code(os.path.dirname(header)).get(cls.spelling, []):
-            if not registered_only or re.search(r"\badd(Typed|Styled)Listeners?\s*\(", segment):
+            if not windowless or not WINDOW_CODE.match(segment):
                 found |= events_in(segment, self.known)
         with open(header, encoding="utf-8") as h:
             body = h.read()[cls.extent.start.offset:cls.extent.end.offset]
         return found | events_in(body, self.known)
+
+
+def canonical_field(cls, name):
+    for f in cls.get_children():
+        if kind(f) == ci.CursorKind.FIELD_DECL and f.spelling == name:
+            return canonical(f.type)
+    return None
 
 
 def is_query(m):
@@ -845,12 +873,13 @@ def listeners_text(model, table):
         for b in model.lineage(c):
             # The base widget's window-message code runs for controls only:
             # other widgets have no window of their own.
-            events |= sent.of(b, registered_only=qualified(b) == "kit::widgets::Widget" and not control)
+            events |= sent.of(b, windowless=qualified(b) == "kit::widgets::Widget" and not control)
         n_events += len(events)
         names = ", ".join(f"kit::EventType::{e}" for e in sorted(events, key=lambda e: event_types(model.root).index(e)))
         rows.append(f"    listenerSubject<{q}>({cstr(q)}, {{{names}}}),")
         f = c.location.file
         headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+    headers.add("kit/events/Event.h")
     for q in sorted(declaring):
         cls = declaring[q]
         for m in methods_of(model, cls):
@@ -873,7 +902,15 @@ def listeners_text(model, table):
         "",
     ]
     out += [f'#include "{h}"' for h in sorted(headers)]
-    out += ["", "namespace api_calls {", "", "inline const std::vector<ListenerSubject> listenerSubjects = {"] + rows
+    names = event_types(model.root)
+    out += ["", "namespace api_calls {", "", "inline const std::map<kit::EventType, std::string> eventNames = {"]
+    out += [f"    {{kit::EventType::{n}, {cstr(n)}}}," for n in names]
+    event = model.classes.get("kit::events::Event")
+    fields = [f.spelling for f in number_fields(event)] if event is not None else []
+    out += ["};", "", "// Every public number field of an event record set to one value.",
+            "inline void setEventNumbers([[maybe_unused]] kit::events::Event& e, [[maybe_unused]] int v) {"]
+    out += [f"    e.{f} = v;" for f in fields if canonical_field(event, f) == "int"]
+    out += ["}", "", "inline const std::vector<ListenerSubject> listenerSubjects = {"] + rows
     out += ["};", "", "inline const std::vector<Query> queries = {"] + queries
     out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
     return "\n".join(out)
