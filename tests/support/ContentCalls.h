@@ -67,71 +67,75 @@ inline void fillTree(Tree* t) {
 // The widgets layer's classes: items fill their parent (the item is one of
 // its rows), composites get three children.
 inline const Content& widgetsContent() {
-    static const Content c = {
-        [](Widget* w) -> std::optional<int> {
-            if (auto* t = dynamic_cast<Table*>(w)) return fillTable(t), 3;
-            if (auto* t = dynamic_cast<Tree*>(w)) return fillTree(t), 3;
-            if (auto* l = dynamic_cast<List*>(w)) {
-                for (const char* s : {"one", "two", "three"}) l->add(s);
-                return 3;
-            }
-            if (auto* t = dynamic_cast<Text*>(w)) return t->setText(kText), static_cast<int>(kText.size());
-            if (auto* l = dynamic_cast<Link*>(w)) return l->setText("<a>one</a> two <a>three</a>"), 2;
-            if (auto* l = dynamic_cast<Label*>(w)) return l->setText("abc"), 3;
-            if (auto* b = dynamic_cast<Button*>(w)) return b->setText("abc"), 3;
-            if (auto* t = dynamic_cast<ToolBar*>(w)) {
-                for (int i = 0; i < 3; ++i) ToolItem::create(t, KIT::PUSH)->setText("tool");
-                return 3;
-            }
-            if (auto* t = dynamic_cast<CoolBar*>(w)) {
-                for (int i = 0; i < 3; ++i) CoolItem::create(t, KIT::NONE);
-                return 3;
-            }
-            if (auto* m = dynamic_cast<Menu*>(w)) {
-                for (int i = 0; i < 3; ++i) MenuItem::create(m, KIT::PUSH)->setText("item");
-                return 3;
-            }
-            if (auto* composite = dynamic_cast<Composite*>(w)) {
-                for (int i = 0; i < 3; ++i) Button::create(composite, KIT::PUSH)->setText("child");
-                return 3;
-            }
-            return std::nullopt;
-        },
-        [](Widget* w) {
-            if (auto* t = dynamic_cast<Table*>(w)) return t->removeAll(), true;
-            if (auto* t = dynamic_cast<Tree*>(w)) return t->removeAll(), true;
-            if (auto* l = dynamic_cast<List*>(w)) return l->removeAll(), true;
-            if (auto* t = dynamic_cast<Text*>(w)) return t->setText("a"), true;
-            if (auto* l = dynamic_cast<Link*>(w)) return l->setText(""), true;
-            if (auto* l = dynamic_cast<Label*>(w)) return l->setText(""), true;
-            if (auto* b = dynamic_cast<Button*>(w)) return b->setText(""), true;
-            if (auto* i = dynamic_cast<TableItem*>(w)) return i->getParent()->removeAll(), true;
-            if (auto* i = dynamic_cast<TreeItem*>(w)) return i->getParent()->removeAll(), true;
-            if (auto* column = dynamic_cast<TableColumn*>(w)) return column->getParent()->removeAll(), true;
-            if (auto* column = dynamic_cast<TreeColumn*>(w)) return column->getParent()->removeAll(), true;
-            if (auto* m = dynamic_cast<Menu*>(w)) {
-                for (const Ref<MenuItem>& i : m->getItems()) i->dispose();
-                return true;
-            }
-            if (auto* m = dynamic_cast<MenuItem*>(w)) {
-                for (const Ref<MenuItem>& i : m->getParent()->getItems()) i->dispose();
-                return true;
-            }
-            if (auto* t = dynamic_cast<ToolBar*>(w)) {
-                for (const Ref<ToolItem>& i : t->getItems()) i->dispose();
-                return true;
-            }
-            if (auto* t = dynamic_cast<ToolItem*>(w)) {
-                for (const Ref<ToolItem>& i : t->getParent()->getItems()) i->dispose();
-                return true;
-            }
-            if (auto* composite = dynamic_cast<Composite*>(w)) {
-                for (const Ref<Control>& child : composite->getChildren()) child->dispose();
-                return true;
-            }
-            if (auto* i = dynamic_cast<Item*>(w)) return i->setText(""), true;
-            return false;
-        }};
+    static const Content c = {[](Widget* w) -> std::optional<int> {
+                                  if (auto* t = dynamic_cast<Table*>(w)) return fillTable(t), 3;
+                                  if (auto* t = dynamic_cast<Tree*>(w)) return fillTree(t), 3;
+                                  if (auto* l = dynamic_cast<List*>(w)) {
+                                      for (const char* s : {"one", "two", "three"}) l->add(s);
+                                      return 3;
+                                  }
+                                  if (auto* t = dynamic_cast<Text*>(w))
+                                      return t->setText(kText), static_cast<int>(kText.size());
+                                  if (auto* l = dynamic_cast<Link*>(w))
+                                      return l->setText("<a>one</a> two <a>three</a>"), 2;
+                                  if (auto* l = dynamic_cast<Label*>(w)) return l->setText("abc"), 3;
+                                  if (auto* b = dynamic_cast<Button*>(w)) return b->setText("abc"), 3;
+                                  if (auto* t = dynamic_cast<ToolBar*>(w)) {
+                                      for (int i = 0; i < 3; ++i) ToolItem::create(t, KIT::PUSH)->setText("tool");
+                                      return 3;
+                                  }
+                                  if (auto* t = dynamic_cast<CoolBar*>(w)) {
+                                      for (int i = 0; i < 3; ++i) CoolItem::create(t, KIT::NONE);
+                                      return 3;
+                                  }
+                                  if (auto* m = dynamic_cast<Menu*>(w)) {
+                                      for (int i = 0; i < 3; ++i) MenuItem::create(m, KIT::PUSH)->setText("item");
+                                      return 3;
+                                  }
+                                  if (auto* composite = dynamic_cast<Composite*>(w)) {
+                                      for (int i = 0; i < 3; ++i)
+                                          Button::create(composite, KIT::PUSH)->setText("child");
+                                      return 3;
+                                  }
+                                  return std::nullopt;
+                              },
+                              [](Widget* w) {
+                                  if (auto* t = dynamic_cast<Table*>(w)) return t->removeAll(), true;
+                                  if (auto* t = dynamic_cast<Tree*>(w)) return t->removeAll(), true;
+                                  if (auto* l = dynamic_cast<List*>(w)) return l->removeAll(), true;
+                                  if (auto* t = dynamic_cast<Text*>(w)) return t->setText("a"), true;
+                                  if (auto* l = dynamic_cast<Link*>(w)) return l->setText(""), true;
+                                  if (auto* l = dynamic_cast<Label*>(w)) return l->setText(""), true;
+                                  if (auto* b = dynamic_cast<Button*>(w)) return b->setText(""), true;
+                                  if (auto* i = dynamic_cast<TableItem*>(w)) return i->getParent()->removeAll(), true;
+                                  if (auto* i = dynamic_cast<TreeItem*>(w)) return i->getParent()->removeAll(), true;
+                                  if (auto* column = dynamic_cast<TableColumn*>(w))
+                                      return column->getParent()->removeAll(), true;
+                                  if (auto* column = dynamic_cast<TreeColumn*>(w))
+                                      return column->getParent()->removeAll(), true;
+                                  if (auto* m = dynamic_cast<Menu*>(w)) {
+                                      for (const Ref<MenuItem>& i : m->getItems()) i->dispose();
+                                      return true;
+                                  }
+                                  if (auto* m = dynamic_cast<MenuItem*>(w)) {
+                                      for (const Ref<MenuItem>& i : m->getParent()->getItems()) i->dispose();
+                                      return true;
+                                  }
+                                  if (auto* t = dynamic_cast<ToolBar*>(w)) {
+                                      for (const Ref<ToolItem>& i : t->getItems()) i->dispose();
+                                      return true;
+                                  }
+                                  if (auto* t = dynamic_cast<ToolItem*>(w)) {
+                                      for (const Ref<ToolItem>& i : t->getParent()->getItems()) i->dispose();
+                                      return true;
+                                  }
+                                  if (auto* composite = dynamic_cast<Composite*>(w)) {
+                                      for (const Ref<Control>& child : composite->getChildren()) child->dispose();
+                                      return true;
+                                  }
+                                  if (auto* i = dynamic_cast<Item*>(w)) return i->setText(""), true;
+                                  return false;
+                              }};
     return c;
 }
 
@@ -213,8 +217,7 @@ inline LimitSample widgetLimit(std::function<Ref<kit::widgets::Widget>(kit::widg
                                std::vector<const content::Content*> layers = {&content::widgetsContent()}) {
     LimitSample s;
     s.make = [make, layers](Fixture&) -> Ref<Object> {
-        Ref<kit::widgets::Composite> holder =
-            kit::widgets::Composite::create(content::openShell(), kit::KIT::NONE);
+        Ref<kit::widgets::Composite> holder = kit::widgets::Composite::create(content::openShell(), kit::KIT::NONE);
         holder->setBounds(0, 0, 400, 300);
         holder->setLayout(kit::make<content::FillAll>());
         content::holders().push_back(holder);

@@ -104,10 +104,9 @@ inline std::vector<Extreme> extremes(Number number, int count, bool otherInts) {
     for (int other : others) {
         const std::string also = otherInts ? " other=" + std::to_string(other) : "";
         if (number == Number::Int) {
-            const std::pair<int, const char*> ints[] = {{INT_MIN, "INT_MIN"},       {-1, "-1"},
-                                                        {0, "0"},                   {count, nullptr},
-                                                        {count + 1, nullptr},       {INT_MAX / 2, "INT_MAX/2"},
-                                                        {INT_MAX, "INT_MAX"}};
+            const std::pair<int, const char*> ints[] = {
+                {INT_MIN, "INT_MIN"},       {-1, "-1"},          {0, "0"}, {count, nullptr}, {count + 1, nullptr},
+                {INT_MAX / 2, "INT_MAX/2"}, {INT_MAX, "INT_MAX"}};
             for (const auto& [i, name] : ints)
                 values.push_back({i, 0, other, (name ? std::string(name) : std::to_string(i)) + also});
         } else {
@@ -149,7 +148,8 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
             for (const Extreme& v : extremes(c.number, count, c.hasOtherInts())) {
                 const LimitSample* s = &sample;
                 const LimitCall* call = &c;
-                steps.push_back({name + ": " + c.key + "=" + v.text, [s, call, v]() -> std::string {
+                steps.push_back({name + ": " + c.key + "=" + v.text,
+                                 [s, call, v]() -> std::string {
                                      Fixture f;
                                      Ref<Object> o = s->make(f);
                                      std::string what = limitVerdict([&] { call->run(f, o.get(), v); });
@@ -187,6 +187,5 @@ inline std::vector<std::string> limitProblems(const std::vector<Subject>& subjec
         EXPECT_EQ(::api_calls::lines(::api_calls::limitProblems(limitSubjects, limitSamples())), "");        \
     }                                                                                                        \
     TEST(Suite, EveryNumberAtItsLimitsEndsInAnAnswer) { supervised::expectClean(RunName, pendingLimits()); } \
-    const bool registered##Suite = (supervised::runs()[RunName] =                                            \
-                                        [] { return ::api_calls::limitSteps(limitCalls, limitSamples()); },  \
-                                    true);
+    const bool registered##Suite = (                                                                         \
+        supervised::runs()[RunName] = [] { return ::api_calls::limitSteps(limitCalls, limitSamples()); }, true);

@@ -174,25 +174,25 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
         if (++told > 1) return;
         toldAfter = 0;
         switch (run.change) {
-            case Change::DisposeWidget: s.widget->dispose(); break;
-            case Change::DisposeShell: s.shell->dispose(); break;
-            case Change::DisposeOtherShell: s.other->dispose(); break;
-            case Change::Empty:
-                if (!s.widget->isDisposed()) content::empty(s.widget.get(), layers);
-                break;
-            case Change::RemoveListeners:
-                if (!s.widget->isDisposed()) {
-                    s.widget->removeListener(run.type, first.get());
-                    s.widget->removeListener(run.type, second.get());
-                }
-                break;
-            case Change::RemoveFilters:
-                display->removeFilter(run.type, first.get());
-                display->removeFilter(run.type, second.get());
-                break;
-            case Change::Throw: throw ListenerFailed();
-            case Change::LowNumbers: setNumbers(*e, INT_MIN); break;
-            case Change::HighNumbers: setNumbers(*e, INT_MAX); break;
+        case Change::DisposeWidget: s.widget->dispose(); break;
+        case Change::DisposeShell: s.shell->dispose(); break;
+        case Change::DisposeOtherShell: s.other->dispose(); break;
+        case Change::Empty:
+            if (!s.widget->isDisposed()) content::empty(s.widget.get(), layers);
+            break;
+        case Change::RemoveListeners:
+            if (!s.widget->isDisposed()) {
+                s.widget->removeListener(run.type, first.get());
+                s.widget->removeListener(run.type, second.get());
+            }
+            break;
+        case Change::RemoveFilters:
+            display->removeFilter(run.type, first.get());
+            display->removeFilter(run.type, second.get());
+            break;
+        case Change::Throw: throw ListenerFailed();
+        case Change::LowNumbers: setNumbers(*e, INT_MIN); break;
+        case Change::HighNumbers: setNumbers(*e, INT_MAX); break;
         }
     });
     if (filter) {
@@ -217,8 +217,7 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
     if (!what.empty()) what = "the trigger " + what;
     const std::string eventName = names.count(run.type) ? names.at(run.type) : std::to_string(int(run.type));
     if (what.empty() && told == 0) what = "the trigger did not send " + eventName;
-    if (what.empty() && (run.change == Change::RemoveListeners || run.change == Change::RemoveFilters) &&
-        toldAfter > 0)
+    if (what.empty() && (run.change == Change::RemoveListeners || run.change == Change::RemoveFilters) && toldAfter > 0)
         what = "a removed listener was told again";
     // The widget answers its own queries, or is disposed.
     if (what.empty() && !s.widget->isDisposed()) {

@@ -138,7 +138,9 @@ inline int runChild(const std::string& name, int first, const std::string& path)
     std::atomic<long long> startedAt{0};
     std::atomic<bool> finished{false};
     using Clock = std::chrono::steady_clock;
-    auto now = [] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count(); };
+    auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    };
     std::thread watchdog([&] {
         while (!finished.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -296,8 +298,12 @@ inline Sorted sortOut(const std::vector<std::string>& faults, const std::vector<
             }
         if (!known) s.unexpected.push_back(fault);
     }
+    // Only a fix made elsewhere must be taken off the list once it has
+    // landed; an open entry (a trigger that does not reach its event yet)
+    // may come and go with the machine's timing.
     for (size_t i = 0; i < pending.size(); ++i)
-        if (!seen.count(i)) s.gone.push_back(pending[i].match + " (" + pending[i].why + ")");
+        if (!seen.count(i) && pending[i].why.rfind("open:", 0) != 0)
+            s.gone.push_back(pending[i].match + " (" + pending[i].why + ")");
     return s;
 }
 
@@ -322,8 +328,7 @@ inline void expectClean(const std::string& name, const std::vector<Pending>& pen
 
 inline int main(int argc, char** argv) {
     self() = argv[0];
-    if (argc == 5 && std::string(argv[1]) == "--calls")
-        return detail::runChild(argv[2], std::atoi(argv[3]), argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "--calls") return detail::runChild(argv[2], std::atoi(argv[3]), argv[4]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

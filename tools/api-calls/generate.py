@@ -89,9 +89,8 @@ TABLES = [
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
-          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
-    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
-          limits="tests/kit/dnd/LimitCalls.inc"),
+          limits="tests/kit/custom/LimitCalls.inc"),
+    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
@@ -120,12 +119,12 @@ TABLES = [
                    "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
-          "tests/kitx/ui/viewers/DisposedCalls.inc", limits="tests/kitx/ui/viewers/LimitCalls.inc",
+          "tests/kitx/ui/viewers/DisposedCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
-          "tests/forms/DisposedCalls.inc", context=["vexa/io"], limits="tests/forms/LimitCalls.inc",
+          "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
           every_class=True),

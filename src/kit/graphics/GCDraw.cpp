@@ -211,7 +211,8 @@ void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         return;
     }
     x = kithelper::saturatingSub(x, strokeShift(d));
-    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth, arcHeight);
+    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
+              arcHeight);
 }
 
 void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
@@ -223,7 +224,8 @@ void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         return;
     }
     x = kithelper::saturatingSub(x, fillShift(d));
-    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth, arcHeight);
+    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
+              arcHeight);
 }
 
 namespace {
@@ -363,7 +365,8 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
     x = kithelper::saturatingSub(x, strokeShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Arc(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x, p2.y);
+    Arc(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
+        p2.y);
 }
 
 void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
@@ -391,7 +394,8 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
     x = kithelper::saturatingSub(x, fillShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Pie(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x, p2.y);
+    Pie(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
+        p2.y);
 }
 
 // ---- Paths ---------------------------------------------------------------------------------

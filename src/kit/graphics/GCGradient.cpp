@@ -69,7 +69,8 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
     }
     HDC hdc = handle;
     if (OS::IsWinNT && GetROP2(hdc) != R2_XORPEN && GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASPRINTER) {
-        TRIVERTEX vertices[2] = {vertex(x, y, from), vertex(kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height), to)};
+        TRIVERTEX vertices[2] = {vertex(x, y, from),
+                                 vertex(kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height), to)};
         GRADIENT_RECT rect{0, 1};
         if (GradientFill(hdc, vertices, 2, &rect, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H)) return;
     }

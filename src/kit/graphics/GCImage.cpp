@@ -250,7 +250,8 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
         srcWidth = destWidth = imgWidth;
         srcHeight = destHeight = imgHeight;
     } else {
-        if (int64_t{srcX} + srcWidth > imgWidth || int64_t{srcY} + srcHeight > imgHeight) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (int64_t{srcX} + srcWidth > imgWidth || int64_t{srcY} + srcHeight > imgHeight)
+            KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && destWidth == imgWidth && srcHeight == destHeight &&
                  destHeight == imgHeight;
     }

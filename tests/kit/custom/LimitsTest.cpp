@@ -50,28 +50,29 @@ namespace {
 
 // The custom widgets' content: text, labels, a tree of rows.
 const content::Content& customContent() {
-    static const content::Content c = {
-        [](Widget* w) -> std::optional<int> {
-            if (auto* t = dynamic_cast<StyledText*>(w))
-                return t->setText(content::kText), static_cast<int>(content::kText.size());
-            if (auto* l = dynamic_cast<CLabel*>(w)) return l->setText("abc"), 3;
-            if (auto* t = dynamic_cast<TableTree*>(w)) {
-                for (int i = 0; i < 3; ++i) {
-                    Ref<TableTreeItem> item = TableTreeItem::create(t, KIT::NONE);
-                    item->setText("node");
-                    TableTreeItem::createChild(item.get(), KIT::NONE)->setText("leaf");
-                }
-                return 3;
-            }
-            return std::nullopt;
-        },
-        [](Widget* w) {
-            if (auto* t = dynamic_cast<StyledText*>(w)) return t->setText("a"), true;
-            if (auto* l = dynamic_cast<CLabel*>(w)) return l->setText(""), true;
-            if (auto* t = dynamic_cast<TableTree*>(w)) return t->removeAll(), true;
-            if (auto* i = dynamic_cast<TableTreeItem*>(w)) return i->getParent()->removeAll(), true;
-            return false;
-        }};
+    static const content::Content c = {[](Widget* w) -> std::optional<int> {
+                                           if (auto* t = dynamic_cast<StyledText*>(w))
+                                               return t->setText(content::kText),
+                                                      static_cast<int>(content::kText.size());
+                                           if (auto* l = dynamic_cast<CLabel*>(w)) return l->setText("abc"), 3;
+                                           if (auto* t = dynamic_cast<TableTree*>(w)) {
+                                               for (int i = 0; i < 3; ++i) {
+                                                   Ref<TableTreeItem> item = TableTreeItem::create(t, KIT::NONE);
+                                                   item->setText("node");
+                                                   TableTreeItem::createChild(item.get(), KIT::NONE)->setText("leaf");
+                                               }
+                                               return 3;
+                                           }
+                                           return std::nullopt;
+                                       },
+                                       [](Widget* w) {
+                                           if (auto* t = dynamic_cast<StyledText*>(w)) return t->setText("a"), true;
+                                           if (auto* l = dynamic_cast<CLabel*>(w)) return l->setText(""), true;
+                                           if (auto* t = dynamic_cast<TableTree*>(w)) return t->removeAll(), true;
+                                           if (auto* i = dynamic_cast<TableTreeItem*>(w))
+                                               return i->getParent()->removeAll(), true;
+                                           return false;
+                                       }};
     return c;
 }
 
@@ -92,17 +93,126 @@ const LimitSamples& limitSamples() {
              content::fill(tree.get(), {&customContent()});
              return tree->getItems()[1];
          })},
-        {"kit::zentavo::LinkText", custom([](Composite* p) {
-             return kit::zentavo::LinkText::create(p, KIT::NONE, "https://example.invalid/");
-         })},
+        {"kit::zentavo::LinkText",
+         custom([](Composite* p) { return kit::zentavo::LinkText::create(p, KIT::NONE, "https://example.invalid/"); })},
     };
     return s;
 }
 
-// Faults in files changed on other branches at the same time; each entry goes
-// once that branch has landed.
+// PENDING: faults this table finds in files changed on other branches at
+// the same time ("fixed on another branch": the entry goes once that branch
+// has landed, and the test says so), and open ones with their reason.
 const std::vector<supervised::Pending>& pendingLimits() {
-    static const std::vector<supervised::Pending> p = {};
+    static const std::vector<supervised::Pending> p = {
+        {"kit::custom::StyledText: StyledText.getText(int, int) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.getText(int, int) end",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setSelection(int, int) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setSelection(int, int) end",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setSelectionRange(int, int) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setStyleRanges(int, int, const vector<int>*, const "
+         "vector<Ref<StyleRange>>*) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setStyleRanges(int, int, const vector<int>*, const "
+         "vector<Ref<StyleRange>>*) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.replaceStyleRanges(int, int, const vector<Ref<StyleRange>>&) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.replaceStyleRanges(int, int, const vector<Ref<StyleRange>>&) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setHorizontalIndex(int) index",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setLineSpacing(int) spacing",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setMargins(int, int, int, int) left",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setMargins(int, int, int, int) top",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setMargins(int, int, int, int) right",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setMargins(int, int, int, int) bottom",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setTabs(int) tabs", "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setIndent(int) indent",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.redrawRange(int, int, bool) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.redrawRange(int, int, bool) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.setLineIndent(int, int, int) indent",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: StyledText.redrawLines(int, int) lineCount",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: Control.computeSize(int, int, bool) wHint",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: Control.redrawArea(int, int, int, int, bool) x",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: Control.redrawArea(int, int, int, int, bool) y",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: Control.redrawArea(int, int, int, int, bool) width",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::StyledText: Control.redrawArea(int, int, int, int, bool) height",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::TableTree: Control.computeSize(int, int, bool) wHint",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::custom::TableTree: Control.computeSize(int, int, bool) hHint",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.getText(int, int) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.getText(int, int) end",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setSelection(int, int) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setSelection(int, int) end",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setSelectionRange(int, int) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setStyleRanges(int, int, const vector<int>*, const "
+         "vector<Ref<StyleRange>>*) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setStyleRanges(int, int, const vector<int>*, const "
+         "vector<Ref<StyleRange>>*) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.replaceStyleRanges(int, int, const vector<Ref<StyleRange>>&) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.replaceStyleRanges(int, int, const vector<Ref<StyleRange>>&) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setHorizontalIndex(int) index",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setLineSpacing(int) spacing",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setMargins(int, int, int, int) left",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setMargins(int, int, int, int) top",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setMargins(int, int, int, int) right",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setTabs(int) tabs", "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setIndent(int) indent",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.redrawRange(int, int, bool) start",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.redrawRange(int, int, bool) length",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.setLineIndent(int, int, int) indent",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: StyledText.redrawLines(int, int) lineCount",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: Control.computeSize(int, int, bool) wHint",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: Control.redrawArea(int, int, int, int, bool) x",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: Control.redrawArea(int, int, int, int, bool) y",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: Control.redrawArea(int, int, int, int, bool) width",
+         "fixed on another branch (custom74: custom widgets)"},
+        {"kit::zentavo::LinkText: Control.redrawArea(int, int, int, int, bool) height",
+         "fixed on another branch (custom74: custom widgets)"},
+    };
     return p;
 }
 

@@ -86,14 +86,14 @@ const LimitSamples& limitSamples() {
                                           return r;
                                       },
                                       1)},
-        {"kit::graphics::TextLayout", value<TextLayout>(
-                                          [] {
-                                              Ref<TextLayout> l = TextLayout::create(sampleDevice());
-                                              l->setText(kText);
-                                              return l;
-                                          },
-                                          static_cast<int>(kText.size()),
-                                          [](TextLayout& l) { l.draw(canvasGC().get(), 0, 0); })},
+        {"kit::graphics::TextLayout",
+         value<TextLayout>(
+             [] {
+                 Ref<TextLayout> l = TextLayout::create(sampleDevice());
+                 l->setText(kText);
+                 return l;
+             },
+             static_cast<int>(kText.size()), [](TextLayout& l) { l.draw(canvasGC().get(), 0, 0); })},
         {"kit::graphics::Transform", value<Transform>([] { return Transform::create(sampleDevice()); }, 6)},
         {"kit::graphics::FontData", value<FontData>([] { return kit::make<FontData>("Tahoma", 10, KIT::NORMAL); }, 10,
                                                     [](FontData& d) {
@@ -105,19 +105,46 @@ const LimitSamples& limitSamples() {
                                                     })},
         {"kit::graphics::ImageData",
          value<ImageData>([] { return kit::make<ImageData>(8, 8, 24, kit::make<PaletteData>(0xFF, 0xFF00, 0xFF0000)); },
-                          8, [](ImageData& d) { Image::fromImageData(sampleDevice(), Ref<ImageData>(&d))->dispose(); })},
+                          8,
+                          [](ImageData& d) { Image::fromImageData(sampleDevice(), Ref<ImageData>(&d))->dispose(); })},
         {"kit::graphics::PaletteData",
-         value<PaletteData>([] { return kit::make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(1, 2, 3), RGB(9, 9, 9)}); },
-                            3)},
-        {"kit::graphics::Rectangle", value<kit::graphics::Rectangle>([] { return kit::make<kit::graphics::Rectangle>(1, 2, 3, 4); }, 3)},
+         value<PaletteData>(
+             [] {
+                 return kit::make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(1, 2, 3), RGB(9, 9, 9)});
+             },
+             3)},
+        {"kit::graphics::Rectangle",
+         value<kit::graphics::Rectangle>([] { return kit::make<kit::graphics::Rectangle>(1, 2, 3, 4); }, 3)},
     };
     return s;
 }
 
-// Faults in files changed on other branches at the same time; each entry goes
-// once that branch has landed.
+// PENDING: faults this table finds in files changed on other branches at
+// the same time ("fixed on another branch": the entry goes once that branch
+// has landed, and the test says so), and open ones with their reason.
 const std::vector<supervised::Pending>& pendingLimits() {
-    static const std::vector<supervised::Pending> p = {};
+    static const std::vector<supervised::Pending> p = {
+        {"kit::graphics::Device: Device.computePixels(float) height",
+         "fixed on another branch (widgets76: Device, FontData)"},
+        {"kit::graphics::FontData: FontData.setHeight(int) height",
+         "fixed on another branch (widgets76: Device, FontData)"},
+        {"kit::graphics::FontData: FontData.setHeightF(float) height",
+         "fixed on another branch (widgets76: Device, FontData)"},
+        {"kit::graphics::TextLayout: TextLayout.setAscent(int) ascent",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.setDescent(int) descent",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.setIndent(int) indent",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.setSpacing(int) spacing",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.draw(GC*, int, int) y",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.drawWithSelection(GC*, int, int, int, int, Color*, Color*) y",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) y",
+         "fixed on another branch (custom74: TextLayout)"},
+    };
     return p;
 }
 

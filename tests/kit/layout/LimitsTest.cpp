@@ -54,31 +54,35 @@ void exercise(kit::widgets::Layout* layout) {
 
 template <class L>
 api_calls::LimitSample layoutSample() {
-    return {[](api_calls::Fixture&) -> Ref<Object> {
-                newHost();
-                scene().layout = kit::make<L>();
-                return scene().layout;
-            },
-            3, [](Object* o) { exercise(dynamic_cast<kit::widgets::Layout*>(o)); }};
+    api_calls::LimitSample s;
+    s.make = [](api_calls::Fixture&) -> Ref<Object> {
+        newHost();
+        scene().layout = kit::make<L>();
+        return scene().layout;
+    };
+    s.count = 3;
+    s.exercise = [](Object* o) { exercise(dynamic_cast<kit::widgets::Layout*>(o)); };
+    return s;
 }
 
 // Layout data on every child, under the layout it belongs to; the sample is
 // the first child's data (`data` makes one).
 template <class L, class D>
 api_calls::LimitSample dataSample(Ref<Object> (*data)(FakeHost&, size_t)) {
-    return {[data](api_calls::Fixture&) -> Ref<Object> {
-                FakeHost& host = newHost();
-                scene().layout = kit::make<L>();
-                for (size_t i = 0; i < host.owned.size(); ++i) host.child(i).data = data(host, i);
-                return host.child(0).data;
-            },
-            3, [](Object*) { exercise(scene().layout.get()); }};
+    api_calls::LimitSample s;
+    s.make = [data](api_calls::Fixture&) -> Ref<Object> {
+        FakeHost& host = newHost();
+        scene().layout = kit::make<L>();
+        for (size_t i = 0; i < host.owned.size(); ++i) host.child(i).data = data(host, i);
+        return host.child(0).data;
+    };
+    s.count = 3;
+    s.exercise = [](Object*) { exercise(scene().layout.get()); };
+    return s;
 }
 
 Ref<Object> fillData(FakeHost&, size_t) { return kit::make<kit::layout::FillData>(); }
-Ref<Object> gridData(FakeHost&, size_t) {
-    return kit::make<kit::layout::GridData>(kit::layout::GridData::FILL_BOTH);
-}
+Ref<Object> gridData(FakeHost&, size_t) { return kit::make<kit::layout::GridData>(kit::layout::GridData::FILL_BOTH); }
 // Each child attached to the form's sides and to the child before it.
 Ref<Object> formData(FakeHost& host, size_t i) {
     auto d = kit::make<kit::layout::FormData>(30, 20);
@@ -147,10 +151,60 @@ const std::vector<LimitCall>& allLimitCalls() {
     return all;
 }
 
-// Faults of files changed on other branches at the same time; each goes
-// once that branch has landed.
+// PENDING: faults this table finds in files changed on other branches at
+// the same time ("fixed on another branch": the entry goes once that branch
+// has landed, and the test says so).
 const std::vector<supervised::Pending>& pendingLimits() {
-    static const std::vector<supervised::Pending> p = {};
+    static const std::vector<supervised::Pending> p = {
+        {"kit::custom::StackLayout: StackLayout.marginWidth", "fixed on another branch (custom74: layouts)"},
+        {"kit::custom::StackLayout: StackLayout.marginHeight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FillLayout: FillLayout.marginWidth", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FillLayout: FillLayout.marginHeight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FillLayout: FillLayout.spacing", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FillLayout: Layout.children's preferred size", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.divide(int) value",
+         "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.gcd(int, int) m", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.gcd(int, int) n", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.minus(int) value", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.plus(int) value", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.numerator", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.denominator", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormAttachment: FormAttachment.offset", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormData: FormData.width", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormData: FormData.height", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginWidth", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginHeight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginLeft", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginTop", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginRight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::FormLayout: FormLayout.marginBottom", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.widthHint", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.heightHint", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.horizontalIndent", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.verticalIndent", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.verticalSpan", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.minimumWidth", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridData: GridData.minimumHeight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.layoutGrid(LayoutHost&, Placement, int, int, int, int, bool) width",
+         "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.layoutGrid(LayoutHost&, Placement, int, int, int, int, bool) height",
+         "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: HostedLayout.computeSize(LayoutHost&, int, int, bool) wHint",
+         "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: HostedLayout.computeSize(LayoutHost&, int, int, bool) hHint",
+         "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.numColumns", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginWidth", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginHeight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginLeft", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginTop", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginRight", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.marginBottom", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.horizontalSpacing", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: GridLayout.verticalSpacing", "fixed on another branch (custom74: layouts)"},
+        {"kit::layout::GridLayout: Layout.children's preferred size", "fixed on another branch (custom74: layouts)"},
+    };
     return p;
 }
 
@@ -158,8 +212,8 @@ TEST(LayoutLimits, TheTableCoversEveryClass) { EXPECT_EQ(lines(limitProblems(lim
 
 TEST(LayoutLimits, EveryNumberAtItsLimitsEndsInAnAnswer) { supervised::expectClean("layouts", pendingLimits()); }
 
-const bool registered =
-    (supervised::runs()["layouts"] = [] { return limitSteps(allLimitCalls(), limitSamples()); }, true);
+const bool registered = (
+    supervised::runs()["layouts"] = [] { return limitSteps(allLimitCalls(), limitSamples()); }, true);
 
 }  // namespace
 
