@@ -70,6 +70,21 @@ inline Runs& runs() {
     return r;
 }
 
+// QL_CALLS_ONLY=TEXT runs only the steps whose name contains TEXT and prints
+// every fault they find, pending ones included: for working on a few steps.
+inline const char* only() { return std::getenv("QL_CALLS_ONLY"); }
+
+// The steps of the run `name`, the same list in the parent and its children.
+inline Steps stepsOf(const std::string& name) {
+    Steps all = runs().at(name)();
+    const char* text = only();
+    if (!text) return all;
+    Steps some;
+    for (Step& s : all)
+        if (s.name.find(text) != std::string::npos) some.push_back(std::move(s));
+    return some;
+}
+
 inline std::string& self() {
     static std::string s;
     return s;
@@ -130,9 +145,8 @@ inline std::string oneLine(std::string s) {
 }
 
 inline int runChild(const std::string& name, int first, const std::string& path) {
-    auto it = runs().find(name);
-    if (it == runs().end()) return 99;
-    const Steps steps = it->second();
+    if (!runs().count(name)) return 99;
+    const Steps steps = stepsOf(name);
     Progress progress(path);
     std::atomic<int> current{-1};
     std::atomic<long long> startedAt{0};
@@ -213,7 +227,7 @@ inline int system(const std::string& command) {
 // faults are the steps' own and one per step that stopped a child.
 inline Result supervise(const std::string& name) {
     Result r;
-    const Steps steps = runs().at(name)();
+    const Steps steps = stepsOf(name);
     const size_t total = steps.size();
     size_t first = 0;
     static int counter = 0;
@@ -319,6 +333,7 @@ inline void expectClean(const std::string& name, const std::vector<Pending>& pen
     const Result r = supervise(name);
     const Sorted s = sortOut(r.faults, pending);
     EXPECT_GT(r.steps, 0);
+    if (only()) std::printf("faults:%s\n", lines(r.faults).c_str());
     EXPECT_EQ(lines(s.unexpected), "") << s.unexpected.size() << " unexpected of " << r.faults.size() << " faults in "
                                        << r.steps << " steps";
     EXPECT_EQ(lines(s.gone), "") << "pending faults that no longer happen: remove them from the list";

@@ -124,12 +124,6 @@ const LimitSamples& limitSamples() {
 // has landed, and the test says so), and open ones with their reason.
 const std::vector<supervised::Pending>& pendingLimits() {
     static const std::vector<supervised::Pending> p = {
-        {"kit::graphics::Device: Device.computePixels(float) height",
-         "fixed on another branch (widgets76: Device, FontData)"},
-        {"kit::graphics::FontData: FontData.setHeight(int) height",
-         "fixed on another branch (widgets76: Device, FontData)"},
-        {"kit::graphics::FontData: FontData.setHeightF(float) height",
-         "fixed on another branch (widgets76: Device, FontData)"},
         {"kit::graphics::TextLayout: TextLayout.setAscent(int) ascent",
          "fixed on another branch (custom74: TextLayout)"},
         {"kit::graphics::TextLayout: TextLayout.setDescent(int) descent",
