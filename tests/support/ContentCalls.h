@@ -162,7 +162,11 @@ inline Shell* openShell() {
     return s.get();
 }
 
-// Gives every child the whole client area.
+// Gives every child the whole client area, after asking its preferred size
+// as every real layout does (what a child has been given, a sash width or a
+// margin, goes into that size). A child already there is not moved: moving a
+// control makes the system measure and paint its frame again, which is most
+// of what laying out a sample costs.
 class FillAll : public Layout {
 public:
     kit::graphics::Point computeSize(Composite*, int wHint, int hHint, bool) override {
@@ -170,8 +174,12 @@ public:
     }
     void layout(Composite* composite, bool) override {
         const kit::graphics::Rectangle area = composite->getClientArea();
-        for (const Ref<Control>& child : composite->getChildren())
-            child->setBounds(area.x, area.y, area.width, area.height);
+        for (const Ref<Control>& child : composite->getChildren()) {
+            (void)child->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+            const kit::graphics::Rectangle now = child->getBounds();
+            if (now.x != area.x || now.y != area.y || now.width != area.width || now.height != area.height)
+                child->setBounds(area.x, area.y, area.width, area.height);
+        }
     }
 };
 
@@ -232,6 +240,10 @@ inline LimitSample widgetLimit(std::function<Ref<kit::widgets::Widget>(kit::widg
         content::layOutAndPaint(w);
         if (auto* c = dynamic_cast<kit::widgets::Control*>(w); c && !c->isDisposed())
             if (kit::widgets::Composite* parent = c->getParent()) content::layOutAndPaint(parent);
+    };
+    s.alive = [](Object* o) {
+        auto* w = dynamic_cast<kit::widgets::Widget*>(o);
+        return w && !w->isDisposed();
     };
     s.dispose = [](Object* o) {
         for (const Ref<kit::widgets::Control>& holder : content::holders()) holder->dispose();

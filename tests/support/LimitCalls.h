@@ -4,11 +4,19 @@
 // parameter, once per such parameter, and every public number field of the
 // layouts and layout data. The test gives a live sample with content per
 // class (and its count: items, characters, children); each call is made on a
-// fresh sample once per extreme (INT_MIN, -1, 0, the count, the count + 1,
+// sample once per extreme (INT_MIN, -1, 0, the count, the count + 1,
 // INT_MAX / 2, INT_MAX; for a floating-point number NaN, the infinities, -1,
 // 0, 3e9 and 1e39), the other integer parameters at 0 and, where there are
-// any, at 1 too (an overflow often needs a start past 0). The sample is then
-// laid out and painted.
+// any, at 1 (an overflow often needs a start past 0) and at -1 (the toolkit's
+// DEFAULT, which sends a size or a hint down another path) too. The sample is
+// then laid out and painted.
+//
+// The values of one operation share a sample: it is made before the first,
+// and made again after a value that ended in a fault or disposed it. An
+// operation that only answers (a const one, or one that gets, asks or
+// computes) leaves it as it was: the next operation keeps it, and it is laid
+// out and painted only after the last value. Making a widget with content
+// and painting it costs far more than a call.
 //
 // A call must end in an answer: it returns, or raises one of the toolkit's
 // errors (its index, argument or other error). Anything else is a fault: an
@@ -23,6 +31,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +61,8 @@ struct LimitCall {
     // The samples (class names) an operation of a layer below is tried on
     // here: those whose own class overrides it. Empty: every sample.
     std::vector<std::string> only = {};
+    // The operation only answers about the object (see above).
+    bool reads = false;
 
     void run(Fixture& f, Object* o, const Extreme& v) const { thunk(body, f, o, v); }
     bool appliesTo(const std::string& sample, Object* o) const {
@@ -81,6 +92,13 @@ LimitCall limitCall(const char* key, Number number, void (*body)(Fixture&, C&, c
     return {key, number, false, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body), std::move(only)};
 }
 template <class C>
+LimitCall limitQuery(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&),
+                     std::vector<std::string> only = {}) {
+    LimitCall c = limitCall<C>(key, number, body, std::move(only));
+    c.reads = true;
+    return c;
+}
+template <class C>
 LimitCall limitField(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
     return {key, number, true, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body)};
 }
@@ -95,12 +113,14 @@ struct LimitSample {
     std::function<int()> counted = nullptr;
     std::function<void(Object*)> exercise = [](Object*) {};
     std::function<void(Object*)> dispose = [](Object*) {};
+    // False once a call has disposed the sample.
+    std::function<bool(Object*)> alive = [](Object*) { return true; };
 };
 using LimitSamples = std::map<std::string, LimitSample>;
 
 inline std::vector<Extreme> extremes(Number number, int count, bool otherInts) {
     std::vector<Extreme> values;
-    const std::vector<int> others = otherInts ? std::vector<int>{0, 1} : std::vector<int>{0};
+    const std::vector<int> others = otherInts ? std::vector<int>{0, 1, -1} : std::vector<int>{0};
     for (int other : others) {
         const std::string also = otherInts ? " other=" + std::to_string(other) : "";
         if (number == Number::Int) {
@@ -135,8 +155,40 @@ inline std::string limitVerdict(const std::function<void()>& body) {
     }
 }
 
+// The sample the steps of a run share (see above): one at a time, in the
+// process that runs the steps.
+struct SharedSample {
+    const LimitSample* sample = nullptr;
+    std::unique_ptr<Fixture> fixture;
+    Ref<Object> object;
+    bool changed = false;  // a call that does more than answer was made on it
+
+    void drop() {
+        if (object) limitVerdict([&] { sample->dispose(object.get()); });
+        object = nullptr;
+        fixture.reset();
+        sample = nullptr;
+    }
+    // The sample of `s` for a call; a fresh one when `fresh` and it is not
+    // as made.
+    Object* get(const LimitSample* s, bool fresh) {
+        if (sample != s || !object || (fresh && changed) || !s->alive(object.get())) {
+            drop();
+            fixture = std::make_unique<Fixture>();
+            sample = s;
+            object = s->make(*fixture);
+            changed = false;
+        }
+        return object.get();
+    }
+};
+inline SharedSample& sharedSample() {
+    static SharedSample s;
+    return s;
+}
+
 // The steps of a layer's integer run: every call that applies to a sample,
-// with every extreme, on a fresh sample each.
+// with every extreme.
 inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const LimitSamples& samples) {
     supervised::Steps steps;
     for (const auto& [name, sample] : samples) {
@@ -145,19 +197,23 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
         const int count = sample.counted ? sample.counted() : sample.count;
         for (const LimitCall& c : calls) {
             if (!c.appliesTo(name, probe.get())) continue;
-            for (const Extreme& v : extremes(c.number, count, c.hasOtherInts())) {
+            const std::vector<Extreme> values = extremes(c.number, count, c.hasOtherInts());
+            for (size_t i = 0; i < values.size(); ++i) {
                 const LimitSample* s = &sample;
                 const LimitCall* call = &c;
-                steps.push_back({name + ": " + c.key + "=" + v.text,
-                                 [s, call, v]() -> std::string {
-                                     Fixture f;
-                                     Ref<Object> o = s->make(f);
-                                     std::string what = limitVerdict([&] { call->run(f, o.get(), v); });
-                                     if (what.empty()) {
-                                         what = limitVerdict([&] { s->exercise(o.get()); });
+                const bool first = i == 0, last = i + 1 == values.size();
+                steps.push_back({name + ": " + c.key + "=" + values[i].text,
+                                 [s, call, v = values[i], first, last]() -> std::string {
+                                     SharedSample& shared = sharedSample();
+                                     Object* o = shared.get(s, first && !call->reads);
+                                     if (!call->reads) shared.changed = true;
+                                     std::string what = limitVerdict([&] { call->run(*shared.fixture, o, v); });
+                                     if (what.empty() && (!call->reads || last)) {
+                                         what = limitVerdict([&] { s->exercise(o); });
                                          if (!what.empty()) what = "laid out and painted after it: " + what;
                                      }
-                                     limitVerdict([&] { s->dispose(o.get()); });
+                                     // What follows a fault gets a sample of its own.
+                                     if (!what.empty()) shared.drop();
                                      return what;
                                  },
                                  name + ": " + c.key});

@@ -196,6 +196,7 @@ class Method:
     const: bool
     discard: bool  # [[nodiscard]]
     result_header: str  # the header (under src/) of the class the result names, or None
+    result: str = "void"  # the result type, fully qualified
 
     def signature(self):
         return f"{self.name}({', '.join(short(p.written) for p in self.params)})"
@@ -396,7 +397,7 @@ def methods_of(model, cls):
                                                          re.search(r"\btag[A-Z]", canonical(a.type)) for a in args):
             continue
         out.append(Method(qualified(cls), m.spelling, [param_of(a) for a in args], m.is_const_method(),
-                          is_nodiscard(m), header_of(m.result_type, strict=False)))
+                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type)))
     return out
 
 
@@ -631,6 +632,14 @@ def number_expr(p, varied):
     return "v.other" if p.canonical == "int" else p.expr
 
 
+def reads_only(m):
+    """Whether an operation only answers about the object: a const one, or one that asks (gets, tests, finds,
+    computes, measures or maps a point) and answers something. The integer test keeps its sample for it and paints
+    only after its last value."""
+    asks = r"(get|is|has|compute|indexOf|contains|intersects|find|textExtent|minimum|to)([A-Z]|$)"
+    return m.const or (m.result != "void" and re.match(asks, m.name) is not None)
+
+
 def limits_call_text(m, at, receiver="o"):
     args = ", ".join(number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
                      p.expr for i, p in enumerate(m.params))
@@ -736,7 +745,8 @@ def limits_text(model, table):
             key = f"{shortname(named)}.{m.signature()}"
             for i in varied:
                 n_params += 1
-                lines.append(f"    limitCall<{q}>({cstr(key + ' ' + m.params[i].name)}, "
+                maker = "limitQuery" if reads_only(m) else "limitCall"
+                lines.append(f"    {maker}<{q}>({cstr(key + ' ' + m.params[i].name)}, "
                              f"Number::{NUMBERS[m.params[i].canonical]}, []([[maybe_unused]] Fixture& f, {q}& o, "
                              f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver)}; }}{only}),")
     for q, c in fields:
@@ -750,7 +760,7 @@ def limits_text(model, table):
                          f"o.{fd.spelling} = {value}; }}),")
     stubs = stubs_for(model, table, lines)
     # A class none of whose classes has a call here needs no sample.
-    called = set(re.findall(r"limit(?:Call|Field)<([\w:]+)>", "\n".join(lines)))
+    called = set(re.findall(r"limit(?:Call|Query|Field)<([\w:]+)>", "\n".join(lines)))
     sampled = [(q, c) for q, c in sampled_subjects(model, table, subjects)
                if called & {qualified(b) for b in model.lineage(c)}]
     folders = ", ".join(f"src/{f}" for f in table.folders)

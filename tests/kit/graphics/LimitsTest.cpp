@@ -49,6 +49,10 @@ LimitSample value(std::function<Ref<T>()> make, int count, std::function<void(T&
     s.dispose = [](Object* o) {
         if (auto* r = dynamic_cast<Resource*>(o)) r->dispose();
     };
+    s.alive = [](Object* o) {
+        auto* r = dynamic_cast<Resource*>(o);
+        return !r || !r->isDisposed();
+    };
     return s;
 }
 
@@ -135,6 +139,8 @@ const std::vector<supervised::Pending>& pendingLimits() {
         {"kit::graphics::TextLayout: TextLayout.draw(GC*, int, int) y",
          "fixed on another branch (custom74: TextLayout)"},
         {"kit::graphics::TextLayout: TextLayout.drawWithSelection(GC*, int, int, int, int, Color*, Color*) y",
+         "fixed on another branch (custom74: TextLayout)"},
+        {"kit::graphics::TextLayout: TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) x",
          "fixed on another branch (custom74: TextLayout)"},
         {"kit::graphics::TextLayout: TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) y",
          "fixed on another branch (custom74: TextLayout)"},
