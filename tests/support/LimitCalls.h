@@ -30,6 +30,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ struct LimitCall {
     std::vector<std::string> only = {};
     // The operation only answers about the object (see above).
     bool reads = false;
+    // Every value gets a sample of its own: a listener the call adds stays on
+    // the sample.
+    bool fresh = false;
 
     void run(Fixture& f, Object* o, const Extreme& v) const { thunk(body, f, o, v); }
     bool appliesTo(const std::string& sample, Object* o) const {
@@ -96,6 +100,14 @@ LimitCall limitQuery(const char* key, Number number, void (*body)(Fixture&, C&, 
                      std::vector<std::string> only = {}) {
     LimitCall c = limitCall<C>(key, number, body, std::move(only));
     c.reads = true;
+    return c;
+}
+// A listener the call adds to the sample sets a field of the events it
+// receives; the sample's exercise makes those events.
+template <class C>
+LimitCall limitEvent(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
+    LimitCall c = limitCall<C>(key, number, body);
+    c.fresh = true;
     return c;
 }
 template <class C>
@@ -205,7 +217,7 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
                 steps.push_back({name + ": " + c.key + "=" + values[i].text,
                                  [s, call, v = values[i], first, last]() -> std::string {
                                      SharedSample& shared = sharedSample();
-                                     Object* o = shared.get(s, first && !call->reads);
+                                     Object* o = shared.get(s, (first && !call->reads) || call->fresh);
                                      if (!call->reads) shared.changed = true;
                                      std::string what = limitVerdict([&] { call->run(*shared.fixture, o, v); });
                                      if (what.empty() && (!call->reads || last)) {

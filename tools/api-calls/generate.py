@@ -29,6 +29,7 @@ import glob
 import os
 import re
 import sys
+import dataclasses
 from dataclasses import dataclass, field
 
 LLVM = "/usr/lib/llvm-16"
@@ -78,6 +79,9 @@ class Table:
     # Value classes the integer table tries besides the subjects (they have
     # no disposed state).
     limit_roots: list = field(default_factory=list)
+    # Whether the integer table also sets the public number fields of the
+    # events the subjects' typed listeners receive (see event_limits).
+    event_fields: bool = False
 
 
 TABLES = [
@@ -90,7 +94,8 @@ TABLES = [
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
           limits="tests/kit/custom/LimitCalls.inc"),
-    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
+    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
+          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True),
     # The layouts and their data have no disposed state: only their integer
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
@@ -104,7 +109,7 @@ TABLES = [
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
-          every_class=True),
+          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc"),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
@@ -116,18 +121,20 @@ TABLES = [
           ["kitx::ui::window::Window", "kitx::ui::window::WindowManager", "kitx::ui::wizard::Wizard"],
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
-                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True),
+                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True,
+          limits="tests/kitx/ui/dialogs/LimitCalls.inc"),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
-          context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True),
+          context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
+          limits="tests/kitx/ui/viewers/LimitCalls.inc"),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True),
+          every_class=True, limits="tests/forms/LimitCalls.inc"),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -703,10 +710,96 @@ def overrides_here(model, cls, name):
     return False
 
 
+def typed_listeners(model, cls):
+    """The typed listeners a class takes: (its add operation, the listener interface) for every public
+    add...Listener operation of the class and its bases in the table whose one parameter is a pointer to an
+    interface of the table's folders."""
+    found = []
+    for c in model.lineage(cls):
+        if not model.in_table(c):
+            continue
+        for m in c.get_children():
+            if (kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC or
+                    not re.fullmatch(r"add\w*Listener", m.spelling)):
+                continue
+            args = list(m.get_arguments())
+            if len(args) != 1 or args[0].type.get_canonical().kind != ci.TypeKind.POINTER:
+                continue
+            listener = model.classes.get(qualified(args[0].type.get_canonical().get_pointee().get_declaration()))
+            if listener is not None and model.in_table(listener) and interface_methods(model, listener, True):
+                found.append((m.spelling, listener))
+    return found
+
+
+def event_of(method):
+    """The event class a listener operation receives by pointer, or None."""
+    args = list(method.get_arguments())
+    if len(args) != 1 or args[0].type.get_canonical().kind != ci.TypeKind.POINTER:
+        return None
+    return args[0].type.get_canonical().get_pointee().get_declaration()
+
+
+def listener_text(model, q, listener):
+    """A listener of the interface `q` that hands every event to `on` with the operation's index."""
+    name = "LimitListener_" + re.sub(r"\W+", "_", q)
+    body = []
+    for i, m in enumerate(interface_methods(model, listener, True)):
+        params = ", ".join(canonical(a.type) for a in m.get_arguments())
+        body.append(f"    void {m.spelling}({params} e) override {{ on({i}, e); }}")
+    return name, "\n".join([
+        f"struct {name} final : kit::kithelper::Object, {q} {{",
+        f"    explicit {name}(std::function<void(int, void*)> f) : on(std::move(f)) {{}}",
+        "    std::function<void(int, void*)> on;",
+        *body,
+        "};",
+    ])
+
+
+def event_limits(model, table, subjects):
+    """The event-field calls: for every typed listener a subject takes, every operation of the listener and every
+    public number field of the event it receives, a listener that sets the field to the extreme (and gives the
+    event's image fields an image, which the event's sender draws at the place the numbers say). The test's
+    sample makes the events after the call; each value gets a fresh sample."""
+    lines, listeners, headers = [], {}, set()
+    for q, c in subjects:
+        for add, listener in typed_listeners(model, c):
+            lq = qualified(listener)
+            for i, m in enumerate(interface_methods(model, listener, True)):
+                event = event_of(m)
+                if event is None:
+                    continue
+                eq = qualified(event)
+                eclass = model.classes.get(eq)
+                if eclass is None:
+                    continue
+                listeners.setdefault(lq, listener_text(model, lq, listener))
+                headers.update(os.path.relpath(os.path.abspath(x.location.file.name), SRC)
+                               for x in (c, listener, eclass))
+                images = [f.spelling for b in model.lineage(eclass) for f in b.get_children()
+                          if kind(f) == ci.CursorKind.FIELD_DECL and f.access_specifier == ci.AccessSpecifier.PUBLIC
+                          and canonical(f.type) == "kit::kithelper::Ref<kit::graphics::Image>"]
+                for b in model.lineage(eclass):
+                    for fd in number_fields(b):
+                        t = canonical(fd.type)
+                        value = "v.i" if t == "int" else f"static_cast<{t}>(v.d)"
+                        give = "".join(f" e->{im} = arg<kit::kithelper::Ref<kit::graphics::Image>>(f);"
+                                       for im in images)
+                        key = f"{shortname(lq)}.{m.spelling}({shortname(eq)}*) {fd.spelling}"
+                        lines.append(
+                            f"    limitEvent<{q}>({cstr(key)}, Number::{NUMBERS[t]}, [](Fixture& f, {q}& o, "
+                            f"const Extreme& v) {{ o.{add}(f.keep(kit::make<{listeners[lq][0]}>([&f, v](int at, "
+                            f"void* p) {{ if (at != {i}) return; auto* e = static_cast<{eq}*>(p); e->{fd.spelling} = "
+                            f"{value};{give} }})).get()); }}),")
+    return lines, [text for _, text in sorted(listeners.values())], headers
+
+
 def limits_text(model, table):
     """Every public operation of the table's subjects with a number parameter, once per such parameter (called
     with each extreme there, the other integer parameters at one value), and every public number field of the
     layouts and layout data (set to each extreme, then laid out)."""
+    # A class is sampled for what it does: an abstract class is reached
+    # through its concrete descendants here, whatever the disposed table asks.
+    table = dataclasses.replace(table, every_class=False)
     subjects = model.subjects() if table.roots else []
     subjects += [(q, c) for q, c in sorted(model.classes.items())
                  if q in table.limit_roots and q not in {s for s, _ in subjects}]
@@ -758,9 +851,16 @@ def limits_text(model, table):
             lines.append(f"    limitField<{q}>({cstr(shortname(q) + '.' + fd.spelling)}, "
                          f"Number::{NUMBERS[canonical(fd.type)]}, [](Fixture&, {q}& o, const Extreme& v) {{ "
                          f"o.{fd.spelling} = {value}; }}),")
+    n_events = 0
+    listeners = []
+    if table.event_fields:
+        events, listeners, more = event_limits(model, table, subjects)
+        lines += events
+        headers |= more
+        n_events = len(events)
     stubs = stubs_for(model, table, lines)
     # A class none of whose classes has a call here needs no sample.
-    called = set(re.findall(r"limit(?:Call|Query|Field)<([\w:]+)>", "\n".join(lines)))
+    called = set(re.findall(r"limit(?:Call|Query|Field|Event)<([\w:]+)>", "\n".join(lines)))
     sampled = [(q, c) for q, c in sampled_subjects(model, table, subjects)
                if called & {qualified(b) for b in model.lineage(c)}]
     folders = ", ".join(f"src/{f}" for f in table.folders)
@@ -770,13 +870,13 @@ def limits_text(model, table):
         "// regenerates it and fails when it differs, so a new operation or field",
         "// is tried without anyone remembering it.",
         f"// {len(sampled)} sampled classes, {n_ops} operations with {n_params} number parameters,",
-        f"// {n_fields} number fields.",
+        f"// {n_fields} number fields" + (f", {n_events} event fields set by listeners." if table.event_fields else "."),
         "// clang-format off",
         "",
     ]
     out += [f'#include "{h}"' for h in sorted(headers)]
     out += ["", "namespace api_calls {", ""]
-    for text in stubs:
+    for text in stubs + listeners:
         out += [text, ""]
     out += ["inline const std::vector<Subject> limitSubjects = {"]
     out += [f"    subject<{q}>({cstr(q)})," for q, _ in sampled]
