@@ -127,24 +127,7 @@ const LimitSamples& limitSamples() {
 // the same time ("fixed on another branch": the entry goes once that branch
 // has landed, and the test says so), and open ones with their reason.
 const std::vector<supervised::Pending>& pendingLimits() {
-    static const std::vector<supervised::Pending> p = {
-        {"kit::graphics::TextLayout: TextLayout.setAscent(int) ascent",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.setDescent(int) descent",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.setIndent(int) indent",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.setSpacing(int) spacing",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.draw(GC*, int, int) y",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.drawWithSelection(GC*, int, int, int, int, Color*, Color*) y",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) x",
-         "fixed on another branch (custom74: TextLayout)"},
-        {"kit::graphics::TextLayout: TextLayout.drawWithFlags(GC*, int, int, int, int, Color*, Color*, int) y",
-         "fixed on another branch (custom74: TextLayout)"},
-    };
+    static const std::vector<supervised::Pending> p = {};
     return p;
 }
 
