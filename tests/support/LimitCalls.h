@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/Point.h"
 #include "support/DisposedCalls.h"
 #include "support/SupervisedCalls.h"
 
@@ -113,6 +114,14 @@ LimitCall limitEvent(const char* key, Number number, void (*body)(Fixture&, C&, 
 template <class C>
 LimitCall limitField(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
     return {key, number, true, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body)};
+}
+
+// A point argument whose coordinates are the values tried; it lives until
+// the next one is made (a call may keep its address no longer than that).
+inline kit::graphics::Point* limitPoint(int x, int y) {
+    static kit::graphics::Point p(0, 0);
+    p = kit::graphics::Point(x, y);
+    return &p;
 }
 
 // A live object with content, made fresh for every call; `exercise` lays it

@@ -632,6 +632,18 @@ def disposed_text(model, table):
 NUMBERS = {"int": "Int", "float": "Real", "double": "Real"}
 
 
+def point_param(p):
+    """Whether a parameter is a point (by value, reference or address): tried once per coordinate."""
+    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip() == "kit::graphics::Point"
+
+
+def point_expr(p, coordinate):
+    """The argument for a point parameter: the value tried in one coordinate, the other numbers' value in the
+    other."""
+    x, y = ("v.i", "v.other") if coordinate == "x" else ("v.other", "v.i")
+    return f"limitPoint({x}, {y})" if p.canonical.endswith("*") else f"*limitPoint({x}, {y})"
+
+
 def number_expr(p, varied):
     """The argument for a number parameter: the value tried, or the other number parameters' value."""
     if varied:
@@ -647,8 +659,9 @@ def reads_only(m):
     return m.const or (m.result != "void" and re.match(asks, m.name) is not None)
 
 
-def limits_call_text(m, at, receiver="o"):
-    args = ", ".join(number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
+def limits_call_text(m, at, receiver="o", coordinate=None):
+    args = ", ".join(point_expr(p, coordinate) if i == at and coordinate else
+                     number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
                      p.expr for i, p in enumerate(m.params))
     call = f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
@@ -820,7 +833,8 @@ def limits_text(model, table):
         for m in methods_of(model, cls):
             if not table.disposed and names_widgets(m):
                 continue  # window-free: no widget to give
-            varied = [i for i, p in enumerate(m.params) if p.canonical in NUMBERS]
+            varied = [(i, None) for i, p in enumerate(m.params) if p.canonical in NUMBERS]
+            varied += [(i, xy) for i, p in enumerate(m.params) if point_param(p) for xy in ("x", "y")]
             if not varied:
                 continue
             # An operation of a layer below is that layer's table's to try;
@@ -836,12 +850,14 @@ def limits_text(model, table):
             headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
             headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
             key = f"{shortname(named)}.{m.signature()}"
-            for i in varied:
+            for i, xy in varied:
                 n_params += 1
                 maker = "limitQuery" if reads_only(m) else "limitCall"
-                lines.append(f"    {maker}<{q}>({cstr(key + ' ' + m.params[i].name)}, "
-                             f"Number::{NUMBERS[m.params[i].canonical]}, []([[maybe_unused]] Fixture& f, {q}& o, "
-                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver)}; }}{only}),")
+                name = m.params[i].name + ("." + xy if xy else "")
+                number = "Int" if xy else NUMBERS[m.params[i].canonical]
+                lines.append(f"    {maker}<{q}>({cstr(key + ' ' + name)}, "
+                             f"Number::{number}, []([[maybe_unused]] Fixture& f, {q}& o, "
+                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver, xy)}; }}{only}),")
     for q, c in fields:
         for fd in number_fields(c):
             n_fields += 1
@@ -870,8 +886,8 @@ def limits_text(model, table):
         f"// headers of {folders}. Do not edit: the native test run",
         "// regenerates it and fails when it differs, so a new operation or field",
         "// is tried without anyone remembering it.",
-        f"// {len(sampled)} sampled classes, {n_ops} operations with {n_params} number parameters,",
-        f"// {n_fields} number fields" + (f", {n_events} event fields set by listeners." if table.event_fields else "."),
+        f"// {len(sampled)} sampled classes, {n_ops} operations with {n_params} number parameters (a point's",
+        f"// coordinates counted apart), {n_fields} number fields" + (f", {n_events} event fields set by listeners." if table.event_fields else "."),
         "// clang-format off",
         "",
     ]

@@ -80,6 +80,24 @@ LimitSample custom(std::function<Ref<Widget>(Composite*)> make) {
     return widgetLimit(std::move(make), {&customContent(), &content::widgetsContent()});
 }
 
+// A styled text taller than its window, scrolled to its last line, with a
+// top margin: positions there are far from the first line's, and the margin
+// is counted in every y.
+const content::Content& scrolledContent() {
+    static const content::Content c = {[](Widget* w) -> std::optional<int> {
+                                           auto* t = dynamic_cast<StyledText*>(w);
+                                           if (!t) return std::nullopt;
+                                           std::string text;
+                                           for (int i = 0; i < 12; ++i) text += content::kText + "\n";
+                                           t->setText(text);
+                                           t->setMargins(0, 12, 0, 0);
+                                           t->setTopIndex(t->getLineCount() - 1);
+                                           return static_cast<int>(text.size());
+                                       },
+                                       [](Widget*) { return false; }};
+    return c;
+}
+
 const LimitSamples& limitSamples() {
     static const LimitSamples s = {
         {"kit::custom::CLabel", custom([](Composite* p) { return CLabel::create(p, KIT::NONE); })},
@@ -87,6 +105,9 @@ const LimitSamples& limitSamples() {
         {"kit::custom::StyledText", custom([](Composite* p) {
              return StyledText::create(p, KIT::MULTI | KIT::WRAP | KIT::BORDER | KIT::V_SCROLL);
          })},
+        {"kit::custom::StyledText scrolled, top margin",
+         widgetLimit([](Composite* p) { return StyledText::create(p, KIT::MULTI | KIT::BORDER | KIT::V_SCROLL); },
+                     {&scrolledContent(), &customContent(), &content::widgetsContent()})},
         {"kit::custom::TableTree", custom([](Composite* p) { return TableTree::create(p, KIT::NONE); })},
         {"kit::custom::TableTreeItem", custom([](Composite* p) -> Ref<Widget> {
              Ref<TableTree> tree = TableTree::create(p, KIT::NONE);
