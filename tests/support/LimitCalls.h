@@ -136,6 +136,9 @@ struct LimitSample {
     std::function<void(Object*)> dispose = [](Object*) {};
     // False once a call has disposed the sample.
     std::function<bool(Object*)> alive = [](Object*) { return true; };
+    // The calls tried on this sample, when not all that apply: a second
+    // sample of a class set up another way is tried only where that matters.
+    std::function<bool(const LimitCall&)> tries = nullptr;
 };
 using LimitSamples = std::map<std::string, LimitSample>;
 
@@ -217,7 +220,7 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
         Ref<Object> probe = sample.make(probeArgs);
         const int count = sample.counted ? sample.counted() : sample.count;
         for (const LimitCall& c : calls) {
-            if (!c.appliesTo(name, probe.get())) continue;
+            if (!c.appliesTo(name, probe.get()) || (sample.tries && !sample.tries(c))) continue;
             const std::vector<Extreme> values = extremes(c.number, count, c.hasOtherInts());
             for (size_t i = 0; i < values.size(); ++i) {
                 const LimitSample* s = &sample;

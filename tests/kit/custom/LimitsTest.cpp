@@ -98,6 +98,17 @@ const content::Content& scrolledContent() {
     return c;
 }
 
+// The scrolled text answers the text's own questions about positions (line
+// at a y, offset at a point...); what changes the text is tried on the
+// first sample, where it costs less.
+LimitSample scrolledText() {
+    LimitSample s =
+        widgetLimit([](Composite* p) { return StyledText::create(p, KIT::MULTI | KIT::BORDER | KIT::V_SCROLL); },
+                    {&scrolledContent(), &customContent(), &content::widgetsContent()});
+    s.tries = [](const LimitCall& c) { return c.reads && c.key.rfind("StyledText.", 0) == 0; };
+    return s;
+}
+
 const LimitSamples& limitSamples() {
     static const LimitSamples s = {
         {"kit::custom::CLabel", custom([](Composite* p) { return CLabel::create(p, KIT::NONE); })},
@@ -105,9 +116,7 @@ const LimitSamples& limitSamples() {
         {"kit::custom::StyledText", custom([](Composite* p) {
              return StyledText::create(p, KIT::MULTI | KIT::WRAP | KIT::BORDER | KIT::V_SCROLL);
          })},
-        {"kit::custom::StyledText scrolled, top margin",
-         widgetLimit([](Composite* p) { return StyledText::create(p, KIT::MULTI | KIT::BORDER | KIT::V_SCROLL); },
-                     {&scrolledContent(), &customContent(), &content::widgetsContent()})},
+        {"kit::custom::StyledText scrolled, top margin", scrolledText()},
         {"kit::custom::TableTree", custom([](Composite* p) { return TableTree::create(p, KIT::NONE); })},
         {"kit::custom::TableTreeItem", custom([](Composite* p) -> Ref<Widget> {
              Ref<TableTree> tree = TableTree::create(p, KIT::NONE);
