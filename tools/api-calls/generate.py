@@ -29,6 +29,7 @@ import glob
 import os
 import re
 import sys
+import dataclasses
 from dataclasses import dataclass, field
 
 LLVM = "/usr/lib/llvm-16"
@@ -65,15 +66,40 @@ class Table:
     # users cannot make included (the test gives a small subclass): what its
     # descendants override of it runs only there.
     every_class: bool = False
+    # The integer table (see limits_text), under the repository, or None.
+    limits: str = None
+    # The listener table (see listeners_text), under the repository, or None.
+    listeners: str = None
+    # Whether the disposed table (`out`) is written; a table of limits only
+    # (the layouts, which have no disposed state) leaves it off.
+    disposed: bool = True
+    # Classes whose public integer fields the integer table sets too: these
+    # and their descendants, and the classes their public fields hold.
+    field_roots: list = field(default_factory=list)
+    # Value classes the integer table tries besides the subjects (they have
+    # no disposed state).
+    limit_roots: list = field(default_factory=list)
+    # Whether the integer table also sets the public number fields of the
+    # events the subjects' typed listeners receive (see event_limits).
+    event_fields: bool = False
 
 
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
-          "tests/kit/graphics/DisposedCalls.inc"),
+          "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
+          limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
+                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
-    Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc"),
-    Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc"),
-    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc"),
+    Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
+          limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
+    Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
+          limits="tests/kit/custom/LimitCalls.inc"),
+    Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
+          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True),
+    # The layouts and their data have no disposed state: only their integer
+    # table, window-free (natively too), over stand-ins for a composite.
+    Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
+          limits="tests/kit/layout/LimitCalls.inc", disposed=False, field_roots=["kit::widgets::Layout"]),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
     # The display: its test disposes it in a process of its own, since a
@@ -83,7 +109,7 @@ TABLES = [
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
-          every_class=True),
+          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc"),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
@@ -95,18 +121,20 @@ TABLES = [
           ["kitx::ui::window::Window", "kitx::ui::window::WindowManager", "kitx::ui::wizard::Wizard"],
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
-                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True),
+                   "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True,
+          limits="tests/kitx/ui/dialogs/LimitCalls.inc"),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
-          context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True),
+          context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
+          limits="tests/kitx/ui/viewers/LimitCalls.inc"),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True),
+          every_class=True, limits="tests/forms/LimitCalls.inc"),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -175,6 +203,7 @@ class Method:
     const: bool
     discard: bool  # [[nodiscard]]
     result_header: str  # the header (under src/) of the class the result names, or None
+    result: str = "void"  # the result type, fully qualified
 
     def signature(self):
         return f"{self.name}({', '.join(short(p.written) for p in self.params)})"
@@ -375,7 +404,7 @@ def methods_of(model, cls):
                                                          re.search(r"\btag[A-Z]", canonical(a.type)) for a in args):
             continue
         out.append(Method(qualified(cls), m.spelling, [param_of(a) for a in args], m.is_const_method(),
-                          is_nodiscard(m), header_of(m.result_type, strict=False)))
+                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type)))
     return out
 
 
@@ -469,7 +498,11 @@ def stub_text(model, q, cls, beside_object=False):
     bases = [qualified(b.type.get_canonical().get_declaration()) for c in model.lineage(cls) for b in c.get_children()
              if kind(b) == ci.CursorKind.CXX_BASE_SPECIFIER]
     object_base = "" if "kit::kithelper::Object" in bases else "kit::kithelper::Object, "
+    # A test program may include two tables that lend the same interface.
+    guard = "QL_STUB_" + re.sub(r"\W+", "_", q)
     return "\n".join([
+        f"#ifndef {guard}",
+        f"#define {guard}",
         "template <>",
         f"struct Live<{q}> {{",
         f"    struct Stub : {object_base}{q} {{",
@@ -477,18 +510,59 @@ def stub_text(model, q, cls, beside_object=False):
         "    };",
         f"    static {q}* get(Fixture& f) {{ return f.keep(kit::make<Stub>()).get(); }}",
         "};",
+        "#endif",
     ])
 
 
 def generate(root, table):
+    """The tables of `table`: (path under the repository, text) pairs."""
     model = Model(root, table)
-    subjects = model.subjects()
-    declaring = {}  # every class whose operations a subject has
+    out = []
+    if table.disposed:
+        out.append((table.out, disposed_text(model, table)))
+    if table.limits:
+        out.append((table.limits, limits_text(model, table)))
+    if table.listeners:
+        out.append((table.listeners, listeners_text(model, table)))
+    return out
+
+
+def stubs_for(model, table, lines):
+    """The Live<> of each interface the calls lend (see stub_text)."""
+    stubs = []
+    lent = r"arg<([\w:]+) \*>|Ref<([\w:]+)>" if table.ref_stubs else r"arg<([\w:]+) \*>()"
+    for q in sorted({a or b for a, b in re.findall(lent, "\n".join(lines))}):
+        c = model.classes.get(q)
+        if c is not None and c.is_abstract_record():
+            text = stub_text(model, q, c, table.ref_stubs)
+            if text:
+                stubs.append(text)
+    return stubs
+
+
+def sampled_subjects(model, table, subjects):
+    """The subjects that need a sample of their own (see disposed_text)."""
+    abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
+    concrete = [c for q, c in subjects if q not in abstract]
+    return [(q, c) for q, c in subjects
+            if q not in abstract or (table.every_class and has_code(c)) or
+            not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+
+
+def declaring_classes(model, subjects):
+    """Every class whose operations a subject has, by qualified name."""
+    declaring = {}
     for _, c in subjects:
         for b in model.lineage(c):
             q = qualified(b)
             if q != "kit::kithelper::Object" and not q.startswith("std::"):
                 declaring.setdefault(q, b)
+    return declaring
+
+
+def disposed_text(model, table):
+    subjects = model.subjects()
+    declaring = declaring_classes(model, subjects)
     lines = []
     headers = set(os.path.relpath(h, model.src) for h in model.headers)
     n_ops = n_null = n_elements = 0
@@ -523,22 +597,11 @@ def generate(root, table):
                                  f"{call_text(m, receiver=receiver, element_at=i)}; }}),")
                     n_elements += 1
     # Interfaces an operation takes get a Live<> that does nothing.
-    stubs = []
-    lent = r"arg<([\w:]+) \*>|Ref<([\w:]+)>" if table.ref_stubs else r"arg<([\w:]+) \*>()"
-    for q in sorted({a or b for a, b in re.findall(lent, "\n".join(lines))}):
-        c = model.classes.get(q)
-        if c is not None and c.is_abstract_record():
-            text = stub_text(model, q, c, table.ref_stubs)
-            if text:
-                stubs.append(text)
-    abstract = {q for q, c in subjects if c.is_abstract_record() or not makeable(c)}
+    stubs = stubs_for(model, table, lines)
     # A class that cannot be made by itself is sampled through its concrete
     # descendants; one with none in the table needs a sample of its own, and
     # so does every class with code of its own where the table says so.
-    concrete = [c for q, c in subjects if q not in abstract]
-    sampled = [(q, c) for q, c in subjects
-               if q not in abstract or (table.every_class and has_code(c)) or
-               not any(q in {qualified(b) for b in model.lineage(d)} for d in concrete)]
+    sampled = sampled_subjects(model, table, subjects)
     folders = ", ".join(f"src/{f}" for f in table.folders)
     out = [
         f"// The {table.name} table: generated by tools/api-calls/generate.py from the headers of",
@@ -562,6 +625,423 @@ def generate(root, table):
     return "\n".join(out)
 
 
+# ---- The integer table ----------------------------------------------------------------------------------------------
+
+# Parameter and field types the integer table varies, and the value set each
+# takes (Extreme in support/LimitCalls.h).
+NUMBERS = {"int": "Int", "float": "Real", "double": "Real"}
+
+
+def point_param(p):
+    """Whether a parameter is a point (by value, reference or address): tried once per coordinate."""
+    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip() == "kit::graphics::Point"
+
+
+def point_expr(p, coordinate):
+    """The argument for a point parameter: the value tried in one coordinate, the other numbers' value in the
+    other."""
+    x, y = ("v.i", "v.other") if coordinate == "x" else ("v.other", "v.i")
+    return f"limitPoint({x}, {y})" if p.canonical.endswith("*") else f"*limitPoint({x}, {y})"
+
+
+def number_expr(p, varied):
+    """The argument for a number parameter: the value tried, or the other number parameters' value."""
+    if varied:
+        return "v.i" if p.canonical == "int" else f"static_cast<{p.canonical}>(v.d)"
+    return "v.other" if p.canonical == "int" else p.expr
+
+
+def reads_only(m):
+    """Whether an operation only answers about the object: a const one, or one that asks (gets, tests, finds,
+    computes, measures or maps a point) and answers something. The integer test keeps its sample for it and paints
+    only after its last value."""
+    asks = r"(get|is|has|compute|indexOf|contains|intersects|find|textExtent|minimum|to)([A-Z]|$)"
+    return m.const or (m.result != "void" and re.match(asks, m.name) is not None)
+
+
+def limits_call_text(m, at, receiver="o", coordinate=None):
+    args = ", ".join(point_expr(p, coordinate) if i == at and coordinate else
+                     number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
+                     p.expr for i, p in enumerate(m.params))
+    call = f"{receiver}.{m.name}({args})"
+    return f"(void){call}" if m.discard else call
+
+
+def names_widgets(m):
+    """Whether an operation's signature names a widget (not made in window-free builds)."""
+    return any(p.canonical.startswith(("kit::widgets::", "const kit::widgets::")) or
+               "kit::widgets::" in p.canonical for p in m.params)
+
+
+def is_layout_data(model, table, q, c):
+    return model.in_table(c) and shortname(q).endswith("Data")
+
+
+def field_classes(model, table):
+    """The classes whose public number fields the table sets: the layouts and layout data of its folders (the
+    toolkit names every layout data class "...Data"), and the classes their public fields hold."""
+    if not table.field_roots:
+        return []
+    found = {}
+    for q, c in model.classes.items():
+        if q.endswith(">") or not model.in_table(c):
+            continue
+        if any(qualified(b) in table.field_roots for b in model.lineage(c)) or is_layout_data(model, table, q, c):
+            found[q] = c
+    todo = list(found.values())
+    while todo:
+        c = todo.pop()
+        for f in c.get_children():
+            if kind(f) != ci.CursorKind.FIELD_DECL or f.access_specifier != ci.AccessSpecifier.PUBLIC:
+                continue
+            for r in records_in(f.type):
+                d = r.get_declaration()
+                q = qualified(d)
+                if q.startswith("std::") or q.startswith("kit::kithelper::") or r.get_num_template_arguments() > 0:
+                    continue
+                d = model.classes.get(q)
+                if d is not None and q not in found:
+                    found[q] = d
+                    todo.append(d)
+    return sorted(found.items())
+
+
+def number_fields(c):
+    for f in c.get_children():
+        if (kind(f) == ci.CursorKind.FIELD_DECL and f.access_specifier == ci.AccessSpecifier.PUBLIC and
+                not f.type.is_const_qualified() and canonical(f.type) in NUMBERS):
+            yield f
+
+
+def overrides_here(model, cls, name):
+    """Whether a class of the table in the lineage of `cls` overrides the operation `name`."""
+    for c in model.lineage(cls):
+        if not model.in_table(c):
+            continue
+        if any(kind(m) == ci.CursorKind.CXX_METHOD and m.spelling == name and is_override(m) for m in c.get_children()):
+            return True
+    return False
+
+
+def typed_listeners(model, cls):
+    """The typed listeners a class takes: (its add operation, the listener interface) for every public
+    add...Listener operation of the class and its bases in the table whose one parameter is a pointer to an
+    interface of the table's folders."""
+    found = []
+    for c in model.lineage(cls):
+        if not model.in_table(c):
+            continue
+        for m in c.get_children():
+            if (kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC or
+                    not re.fullmatch(r"add\w*Listener", m.spelling)):
+                continue
+            args = list(m.get_arguments())
+            if len(args) != 1 or args[0].type.get_canonical().kind != ci.TypeKind.POINTER:
+                continue
+            listener = model.classes.get(qualified(args[0].type.get_canonical().get_pointee().get_declaration()))
+            if listener is not None and model.in_table(listener) and interface_methods(model, listener, True):
+                found.append((m.spelling, listener))
+    return found
+
+
+def event_of(method):
+    """The event class a listener operation receives by pointer, or None."""
+    args = list(method.get_arguments())
+    if len(args) != 1 or args[0].type.get_canonical().kind != ci.TypeKind.POINTER:
+        return None
+    return args[0].type.get_canonical().get_pointee().get_declaration()
+
+
+def listener_text(model, q, listener):
+    """A listener of the interface `q` that hands every event to `on` with the operation's index."""
+    name = "LimitListener_" + re.sub(r"\W+", "_", q)
+    body = []
+    for i, m in enumerate(interface_methods(model, listener, True)):
+        params = ", ".join(canonical(a.type) for a in m.get_arguments())
+        body.append(f"    void {m.spelling}({params} e) override {{ on({i}, e); }}")
+    return name, "\n".join([
+        f"struct {name} final : kit::kithelper::Object, {q} {{",
+        f"    explicit {name}(std::function<void(int, void*)> f) : on(std::move(f)) {{}}",
+        "    std::function<void(int, void*)> on;",
+        *body,
+        "};",
+    ])
+
+
+def event_limits(model, table, subjects):
+    """The event-field calls: for every typed listener a subject takes, every operation of the listener and every
+    public number field of the event it receives, a listener that sets the field to the extreme (and gives the
+    event's image fields an image, which the event's sender draws at the place the numbers say). The test's
+    sample makes the events after the call; each value gets a fresh sample."""
+    lines, listeners, headers = [], {}, set()
+    for q, c in subjects:
+        for add, listener in typed_listeners(model, c):
+            lq = qualified(listener)
+            for i, m in enumerate(interface_methods(model, listener, True)):
+                event = event_of(m)
+                if event is None:
+                    continue
+                eq = qualified(event)
+                eclass = model.classes.get(eq)
+                if eclass is None:
+                    continue
+                listeners.setdefault(lq, listener_text(model, lq, listener))
+                headers.update(os.path.relpath(os.path.abspath(x.location.file.name), SRC)
+                               for x in (c, listener, eclass))
+                images = [f.spelling for b in model.lineage(eclass) for f in b.get_children()
+                          if kind(f) == ci.CursorKind.FIELD_DECL and f.access_specifier == ci.AccessSpecifier.PUBLIC
+                          and canonical(f.type) == "kit::kithelper::Ref<kit::graphics::Image>"]
+                for b in model.lineage(eclass):
+                    for fd in number_fields(b):
+                        t = canonical(fd.type)
+                        value = "v.i" if t == "int" else f"static_cast<{t}>(v.d)"
+                        give = "".join(f" e->{im} = arg<kit::kithelper::Ref<kit::graphics::Image>>(f);"
+                                       for im in images)
+                        key = f"{shortname(lq)}.{m.spelling}({shortname(eq)}*) {fd.spelling}"
+                        lines.append(
+                            f"    limitEvent<{q}>({cstr(key)}, Number::{NUMBERS[t]}, [](Fixture& f, {q}& o, "
+                            f"const Extreme& v) {{ o.{add}(f.keep(kit::make<{listeners[lq][0]}>([&f, v](int at, "
+                            f"void* p) {{ if (at != {i}) return; auto* e = static_cast<{eq}*>(p); e->{fd.spelling} = "
+                            f"{value};{give} }})).get()); }}),")
+    return lines, [text for _, text in sorted(listeners.values())], headers
+
+
+def limits_text(model, table):
+    """Every public operation of the table's subjects with a number parameter, once per such parameter (called
+    with each extreme there, the other integer parameters at one value), and every public number field of the
+    layouts and layout data (set to each extreme, then laid out)."""
+    # A class is sampled for what it does: an abstract class is reached
+    # through its concrete descendants here, whatever the disposed table asks.
+    table = dataclasses.replace(table, every_class=False)
+    subjects = model.subjects() if table.roots else []
+    subjects += [(q, c) for q, c in sorted(model.classes.items())
+                 if q in table.limit_roots and q not in {s for s, _ in subjects}]
+    fields = field_classes(model, table)
+    # The layout data's operations are tried too.
+    subjects += [(q, c) for q, c in fields if q not in {s for s, _ in subjects}]
+    declaring = declaring_classes(model, subjects)
+    sources = []
+    for q in sorted(declaring):
+        sources.append((q, q, declaring[q], "o"))
+        for part, (owner, receiver) in sorted(table.parts.items()):
+            if owner == q:
+                sources.append((q, part, model.classes[part], receiver))
+    lines, headers = [], set()
+    n_ops = n_params = n_fields = 0
+    sampled_now = sampled_subjects(model, table, subjects)
+    for q, named, cls, receiver in sources:
+        for m in methods_of(model, cls):
+            if not table.disposed and names_widgets(m):
+                continue  # window-free: no widget to give
+            varied = [(i, None) for i, p in enumerate(m.params) if p.canonical in NUMBERS]
+            varied += [(i, xy) for i, p in enumerate(m.params) if point_param(p) for xy in ("x", "y")]
+            if not varied:
+                continue
+            # An operation of a layer below is that layer's table's to try;
+            # here only on the classes whose own code overrides it.
+            only = ""
+            if not model.in_table(cls):
+                owners = [s for s, c in sampled_now if overrides_here(model, c, m.name)]
+                if not owners:
+                    continue
+                only = ", {" + ", ".join(cstr(o) for o in owners) + "}"
+            n_ops += 1
+            f = cls.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
+            key = f"{shortname(named)}.{m.signature()}"
+            for i, xy in varied:
+                n_params += 1
+                maker = "limitQuery" if reads_only(m) else "limitCall"
+                name = m.params[i].name + ("." + xy if xy else "")
+                number = "Int" if xy else NUMBERS[m.params[i].canonical]
+                lines.append(f"    {maker}<{q}>({cstr(key + ' ' + name)}, "
+                             f"Number::{number}, []([[maybe_unused]] Fixture& f, {q}& o, "
+                             f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver, xy)}; }}{only}),")
+    for q, c in fields:
+        for fd in number_fields(c):
+            n_fields += 1
+            f = c.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            value = "v.i" if canonical(fd.type) == "int" else f"static_cast<{canonical(fd.type)}>(v.d)"
+            lines.append(f"    limitField<{q}>({cstr(shortname(q) + '.' + fd.spelling)}, "
+                         f"Number::{NUMBERS[canonical(fd.type)]}, [](Fixture&, {q}& o, const Extreme& v) {{ "
+                         f"o.{fd.spelling} = {value}; }}),")
+    n_events = 0
+    listeners = []
+    if table.event_fields:
+        events, listeners, more = event_limits(model, table, subjects)
+        lines += events
+        headers |= more
+        n_events = len(events)
+    stubs = stubs_for(model, table, lines)
+    # A class none of whose classes has a call here needs no sample.
+    called = set(re.findall(r"limit(?:Call|Query|Field|Event)<([\w:]+)>", "\n".join(lines)))
+    sampled = [(q, c) for q, c in sampled_subjects(model, table, subjects)
+               if called & {qualified(b) for b in model.lineage(c)}]
+    headers.update(os.path.relpath(os.path.abspath(c.location.file.name), SRC) for _, c in sampled)
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The {table.name} integer table: generated by tools/api-calls/generate.py from the",
+        f"// headers of {folders}. Do not edit: the native test run",
+        "// regenerates it and fails when it differs, so a new operation or field",
+        "// is tried without anyone remembering it.",
+        f"// {len(sampled)} sampled classes, {n_ops} operations with {n_params} number parameters (a point's",
+        f"// coordinates counted apart), {n_fields} number fields" + (f", {n_events} event fields set by listeners." if table.event_fields else "."),
+        "// clang-format off",
+        "",
+    ]
+    out += [f'#include "{h}"' for h in sorted(headers)]
+    out += ["", "namespace api_calls {", ""]
+    for text in stubs + listeners:
+        out += [text, ""]
+    out += ["inline const std::vector<Subject> limitSubjects = {"]
+    out += [f"    subject<{q}>({cstr(q)})," for q, _ in sampled]
+    out += ["};", "", "inline const std::vector<LimitCall> limitCalls = {"] + lines
+    out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
+# ---- The listener table ---------------------------------------------------------------------------------------------
+
+# The calls by which a class sends an event type or asks whether anyone
+# listens to one (so it sends it): made by the class on itself (no receiver,
+# or `this`). Registering a typed listener is no proof: a selection listener
+# takes the default selection too, which not every class sends.
+SENDS = re.compile(r"(?<![\w.>])(?:this->)?(?:send\w*|post\w*|notify\w*|relay|hooks|isListening|filters)\s*\(")
+EVENT_NAME = re.compile(r"\b(?:KIT|DND|StyledTextEvent|EventType)::(\w+)")
+DEFINITION = re.compile(r"^[A-Za-z][^\n;]*?\b(\w+)::~?\w+\s*\(", re.M)
+# The base widget's handlers of window messages and what they call.
+WINDOW_CODE = re.compile(r"^[^\n(]*::(wm\w+|button\w+|sendDrag\w*|showMenu)\s*\(")
+
+
+def event_types(root):
+    text = open(os.path.join(root, "src/kit/KIT.h"), encoding="utf-8").read()
+    body = re.search(r"enum class EventType : int \{(.*?)\n\};", text, re.S).group(1)
+    return [n for n in re.findall(r"^\s+(\w+) = ", body, re.M) if n != "None"]
+
+
+def call_arguments(text, start):
+    """The text of a call's arguments, from just after its opening parenthesis."""
+    depth, i = 1, start
+    while i < len(text) and depth:
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        i += 1
+    return text[start:i]
+
+
+def events_in(text, known):
+    found = set()
+    for m in SENDS.finditer(text):
+        found.update(n for n in EVENT_NAME.findall(call_arguments(text, m.end())) if n in known)
+    return found
+
+
+class SentEvents:
+    """The event types each class sends, read from its code: the definitions of its operations in the sources
+    beside its header, and the inline ones in its class body."""
+
+    def __init__(self, root):
+        self.known = set(event_types(root))
+        self.by_folder = {}
+
+    def code(self, folder):
+        if folder not in self.by_folder:
+            segments = {}
+            for path in sorted(glob.glob(os.path.join(folder, "*.cpp"))):
+                text = open(path, encoding="utf-8").read()
+                marks = list(DEFINITION.finditer(text))
+                for i, m in enumerate(marks):
+                    end = marks[i + 1].start() if i + 1 < len(marks) else len(text)
+                    segments.setdefault(m.group(1), []).append(text[m.start():end])
+            self.by_folder[folder] = segments
+        return self.by_folder[folder]
+
+    def of(self, cls, windowless=False):
+        """With windowless, not the events the class's window-message handlers send."""
+        f = cls.location.file
+        if f is None:
+            return set()
+        header = os.path.abspath(f.name)
+        found = set()
+        for segment in self.code(os.path.dirname(header)).get(cls.spelling, []):
+            if not windowless or not WINDOW_CODE.match(segment):
+                found |= events_in(segment, self.known)
+        with open(header, encoding="utf-8") as h:
+            body = h.read()[cls.extent.start.offset:cls.extent.end.offset]
+        return found | events_in(body, self.known)
+
+
+def canonical_field(cls, name):
+    for f in cls.get_children():
+        if kind(f) == ci.CursorKind.FIELD_DECL and f.spelling == name:
+            return canonical(f.type)
+    return None
+
+
+def is_query(m):
+    return not m.params and re.match(r"(get|is|has)[A-Z]", m.name)
+
+
+def listeners_text(model, table):
+    """Every widget class of the table with the event types it and its bases send, and the queries (public
+    operations get*, is*, has* without parameters) of every class they have, asked after each listener."""
+    sent = SentEvents(model.root)
+    subjects = [(q, c) for q, c in model.subjects()
+                if any(qualified(b) == "kit::widgets::Widget" for b in model.lineage(c))]
+    sampled = sampled_subjects(model, table, subjects)
+    declaring = declaring_classes(model, subjects)
+    rows, queries, headers = [], [], set()
+    n_events = 0
+    for q, c in sampled:
+        events = set()
+        control = any(qualified(b) == "kit::widgets::Control" for b in model.lineage(c))
+        for b in model.lineage(c):
+            # The base widget's window-message code runs for controls only:
+            # other widgets have no window of their own.
+            events |= sent.of(b, windowless=qualified(b) == "kit::widgets::Widget" and not control)
+        n_events += len(events)
+        names = ", ".join(f"kit::EventType::{e}" for e in sorted(events, key=lambda e: event_types(model.root).index(e)))
+        rows.append(f"    listenerSubject<{q}>({cstr(q)}, {{{names}}}),")
+        f = c.location.file
+        headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+    headers.add("kit/events/Event.h")
+    for q in sorted(declaring):
+        cls = declaring[q]
+        for m in methods_of(model, cls):
+            if not is_query(m):
+                continue
+            f = cls.location.file
+            headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
+            if m.result_header:
+                headers.add(m.result_header)
+            queries.append(f"    query<{q}>({cstr(shortname(q) + '.' + m.signature())}, "
+                           f"[]({q}& o) {{ (void)o.{m.name}(); }}),")
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The {table.name} listener table: generated by tools/api-calls/generate.py from the",
+        f"// headers and sources of {folders} and the classes they derive from. Do",
+        "// not edit: the native test run regenerates it and fails when it differs,",
+        "// so a new event a class sends is tried without anyone listing it.",
+        f"// {len(sampled)} widget classes, {n_events} class and event type pairs, {len(queries)} queries.",
+        "// clang-format off",
+        "",
+    ]
+    out += [f'#include "{h}"' for h in sorted(headers)]
+    names = event_types(model.root)
+    out += ["", "namespace api_calls {", "", "inline const std::map<kit::EventType, std::string> eventNames = {"]
+    out += [f"    {{kit::EventType::{n}, {cstr(n)}}}," for n in names]
+    event = model.classes.get("kit::events::Event")
+    fields = [f.spelling for f in number_fields(event)] if event is not None else []
+    out += ["};", "", "// Every public number field of an event record set to one value.",
+            "inline void setEventNumbers([[maybe_unused]] kit::events::Event& e, [[maybe_unused]] int v) {"]
+    out += [f"    e.{f} = v;" for f in fields if canonical_field(event, f) == "int"]
+    out += ["}", "", "inline const std::vector<ListenerSubject> listenerSubjects = {"] + rows
+    out += ["};", "", "inline const std::vector<Query> queries = {"] + queries
+    out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
 def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
@@ -574,17 +1054,17 @@ def main(argv):
     for table in TABLES:
         if only and table.name not in only:
             continue
-        text = generate(root, table)
-        path = os.path.join(root, table.out)
-        old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
-        if old == text:
-            continue
-        if check:
-            stale.append(table.out)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-            print(f"wrote {table.out}")
+        for out, text in generate(root, table):
+            path = os.path.join(root, out)
+            old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+            if old == text:
+                continue
+            if check:
+                stale.append(out)
+            else:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                print(f"wrote {out}")
     if stale:
         print("out of date with the headers (run tools/api-calls/generate.py .): " + ", ".join(stale))
         return 1

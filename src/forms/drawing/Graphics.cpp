@@ -8,6 +8,7 @@
 #include "forms/drawing/Image.h"
 #include "forms/drawing/Pen.h"
 #include "forms/internal/win.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace forms::drawing {
 
@@ -116,7 +117,9 @@ void Graphics::drawLines(const Pen& pen, std::span<const Point> points) {
 }
 
 void Graphics::drawIcon(const Icon& icon, int x, int y, int width, int height) {
-    if (width == 0 || height == 0) return;
+    // A negative extent draws nothing, as an empty one does: the system
+    // spins for seconds stretching an icon to INT_MIN.
+    if (width <= 0 || height <= 0) return;
     DrawIconEx(dc_, x, y, icon.handle(), width, height, 0, nullptr, DI_NORMAL);
 }
 
@@ -127,8 +130,9 @@ void Graphics::drawSizeGrip(int right, int bottom) {
     for (int d : {3, 4, 5, 7, 8, 9, 11, 12, 13}) {
         const Pen& pen = (d == 5 || d == 9 || d == 13) ? *highlight : *shadow;
         const Selection selected(dc_, pen.handle());
-        MoveToEx(dc_, right - d, bottom, nullptr);
-        LineTo(dc_, right, bottom - d);
+        // A corner at the ends of int keeps its lines there.
+        MoveToEx(dc_, kit::kithelper::saturatingSub(right, d), bottom, nullptr);
+        LineTo(dc_, right, kit::kithelper::saturatingSub(bottom, d));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -76,7 +77,7 @@ void GC::setClippingHandle(HRGN hRgn) {
 
 void GC::setClipping(int x, int y, int width, int height) {
     checkNotDisposed();
-    UniqueRegion rgn(CreateRectRgn(x, y, x + width, y + height));
+    UniqueRegion rgn(CreateRectRgn(x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)));
     setClippingHandle(rgn.get());
 }
 
@@ -212,7 +213,7 @@ void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
         GetRgnBox(rgn.get(), &clipRect);
         clip = &clipRect;
     }
-    RECT scroll{srcX, srcY, srcX + width, srcY + height};
+    RECT scroll{srcX, srcY, kithelper::saturatingAdd(srcX, width), kithelper::saturatingAdd(srcY, height)};
     ScrollWindowEx(hwnd, destX - srcX, destY - srcY, &scroll, clip, nullptr, nullptr,
                    paint ? SW_INVALIDATE | SW_ERASE : 0);
 }

@@ -14,6 +14,7 @@
 #include "kit/internal/Compatibility.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -167,14 +168,8 @@ void GC::drawRectangle(int x, int y, int width, int height) {
     syncAttributes(DRAW_MASK);
     GCData& d = *data;
     if (advanced()) {
-        if (width < 0) {
-            x += width;
-            width = -width;
-        }
-        if (height < 0) {
-            y += height;
-            height = -height;
-        }
+        kithelper::flipNegative(x, width);
+        kithelper::flipNegative(y, height);
         StrokeOffset offset(d);
         Gdip::DrawRectangleI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height);
         return;
@@ -183,9 +178,9 @@ void GC::drawRectangle(int x, int y, int width, int height) {
         float w = d.lineWidth;
         bool oddWide = w > 1 && std::fmod(w, 2.0f) == 1;
         bool thinExtended = !(w > 1) && d.pen && GetObjectW(d.pen, 0, nullptr) != sizeof(LOGPEN);
-        if (oddWide || thinExtended) x += 1;
+        if (oddWide || thinExtended) x = kithelper::saturatingAdd(x, 1);
     }
-    ::Rectangle(handle, x, y, x + width + 1, y + height + 1);
+    ::Rectangle(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
 }
 
 void GC::drawRectangleRect(const Rectangle& rect) { drawRectangle(rect.x, rect.y, rect.width, rect.height); }
@@ -195,14 +190,8 @@ void GC::fillRectangle(int x, int y, int width, int height) {
     syncAttributes(FILL_MASK);
     GCData& d = *data;
     if (advanced()) {
-        if (width < 0) {
-            x += width;
-            width = -width;
-        }
-        if (height < 0) {
-            y += height;
-            height = -height;
-        }
+        kithelper::flipNegative(x, width);
+        kithelper::flipNegative(y, height);
         Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height);
         return;
     }
@@ -221,8 +210,9 @@ void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         drawRoundRectangleGdip(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height, arcWidth, arcHeight);
         return;
     }
-    x -= strokeShift(d);
-    RoundRect(handle, x, y, x + width + 1, y + height + 1, arcWidth, arcHeight);
+    x = kithelper::saturatingSub(x, strokeShift(d));
+    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
+              arcHeight);
 }
 
 void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
@@ -233,8 +223,9 @@ void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         fillRoundRectangleGdip(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height, arcWidth, arcHeight);
         return;
     }
-    x -= fillShift(d);
-    RoundRect(handle, x, y, x + width + 1, y + height + 1, arcWidth, arcHeight);
+    x = kithelper::saturatingSub(x, fillShift(d));
+    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
+              arcHeight);
 }
 
 namespace {
@@ -312,8 +303,8 @@ void GC::drawOval(int x, int y, int width, int height) {
         Gdip::DrawEllipseI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height);
         return;
     }
-    x -= strokeShift(d);
-    Ellipse(handle, x, y, x + width + 1, y + height + 1);
+    x = kithelper::saturatingSub(x, strokeShift(d));
+    Ellipse(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
 }
 
 void GC::fillOval(int x, int y, int width, int height) {
@@ -324,23 +315,25 @@ void GC::fillOval(int x, int y, int width, int height) {
         Gdip::FillEllipseI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height);
         return;
     }
-    x -= fillShift(d);
-    Ellipse(handle, x, y, x + width + 1, y + height + 1);
+    x = kithelper::saturatingSub(x, fillShift(d));
+    Ellipse(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
 }
 
 namespace {
 
 // The two radial points GDI's Arc and Pie take: directions only.
 void radialPoints(int x, int y, int width, int height, int startAngle, int arcAngle, POINT& p1, POINT& p2) {
+    using kithelper::clampToInt;
     if (arcAngle >= 360 || arcAngle <= -360) {
-        p1 = p2 = {x + width, y + height / 2};
+        p1 = p2 = {kithelper::saturatingAdd(x, width), clampToInt(int64_t{y} + height / 2)};
         return;
     }
-    int start = startAngle, end = startAngle + arcAngle;
+    // Only the direction counts: an angle is taken modulo a full turn.
+    int start = startAngle % 360, end = static_cast<int>((int64_t{startAngle} + arcAngle) % 360);
     if (arcAngle < 0) std::swap(start, end);
-    int c = x + width / 2, m = y + height / 2;
-    p1 = {Compatibility::cos(start, width) + c, m - Compatibility::sin(start, height)};
-    p2 = {Compatibility::cos(end, width) + c, m - Compatibility::sin(end, height)};
+    const int64_t c = int64_t{x} + width / 2, m = int64_t{y} + height / 2;
+    p1 = {clampToInt(Compatibility::cos(start, width) + c), clampToInt(m - Compatibility::sin(start, height))};
+    p2 = {clampToInt(Compatibility::cos(end, width) + c), clampToInt(m - Compatibility::sin(end, height))};
 }
 
 }  // namespace
@@ -348,14 +341,8 @@ void radialPoints(int x, int y, int width, int height, int startAngle, int arcAn
 void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
     checkNotDisposed();
     syncAttributes(DRAW_MASK);
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    kithelper::flipNegative(x, width);
+    kithelper::flipNegative(y, height);
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
@@ -375,23 +362,18 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
         Gdip::DrawPath(d.gdipGraphics.get(), d.gdipPen.get(), path.get());
         return;
     }
-    x -= strokeShift(d);
+    x = kithelper::saturatingSub(x, strokeShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Arc(handle, x, y, x + width + 1, y + height + 1, p1.x, p1.y, p2.x, p2.y);
+    Arc(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
+        p2.y);
 }
 
 void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
     checkNotDisposed();
     syncAttributes(FILL_MASK);
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    kithelper::flipNegative(x, width);
+    kithelper::flipNegative(y, height);
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
@@ -409,10 +391,11 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
         Gdip::RestoreGraphics(d.gdipGraphics.get(), state);
         return;
     }
-    x -= fillShift(d);
+    x = kithelper::saturatingSub(x, fillShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Pie(handle, x, y, x + width + 1, y + height + 1, p1.x, p1.y, p2.x, p2.y);
+    Pie(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
+        p2.y);
 }
 
 // ---- Paths ---------------------------------------------------------------------------------
@@ -484,7 +467,7 @@ void GC::drawFocus(int x, int y, int width, int height) {
     // A predictable pattern for the dotted XOR rectangle.
     SetBkColor(target, 0xFFFFFF);
     SetTextColor(target, 0);
-    RECT rect{x, y, x + width, y + height};
+    RECT rect{x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)};
     DrawFocusRect(target, &rect);
     if (!graphics) d.state &= ~(TEXT_FG | TEXT_BG);
 }

@@ -12,6 +12,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -44,13 +45,11 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
     // A negative extent along the gradient runs from background to
     // foreground.
     if (width < 0) {
-        x += width;
-        width = -width;
+        kithelper::flipNegative(x, width);
         if (!vertical) std::swap(from, to);
     }
     if (height < 0) {
-        y += height;
-        height = -height;
+        kithelper::flipNegative(y, height);
         if (vertical) std::swap(from, to);
     }
     if (sameColor(from, to)) {
@@ -70,7 +69,8 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
     }
     HDC hdc = handle;
     if (OS::IsWinNT && GetROP2(hdc) != R2_XORPEN && GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASPRINTER) {
-        TRIVERTEX vertices[2] = {vertex(x, y, from), vertex(x + width, y + height, to)};
+        TRIVERTEX vertices[2] = {vertex(x, y, from),
+                                 vertex(kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height), to)};
         GRADIENT_RECT rect{0, 1};
         if (GradientFill(hdc, vertices, 2, &rect, 1, vertical ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H)) return;
     }

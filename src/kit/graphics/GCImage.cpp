@@ -16,6 +16,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -109,7 +110,7 @@ void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
     if (simple) {
         srcWidth = destWidth = width;
         srcHeight = destHeight = height;
-    } else if (srcX + srcWidth > width || srcY + srcHeight > height) {
+    } else if (int64_t{srcX} + srcWidth > width || int64_t{srcY} + srcHeight > height) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     const UniqueGdipImageAttributes ownedAttributes(Gdip::CreateImageAttributes());
@@ -181,7 +182,7 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
     }
     drawing.imageWidth = iconWidth;
     drawing.imageHeight = iconHeight;
-    bool failed = srcX + srcWidth > iconWidth || srcY + srcHeight > iconHeight;
+    bool failed = int64_t{srcX} + srcWidth > iconWidth || int64_t{srcY} + srcHeight > iconHeight;
     if (!failed) {
         simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && srcHeight == destHeight && srcWidth == iconWidth &&
                  srcHeight == iconHeight;
@@ -249,7 +250,8 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
         srcWidth = destWidth = imgWidth;
         srcHeight = destHeight = imgHeight;
     } else {
-        if (srcX + srcWidth > imgWidth || srcY + srcHeight > imgHeight) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (int64_t{srcX} + srcWidth > imgWidth || int64_t{srcY} + srcHeight > imgHeight)
+            KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && destWidth == imgWidth && srcHeight == destHeight &&
                  destHeight == imgHeight;
     }
@@ -501,7 +503,7 @@ void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& dr
     for (int y = 0; y < imgHeight; ++y) {
         for (int x = 0; x < imgWidth; ++x) {
             if (GetPixel(maskHdc, x, y) != 0) continue;
-            UniqueRegion pixel(CreateRectRgn(x, y, x + 1, y + 1));
+            UniqueRegion pixel(CreateRectRgn(x, y, kithelper::saturatingAdd(x, 1), kithelper::saturatingAdd(y, 1)));
             CombineRgn(rgn.get(), rgn.get(), pixel.get(), RGN_OR);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -23,7 +24,7 @@ void Region::checkNotDisposed(std::source_location where) const {
 void Region::combineRect(int x, int y, int width, int height, int mode) {
     checkNotDisposed();
     if (width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    UniqueRegion rect(CreateRectRgn(x, y, x + width, y + height));
+    UniqueRegion rect(CreateRectRgn(x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)));
     CombineRgn(handle, handle, rect.get(), mode);
 }
 
@@ -84,7 +85,7 @@ bool Region::contains(const Point* point) {
 bool Region::intersects(int x, int y, int width, int height) {
     checkNotDisposed();
     RECT r{};
-    SetRect(&r, x, y, x + width, y + height);
+    SetRect(&r, x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height));
     return RectInRegion(handle, &r) != 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
+#include "kit/layout/IntRange.h"
 #include "kit/layout/LayoutHost.h"
 #include "kit/layout/LayoutText.h"
 
@@ -76,7 +77,8 @@ Ref<FormAttachment> FormData::nearEdge(const Direction& d, LayoutHost& host, Lay
         Ref<FormAttachment> siblingFar = siblingData->farEdge(d, host, *sibling, spacing, flush);
         edge = siblingNear->plus(*siblingFar->minus(*siblingNear)->minus((this->*d.size)(child, flush))->divide(2));
     } else {
-        edge = siblingData->farEdge(d, host, *sibling, spacing, flush)->plus(attachment->offset + spacing);
+        edge = siblingData->farEdge(d, host, *sibling, spacing, flush)
+                   ->plus(clampToInt(int64_t{attachment->offset} + spacing));
     }
     return resolved = edge;
 }
@@ -104,7 +106,8 @@ Ref<FormAttachment> FormData::farEdge(const Direction& d, LayoutHost& host, Layo
         Ref<FormAttachment> siblingNear = siblingData->nearEdge(d, host, *sibling, spacing, flush);
         edge = siblingFar->minus(*siblingFar->minus(*siblingNear)->minus((this->*d.size)(child, flush))->divide(2));
     } else {
-        edge = siblingData->nearEdge(d, host, *sibling, spacing, flush)->plus(attachment->offset - spacing);
+        edge = siblingData->nearEdge(d, host, *sibling, spacing, flush)
+                   ->plus(clampToInt(int64_t{attachment->offset} - spacing));
     }
     return resolved = edge;
 }

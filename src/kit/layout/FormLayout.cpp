@@ -5,6 +5,7 @@
 
 #include "kit/KIT.h"
 #include "kit/layout/FormData.h"
+#include "kit/layout/IntRange.h"
 #include "kit/layout/LayoutText.h"
 
 namespace kit::layout {
@@ -20,11 +21,14 @@ int lengthFor(const FormAttachment& nearEdge, const FormAttachment& farEdge, int
     // Both edges move with the same fraction: the length follows from the
     // offsets alone. (Neither divisor is 0 here: the far numerator is not 0
     // and equals the near one in value, and differs from its denominator.)
+    // In 64 bits: the fields may hold anything a caller sets.
     if (farEdge.numerator == 0) return farEdge.offset;
-    if (farEdge.numerator == farEdge.denominator) return -nearEdge.offset;
+    if (farEdge.numerator == farEdge.denominator) return clampToInt(-int64_t{nearEdge.offset});
     if (farEdge.offset <= 0)
-        return -nearEdge.offset * nearEdge.denominator / (farNumeratorDivides ? farEdge.numerator : nearEdge.numerator);
-    return farEdge.denominator * farEdge.offset / (farEdge.denominator - farEdge.numerator);
+        return clampToInt(-int64_t{nearEdge.offset} * nearEdge.denominator /
+                          (farNumeratorDivides ? farEdge.numerator : nearEdge.numerator));
+    return clampToInt(int64_t{farEdge.denominator} * farEdge.offset /
+                      (int64_t{farEdge.denominator} - farEdge.numerator));
 }
 
 }  // namespace
@@ -72,12 +76,13 @@ graphics::Point FormLayout::layoutForm(LayoutHost& host, Placement placement, in
                 // reports its height; dropped after the pass.
                 int trim = child.trim().x;
                 data.cacheWidth = data.cacheHeight = -1;
-                data.computeSize(child, std::max(0, x2 - x1 - trim), data.height, flushCache);
+                data.computeSize(child, clampToInt(std::max<int64_t>(0, int64_t{x2} - x1 - trim)), data.height,
+                                 flushCache);
                 flushList.push_back(&data);
             }
             w = std::max(x2, w);
-            bounds[i].x = x + x1;
-            bounds[i].width = x2 - x1;
+            bounds[i].x = clampToInt(int64_t{x} + x1);
+            bounds[i].width = clampToInt(int64_t{x2} - x1);
         } else {
             w = std::max(computeWidth(host, child, data, flushCache), w);
         }
@@ -89,8 +94,8 @@ graphics::Point FormLayout::layoutForm(LayoutHost& host, Placement placement, in
             int y1 = data.getTopAttachment(host, child, spacing, flushCache)->solveX(height);
             int y2 = data.getBottomAttachment(host, child, spacing, flushCache)->solveX(height);
             h = std::max(y2, h);
-            bounds[i].y = y + y1;
-            bounds[i].height = y2 - y1;
+            bounds[i].y = clampToInt(int64_t{y} + y1);
+            bounds[i].height = clampToInt(int64_t{y2} - y1);
         } else {
             h = std::max(computeHeight(host, child, data, flushCache), h);
         }
@@ -101,7 +106,8 @@ graphics::Point FormLayout::layoutForm(LayoutHost& host, Placement placement, in
         for (size_t i = 0; i < children.size(); ++i)
             children[i]->setBounds(bounds[i].x, bounds[i].y, bounds[i].width, bounds[i].height);
     }
-    return {w + marginLeft + 2 * marginWidth + marginRight, h + marginTop + 2 * marginHeight + marginBottom};
+    return {clampToInt(int64_t{w} + marginLeft + 2 * int64_t{marginWidth} + marginRight),
+            clampToInt(int64_t{h} + marginTop + 2 * int64_t{marginHeight} + marginBottom)};
 }
 
 void FormLayout::flushData(Object* data) {
@@ -114,9 +120,12 @@ graphics::Point FormLayout::computeSize(LayoutHost& host, int wHint, int hHint, 
 
 void FormLayout::layout(LayoutHost& host, bool flushCache) {
     graphics::Rectangle area = host.getClientArea();
-    layoutForm(host, Placement::move, area.x + marginLeft + marginWidth, area.y + marginTop + marginHeight,
-               std::max(0, area.width - marginLeft - 2 * marginWidth - marginRight),
-               std::max(0, area.height - marginTop - 2 * marginHeight - marginBottom), flushCache);
+    // In 64 bits: a margin may be anything a caller sets.
+    const int64_t width = int64_t{area.width} - marginLeft - 2 * int64_t{marginWidth} - marginRight;
+    const int64_t height = int64_t{area.height} - marginTop - 2 * int64_t{marginHeight} - marginBottom;
+    layoutForm(host, Placement::move, clampToInt(int64_t{area.x} + marginLeft + marginWidth),
+               clampToInt(int64_t{area.y} + marginTop + marginHeight), clampToInt(std::max<int64_t>(0, width)),
+               clampToInt(std::max<int64_t>(0, height)), flushCache);
 }
 
 std::string FormLayout::toString() const {

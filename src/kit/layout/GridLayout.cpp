@@ -6,10 +6,20 @@
 
 #include "kit/KIT.h"
 #include "kit/layout/GridData.h"
+#include "kit/layout/IntRange.h"
 #include "kit/layout/LayoutText.h"
 
 namespace kit::layout {
 namespace {
+
+// Sizes, spacings, indents and margins may be anything a caller sets (a
+// margin of INT_MIN, a hint of INT_MAX), so the grid's sums are worked out in
+// 64 bits and brought back into int's range where they leave the layout.
+//
+// A span is cut to this many cells: the grid holds a cell for each, and a
+// span of a billion rows or columns cannot be laid out in int's range of
+// pixels anyway.
+constexpr int kMostSpan = 1024;
 
 // One direction of the grid (columns or rows) as the sizing steps see it:
 // `slots` along the direction, `others` across it, and the GridData whose
@@ -28,23 +38,24 @@ struct Axis {
 
 // A data's least size along the axis, or -1 when it sets none (a grabbing
 // child without a minimum).
-int leastSize(const Axis& axis, const GridData& data) {
+int64_t leastSize(const Axis& axis, const GridData& data) {
     bool grabs = axis.grabs(data);
     int minimum = axis.minimum(data);
     if (grabs && minimum == 0) return -1;
-    return (!grabs || minimum == -1 ? axis.size(data) : minimum) + axis.indent(data);
+    return int64_t{!grabs || minimum == -1 ? axis.size(data) : minimum} + axis.indent(data);
 }
 
 // Adds `extra` to the slots of a span ending at `last`: to the last slot
 // when none of them expands, else shared by the expanding ones with the
 // remainder going to the first expanding slot.
-void spread(std::vector<int>& sizes, const std::vector<bool>& expand, int last, int span, int extra,
+void spread(std::vector<int64_t>& sizes, const std::vector<bool>& expand, int last, int span, int64_t extra,
             int spanExpandCount) {
     if (spanExpandCount == 0) {
         sizes[last] += extra;
         return;
     }
-    int delta = extra / spanExpandCount, remainder = extra % spanExpandCount, leftmost = -1;
+    int64_t delta = extra / spanExpandCount, remainder = extra % spanExpandCount;
+    int leftmost = -1;
     for (int k = 0; k < span; ++k) {
         if (expand[last - k]) sizes[leftmost = last - k] += delta;
     }
@@ -52,9 +63,12 @@ void spread(std::vector<int>& sizes, const std::vector<bool>& expand, int last, 
 }
 
 struct Sizes {
-    std::vector<int> sizes, minimums;
+    std::vector<int64_t> sizes, minimums;
     std::vector<bool> expand;
     int expandCount = 0;
+    // The width of the columns past the last one a child reaches, which the
+    // grid does not hold (see fillCells).
+    int64_t unheld = 0;
 };
 
 // Natural sizes, least sizes and expanding slots along one axis. With
@@ -68,12 +82,12 @@ Sizes measureAxis(const Axis& axis, bool equal) {
         for (int i = 0; i < axis.others; ++i) {
             GridData* data = axis.cell(j, i, true);
             if (!data || axis.span(*data) != 1) continue;
-            s.sizes[j] = std::max(s.sizes[j], axis.size(*data) + axis.indent(*data));
+            s.sizes[j] = std::max(s.sizes[j], int64_t{axis.size(*data)} + axis.indent(*data));
             if (axis.grabs(*data)) {
                 if (!s.expand[j]) s.expandCount++;
                 s.expand[j] = true;
             }
-            int least = leastSize(axis, *data);
+            int64_t least = leastSize(axis, *data);
             if (least != -1) s.minimums[j] = std::max(s.minimums[j], least);
         }
         for (int i = 0; i < axis.others; ++i) {
@@ -81,7 +95,8 @@ Sizes measureAxis(const Axis& axis, bool equal) {
             if (!data) continue;
             int span = axis.span(*data);
             if (span <= 1) continue;
-            int spanSize = 0, spanMinimum = 0, spanExpandCount = 0;
+            int64_t spanSize = 0, spanMinimum = 0;
+            int spanExpandCount = 0;
             for (int k = 0; k < span; ++k) {
                 spanSize += s.sizes[j - k];
                 spanMinimum += s.minimums[j - k];
@@ -91,10 +106,11 @@ Sizes measureAxis(const Axis& axis, bool equal) {
                 s.expandCount++;
                 s.expand[j] = true;
             }
-            int w = axis.size(*data) + axis.indent(*data) - spanSize - (span - 1) * axis.spacing;
+            int64_t w = int64_t{axis.size(*data)} + axis.indent(*data) - spanSize - int64_t{span - 1} * axis.spacing;
             if (w > 0) {
                 if (equal) {
-                    int equalSize = (w + spanSize) / span, remainder = (w + spanSize) % span, leftmost = -1;
+                    int64_t equalSize = (w + spanSize) / span, remainder = (w + spanSize) % span;
+                    int leftmost = -1;
                     for (int k = 0; k < span; ++k) {
                         leftmost = j - k;
                         s.sizes[leftmost] = std::max(equalSize, s.sizes[leftmost]);
@@ -104,9 +120,9 @@ Sizes measureAxis(const Axis& axis, bool equal) {
                     spread(s.sizes, s.expand, j, span, w, spanExpandCount);
                 }
             }
-            int least = leastSize(axis, *data);
+            int64_t least = leastSize(axis, *data);
             if (least != -1) {
-                w = least - spanMinimum - (span - 1) * axis.spacing;
+                w = least - spanMinimum - int64_t{span - 1} * axis.spacing;
                 if (w > 0) spread(s.minimums, s.expand, j, span, w, spanExpandCount);
             }
         }
@@ -114,18 +130,18 @@ Sizes measureAxis(const Axis& axis, bool equal) {
     return s;
 }
 
-int sum(const std::vector<int>& values) {
-    int total = 0;
-    for (int v : values) total += v;
+int64_t sum(const std::vector<int64_t>& values) {
+    int64_t total = 0;
+    for (int64_t v : values) total += v;
     return total;
 }
 
 // Shares the surplus (or the shortage) between the expanding slots until
 // they fill `available`, holding each at its least size.
-void distribute(const Axis& axis, int available, Sizes& s) {
+void distribute(const Axis& axis, int64_t available, Sizes& s) {
     int count = s.expandCount;
-    int total = sum(s.sizes);
-    int delta = (available - total) / count, remainder = (available - total) % count;
+    int64_t total = sum(s.sizes);
+    int64_t delta = (available - total) / count, remainder = (available - total) % count;
     // A pass settles the sizes or stops a slot from expanding, unless a span
     // pushes its least size back in; the bound ends such an endless exchange.
     for (int pass = 0; total != available && pass <= axis.slots * 4 + 8; ++pass) {
@@ -146,14 +162,15 @@ void distribute(const Axis& axis, int available, Sizes& s) {
                 GridData* data = axis.cell(j, i, false);
                 if (!data) continue;
                 int span = axis.span(*data);
-                int least = leastSize(axis, *data);
+                int64_t least = leastSize(axis, *data);
                 if (span <= 1 || least == -1) continue;
-                int spanSize = 0, spanExpandCount = 0;
+                int64_t spanSize = 0;
+                int spanExpandCount = 0;
                 for (int k = 0; k < span; ++k) {
                     spanSize += s.sizes[j - k];
                     if (s.expand[j - k]) spanExpandCount++;
                 }
-                int w = least - spanSize - (span - 1) * axis.spacing;
+                int64_t w = least - spanSize - int64_t{span - 1} * axis.spacing;
                 if (w > 0) spread(s.sizes, s.expand, j, span, w, spanExpandCount);
             }
         }
@@ -180,10 +197,10 @@ struct Members {
 
 // Measures a child again with `width` for its whole width, its trim
 // included.
-void measureAtWidth(GridData& data, LayoutChild& child, int width) {
+void measureAtWidth(GridData& data, LayoutChild& child, int64_t width) {
     int trim = child.trim().x;
     data.cacheWidth = data.cacheHeight = -1;
-    data.computeSize(child, std::max(0, width - trim), data.heightHint, false);
+    data.computeSize(child, clampToInt(std::max<int64_t>(0, width - trim)), data.heightHint, false);
 }
 
 // A child that grabs vertical space is never shorter than its minimum height.
@@ -225,8 +242,8 @@ struct Cells {
     int rowCount = 0;
     std::vector<std::vector<int>> grid;
 
-    int hSpanOf(const GridData& d) const { return std::max(1, std::min(d.horizontalSpan, columnCount)); }
-    static int vSpanOf(const GridData& d) { return std::max(1, d.verticalSpan); }
+    int hSpanOf(const GridData& d) const { return std::clamp(d.horizontalSpan, 1, std::min(columnCount, kMostSpan)); }
+    static int vSpanOf(const GridData& d) { return std::clamp(d.verticalSpan, 1, kMostSpan); }
 
     // The data of the child whose first (top-left) or last (bottom-right)
     // cell is (r, c).
@@ -243,8 +260,15 @@ struct Cells {
 };
 
 // Puts the children, in order, into the first free run of cells their spans
-// fit, left to right and top to bottom, adding rows as needed.
-Cells fillCells(const std::vector<Ref<GridData>>& datas, int columnCount) {
+// fit, left to right and top to bottom, adding rows as needed. Columns past
+// all the children's spans side by side stay empty whatever the count, so the
+// grid holds no more columns than that: a count of a billion columns is
+// placed as quickly as three (the columns left out are added to the sizes by
+// columnWidths).
+Cells fillCells(const std::vector<Ref<GridData>>& datas, int numColumns) {
+    int64_t reached = 0;
+    for (const auto& data : datas) reached += std::clamp(data->horizontalSpan, 1, std::min(numColumns, kMostSpan));
+    const int columnCount = static_cast<int>(std::min<int64_t>(numColumns, reached));
     Cells cells{datas, columnCount};
     // Rows are added a few at a time, as children need them.
     cells.grid.assign(4, std::vector<int>(columnCount, -1));
@@ -278,8 +302,9 @@ Cells fillCells(const std::vector<Ref<GridData>>& datas, int columnCount) {
 
 // Column widths: the natural widths, made equal or stretched (or shrunk)
 // to `width` when the grid has one.
-Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int marginsX) {
+Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int64_t marginsX) {
     const int columnCount = cells.columnCount;
+    const int64_t allColumns = layout.numColumns;
     Axis columns{columnCount,
                  cells.rowCount,
                  layout.horizontalSpacing,
@@ -290,19 +315,20 @@ Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int 
                  [](const GridData& d) { return d.grabExcessHorizontalSpace; },
                  [](const GridData& d) { return d.minimumWidth; }};
     Sizes widths = measureAxis(columns, layout.makeColumnsEqualWidth);
-    int availableWidth = width - layout.horizontalSpacing * (columnCount - 1) - marginsX;
+    const int64_t availableWidth = width - int64_t{layout.horizontalSpacing} * (allColumns - 1) - marginsX;
     if (layout.makeColumnsEqualWidth) {
-        int columnWidth = 0, minColumnWidth = 0;
+        int64_t columnWidth = 0, minColumnWidth = 0;
         for (int j = 0; j < columnCount; ++j) {
             columnWidth = std::max(columnWidth, widths.sizes[j]);
             minColumnWidth = std::max(minColumnWidth, widths.minimums[j]);
         }
         if (width != KIT::DEFAULT && widths.expandCount != 0)
-            columnWidth = std::max(minColumnWidth, availableWidth / columnCount);
+            columnWidth = std::max(minColumnWidth, availableWidth / allColumns);
         for (int j = 0; j < columnCount; ++j) {
             widths.expand[j] = widths.expandCount > 0;
             widths.sizes[j] = columnWidth;
         }
+        widths.unheld = (allColumns - columnCount) * columnWidth;
     } else if (width != KIT::DEFAULT && widths.expandCount > 0) {
         distribute(columns, availableWidth, widths);
     }
@@ -314,14 +340,14 @@ Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int 
 // height at that width. Answers the data so measured, whose cache holds
 // that width only for this pass.
 std::vector<GridData*> remeasureAtWidths(const GridLayout& layout, const Members& members, const Cells& cells,
-                                         const std::vector<int>& widths) {
+                                         const std::vector<int64_t>& widths) {
     std::vector<GridData*> remeasured;
     for (int j = 0; j < cells.columnCount; ++j) {
         for (int i = 0; i < cells.rowCount; ++i) {
             GridData* data = cells.at(i, j, false);
             if (!data || data->heightHint != -1) continue;
             int hSpan = cells.hSpanOf(*data);
-            int currentWidth = (hSpan - 1) * layout.horizontalSpacing - data->horizontalIndent;
+            int64_t currentWidth = int64_t{hSpan - 1} * layout.horizontalSpacing - data->horizontalIndent;
             for (int k = 0; k < hSpan; ++k) currentWidth += widths[j - k];
             if ((currentWidth != data->cacheWidth && data->horizontalAlignment == KIT::FILL) ||
                 data->cacheWidth > currentWidth) {
@@ -336,19 +362,19 @@ std::vector<GridData*> remeasureAtWidths(const GridLayout& layout, const Members
 
 // Row heights: the natural heights, stretched (or shrunk) to `height` when
 // the grid has one.
-Sizes rowHeights(const GridLayout& layout, const Cells& cells, int height, int marginsY) {
+Sizes rowHeights(const GridLayout& layout, const Cells& cells, int height, int64_t marginsY) {
     const int rowCount = cells.rowCount;
     Axis rows{rowCount,
               cells.columnCount,
               layout.verticalSpacing,
               [&](int slot, int other, bool first) { return cells.at(slot, other, first); },
-              [&](const GridData& d) { return std::max(1, std::min(d.verticalSpan, rowCount)); },
+              [&](const GridData& d) { return std::min(Cells::vSpanOf(d), rowCount); },
               [](const GridData& d) { return d.cacheHeight; },
               [](const GridData& d) { return d.verticalIndent; },
               [](const GridData& d) { return d.grabExcessVerticalSpace; },
               [](const GridData& d) { return d.minimumHeight; }};
     Sizes heights = measureAxis(rows, false);
-    int availableHeight = height - layout.verticalSpacing * (rowCount - 1) - marginsY;
+    const int64_t availableHeight = height - int64_t{layout.verticalSpacing} * (rowCount - 1) - marginsY;
     if (height != KIT::DEFAULT && heights.expandCount > 0) distribute(rows, availableHeight, heights);
     return heights;
 }
@@ -358,12 +384,13 @@ Sizes rowHeights(const GridLayout& layout, const Cells& cells, int height, int m
 // stretched as `alignment` says (`farEdge` is the direction's own name for
 // the far end: KIT::RIGHT or KIT::BOTTOM). `size` comes in as the child's
 // natural size, at most the cell's.
-void alignInCell(int alignment, int farEdge, int start, int cell, int indent, int& position, int& size) {
+void alignInCell(int alignment, int farEdge, int64_t start, int64_t cell, int indent, int64_t& position,
+                 int64_t& size) {
     position = start + indent;
     if (alignment == GridData::CENTER || alignment == KIT::CENTER) {
-        position += std::max(0, (cell - indent - size) / 2);
+        position += std::max<int64_t>(0, (cell - indent - size) / 2);
     } else if (alignment == GridData::END || alignment == farEdge || alignment == KIT::END) {
-        position += std::max(0, cell - indent - size);
+        position += std::max<int64_t>(0, cell - indent - size);
     } else if (alignment == GridData::FILL) {
         size = cell - indent;
     }
@@ -373,23 +400,24 @@ void alignInCell(int alignment, int farEdge, int start, int cell, int indent, in
 // (x, y).
 void placeChildren(const GridLayout& layout, const Members& members, const Cells& cells, const Sizes& widths,
                    const Sizes& heights, int x, int y) {
-    int gridY = y + layout.marginTop + layout.marginHeight;
+    int64_t gridY = int64_t{y} + layout.marginTop + layout.marginHeight;
     for (int i = 0; i < cells.rowCount; ++i) {
-        int gridX = x + layout.marginLeft + layout.marginWidth;
+        int64_t gridX = int64_t{x} + layout.marginLeft + layout.marginWidth;
         for (int j = 0; j < cells.columnCount; ++j) {
             if (GridData* data = cells.at(i, j, true)) {
                 int hSpan = cells.hSpanOf(*data), vSpan = Cells::vSpanOf(*data);
-                int cellWidth = (hSpan - 1) * layout.horizontalSpacing;
-                int cellHeight = (vSpan - 1) * layout.verticalSpacing;
+                int64_t cellWidth = int64_t{hSpan - 1} * layout.horizontalSpacing;
+                int64_t cellHeight = int64_t{vSpan - 1} * layout.verticalSpacing;
                 for (int k = 0; k < hSpan; ++k) cellWidth += widths.sizes[j + k];
                 for (int k = 0; k < vSpan; ++k) cellHeight += heights.sizes[i + k];
-                int childX = 0, childWidth = std::min(data->cacheWidth, cellWidth);
+                int64_t childX = 0, childWidth = std::min<int64_t>(data->cacheWidth, cellWidth);
                 alignInCell(data->horizontalAlignment, KIT::RIGHT, gridX, cellWidth, data->horizontalIndent, childX,
                             childWidth);
-                int childY = 0, childHeight = std::min(data->cacheHeight, cellHeight);
+                int64_t childY = 0, childHeight = std::min<int64_t>(data->cacheHeight, cellHeight);
                 alignInCell(data->verticalAlignment, KIT::BOTTOM, gridY, cellHeight, data->verticalIndent, childY,
                             childHeight);
-                members.childOf(data)->setBounds(childX, childY, childWidth, childHeight);
+                members.childOf(data)->setBounds(clampToInt(childX), clampToInt(childY), clampToInt(childWidth),
+                                                 clampToInt(childHeight));
             }
             gridX += widths.sizes[j] + layout.horizontalSpacing;
         }
@@ -414,12 +442,12 @@ void GridLayout::layout(LayoutHost& host, bool flushCache) {
 
 graphics::Point GridLayout::layoutGrid(LayoutHost& host, Placement placement, int x, int y, int width, int height,
                                        bool flushCache) {
-    const int marginsX = marginLeft + 2 * marginWidth + marginRight;
-    const int marginsY = marginTop + 2 * marginHeight + marginBottom;
-    if (numColumns < 1) return {marginsX, marginsY};
+    const int64_t marginsX = int64_t{marginLeft} + 2 * int64_t{marginWidth} + marginRight;
+    const int64_t marginsY = int64_t{marginTop} + 2 * int64_t{marginHeight} + marginBottom;
+    if (numColumns < 1) return {clampToInt(marginsX), clampToInt(marginsY)};
 
     const Members members = measureChildren(host, flushCache);
-    if (members.children.empty()) return {marginsX, marginsY};
+    if (members.children.empty()) return {clampToInt(marginsX), clampToInt(marginsY)};
     const Cells cells = fillCells(members.datas, numColumns);
 
     const Sizes widths = columnWidths(*this, cells, width, marginsX);
@@ -431,8 +459,8 @@ graphics::Point GridLayout::layoutGrid(LayoutHost& host, Placement placement, in
     // The sizes measured at the column widths hold for this pass only.
     for (GridData* data : remeasured) data->cacheWidth = data->cacheHeight = -1;
 
-    return {sum(widths.sizes) + horizontalSpacing * (numColumns - 1) + marginsX,
-            sum(heights.sizes) + verticalSpacing * (cells.rowCount - 1) + marginsY};
+    return {clampToInt(sum(widths.sizes) + widths.unheld + int64_t{horizontalSpacing} * (numColumns - 1) + marginsX),
+            clampToInt(sum(heights.sizes) + int64_t{verticalSpacing} * (cells.rowCount - 1) + marginsY)};
 }
 
 std::string GridLayout::toString() const {

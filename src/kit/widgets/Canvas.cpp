@@ -8,6 +8,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/Display.h"
 
@@ -59,7 +60,7 @@ void Canvas::clearArea(int x, int y, int width, int height) {
     if (!IsWindowVisible(handle)) return;
     WindowDC hdc = WindowDC::adopt(handle, GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS));
     if (!hdc) return;
-    RECT rect{x, y, x + width, y + height};
+    RECT rect{x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)};
     drawBackgroundRect(hdc.get(), rect);
 }
 
@@ -67,7 +68,7 @@ void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int h
     checkWidget();
     if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    RECT rect{x, y, x + width, y + height};
+    RECT rect{x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)};
     const graphics::OptionalPixel pixel =
         background.has() ? graphics::OptionalPixel() : graphics::OptionalPixel(gc->getBackground()->handle);
     drawBackgroundPixel(gc->handle, rect, pixel);
@@ -81,7 +82,7 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
     // The system hides the focus caret while it moves the pixels and moves it
     // with them; it is put back where it stands at the end, not re-created.
     const bool isFocus = caret && caret->isFocusCaret();
-    RECT source{x, y, x + width, y + height};
+    RECT source{x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)};
     RECT client{}, overlap{};
     GetClientRect(handle, &client);
     const bool image = findImageControl() != nullptr;
@@ -101,7 +102,7 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
             if (isDisposed()) error(KIT::ERROR_WIDGET_DISPOSED);
         }
     }
-    const int dx = destX - x, dy = destY - y;
+    const int dx = kithelper::saturatingSub(destX, x), dy = kithelper::saturatingSub(destY, y);
     if (image) {
         // A background image must stay in place: repaint both areas instead.
         UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
@@ -206,7 +207,8 @@ void Composite::drawBackground(graphics::GC* gc, int x, int y, int width, int he
         MapWindowPoints(handle, GetParent(handle), &origin, 1);
         RECT rect{};
         GetWindowRect(handle, &rect);
-        const int dx = x + origin.x - rect.left, dy = y + origin.y - rect.top;
+        const int dx = kithelper::clampToInt(int64_t{x} + origin.x - rect.left),
+                  dy = kithelper::clampToInt(int64_t{y} + origin.y - rect.top);
         SetWindowOrgEx(hdc, dx, dy, nullptr);
         SetBrushOrgEx(hdc, dx, dy, nullptr);
         // A hidden window draws nothing unless its drawing is switched on.

@@ -13,6 +13,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Composite.h"
@@ -453,7 +454,9 @@ void Control::redrawArea(int x, int y, int width, int height, bool all) {
     checkWidget();
     if (width <= 0 || height <= 0) return;
     if (!IsWindowVisible(handle)) return;
-    RECT rect{x, y, x + width, y + height};
+    // An area reaching past the end of int stops there: the system clips it
+    // to the window anyway.
+    RECT rect{x, y, kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(y, height)};
     UINT flags = RDW_ERASE | RDW_INVALIDATE;
     // The frame (border, scroll bars) is drawn again only for an area that
     // reaches it. Within the client area the frame flag changes nothing here,

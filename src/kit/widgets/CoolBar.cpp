@@ -110,8 +110,9 @@ int CoolBar::getMargin(int index) {
 int CoolBar::getLastIndexOfRow(int index) {
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
     if (count == 0) return -1;
+    if (index >= count - 1) return count - 1;
     REBARBANDINFOW info{};
-    for (int i = index + 1; i < count; ++i) {
+    for (int i = index < 0 ? 0 : index + 1; i < count; ++i) {
         bandInfo(i, RBBIM_STYLE, info);
         if (info.fStyle & RBBS_BREAK) return i - 1;
     }
@@ -120,7 +121,9 @@ int CoolBar::getLastIndexOfRow(int index) {
 
 bool CoolBar::isLastItemOfRow(int index) {
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
-    if (index + 1 == count) return true;
+    if (index == count - 1) return true;
+    // No band follows one outside the bar.
+    if (index < -1 || index >= count) return false;
     REBARBANDINFOW info{};
     bandInfo(index + 1, RBBIM_STYLE, info);
     return (info.fStyle & RBBS_BREAK) != 0;

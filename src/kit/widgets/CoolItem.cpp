@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/CoolBar.h"
 
@@ -91,9 +92,9 @@ Point CoolItem::computeSize(int wHint, int hHint) {
     int width = wHint == KIT::DEFAULT ? DEFAULT_EXTENT : wHint;
     int height = hHint == KIT::DEFAULT ? DEFAULT_EXTENT : hHint;
     if (vertical())
-        height += parent->getMargin(index);
+        height = kithelper::saturatingAdd(height, parent->getMargin(index));
     else
-        width += parent->getMargin(index);
+        width = kithelper::saturatingAdd(width, parent->getMargin(index));
     return Point(width, height);
 }
 

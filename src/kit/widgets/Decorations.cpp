@@ -10,6 +10,7 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -363,12 +364,16 @@ Rectangle Decorations::getClientArea() {
 
 Rectangle Decorations::computeTrim(int x, int y, int width, int height) {
     checkWidget();
-    RECT rect{x, y, x + width, y + height};
+    // The frame is measured around an empty rectangle and added to the one
+    // given, so an extent at the end of int stays there.
+    RECT trim{0, 0, 0, 0};
     bool hasMenu = GetMenu(handle) != nullptr;
-    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)), hasMenu,
+    AdjustWindowRectEx(&trim, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)), hasMenu,
                        static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
-    if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
-    if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (horizontalBar) trim.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (verticalBar) trim.right += GetSystemMetrics(SM_CXVSCROLL);
+    using kithelper::saturatingAdd;
+    const int trimWidth = trim.right - trim.left;
     if (hasMenu && menuBar) {
         // A menu bar too wide for the window wraps into more lines: grow the
         // trim by a menu line until the client area has the height asked for.
@@ -377,14 +382,15 @@ Rectangle Decorations::computeTrim(int x, int y, int width, int height) {
         // items.
         const int line = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYBORDER);
         for (int lines = menuBar->getItemCount(); lines > 0; --lines) {
-            RECT test{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+            RECT test{0, 0, saturatingAdd(width, trimWidth), saturatingAdd(height, trim.bottom - trim.top)};
             SendMessageW(handle, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&test));
             if (test.bottom - test.top >= height) break;
-            rect.top -= line;
+            trim.top -= line;
         }
         rethrowPending();
     }
-    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return Rectangle(saturatingAdd(x, trim.left), saturatingAdd(y, trim.top), saturatingAdd(width, trimWidth),
+                     saturatingAdd(height, trim.bottom - trim.top));
 }
 
 void Decorations::setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) {

@@ -4,6 +4,7 @@
 
 #include "kit/events/SelectionListener.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/NativeControls.h"
 
 namespace kit::widgets {
@@ -589,12 +590,12 @@ Point List::computeSize(int wHint, int hHint, bool) {
     if (height == 0) height = LIST_DEFAULT_EXTENT;
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    const int border = getBorderWidth();
-    width += 2 * border + EXTENT_MARGIN;
-    height += 2 * border;
-    if (style & KIT::V_SCROLL) width += GetSystemMetrics(SM_CXVSCROLL);
-    if (style & KIT::H_SCROLL) height += GetSystemMetrics(SM_CYHSCROLL);
-    return Point(width, height);
+    // The trim is added in 64 bits: a hint at the end of int stays there.
+    const int64_t border = getBorderWidth();
+    int64_t w = width + 2 * border + EXTENT_MARGIN, h = height + 2 * border;
+    if (style & KIT::V_SCROLL) w += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & KIT::H_SCROLL) h += GetSystemMetrics(SM_CYHSCROLL);
+    return Point(kithelper::clampToInt(w), kithelper::clampToInt(h));
 }
 
 bool List::focusOnlyKeys() const {

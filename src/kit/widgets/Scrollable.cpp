@@ -6,6 +6,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -40,12 +41,16 @@ LRESULT Scrollable::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 Rectangle Scrollable::computeTrim(int x, int y, int width, int height) {
     checkWidget();
     HWND scrolled = scrolledHandle();
-    RECT rect{x, y, x + width, y + height};
+    // The trim is measured around an empty rectangle and added to the one
+    // given, so an extent at the end of int stays there.
+    RECT rect{0, 0, 0, 0};
     AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrW(scrolled, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(scrolled, GWL_EXSTYLE)));
     if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
     if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
-    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    using kithelper::saturatingAdd;
+    return Rectangle(saturatingAdd(x, rect.left), saturatingAdd(y, rect.top),
+                     saturatingAdd(width, rect.right - rect.left), saturatingAdd(height, rect.bottom - rect.top));
 }
 
 Rectangle Scrollable::getClientArea() {

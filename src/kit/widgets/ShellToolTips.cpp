@@ -135,9 +135,8 @@ void Shell::destroyToolTip(ToolTip* toolTip) {
 }
 
 ToolTip* Shell::findToolTip(int id) {
-    const int index = id - FIRST_TOOL_ID;
-    if (index < 0 || index >= static_cast<int>(toolTips.size())) return nullptr;
-    return toolTips[static_cast<size_t>(index)].get();
+    if (id < FIRST_TOOL_ID || static_cast<size_t>(id - FIRST_TOOL_ID) >= toolTips.size()) return nullptr;
+    return toolTips[static_cast<size_t>(id - FIRST_TOOL_ID)].get();
 }
 
 void Shell::setTrackedToolTip(HWND hwnd, int id) {

@@ -11,8 +11,10 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/RowLimits.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
@@ -279,12 +281,13 @@ graphics::Point Table::computeSize(int wHint, int hHint, bool) {
         bits = wHint & 0xFFFF;
     } else {
         const int count = headerHandle ? static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0)) : 1;
-        int width = 0;
+        int64_t width = 0;
         for (int i = 0; i < count; ++i) width += static_cast<int>(send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i)));
-        bits = width & 0xFFFF;
+        bits = static_cast<int>(width & 0xFFFF);
     }
     int width = LOWORD(send(LVM_APPROXIMATEVIEWRECT, static_cast<WPARAM>(-1), OS::makeLParam(bits, 0xFFFF)));
-    height += nativeCount() * nativeRowHeight();
+    // A virtual table's rows can be many more than pixels an int counts.
+    height = kithelper::clampToInt(height + int64_t{nativeCount()} * nativeRowHeight());
     // An empty table still takes some room.
     constexpr int EMPTY_SIZE = 64;
     if (width == 0) width = EMPTY_SIZE;
@@ -292,11 +295,11 @@ graphics::Point Table::computeSize(int wHint, int hHint, bool) {
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
     const int border = getBorderWidth();
-    width += border * 2;
-    height += border * 2;
-    if (style & KIT::V_SCROLL) width += GetSystemMetrics(SM_CXVSCROLL);
-    if (style & KIT::H_SCROLL) height += GetSystemMetrics(SM_CYHSCROLL);
-    return graphics::Point(width, height);
+    const int barWidth = (style & KIT::V_SCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int barHeight = (style & KIT::H_SCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    // A hint at the end of int stays there.
+    return graphics::Point(kithelper::saturatingAdd(width, border * 2, barWidth),
+                           kithelper::saturatingAdd(height, border * 2, barHeight));
 }
 
 // ---- Items and lookup ----------------------------------------------------------------------------
@@ -496,21 +499,37 @@ void Table::setTableEmpty() {
 
 void Table::setItemCount(int count) {
     checkWidget();
-    count = std::max(count, 0);
+    // No more rows than the list view can place by pixel. An empty list view
+    // has no row height yet: a virtual one is given a row to measure, which
+    // costs nothing native.
+    int rowHeight = nativeRowHeight();
+    if (rowHeight <= 0 && (style & KIT::VIRTUAL) && nativeCount() == 0) {
+        send(LVM_SETITEMCOUNT, 1, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        rowHeight = nativeRowHeight();
+        send(LVM_SETITEMCOUNT, 0, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    }
+    count = std::clamp(count, 0, rows::mostRows(rowHeight));
     const int itemCount = nativeCount();
     if (count == itemCount) return;
     const bool isVirtual = (style & KIT::VIRTUAL) != 0;
+    // A normal table makes an item per row: a count whose items cannot fit
+    // in memory is refused before any is made.
+    if (!isVirtual && !rows::fitInMemory(int64_t{count} - itemCount, sizeof(TableItem) + sizeof(Ref<TableItem>)))
+        error(KIT::ERROR_ITEM_NOT_ADDED);
     setDeferResize(true);
     if (!isVirtual) setRedraw(false);
+    // A virtual table's rows past its slots have no item: only the slots are
+    // walked, not every row dropped.
+    const int walked = isVirtual ? static_cast<int>(std::min<size_t>(itemCount, items.size())) : itemCount;
     int row = count;
-    for (; row < itemCount; ++row) {
+    for (; row < walked; ++row) {
         if (Ref<TableItem> item = Ref<TableItem>(itemAt(row)); item && !item->isDisposed()) item->release(false);
         if (!isVirtual) {
             FlagScope changing(itemsChanging), quiet(suppressSelectionEvents);
             if (!send(LVM_DELETEITEM, static_cast<WPARAM>(count))) break;
         }
     }
-    if (row < itemCount) {
+    if (row < walked) {
         if (!isVirtual) setRedraw(true);
         setDeferResize(false);
         error(KIT::ERROR_ITEM_NOT_REMOVED);
@@ -762,6 +781,8 @@ void Table::deselectRange(int start, int end) {
         deselectAll();
         return;
     }
+    // The list view refuses rows beyond its count: they are not walked.
+    end = std::min(end, nativeCount() - 1);
     for (int row = std::max(start, 0); row <= end; ++row) setItemState(row, 0, LVIS_SELECTED);
 }
 
@@ -893,7 +914,8 @@ void Table::setTopIndex(int index) {
     }
     RECT rect{};
     if (!itemRect(0, LVIR_BOUNDS, &rect)) return;
-    send(LVM_SCROLL, 0, (index - top) * (rect.bottom - rect.top));
+    // A distance past the end of int scrolls as far as the list goes.
+    send(LVM_SCROLL, 0, kithelper::clampToInt((int64_t{index} - top) * (rect.bottom - rect.top)));
 }
 
 void Table::showIndex(int index) {

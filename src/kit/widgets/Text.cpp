@@ -12,6 +12,7 @@
 #include "kit/events/VerifyListener.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -674,16 +675,20 @@ Rectangle Text::computeTrim(int x, int y, int width, int height) {
     checkWidget();
     Rectangle rect = Scrollable::computeTrim(x, y, width, height);
     const LRESULT margins = SendMessageW(handle, EM_GETMARGINS, 0, 0);
-    rect.x -= LOWORD(margins);
-    rect.width += LOWORD(margins) + HIWORD(margins);
-    if (style & KIT::H_SCROLL) rect.width++;
+    // Added the way the frame is (Scrollable::computeTrim): a rectangle at
+    // the ends of int stays there.
+    int left = LOWORD(margins), right = HIWORD(margins), top = 0, bottom = 0;
+    if (style & KIT::H_SCROLL) right++;
     if (style & KIT::BORDER) {
-        rect.x -= 1;
-        rect.y -= 1;
-        rect.width += 2;
-        rect.height += 2;
+        left++;
+        top++;
+        right++;
+        bottom++;
     }
-    return rect;
+    using kithelper::saturatingAdd;
+    using kithelper::saturatingSub;
+    return Rectangle(saturatingSub(rect.x, left), saturatingSub(rect.y, top), saturatingAdd(rect.width, left, right),
+                     saturatingAdd(rect.height, top, bottom));
 }
 
 // ---- Typed keys ----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/RowLimits.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/kithelper/Scopes.h"
@@ -493,11 +494,20 @@ void Tree::setItemCount(int count) {
 }
 
 void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
-    count = std::max(count, 0);
+    // No more rows than the control can place by pixel, which keeps a
+    // virtual parent's rows within the bound its row arithmetic takes as
+    // past every row.
+    const int itemHeight = static_cast<int>(send(TVM_GETITEMHEIGHT));
+    count = std::clamp(count, 0, std::min(rows::mostRows(itemHeight), ALL_ROWS));
     const int current = countChildren(hParent);
     // Nothing to add or remove: switching the painting off and on below would
     // repaint the whole tree for nothing.
     if (count == current) return;
+    // A tree that is not virtual makes an item per row: a count whose items
+    // cannot fit in memory is refused before any is made.
+    if (!(style & KIT::VIRTUAL) &&
+        !rows::fitInMemory(int64_t{count} - current, sizeof(TreeItem) + sizeof(Ref<TreeItem>)))
+        error(KIT::ERROR_ITEM_NOT_ADDED);
     // Bulk changes run with the native painting off: inserting into a visible
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     // The control measures every new item, and again when its painting comes

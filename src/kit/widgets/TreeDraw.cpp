@@ -17,6 +17,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Invariant.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -261,8 +262,11 @@ void Tree::selectClip(HDC hdc, const RECT& clip) {
     // Clip regions are in device coordinates.
     POINT origin{};
     GetWindowOrgEx(hdc, &origin);
-    UniqueRegion region(
-        CreateRectRgn(clip.left - origin.x, clip.top - origin.y, clip.right - origin.x, clip.bottom - origin.y));
+    // The origin may be far out (a background drawn at the ends of int):
+    // the region stops at the ends of int instead of wrapping around.
+    using kithelper::saturatingSub;
+    UniqueRegion region(CreateRectRgn(saturatingSub(clip.left, origin.x), saturatingSub(clip.top, origin.y),
+                                      saturatingSub(clip.right, origin.x), saturatingSub(clip.bottom, origin.y)));
     SelectClipRgn(hdc, region.get());
 }
 
@@ -1199,7 +1203,9 @@ int Tree::getGridLineWidth() {
 
 graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
     checkWidget();
-    int width = 0, height = 0;
+    // Summed in 64 bits: wide columns and a virtual tree's placeholders of
+    // many rows each can pass what an int holds.
+    int64_t width = 0, height = 0;
     if (headerHandle) {
         for (int i = 0; i < columnCount; ++i) width += headerItemWidth(i);
         RECT rect{};
@@ -1210,8 +1216,8 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         if (!(style & KIT::VIRTUAL) && !look.firstPaintDone) remeasureText(h);
         RECT rect{};
         if (OS::getTreeItemRect(handle, h, &rect, true)) {
-            width = std::max(width, static_cast<int>(rect.right));
-            height += rect.bottom - rect.top;
+            width = std::max(width, int64_t{rect.right});
+            height += int64_t{rect.bottom} - rect.top;
         }
     }
     // An empty tree still gets a usable default size.
@@ -1221,11 +1227,9 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
     const int border = getBorderWidth();
-    width += border * 2;
-    height += border * 2;
     if (style & KIT::V_SCROLL) width += GetSystemMetrics(SM_CXVSCROLL);
     if (style & KIT::H_SCROLL) height += GetSystemMetrics(SM_CYHSCROLL);
-    return graphics::Point(width, height);
+    return graphics::Point(kithelper::clampToInt(width + border * 2), kithelper::clampToInt(height + border * 2));
 }
 
 // ---- Colours, fonts and images -------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "FakeHost.h"
 #include "kit/layout/FillData.h"
 #include "kit/layout/GridData.h"
@@ -112,6 +114,23 @@ TEST(GridLayout, OversizedAndEmptySpansAreClamped) {
     EXPECT_EQ(host.child(0).bounds, graphics::Rectangle(0, 0, 20, 10));
     EXPECT_EQ(host.child(1).bounds, graphics::Rectangle(0, 10, 10, 10));
     EXPECT_EQ(host.child(2).bounds, graphics::Rectangle(10, 10, 10, 10));
+}
+
+// Columns no child reaches are not held by the grid, but still count: with
+// their spacing, and with the common width when columns are of equal width.
+TEST(GridLayout, ColumnsPastTheChildrenCountWithoutBeingHeld) {
+    FakeHost host(100, 100);
+    host.add(10, 10);
+    host.add(20, 10);
+    for (bool equal : {false, true}) {
+        auto grid = bareGrid(10, equal);
+        grid->horizontalSpacing = 1;
+        EXPECT_EQ(grid->computeSize(host, -1, -1, false).x, equal ? 10 * 20 + 9 : 10 + 20 + 9) << equal;
+        grid->numColumns = INT_MAX / 2;
+        EXPECT_EQ(grid->computeSize(host, -1, -1, false).x, equal ? INT_MAX : 10 + 20 + INT_MAX / 2 - 1) << equal;
+        grid->layout(host, false);
+        EXPECT_EQ(host.child(1).bounds, graphics::Rectangle(equal ? 21 : 11, 0, 20, 10)) << equal;
+    }
 }
 
 TEST(GridLayout, AChildWithoutGridDataGetsTheDefaultOne) {

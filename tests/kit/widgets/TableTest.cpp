@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -229,6 +230,23 @@ TEST_F(TableTest, ItemCountsSlotsAndRemoval) {
     auto other = makeTable(0);
     Ref<TableItem> foreign = TableItem::create(other.get(), 0);
     EXPECT_EQ(table->indexOf(foreign.get()), -1);
+}
+
+// A virtual count past the rows the list view can place by pixel is cut to
+// them, and the table still measures itself.
+TEST_F(TableTest, VirtualCountPastWhatTheListViewPlacesIsCut) {
+    auto table = makeTable(KIT::VIRTUAL);
+    table->setItemCount(1);
+    const int rowHeight = static_cast<int>(HIWORD(send(table.get(), LVM_APPROXIMATEVIEWRECT, 1, 0)) -
+                                           HIWORD(send(table.get(), LVM_APPROXIMATEVIEWRECT, 0, 0)));
+    ASSERT_GT(rowHeight, 0);
+    for (int count : {INT_MAX / 2, INT_MAX}) {
+        table->setItemCount(0);
+        table->setItemCount(count);
+        EXPECT_EQ(table->getItemCount(), INT_MAX / rowHeight) << count;
+        EXPECT_GT(table->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 0) << count;
+        paint(table.get());
+    }
 }
 
 TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <map>
 #include <set>
@@ -611,6 +612,28 @@ TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) 
     LargeList::key(tree.get(), VK_HOME);
     EXPECT_EQ(LargeList::selectedIndex(tree.get()), 0);
     EXPECT_EQ(LargeList::topIndex(tree.get()), 0);
+}
+
+// A virtual count past the rows the control can place by pixel is cut to
+// them, under the root and under an item: the last row is reached like any
+// other and the tree still measures itself.
+TEST_F(TreeTest, VirtualCountPastWhatTheControlPlacesIsCut) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    const int rowHeight = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rowHeight, 0);
+    for (int count : {INT_MAX / 2, INT_MAX}) {
+        tree->setItemCount(count);
+        const int held = tree->getItemCount();
+        EXPECT_EQ(held, INT_MAX / rowHeight) << count;
+        EXPECT_EQ(tree->indexOf(tree->getItem(held - 1).get()), held - 1) << count;
+        EXPECT_GT(tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 0) << count;
+        paint(tree.get());
+    }
+    tree->setItemCount(1);
+    Ref<TreeItem> item = tree->getItem(0);
+    item->setItemCount(INT_MAX);
+    EXPECT_EQ(item->getItemCount(), INT_MAX / rowHeight);
+    EXPECT_EQ(item->indexOf(item->getItem(item->getItemCount() - 1).get()), item->getItemCount() - 1);
 }
 
 // Reaching the end of a long list makes the rows shown there, not every row

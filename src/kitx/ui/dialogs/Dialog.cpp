@@ -11,6 +11,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/GC.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
 #include "kit/layout/FormData.h"
@@ -325,14 +326,16 @@ void Dialog::setButtonLayoutFormData(Button* button) {
     button->setLayoutData(data);
 }
 
+// The conversions work in 64 bits: a count of units past what the pixels of
+// an int hold answers the end of int.
 int Dialog::convertHorizontalDLUsToPixels(const kit::graphics::FontMetrics& metrics, int dlus) {
     // A horizontal dialog unit is a quarter of the average character width, rounded.
-    return (metrics.getAverageCharWidth() * dlus + 2) / 4;
+    return kit::kithelper::clampToInt((int64_t{metrics.getAverageCharWidth()} * dlus + 2) / 4);
 }
 
 int Dialog::convertVerticalDLUsToPixels(const kit::graphics::FontMetrics& metrics, int dlus) {
     // A vertical dialog unit is an eighth of the font height, rounded.
-    return (metrics.getHeight() * dlus + 4) / 8;
+    return kit::kithelper::clampToInt((int64_t{metrics.getHeight()} * dlus + 4) / 8);
 }
 
 int Dialog::convertHorizontalDLUsToPixels(int dlus) {
@@ -343,10 +346,12 @@ int Dialog::convertVerticalDLUsToPixels(int dlus) {
     return fontMetrics_ ? convertVerticalDLUsToPixels(*fontMetrics_, dlus) : 0;
 }
 
-int Dialog::convertHeightInCharsToPixels(int chars) { return fontMetrics_ ? fontMetrics_->getHeight() * chars : 0; }
+int Dialog::convertHeightInCharsToPixels(int chars) {
+    return fontMetrics_ ? kit::kithelper::clampToInt(int64_t{fontMetrics_->getHeight()} * chars) : 0;
+}
 
 int Dialog::convertWidthInCharsToPixels(int chars) {
-    return fontMetrics_ ? fontMetrics_->getAverageCharWidth() * chars : 0;
+    return fontMetrics_ ? kit::kithelper::clampToInt(int64_t{fontMetrics_->getAverageCharWidth()} * chars) : 0;
 }
 
 void Dialog::applyDialogFont(Control* control) {

@@ -1,0 +1,138 @@
+// Every number parameter of the graphics resources and values at its limits:
+// each public operation with a number parameter (LimitCalls.inc, generated
+// from the headers) on a live object with content, once per parameter with
+// each extreme, then drawn. Each must end in an answer (support/LimitCalls.h).
+#include <gtest/gtest.h>
+
+#include "TestDevice.h"
+#include "kit/internal/win32/OS.h"
+#include "support/DisposedGraphics.h"
+#include "support/LimitCalls.h"
+
+namespace api_calls {
+template <>
+struct Live<kit::graphics::PaletteData> {
+    static kit::graphics::PaletteData* get(Fixture& f) {
+        return kept(f, kit::make<kit::graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    }
+};
+}  // namespace api_calls
+
+#include "LimitCalls.inc"
+
+using namespace kit::graphics;
+using namespace api_calls;
+using kit::KIT;
+using testing_support::ScreenDevice;
+
+Device* api_calls::sampleDevice() {
+    static Ref<ScreenDevice> d = [] {
+        kit::internal::win32::OS::initialize();
+        return ScreenDevice::open();
+    }();
+    return d.get();
+}
+
+namespace {
+
+const std::string kText = "alpha beta\ngamma delta\nepsilon";
+
+// What a call's object is drawn with or on afterwards.
+Ref<GC> canvasGC() { return GC::create(Image::withSize(sampleDevice(), 64, 48).get()); }
+
+template <class T>
+LimitSample value(std::function<Ref<T>()> make, int count, std::function<void(T&)> use = nullptr) {
+    LimitSample s;
+    s.make = [make](Fixture&) -> Ref<Object> { return make(); };
+    s.count = count;
+    if (use) s.exercise = [use](Object* o) { use(dynamic_cast<T&>(*o)); };
+    s.dispose = [](Object* o) {
+        if (auto* r = dynamic_cast<Resource*>(o)) r->dispose();
+    };
+    s.alive = [](Object* o) {
+        auto* r = dynamic_cast<Resource*>(o);
+        return !r || !r->isDisposed();
+    };
+    return s;
+}
+
+const LimitSamples& limitSamples() {
+    static const LimitSamples s = {
+        {"kit::graphics::Device", value<Device>([] { return Ref<Device>(ScreenDevice::open()); }, 3)},
+        {"kit::graphics::Font", value<Font>([] { return Font::create(sampleDevice(), "Tahoma", 10, KIT::NORMAL); }, 10,
+                                            [](Font& f) {
+                                                Ref<GC> gc = canvasGC();
+                                                gc->setFont(&f);
+                                                gc->drawText("abc", 1, 1);
+                                            })},
+        {"kit::graphics::GC", value<GC>(
+                                  [] {
+                                      Ref<GC> gc = canvasGC();
+                                      gc->drawText(kText, 2, 2);
+                                      return gc;
+                                  },
+                                  3, [](GC& gc) { gc.drawText("abc", 1, 1); })},
+        {"kit::graphics::Image", value<Image>([] { return Image::withSize(sampleDevice(), 16, 16); }, 16,
+                                              [](Image& i) { canvasGC()->drawImage(&i, 0, 0); })},
+        {"kit::graphics::Path", value<Path>(
+                                    [] {
+                                        Ref<Path> p = Path::create(sampleDevice());
+                                        p->moveTo(1, 1);
+                                        p->lineTo(10, 10);
+                                        p->addRectangle(2, 2, 8, 8);
+                                        return p;
+                                    },
+                                    3, [](Path& p) { canvasGC()->drawPath(&p); })},
+        {"kit::graphics::Region", value<Region>(
+                                      [] {
+                                          Ref<Region> r = Region::create(sampleDevice());
+                                          r->add(1, 1, 10, 10);
+                                          return r;
+                                      },
+                                      1)},
+        {"kit::graphics::TextLayout",
+         value<TextLayout>(
+             [] {
+                 Ref<TextLayout> l = TextLayout::create(sampleDevice());
+                 l->setText(kText);
+                 return l;
+             },
+             static_cast<int>(kText.size()), [](TextLayout& l) { l.draw(canvasGC().get(), 0, 0); })},
+        {"kit::graphics::Transform", value<Transform>([] { return Transform::create(sampleDevice()); }, 6)},
+        {"kit::graphics::FontData", value<FontData>([] { return kit::make<FontData>("Tahoma", 10, KIT::NORMAL); }, 10,
+                                                    [](FontData& d) {
+                                                        Ref<Font> f = Font::create(sampleDevice(), d);
+                                                        Ref<GC> gc = canvasGC();
+                                                        gc->setFont(f.get());
+                                                        gc->drawText("abc", 1, 1);
+                                                        f->dispose();
+                                                    })},
+        {"kit::graphics::ImageData",
+         value<ImageData>([] { return kit::make<ImageData>(8, 8, 24, kit::make<PaletteData>(0xFF, 0xFF00, 0xFF0000)); },
+                          8,
+                          [](ImageData& d) { Image::fromImageData(sampleDevice(), Ref<ImageData>(&d))->dispose(); })},
+        {"kit::graphics::PaletteData",
+         value<PaletteData>(
+             [] {
+                 return kit::make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(1, 2, 3), RGB(9, 9, 9)});
+             },
+             3)},
+        {"kit::graphics::Rectangle",
+         value<kit::graphics::Rectangle>([] { return kit::make<kit::graphics::Rectangle>(1, 2, 3, 4); }, 3)},
+    };
+    return s;
+}
+
+// PENDING: faults this table finds in files changed on other branches at
+// the same time ("fixed on another branch": the entry goes once that branch
+// has landed, and the test says so), and open ones with their reason.
+const std::vector<supervised::Pending>& pendingLimits() {
+    static const std::vector<supervised::Pending> p = {};
+    return p;
+}
+
+}  // namespace
+
+QL_LIMIT_TESTS(GraphicsLimits, "graphics")
+
+int main(int argc, char** argv) { return supervised::main(argc, argv); }

@@ -1,0 +1,117 @@
+// Every number parameter of the widgets and items at its limits: each public
+// operation with a number parameter (LimitCalls.inc, generated from the
+// headers) on a live widget with content, once per parameter with each
+// extreme, then laid out and painted. Each must end in an answer
+// (support/LimitCalls.h).
+#include <gtest/gtest.h>
+
+#include "kit/widgets/Label.h"
+#include "kit/widgets/Link.h"
+#include "kit/widgets/List.h"
+#include "kit/widgets/ProgressBar.h"
+#include "kit/widgets/Sash.h"
+#include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/Text.h"
+#include "support/ContentCalls.h"
+#include "support/DisposedWidgets.h"
+
+#include "LimitCalls.inc"
+
+using namespace api_calls;
+using namespace kit::widgets;
+using kit::KIT;
+
+kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
+
+namespace {
+
+// An item of a parent with content: the parent is made and filled, the
+// sample is its item `index`.
+template <class P, class I>
+LimitSample itemOf(Ref<P> (*make)(Composite*), std::vector<Ref<I>> (P::*items)(), size_t index = 1) {
+    return widgetLimit([make, items, index](Composite* holder) -> Ref<Widget> {
+        Ref<P> parent = make(holder);
+        lastCount() = content::fill(parent.get(), {&content::widgetsContent()});
+        return (parent.get()->*items)().at(index);
+    });
+}
+template <class T>
+LimitSample control(int style) {
+    return widgetLimit([style](Composite* p) -> Ref<Widget> { return T::create(p, style); });
+}
+
+Ref<Table> table(Composite* p) { return Table::create(p, KIT::MULTI | KIT::FULL_SELECTION | KIT::CHECK); }
+Ref<Tree> tree(Composite* p) { return Tree::create(p, KIT::MULTI | KIT::CHECK); }
+Ref<ToolBar> toolBar(Composite* p) { return ToolBar::create(p, KIT::NONE); }
+Ref<CoolBar> coolBar(Composite* p) { return CoolBar::create(p, KIT::NONE); }
+
+const LimitSamples& limitSamples() {
+    static const LimitSamples s = {
+        {"kit::widgets::Button", control<Button>(KIT::PUSH)},
+        {"kit::widgets::Canvas", control<Canvas>(KIT::NONE)},
+        {"kit::widgets::Caret", widgetLimit([](Composite* p) -> Ref<Widget> {
+             Ref<Canvas> c = Canvas::create(p, KIT::NONE);
+             Ref<Caret> caret = Caret::create(c.get(), KIT::NONE);
+             c->setCaret(caret.get());
+             return caret;
+         })},
+        {"kit::widgets::Composite", control<Composite>(KIT::NONE)},
+        {"kit::widgets::CoolBar", control<CoolBar>(KIT::NONE)},
+        {"kit::widgets::CoolItem", itemOf<CoolBar, CoolItem>(&coolBar, &CoolBar::getItems)},
+        {"kit::widgets::IME", widgetLimit([](Composite* p) -> Ref<Widget> {
+             return IME::create(Canvas::create(p, KIT::NONE).get(), KIT::NONE);
+         })},
+        {"kit::widgets::Label", control<Label>(KIT::NONE)},
+        {"kit::widgets::Link", control<Link>(KIT::NONE)},
+        {"kit::widgets::List", control<List>(KIT::MULTI | KIT::V_SCROLL)},
+        {"kit::widgets::Menu",
+         widgetLimit([](Composite* p) -> Ref<Widget> { return Menu::create(p->getShell(), KIT::POP_UP); })},
+        {"kit::widgets::MenuItem", widgetLimit([](Composite* p) -> Ref<Widget> {
+             Ref<Menu> m = Menu::create(p->getShell(), KIT::POP_UP);
+             lastCount() = content::fill(m.get(), {&content::widgetsContent()});
+             return m->getItems()[1];
+         })},
+        {"kit::widgets::ProgressBar", control<ProgressBar>(KIT::NONE)},
+        {"kit::widgets::Sash", control<Sash>(KIT::NONE)},
+        {"kit::widgets::ScrollBar", widgetLimit([](Composite* p) -> Ref<Widget> {
+             return Ref<Widget>(Composite::create(p, KIT::H_SCROLL | KIT::V_SCROLL)->getHorizontalBar());
+         })},
+        {"kit::widgets::Shell", widgetLimit([](Composite* p) -> Ref<Widget> {
+             Ref<Shell> shell = Shell::create(p->getShell(), KIT::SHELL_TRIM);
+             shell->setSize(200, 150);
+             shell->open();
+             return shell;
+         })},
+        {"kit::widgets::Table", control<Table>(KIT::MULTI | KIT::FULL_SELECTION | KIT::CHECK)},
+        {"kit::widgets::TableColumn", itemOf<Table, TableColumn>(&table, &Table::getColumns)},
+        {"kit::widgets::TableItem", itemOf<Table, TableItem>(&table, &Table::getItems)},
+        {"kit::widgets::Text", control<Text>(KIT::MULTI | KIT::V_SCROLL)},
+        {"kit::widgets::ToolBar", control<ToolBar>(KIT::NONE)},
+        {"kit::widgets::ToolItem", itemOf<ToolBar, ToolItem>(&toolBar, &ToolBar::getItems)},
+        {"kit::widgets::ToolTip", widgetLimit([](Composite* p) -> Ref<Widget> {
+             Ref<ToolTip> t = ToolTip::create(p->getShell(), KIT::NONE);
+             t->setMessage("message");
+             return t;
+         })},
+        {"kit::widgets::Tray",
+         widgetLimit([](Composite*) -> Ref<Widget> { return Tray::create(sampleDisplay(), KIT::NONE); })},
+        {"kit::widgets::Tree", control<Tree>(KIT::MULTI | KIT::CHECK)},
+        {"kit::widgets::TreeColumn", itemOf<Tree, TreeColumn>(&tree, &Tree::getColumns, 0)},
+        {"kit::widgets::TreeItem", itemOf<Tree, TreeItem>(&tree, &Tree::getItems)},
+    };
+    return s;
+}
+
+// PENDING: faults this table finds in files changed on other branches at
+// the same time ("fixed on another branch": the entry goes once that branch
+// has landed, and the test says so), and open ones with their reason.
+const std::vector<supervised::Pending>& pendingLimits() {
+    static const std::vector<supervised::Pending> p = {};
+    return p;
+}
+
+}  // namespace
+
+QL_LIMIT_TESTS(WidgetsLimits, "widgets")
+
+int main(int argc, char** argv) { return supervised::main(argc, argv); }
