@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
@@ -209,6 +211,78 @@ TEST(Pump, MessageFilterConsumesBeforeDispatch) {
     Application::removeMessageFilter(&filter);
     EXPECT_EQ(filter.seen, 1);
     EXPECT_EQ(w.control->pings, 0);
+}
+
+// A filter that removes another, deletes it or destroys the window of the
+// form that owns one: the filters taken out are not offered the message
+// (after a delete there is nothing left to call), the rest are.
+TEST(Pump, FiltersTakenOutByAnEarlierFilterAreNotOffered) {
+    Window w;
+    struct Counting : base::IMessageFilter {
+        int pings = 0;
+        bool preFilterMessage(base::Message& m) override {
+            if (m.msg == Ping) ++pings;
+            return false;
+        }
+    };
+    struct Acting : base::IMessageFilter {
+        std::function<void()> act;
+        bool preFilterMessage(base::Message& m) override {
+            if (m.msg == Ping && act) std::exchange(act, nullptr)();
+            return false;
+        }
+    };
+    Acting first;
+    Counting removed, last;
+    auto* deleted = new Counting;
+    auto form = kit::make<form::Form>();
+    Application::addMessageFilter(&first);
+    Application::addMessageFilter(&removed);
+    Application::addMessageFilter(deleted);
+    form->createHandle();  // its filter joins the list while its window exists
+    ASSERT_TRUE(form->handle());
+    Application::addMessageFilter(&last);
+    first.act = [&] {
+        Application::removeMessageFilter(&removed);
+        Application::removeMessageFilter(deleted);
+        delete deleted;
+        DestroyWindow(form->handle());  // the window took its form's filter along
+        form = nullptr;  // and nothing else holds the form
+    };
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(removed.pings, 0) << "a filter removed before its turn was offered the message";
+    EXPECT_EQ(last.pings, 1);
+    EXPECT_EQ(w.control->pings, 1) << "no filter consumed it";
+    Application::removeMessageFilter(&first);
+    Application::removeMessageFilter(&last);
+}
+
+// A collection hook that throws is reported like any handler's failure, and
+// the collection goes on at its interval: the deadline is set before the hook.
+TEST(Pump, ACollectionHookThatThrowsIsCalledAgainAtItsInterval) {
+    Window w;
+    int calls = 0;
+    Application::setCollectionHook([&calls] {
+        ++calls;
+        throw base::FormsException("collection failed");
+    });
+    struct Catcher {
+        int calls = 0;
+        static void on(void* ctx, kit::Object*, event::ThreadExceptionEventArgs&) {
+            ++static_cast<Catcher*>(ctx)->calls;
+        }
+    } catcher;
+    Application::threadException().add(&catcher, &Catcher::on);
+    Application::setCollectionTimerState(1);
+    // Messages every 100 ms end the waits, so the deadline is looked at.
+    const UINT_PTR ticker = SetTimer(w.hwnd, 1, 100, nullptr);
+    EXPECT_TRUE(Application::pumpEventsFor(6000));  // the second call is due after about 4.4 s
+    KillTimer(w.hwnd, ticker);
+    Application::threadException().remove(&catcher, &Catcher::on);
+    Application::setCollectionHook(nullptr);
+    EXPECT_GE(calls, 2) << "once after 200 ms, then again 4 s later";
+    EXPECT_EQ(catcher.calls, calls) << "each failure reported";
 }
 
 TEST(Pump, NoFilterIsNone) {

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <jpeglib.h>
@@ -220,7 +221,9 @@ Bytes stbImageRgba(const Bytes& b) {
     return out;
 }
 
-void giflib(const Bytes& b) {
+// giflib's decode of every frame; `frames` (when given) receives each
+// frame's width, height and colour indices.
+void giflibFrames(const Bytes& b, std::vector<std::tuple<int, int, Bytes>>* frames) {
     Mem m{&b, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(
@@ -234,7 +237,29 @@ void giflib(const Bytes& b) {
         },
         &error);
     if (!gif || DGifSlurp(gif) != GIF_OK) std::abort();
+    if (frames)
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& f = gif->SavedImages[i];
+            const size_t n = static_cast<size_t>(f.ImageDesc.Width) * static_cast<size_t>(f.ImageDesc.Height);
+            frames->emplace_back(f.ImageDesc.Width, f.ImageDesc.Height, Bytes(f.RasterBits, f.RasterBits + n));
+        }
     DGifCloseFile(gif, &error);
+}
+
+void giflib(const Bytes& b) { giflibFrames(b, nullptr); }
+
+// Our decode's frames as giflib gives them: width, height, colour indices.
+std::vector<std::tuple<int, int, Bytes>> oursFrames(const Bytes& b) {
+    graphics::ImageLoader loader;
+    std::vector<std::tuple<int, int, Bytes>> frames;
+    for (const Ref<ImageData>& image : FileFormat::load(make<MemoryInputStream>(b), &loader)) {
+        Bytes indices;
+        indices.reserve(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) indices.push_back(static_cast<uint8_t>(image->getPixel(x, y)));
+        frames.emplace_back(image->width, image->height, std::move(indices));
+    }
+    return frames;
 }
 
 Bytes saveAs(const Ref<ImageData>& image, int format) {
@@ -298,7 +323,7 @@ Bytes oursPixels(const Bytes& b) {
 // A plain bitmap reader, the yardstick for ours: the headers, the colour
 // table, then the rows copied top-down into padded rows (8, 24 and 32 bits
 // uncompressed) or expanded from RLE8.
-void plainBmp(const Bytes& b) {
+Bytes plainBmpPixels(const Bytes& b) {
     auto u16 = [&](size_t o) { return static_cast<uint32_t>(b[o] | b[o + 1] << 8); };
     auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') std::abort();
@@ -353,6 +378,11 @@ void plainBmp(const Bytes& b) {
         std::abort();
     }
     if (pixels.empty() && palette.empty()) std::abort();
+    return pixels;
+}
+
+void plainBmp(const Bytes& b) {
+    if (plainBmpPixels(b).empty()) std::abort();
 }
 
 // Runs a shell command of the set-up; false when it fails.
@@ -564,9 +594,31 @@ int main(int argc, char** argv) {
         }
     }
 
+    // GIF and BMP files are checked too: every frame's colour indices as
+    // giflib gives them, every row as the plain reader gives it.
+    auto addGif = [&](const std::string& name, Bytes b) {
+        if (wanted(name) && !b.empty()) {
+            std::vector<std::tuple<int, int, Bytes>> theirs;
+            giflibFrames(b, &theirs);
+            if (oursFrames(b) != theirs) {
+                std::fprintf(stderr, "%s: our frames differ from giflib's\n", name.c_str());
+                pixelsDiffer = true;
+                return;
+            }
+        }
+        add(name, std::move(b), {"giflib"});
+    };
+    auto addBmp = [&](const std::string& name, Bytes b) {
+        if (wanted(name) && !b.empty() && oursPixels(b) != plainBmpPixels(b)) {
+            std::fprintf(stderr, "%s: our rows differ from the plain reader's\n", name.c_str());
+            pixelsDiffer = true;
+            return;
+        }
+        add(name, std::move(b), {"plain reader"});
+    };
     for (const char* f : {"testdata/video-001.gif", "testdata/video-001.interlaced.gif", "testdata/video-005.gray.gif",
                           "testdata/triangle-001.gif"})
-        add(std::string("GIF ") + f, readFile(go + f), {"giflib"});
+        addGif(std::string("GIF ") + f, readFile(go + f));
     if (kindWanted("GIF")) {
         std::string frames;
         for (int i = 0; i < 24; ++i) {
@@ -577,8 +629,8 @@ int main(int argc, char** argv) {
         build("convert -delay 4 -loop 0" + frames + " -dither None -colors 256 '" + files("animated.gif") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 '" + files("hd.gif") + "'");
         if (ok) {
-            add("GIF 640x480 animated, 24 frames", readFile(files("animated.gif")), {"giflib"});
-            add("GIF 1920x1080", readFile(files("hd.gif")), {"giflib"});
+            addGif("GIF 640x480 animated, 24 frames", readFile(files("animated.gif")));
+            addGif("GIF 1920x1080", readFile(files("hd.gif")));
         }
     }
 
@@ -590,15 +642,15 @@ int main(int argc, char** argv) {
             make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchRGB.png")), &loader)[0];
         Ref<ImageData> pal = FileFormat::load(
             make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchPaletted.png")), &loader)[0];
-        add("BMP 24-bit (from benchRGB)", saveAs(rgb, 0), {"plain reader"});
-        add("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), {"plain reader"});
-        add("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), {"plain reader"});
+        addBmp("BMP 24-bit (from benchRGB)", saveAs(rgb, 0));
+        addBmp("BMP 8-bit (from benchPaletted)", saveAs(pal, 0));
+        addBmp("BMP RLE8 (from benchPaletted)", saveAs(pal, 1));
         build("convert '" + files("hd.ppm") + "' -type TrueColor BMP3:'" + files("hd24.bmp") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 -type Palette BMP3:'" + files("hd8.bmp") +
               "'");
         if (ok) {
-            add("BMP 1920x1080 24-bit", readFile(files("hd24.bmp")), {"plain reader"});
-            add("BMP 1920x1080 8-bit", readFile(files("hd8.bmp")), {"plain reader"});
+            addBmp("BMP 1920x1080 24-bit", readFile(files("hd24.bmp")));
+            addBmp("BMP 1920x1080 8-bit", readFile(files("hd8.bmp")));
         }
     }
 

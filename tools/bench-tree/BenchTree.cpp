@@ -5,7 +5,9 @@
 // whether it stays flat.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
@@ -123,10 +125,14 @@ void expandCategory(Display* display, int count) {
 // The user reaches the last child of an expanded category, with the End key
 // or by scrolling to the bottom, until it is painted and the messages it
 // queued are handled: only the rows on screen should be made on the way.
+// The category is the last of the 40 roots, so that the End key, which goes
+// to the last row of the tree, lands on its last child; the run stops if it
+// does not.
 double reachEnd(Display* display, int count, bool byKey) {
     Setup s = makeTree(display);
-    s.tree->setItemCount(40);
-    Ref<TreeItem> category = s.tree->getItem(3);
+    constexpr int Roots = 40;
+    s.tree->setItemCount(Roots);
+    Ref<TreeItem> category = s.tree->getItem(Roots - 1);
     category->setItemCount(1);
     auto children = make<FillChildren>(count);
     s.tree->addListener(KIT::Expand, children.get());
@@ -146,6 +152,14 @@ double reachEnd(Display* display, int count, bool byKey) {
     }
     settle(display, s.tree->getHandle());
     const double reached = millisSince(start);
+    if (byKey) {
+        const std::vector<Ref<TreeItem>> selected = s.tree->getSelection();
+        if (selected.size() != 1 || selected[0]->getParentItem() != category ||
+            category->indexOf(selected[0].get()) != count - 1) {
+            std::fprintf(stderr, "End key of %d children: the selection is not the last child\n", count);
+            std::exit(1);
+        }
+    }
     std::printf("%-10s of %7d children: %8.1f ms (%6.2f us/child), SetData %d\n", byKey ? "End key" : "scroll end",
                 count, reached, reached * 1000.0 / count, s.data->requests - before);
     s.shell->dispose();

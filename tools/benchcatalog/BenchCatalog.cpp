@@ -75,6 +75,9 @@ void setUp(const std::string& catalog) {
     for (size_t i = 0; i < 1000 && !all.empty(); ++i) programs.push_back(all[(i * all.size()) / 1000]);
 }
 
+// A category's listing once the pass over every program has been made (the
+// first listing after opening starts it, on a thread of its own): the
+// programs are listed from memory. The query itself is BM_ListWrapper's.
 void BM_GetSofts(benchmark::State& state) {
     size_t rows = 0;
     for (auto _ : state) {

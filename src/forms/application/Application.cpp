@@ -1,5 +1,6 @@
 #include "forms/application/Application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -49,8 +50,10 @@ void CALLBACK collectTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
     NativeGuard::run([&] {
         KillTimer(window, collectTimerId);
         collectTimerId = 0;
-        if (auto& hook = collectionHook()) hook();
+        // The deadline first: a hook that throws must not leave the timer
+        // armed for good, which would stop every later collection.
         collectState = GetTickCount() + COLLECT_INTERVAL_MS;
+        if (auto& hook = collectionHook()) hook();
     });
 }
 
@@ -158,8 +161,12 @@ void Application::dispatchOne(MSG* msg) {
         auto bookkeeping = [&] {
             if (auto* c = lookupControl(m.hWnd)) c->bookkeeping(m);
         };
-        std::vector<base::IMessageFilter*> snapshot = list;  // a filter may remove itself
+        // A filter may remove itself or others, and a removed one may be gone
+        // (deleted, or a form that its window took along): each is called only
+        // while it is still in the list.
+        std::vector<base::IMessageFilter*> snapshot = list;
         for (auto* f : snapshot) {
+            if (std::find(list.begin(), list.end(), f) == list.end()) continue;
             bool consumed;
             try {
                 consumed = f->preFilterMessage(m);

@@ -18,6 +18,9 @@ public:
     int operations = 0;  // drop side: operations both sides allow
     int feedback = 0;  // drop side: feedback bits a listener asks for
     Ref<graphics::Image> image;  // drag side: the drag image, or null for none
+    // Drag side: the drag source's effect has prepared this record. It runs
+    // once, before the first listener, whatever the number of listeners.
+    bool effectDone = false;
 };
 
 }  // namespace kit::dnd

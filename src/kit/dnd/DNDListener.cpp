@@ -18,9 +18,12 @@ void DNDListener::handleEvent(widgets::Event* event) {
         auto* source = dynamic_cast<DragSourceListener*>(getEventListener());
         if (!source) return;
         DragSourceEvent typed(e);
-        // The effect prepares the event (a drag image, say) before the listener sees it.
+        // The effect prepares the event (a drag image, say) before the first
+        // listener sees it, once: run again for a later listener it would
+        // move the hot spot again and replace the image an earlier listener set.
         auto* dragSource = dynamic_cast<DragSource*>(owner);
-        DragSourceListener* effect = dragSource ? dragSource->getDragSourceEffect() : nullptr;
+        DragSourceListener* effect = dragSource && !e->effectDone ? dragSource->getDragSourceEffect() : nullptr;
+        e->effectDone = true;
         for (DragSourceListener* l : {effect, source}) {
             if (!l) continue;
             if (e->type == DND::DragStart)

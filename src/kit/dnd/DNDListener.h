@@ -1,6 +1,8 @@
 // Hooks a typed drag-and-drop listener into its widget's event table: builds
 // the typed event, calls the listener (then the owner's effect, when it has
-// one) and copies the answers back into the record the widget reads.
+// one) and copies the answers back into the record the widget reads. On the
+// drag side the owner's effect comes first, and only for the first listener
+// of each record.
 #pragma once
 
 #include "kit/widgets/TypedListener.h"

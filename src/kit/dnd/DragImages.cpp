@@ -2,6 +2,9 @@
 
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "kit/KIT.h"
 #include "kit/dnd/DragSourceEvent.h"
 #include "kit/graphics/ImageData.h"
@@ -31,8 +34,15 @@ Ref<Image> DragImages::fromShell(widgets::Control* control, DragSourceEvent* eve
     if (!SendMessageW(control->getHandle(), getDragImage, 0, reinterpret_cast<LPARAM>(&shell))) return nullptr;
     UniqueBitmap shellBitmap(shell.hbmpDragImage);  // the window hands its bitmap to the caller
     const bool mirrored = (control->getStyle() & KIT::MIRRORED) != 0;
-    event->x += mirrored ? shell.sizeDragImage.cx - shell.ptOffset.x : shell.ptOffset.x;
-    event->y += shell.ptOffset.y;
+    // The start point moves by the window's hot spot, worked out in 64 bits
+    // and held to int's range: the window answering may report any offset.
+    const auto moved = [](int at, long long by) {
+        return static_cast<int>(
+            std::clamp<long long>(at + by, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    event->x = moved(event->x,
+                     mirrored ? static_cast<long long>(shell.sizeDragImage.cx) - shell.ptOffset.x : shell.ptOffset.x);
+    event->y = moved(event->y, shell.ptOffset.y);
     if (!shellBitmap) return nullptr;
 
     BITMAP bm{};

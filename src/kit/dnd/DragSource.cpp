@@ -1,5 +1,8 @@
 #include "kit/dnd/DragSource.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
@@ -30,6 +33,12 @@ using kit::internal::win32::isIid;
 using widgets::Listener;
 
 namespace {
+// A hot spot coordinate worked out in 64 bits, held to int's range.
+int hotSpotCoordinate(long long value) {
+    return static_cast<int>(
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // Once the drag source is gone (OLE may still hold these) every call is refused.
 template <typename F>
 HRESULT guarded(DragSource* source, F&& call) {
@@ -237,8 +246,10 @@ void DragSource::drag(widgets::Event* dragDetect) {
 void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMAGELIST list) {
     widgets::Shell* shell = control_->getShell();
     dragImageShell_ = Ref<widgets::Shell>(shell);
-    int offsetX = start->x - dragDetect->x;
-    const int offsetY = start->y - dragDetect->y;
+    // Listeners may move the start anywhere: the hot spot is worked out in
+    // 64 bits and held to what the image list takes.
+    long long offsetX = static_cast<long long>(start->x) - dragDetect->x;
+    const long long offsetY = static_cast<long long>(start->y) - dragDetect->y;
     dragImageWindow_ = shell->getHandle();
     if (shell->getStyle() & KIT::RIGHT_TO_LEFT) {
         // A mirrored shell would draw the image mirrored: draw over a plain
@@ -258,7 +269,7 @@ void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMA
         else
             ShowWindow(dragImageWindow_, SW_SHOW);
     }
-    ImageList_BeginDrag(list, 0, offsetX, offsetY);
+    ImageList_BeginDrag(list, 0, hotSpotCoordinate(offsetX), hotSpotCoordinate(offsetY));
     // Pending paints finish before the drag locks the window.
     RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     POINT point{dragDetect->x, dragDetect->y};

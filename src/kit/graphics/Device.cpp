@@ -1,6 +1,8 @@
 #include "kit/graphics/Device.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "kit/kithelper/Scopes.h"
@@ -272,25 +274,30 @@ Point Device::getDPI() {
 }
 
 int Device::computePixels(float height) {
+    // A description can hold any float: a height that is no number of points
+    // makes no font, and one beyond what a LOGFONT holds stops there.
+    if (!std::isfinite(height)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     BorrowedDC dc(*this);
-    float dpi = static_cast<float>(GetDeviceCaps(dc.get(), LOGPIXELSY));
-    return -static_cast<int>(0.5f + height * dpi / 72.0f);
+    const double dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
+    const double pixels = 0.5 + static_cast<double>(height) * dpi / 72.0;
+    return -static_cast<int>(std::clamp(pixels, static_cast<double>(INT_MIN + 1), static_cast<double>(INT_MAX)));
 }
 
 float Device::computePoints(const LOGFONTW& logFont, HFONT font) {
     BorrowedDC dc(*this);
-    int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
-    int pixels;
+    const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
+    // In 64 bits: a LOGFONT may hold any height, INT_MIN included.
+    long long pixels;
     if (logFont.lfHeight > 0) {
         HGDIOBJ old = SelectObject(dc.get(), font);
         TEXTMETRICW tm{};
         GetTextMetricsW(dc.get(), &tm);
         SelectObject(dc.get(), old);
-        pixels = logFont.lfHeight - tm.tmInternalLeading;
+        pixels = static_cast<long long>(logFont.lfHeight) - tm.tmInternalLeading;
     } else {
-        pixels = -logFont.lfHeight;
+        pixels = -static_cast<long long>(logFont.lfHeight);
     }
-    return static_cast<float>(pixels) * 72.0f / static_cast<float>(dpi);
+    return static_cast<float>(static_cast<double>(pixels) * 72.0 / static_cast<double>(dpi));
 }
 
 namespace {

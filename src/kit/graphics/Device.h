@@ -86,7 +86,8 @@ public:
     virtual Rectangle getClientArea();
     int getDepth();
     virtual Point getDPI();
-    // The negative pixel height of a font of `height` points.
+    // The negative pixel height of a font of `height` points, held to int's
+    // range; error 5 for an infinite or NaN height.
     int computePixels(float height);
     float computePoints(const LOGFONTW& logFont, HFONT font);
 

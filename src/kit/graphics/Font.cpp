@@ -48,10 +48,24 @@ void Font::initFromFontData(const FontData* fd) {
 }
 
 std::vector<Ref<FontData>> Font::getFontData() const {
-    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+    // The height in points is the device's to tell: without it there is none.
+    Ref<Device> d = device();
+    if (isDisposed() || !d || d->isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     LOGFONTW lf{};
     GetObjectW(handle, sizeof lf, &lf);
-    return {FontData::createFromLogFont(lf, device()->computePoints(lf, handle))};
+    return {FontData::createFromLogFont(lf, d->computePoints(lf, handle))};
+}
+
+void Font::dispose() {
+    Ref<Device> d = device();
+    if (d && !d->isDisposed()) {
+        Resource::dispose();
+        return;
+    }
+    // A device that went first released nothing of ours; the font handle
+    // belongs to the process, not to the device, and is released here.
+    destroy();
+    setDevice(nullptr);
 }
 
 void Font::destroy() {

@@ -27,9 +27,11 @@ public:
     // tracked. Disposing it deletes the handle.
     static Ref<Font> createFromHandle(Device* device, HFONT handle);
 
-    // One description of the font as the system made it; error 44 when
-    // disposed.
+    // One description of the font as the system made it; error 44 when the
+    // font or its device is disposed.
     std::vector<Ref<FontData>> getFontData() const;
+    // Releases the handle also after the device went.
+    void dispose() override;
 
     bool isDisposed() const override { return handle == nullptr; }
     // Same device and same handle.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,14 @@ FontData::FontData(std::string_view name, int height, int style) {
     data.lfCharSet = DEFAULT_CHARSET;
 }
 
-int FontData::getHeight() const { return static_cast<int>(0.5f + height); }
+int FontData::getHeight() const {
+    // In double: a float height beyond int's range still rounds and holds there.
+    const double rounded = 0.5 + static_cast<double>(height);
+    if (std::isnan(rounded)) return 0;
+    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(rounded);
+}
 
 void FontData::setHeight(int h) {
     if (h < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -183,7 +191,9 @@ Ref<FontData> FontData::fromString(std::string_view text) {
     auto heightPart = next();
     if (!heightPart) bad();
     auto h = parseFloat(*heightPart);
-    if (!h) bad();
+    // Only a number of points makes a font: a damaged text may say "inf",
+    // "nan" or more than a float holds.
+    if (!h || !std::isfinite(*h)) bad();
     auto stylePart = next();
     if (!stylePart) bad();
     auto style = parseInt(*stylePart);

@@ -10,7 +10,9 @@
 //
 // a portable part (version, name, points, style) and a Windows part (version
 // and the thirteen LOGFONT numbers, then the face name). An error in the
-// portable part is error 5; one in the Windows part only drops that part.
+// portable part is error 5, and so is a height no float holds (infinite, not
+// a number, or beyond float's range); one in the Windows part only drops
+// that part.
 #pragma once
 
 #include <optional>
@@ -36,7 +38,8 @@ public:
     // Reads the text form; see the header comment.
     static Ref<FontData> fromString(std::string_view text);
 
-    // The height rounded to the nearest point (an exact half goes up).
+    // The height rounded to the nearest point (an exact half goes up), held
+    // to int's range; 0 for a NaN height.
     int getHeight() const;
     float getHeightF() const { return height; }
     // Error 5 for a negative height (NaN is stored).

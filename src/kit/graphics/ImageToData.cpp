@@ -1,5 +1,6 @@
 // Reading the system picture of an Image back into image data.
 #include <cstring>
+#include <optional>
 
 #include "kit/KIT.h"
 #include "kit/graphics/BitmapInfo.h"
@@ -37,6 +38,34 @@ Ref<PaletteData> paletteFor(int depth, std::vector<RGB> colors) {
     case 32: return make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
     default: KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     }
+}
+
+// Whether a DIB section's bits (rows of `rowBytes`) hold the picture's rows
+// bottom first, told from `topDown`, the system's copy of them top first
+// (rows of `stride`): the bits of each row's pixels match in one order only,
+// or in both when the rows read the same either way up (then: no). Nothing
+// when they match in neither (the system converted them).
+std::optional<bool> bottomUpRows(const uint8_t* bits, size_t rowBytes, const std::vector<uint8_t>& topDown,
+                                 size_t stride, int width, int height, int depth) {
+    const size_t rowBits = static_cast<size_t>(width) * static_cast<size_t>(depth);
+    const size_t whole = rowBits / 8;
+    const unsigned rest = static_cast<unsigned>(rowBits % 8);
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> rest);  // the first pixels sit in the high bits
+    if (!bits || rowBytes < whole + (rest ? 1 : 0) || stride < whole + (rest ? 1 : 0)) return std::nullopt;
+    const auto same = [&](size_t bitsRow, size_t pictureRow) {
+        const uint8_t* a = bits + rowBytes * bitsRow;
+        const uint8_t* b = topDown.data() + stride * pictureRow;
+        return std::memcmp(a, b, whole) == 0 && (!rest || ((a[whole] ^ b[whole]) & lastMask) == 0);
+    };
+    const size_t rows = static_cast<size_t>(height);
+    bool topFirst = true, bottomFirst = true;
+    for (size_t y = 0; y < rows && (topFirst || bottomFirst); ++y) {
+        topFirst = topFirst && same(y, y);
+        bottomFirst = bottomFirst && same(rows - 1 - y, y);
+    }
+    if (topFirst) return false;
+    if (bottomFirst) return true;
+    return std::nullopt;
 }
 
 // The device's palette, selected and realised for an indexed bitmap while
@@ -149,14 +178,35 @@ Ref<ImageData> Image::bitmapImageData() {
         BorrowedDC hdc(*d);
         MemoryDC memory(hdc.get());
         if (isDib) {
-            Selection select(memory.get(), bitmap);
-            // A DIB section's rows are already in the layout image data uses.
-            size_t rowBytes = static_cast<size_t>(bm.bmWidthBytes);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(pixels.data() + stride * static_cast<size_t>(y),
-                            static_cast<const uint8_t*>(bm.bmBits) + rowBytes * static_cast<size_t>(y),
-                            std::min(stride, rowBytes));
+            // GetObjectW reports every section's height as positive, so the
+            // order of its rows (a bottom-up section, the usual kind, holds
+            // its last row first) is read from the system's copy of them.
+            std::vector<uint8_t> fromSystem(size);
+            BitmapInfo info(w, h, depth);
+            const bool read = GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), fromSystem.data(), info.get(),
+                                        DIB_RGB_COLORS) == h;
+            const auto* bits = static_cast<const uint8_t*>(bm.bmBits);
+            const size_t rowBytes = static_cast<size_t>(bm.bmWidthBytes);
+            std::optional<bool> bottomUp = bottomUpRows(bits, rowBytes, fromSystem, stride, w, h, depth);
+            // An indexed section read at its own depth differs from its bits
+            // only where its table holds a colour twice: the rows look the
+            // same whichever way up, and its own order stands; so does it
+            // when the system gave no copy.
+            if (!bottomUp && (depth <= 8 || !read)) bottomUp = false;
+            if (bottomUp) {
+                // The section's bits themselves, in the picture's order.
+                for (int y = 0; y < h; ++y) {
+                    const size_t from = static_cast<size_t>(*bottomUp ? h - 1 - y : y);
+                    std::memcpy(pixels.data() + stride * static_cast<size_t>(y), bits + rowBytes * from,
+                                std::min(stride, rowBytes));
+                }
+            } else {
+                // Bit fields (5-6-5, say): the system's rows, in the layouts
+                // the palettes below describe.
+                pixels = std::move(fromSystem);
+            }
             if (depth <= 8) {
+                Selection select(memory.get(), bitmap);
                 std::vector<RGBQUAD> table(std::min<size_t>(section.dsBmih.biClrUsed, size_t{1} << depth));
                 UINT n = table.empty()
                              ? 0

@@ -4,7 +4,8 @@
 // and, when the device tracks its allocations, registered with it once its
 // handle exists (init). dispose releases the handle (destroy), leaves the
 // tracking and forgets the device; it is idempotent, and does nothing once the
-// device itself is disposed, since the device released everything then.
+// device itself is disposed or gone, except where a subclass's handle is the
+// process's own and needs no device to go (Font).
 #pragma once
 
 #include "kit/kithelper/Object.h"

@@ -36,6 +36,17 @@ public:
         : msg(std::move(msg)), file(loc.file_name()), line(static_cast<int>(loc.line())), next(std::move(next)) {}
     Exception(std::string msg, std::string file, int line, Ref<Exception> next = nullptr)
         : msg(std::move(msg)), file(std::move(file)), line(line), next(std::move(next)) {}
+    Exception(const Exception&) = default;
+    Exception(Exception&&) = default;
+    Exception& operator=(const Exception&) = default;
+    Exception& operator=(Exception&&) = default;
+    // A chain is released link by link: releasing it through each link's own
+    // destructor would nest one call per link, and a long chain would run
+    // out of stack. A link that someone else still holds ends the walk.
+    ~Exception() override {
+        Ref<Exception> link = std::move(next);
+        while (link && link->refCount() == 1) link = std::move(link->next);
+    }
 
     const char* what() const noexcept override { return msg.c_str(); }
     std::string toString() const override { return msg; }

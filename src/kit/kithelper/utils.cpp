@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "kit/kithelper/Platform.h"
 #include "kit/kithelper/Thread.h"
@@ -106,10 +107,9 @@ void exitNotImplemented(std::source_location loc) { exitNotImplemented(loc.file_
 void printStackTraceTo(const Exception* e, Printer& printer) {
     // A chain is a list; a cycle would be a fault elsewhere, but the printer
     // runs on the way out of a failing program and must not hang there.
-    std::vector<const Exception*> seen;
+    std::unordered_set<const Exception*> seen;
     for (; e; e = e->next.get()) {
-        if (std::find(seen.begin(), seen.end(), e) != seen.end()) break;
-        seen.push_back(e);
+        if (!seen.insert(e).second) break;
         printer.writeLine("Exception in " + e->file + "(" + std::to_string(e->line) + "): " + e->msg);
         for (const std::string& t : e->trace) printer.writeLine("trc " + t);
     }

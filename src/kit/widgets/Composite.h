@@ -142,9 +142,6 @@ protected:
     Ref<graphics::GCData> paintData();
     void paintBuffered();
     void paintWithContext();
-    // The text a tool tip reads after its notification returns.
-    std::wstring toolTipWide_;
-    std::string toolTipAnsi_;
 
     friend class Control;
 };

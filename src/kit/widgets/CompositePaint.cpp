@@ -422,21 +422,11 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
             else
                 flags &= ~TTF_RTLREADING;
         }
-        // A request while the pointer is outside the shell's client area
-        // (over its title bar, say) gets no text.
-        if (!shell->isPointerInside()) text.clear();
-        // The tip reads the text after we return: it lives in the shell.
         text = fixMnemonic(Display::withCrLf(text));
         if (wide) {
-            shell->toolTipWide_ = OS::toWidez(text);
-            infoW->lpszText = shell->toolTipWide_.data();
-            infoW->szText[0] = 0;
-            infoW->hinst = nullptr;
+            shell->setToolTipTextWide(infoW, OS::toWide(text));
         } else {
-            shell->toolTipAnsi_ = OS::toMultiByte(text, static_cast<UINT>(getCodePage()));
-            infoA->lpszText = shell->toolTipAnsi_.data();
-            infoA->szText[0] = 0;
-            infoA->hinst = nullptr;
+            shell->setToolTipTextAnsi(infoA, OS::toMultiByte(text, static_cast<UINT>(getCodePage())));
         }
         return OS::ZERO;
     }

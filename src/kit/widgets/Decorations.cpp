@@ -809,6 +809,25 @@ bool Decorations::translateMenuAccelerator(MSG* msg) {
     return accelTable && TranslateAcceleratorW(handle, accelTable, msg) != 0;
 }
 
+bool Decorations::traverseDecorations(bool next) {
+    if (!parent) return false;
+    // Held: a focus listener may dispose any of them.
+    std::vector<Ref<Control>> children;
+    for (Control* child : parent->getChildrenInternal()) children.emplace_back(child);
+    const auto self =
+        std::find_if(children.begin(), children.end(), [this](const Ref<Control>& c) { return c.get() == this; });
+    if (self == children.end()) return false;
+    const size_t count = children.size();
+    const size_t start = static_cast<size_t>(self - children.begin());
+    const size_t step = next ? 1 : count - 1;
+    for (size_t index = (start + step) % count; index != start; index = (index + step) % count) {
+        Control* child = children[index].get();
+        if (child->isDisposed() || !dynamic_cast<Decorations*>(child)) continue;
+        if (child->setFocus()) return true;
+    }
+    return false;
+}
+
 bool Decorations::translateMDIAccelerator(MSG* msg) {
     // Framed children inside a shell's client window are not built; a shell
     // has no MDI keys of its own.

@@ -134,6 +134,11 @@ protected:
     virtual void setImagesInternal(graphics::Image* image, const std::vector<Ref<graphics::Image>>* images);
     virtual void setPlacement(int x, int y, int width, int height, UINT flags);
     virtual void setSystemMenu();
+    // Gives the focus to the next (or previous) window of the same parent
+    // that takes it, in z-order, wrapping around; false when none does. A
+    // framed child window steps to its siblings this way (Ctrl+F6, the
+    // system menu's next window); a shell has no such siblings.
+    virtual bool traverseDecorations(bool next);
     virtual void setParentWindow() {}
     void destroyIcons();
 

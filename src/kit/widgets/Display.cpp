@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include <ole2.h>
 
@@ -380,6 +381,9 @@ void Display::dispose() {
     checkDevice();
     const auto alive = keepAlive(this);  // deregistering drops the registry's reference, maybe the last
     Device::dispose();
+    // A dispose runnable that failed stopped neither the others nor the
+    // release: its failure comes out once the display is gone.
+    if (std::exception_ptr failure = std::exchange(disposeFailure_, nullptr)) std::rethrow_exception(failure);
 }
 
 void Display::releaseDevice() {
@@ -391,10 +395,16 @@ void Display::releaseDevice() {
     tray_ = nullptr;
     while (readAndDispatch()) {
     }
-    // Runnables added by a dispose runnable run too.
+    // Runnables added by a dispose runnable run too; each runs once, and the
+    // first failure waits for the end of the release (dispose raises it).
     for (size_t i = 0; i < disposeList_.size(); i++) {
         Ref<Runnable> r = disposeList_[i];
-        if (r) r->run();
+        if (!r) continue;
+        try {
+            r->run();
+        } catch (...) {
+            if (!disposeFailure_) disposeFailure_ = std::current_exception();
+        }
     }
     disposeList_.clear();
     // Other threads read the synchronizer under the class lock.
@@ -431,6 +441,7 @@ void Display::releaseDisplay() {
     }
     msg_ = MSG{};
     hookMsg_ = MSG{};
+    modalDialog_ = nullptr;
     modalShells.clear();
     data_ = nullptr;
     keys_.clear();
@@ -438,6 +449,7 @@ void Display::releaseDisplay() {
     eventQueue_.clear();
     popups_.clear();
     bars_.clear();
+    items_.clear();
     timerIds_.clear();
     timerList_.clear();
     {
@@ -619,6 +631,10 @@ bool Display::hidesCell(HWND hwnd, LPARAM lParam) const {
 }
 
 LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // These messages carry a record at lParam, which the toolkit's handlers
+    // and the native procedures behind them read. Any window of any process
+    // can send one without it: there is nothing to answer then.
+    if (lParam == 0 && (msg == WM_NOTIFY || msg == WM_HELP || msg == WM_DRAWITEM || msg == WM_MEASUREITEM)) return 0;
     if (msg == WM_NOTIFY && hidesCell(hwnd, lParam)) return 0;
     if (msg == WM_NCHITTEST) {
         // A flood of hit tests (a stuck mouse hook) must not starve the thread.

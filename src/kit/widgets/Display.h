@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -420,6 +421,7 @@ private:
     internal::win32::UniqueHook idleHook_;
     Ref<Synchronizer> synchronizer_;
     std::vector<Ref<kithelper::Runnable>> disposeList_;
+    std::exception_ptr disposeFailure_;  // the first dispose runnable's failure, raised by dispose
     std::vector<int> timerIds_;
     std::vector<Ref<kithelper::Runnable>> timerList_;
     int nextTimerId_ = FIRST_TIMER_ID;

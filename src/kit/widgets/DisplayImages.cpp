@@ -32,11 +32,13 @@ namespace {
 // stays owned here until it is taken.
 class DibWork {
 public:
-    explicit DibWork(HBITMAP source) {
+    // A monochrome icon's one bitmap holds the AND mask over the XOR bits,
+    // each half the bitmap's height: `stacked` takes the lower half.
+    explicit DibWork(HBITMAP source, bool stacked = false) {
         BITMAP bm{};
         GetObjectW(source, sizeof(bm), &bm);
         width = bm.bmWidth;
-        height = bm.bmHeight;
+        height = stacked ? bm.bmHeight / 2 : bm.bmHeight;
         depth = bm.bmBitsPixel;
         void* bits = nullptr;
         dib_.reset(graphics::Image::createDIB(width, height, 32, &bits));
@@ -46,7 +48,7 @@ public:
         BITMAP dm{};
         GetObjectW(dib_.get(), sizeof(dm), &dm);
         size = static_cast<size_t>(dm.bmWidthBytes) * static_cast<size_t>(height);
-        BitBlt(contexts_->mem.get(), 0, 0, width, height, sourceDC(), 0, 0, SRCCOPY);
+        BitBlt(contexts_->mem.get(), 0, 0, width, height, sourceDC(), 0, stacked ? height : 0, SRCCOPY);
         GdiFlush();
     }
 
@@ -74,6 +76,15 @@ public:
             green = static_cast<uint8_t>((pixel & 0xFF0000) >> 16);
             red = static_cast<uint8_t>((pixel & 0xFF00) >> 8);
         }
+    }
+
+    // Whether a pixel of the DIB (blue, green, red) shows the transparent
+    // colour. A 16-bit source's five bits per channel are widened by the
+    // blit in its own way (0x1F may become 0xF8 or 0xFF): only those five
+    // bits are compared.
+    bool isTransparent(const uint8_t* px, uint8_t blue, uint8_t green, uint8_t red) const {
+        const uint8_t bits = depth == 16 ? 0xF8 : 0xFF;
+        return ((px[0] ^ blue) & bits) == 0 && ((px[1] ^ green) & bits) == 0 && ((px[2] ^ red) & bits) == 0;
     }
 
     // Gives up the contexts early; the DIB stays.
@@ -134,7 +145,7 @@ UniqueBitmap Display::create32bitDIB(graphics::Image* image) {
         source = static_cast<HBITMAP>(image->handle);
         checkAlphaData(alphaData, data->width, data->height);
     }
-    DibWork work(source);
+    DibWork work(source, source == mask);
     uint8_t* p = work.pixels;
     const int count = work.width * work.height;
     if (mask) {
@@ -165,7 +176,7 @@ UniqueBitmap Display::create32bitDIB(graphics::Image* image) {
         work.transparentColor(transparentPixel, blue, green, red);
         for (int i = 0; i < count; ++i) {
             uint8_t* px = p + static_cast<size_t>(i) * 4;
-            if (px[0] == blue && px[1] == green && px[2] == red) {
+            if (work.isTransparent(px, blue, green, red)) {
                 px[0] = px[1] = px[2] = px[3] = 0;
             } else {
                 px[3] = 0xFF;
@@ -197,7 +208,7 @@ UniqueBitmap Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const 
     } else if (transparentPixel != -1) {
         for (int i = 0; i < count; ++i) {
             uint8_t* px = p + static_cast<size_t>(i) * 4;
-            px[3] = (px[0] == blue && px[1] == green && px[2] == red) ? 0 : 0xFF;
+            px[3] = work.isTransparent(px, blue, green, red) ? 0 : 0xFF;
         }
     }
     return work.takeDib();

@@ -54,9 +54,13 @@ bool Display::runPopups() {
 
 void Display::drawMenuBars() {
     if (bars_.empty()) return;
-    std::vector<Menu*> bars;
-    bars.swap(bars_);
-    for (Menu* bar : bars) {
+    // Drawing a bar can resize its window, and Resize listeners can release
+    // any menu: the walk holds weak references and looks at each bar again
+    // when it comes to it.
+    std::vector<WeakRef<Menu>> bars(bars_.begin(), bars_.end());
+    bars_.clear();
+    for (const WeakRef<Menu>& weak : bars) {
+        Ref<Menu> bar = weak.lock();
         if (bar && !bar->isDisposed()) bar->update();
     }
 }

@@ -68,6 +68,10 @@ void ImageList::dispose() {
 // ---- Entries -----------------------------------------------------------------------------------------
 
 int ImageList::add(graphics::Image* image) {
+    // A disposed list has no native list to take the image: it is not added.
+    if (!handle) KIT::error(KIT::ERROR_ITEM_NOT_ADDED);
+    if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     const int count = ImageList_GetImageCount(handle);
     int index = 0;
     while (index < count) {

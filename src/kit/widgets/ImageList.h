@@ -32,7 +32,8 @@ public:
     ~ImageList() override;
 
     // Puts the image into the first free entry, or appends it; the first
-    // image sets the list's size. Returns the index.
+    // image sets the list's size. Returns the index. Error 4 for a null
+    // image, 5 for a disposed one, 14 once the list is disposed.
     virtual int add(graphics::Image* image);
     virtual int addRef() { return ++refCount; }
     virtual int removeRef() { return --refCount; }

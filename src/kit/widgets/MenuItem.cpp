@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/KIT.h"
@@ -28,6 +29,22 @@ MENUITEMINFOW itemInfoOf(UINT mask) {
     info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
     info.fMask = mask;
     return info;
+}
+
+// Whether `target` is `menu` or a drop-down menu somewhere below its items.
+bool reaches(Menu* menu, Menu* target) {
+    std::vector<Menu*> pending{menu};
+    std::unordered_set<Menu*> seen;  // a drop-down menu reached twice is looked into once
+    while (!pending.empty()) {
+        Menu* next = pending.back();
+        pending.pop_back();
+        if (next == target) return true;
+        if (!seen.insert(next).second || next->isDisposed()) continue;
+        for (const Ref<MenuItem>& item : next->getItems()) {
+            if (Menu* below = item->getMenu()) pending.push_back(below);
+        }
+    }
+    return false;
 }
 
 int& margin() {
@@ -291,6 +308,9 @@ void MenuItem::setMenu(Menu* newMenu) {
         if (newMenu->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
         if (!(newMenu->getStyle() & KIT::DROP_DOWN)) error(KIT::ERROR_MENU_NOT_DROP_DOWN);
         if (newMenu->getParent() != parent->getParent()) error(KIT::ERROR_WRONG_PARENT);
+        // A drop-down menu that holds this item's own menu would open inside
+        // itself: the system refuses it, or worse, accepts a deeper circle.
+        if (reaches(newMenu, parent)) error(KIT::ERROR_CANNOT_SET_MENU);
     }
     setMenuInternal(newMenu, false);
 }
@@ -300,6 +320,13 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
     Menu* oldMenu = menu.get();
     if (oldMenu == newMenu) return;
     Ref<Menu> keepOld = menu;
+    MenuItem* newMenusItem = newMenu && !newMenu->isDisposed() ? newMenu->getParentItem() : nullptr;
+    // A failure leaves the item and both menus as they were.
+    auto undo = [&] {
+        if (newMenu) newMenu->setCascade(newMenusItem);
+        if (oldMenu) oldMenu->setCascade(this);
+        menu = keepOld;
+    };
     if (oldMenu) oldMenu->setCascade(nullptr);
     menu = Ref<Menu>(newMenu);
 
@@ -340,11 +367,22 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
             ok = SetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
         } else {
             // RemoveMenu keeps the old sub-menu alive for its new owner.
+            HMENU oldSubMenu = GetSubMenu(hMenu, static_cast<int>(index));
             RemoveMenu(hMenu, index, MF_BYPOSITION);
             ok = InsertMenuItemW(hMenu, index, TRUE, &info) != 0;
+            if (!ok) {
+                // The native item goes back as it was, with its old sub-menu.
+                MENUITEMINFOW before = info;
+                before.fMask |= MIIM_SUBMENU;
+                before.hSubMenu = oldSubMenu;
+                InsertMenuItemW(hMenu, index, TRUE, &before);
+            }
         }
     }
-    if (!ok) error(KIT::ERROR_CANNOT_SET_MENU);
+    if (!ok) {
+        undo();
+        error(KIT::ERROR_CANNOT_SET_MENU);
+    }
     parent->destroyAccelerators();
 }
 

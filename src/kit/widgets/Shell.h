@@ -13,9 +13,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/graphics/Win32.h"
+#include <commctrl.h>
 #include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Decorations.h"
 
@@ -132,6 +134,11 @@ public:
     virtual HWND balloonTipHandle();
     // Adds, updates or (with null) removes the tip of a control's window.
     virtual void setToolTipText(HWND hwnd, const std::string* text);
+    // Answers a tip's request for its text (UTF-16, or bytes of the
+    // control's code page); an empty text while the pointer is outside the
+    // client area.
+    virtual void setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text);
+    virtual void setToolTipTextAnsi(NMTTDISPINFOA* info, std::string_view bytes);
     // The title of one of the two tip windows; sent only when it changes.
     virtual void setToolTipTitle(HWND hwnd, const std::string* text, int icon);
     virtual void createToolTip(ToolTip* toolTip);
@@ -196,8 +203,12 @@ protected:
     WeakRef<Control> lastActive;
     bool embedded_ = false;
 
-    // Tool-tip windows and the registered tips (ShellToolTips.cpp).
-    HWND createTipWindow(bool balloon);
+    // Tool-tip windows and the registered tips (ShellToolTips.cpp). The two
+    // windows are made mapped to this shell, their messages routed through
+    // the toolkit; error 2 when the system gives none.
+    virtual HWND createToolTipHandle();
+    virtual HWND createBalloonTipHandle();
+    HWND createTipWindow(DWORD tipStyle);
     void releaseToolTips();
     static inline WNDPROC toolTipProc = nullptr;  // the tip class's own procedure
     HWND toolTipWindow = nullptr;
@@ -207,6 +218,9 @@ protected:
     bool toolTitleSet = false, balloonTitleSet = false;
     int toolIcon = 0, balloonIcon = 0;
     int toolTrackId = -1, balloonTrackId = -1;
+    // The text a tip reads after its request returns.
+    std::wstring tipTextWide_;
+    std::string tipTextAnsi_;
 };
 
 }  // namespace kit::widgets

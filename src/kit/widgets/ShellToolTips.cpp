@@ -27,8 +27,11 @@ TOOLINFOW toolInfo(HWND shell, UINT_PTR id, UINT flags = 0) {
 
 }  // namespace
 
-HWND Shell::createTipWindow(bool balloon) {
-    const DWORD tipStyle = TTS_ALWAYSTIP | TTS_NOPREFIX | (balloon ? TTS_BALLOON : 0);
+HWND Shell::createToolTipHandle() { return createTipWindow(TTS_ALWAYSTIP | TTS_NOPREFIX); }
+
+HWND Shell::createBalloonTipHandle() { return createTipWindow(TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_BALLOON); }
+
+HWND Shell::createTipWindow(DWORD tipStyle) {
     HWND hwnd = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, tipStyle, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, handle,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) error(KIT::ERROR_NO_MORE_HANDLES);
@@ -41,12 +44,12 @@ HWND Shell::createTipWindow(bool balloon) {
 }
 
 HWND Shell::toolTipHandle() {
-    if (!toolTipWindow) toolTipWindow = createTipWindow(false);
+    if (!toolTipWindow) toolTipWindow = createToolTipHandle();
     return toolTipWindow;
 }
 
 HWND Shell::balloonTipHandle() {
-    if (!balloonTipWindow) balloonTipWindow = createTipWindow(true);
+    if (!balloonTipWindow) balloonTipWindow = createBalloonTipHandle();
     return balloonTipWindow;
 }
 
@@ -64,6 +67,24 @@ void Shell::setToolTipText(HWND hwnd, const std::string* text) {
     ti = toolInfo(handle, reinterpret_cast<UINT_PTR>(hwnd), TTF_IDISHWND | TTF_SUBCLASS);
     ti.lpszText = TEXT_CALLBACK;
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+// The tip reads the text after the notification returns: it lives in the
+// shell until the next request or the shell's release. Outside the client
+// area (over the title bar, say) the tip gets an empty text, never the one
+// it would have had.
+void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
+    tipTextWide_.assign(isPointerInside() ? text : std::wstring_view());
+    info->lpszText = tipTextWide_.data();
+    info->szText[0] = 0;
+    info->hinst = nullptr;
+}
+
+void Shell::setToolTipTextAnsi(NMTTDISPINFOA* info, std::string_view bytes) {
+    tipTextAnsi_.assign(isPointerInside() ? bytes : std::string_view());
+    info->lpszText = tipTextAnsi_.data();
+    info->szText[0] = 0;
+    info->hinst = nullptr;
 }
 
 void Shell::setToolTipTitle(HWND hwnd, const std::string* text, int icon) {
@@ -209,6 +230,8 @@ void Shell::unsubclass() {
 }
 
 void Shell::releaseToolTips() {
+    tipTextWide_.clear();
+    tipTextAnsi_.clear();
     // Held first: releasing a tip unregisters it from the list.
     std::vector<Ref<ToolTip>> tips;
     for (const auto& tip : toolTips)

@@ -364,6 +364,9 @@ private:
     // Rows at least as tall as the header with grid lines on old common controls.
     void fixItemHeight(bool fixScroll);
     int imageIndex(graphics::Image* image, int column);
+    // Images in the cells of columns other than the first, on or off; the
+    // list is told only of a change.
+    void setSubImagesVisible(bool visible);
     // The sorted column the list shades; none when none is live.
     std::optional<int> sortColumnIndex();
     int getSortColumnPixel();
@@ -378,6 +381,14 @@ private:
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     // Paints a measured cell into the list's own tip (EraseItem and PaintItem get their turn).
     Result toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    // EraseItem or PaintItem of a cell drawn into the tip: a context over the
+    // tip's DC, moved so that the cell's bounds (list coordinates) land in
+    // the tip, with the tip's colours; no selection, focus or hot bits. Null
+    // when a listener disposed the item or the table.
+    Ref<Event> sendToolTipEraseItemEvent(TableItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& cell);
+    Ref<Event> sendToolTipPaintItemEvent(TableItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& cell);
+    Ref<Event> sendToolTipItemEvent(EventType type, TableItem* item, NMTTCUSTOMDRAW* nmcd, int column,
+                                    const RECT& cell);
     RECT toolTipInset(const RECT& cell) const;
     RECT toolTipRect(HWND tips, const RECT& cell) const;
     [[nodiscard]] bool cellAtMessagePos(int* row, int* column);

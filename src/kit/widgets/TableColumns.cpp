@@ -406,7 +406,7 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
     auto measure = [&](TableItem* measured) {
         indent = std::max(indent, measured->imageIndent);
         if (measured->text.empty()) return;
-        HFONT itemFont = measured->fontHandleAt(0);
+        HFONT itemFont = measured->getFontHandle(0);
         if (!itemFont) {
             width =
                 std::max(width, static_cast<int>(send(LVM_GETSTRINGWIDTHW, 0,
@@ -695,14 +695,9 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     // The tip shows the cell where it lies in the list, moved into the tip.
     const RECT inset = toolTipInset(cell);
     HDC tipDC = nmcd->nmcd.hdc;
-    const graphics::OptionalPixel textPixel(static_cast<int>(GetTextColor(tipDC)));
-    const graphics::OptionalPixel fillPixel(static_cast<int>(GetBkColor(tipDC)));
     bool drawForeground = true;
     if (hooks(KIT::EraseItem)) {
-        internal::win32::SavedDC saved(tipDC);
-        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
-        Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, tipDC, cell, &paint);
+        Ref<Event> event = sendToolTipEraseItemEvent(item, nmcd, column, cell);
         if (!event) return std::nullopt;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
     }
@@ -747,12 +742,31 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         }
     }
     if (hooks(KIT::PaintItem) && !isDisposed() && !item->isDisposed()) {
-        internal::win32::SavedDC saved(tipDC);
-        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
-        (void)sendDrawEvent(KIT::PaintItem, item, column, tipDC, cell, &paint);
+        (void)sendToolTipPaintItemEvent(item, nmcd, column, cell);
     }
     return std::nullopt;
+}
+
+Ref<Event> Table::sendToolTipItemEvent(EventType type, TableItem* item, NMTTCUSTOMDRAW* nmcd, int column,
+                                       const RECT& cell) {
+    HDC tipDC = nmcd->nmcd.hdc;
+    internal::win32::SavedDC saved(tipDC);
+    // The tip shows the cell where it lies in the list, moved into the tip.
+    const RECT inset = toolTipInset(cell);
+    SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+    const graphics::OptionalPixel textPixel(static_cast<int>(GetTextColor(tipDC)));
+    const graphics::OptionalPixel fillPixel(static_cast<int>(GetBkColor(tipDC)));
+    // A tip's cell is never selected, focused or hot.
+    CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
+    return sendDrawEvent(type, item, column, tipDC, cell, &paint);
+}
+
+Ref<Event> Table::sendToolTipEraseItemEvent(TableItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& cell) {
+    return sendToolTipItemEvent(KIT::EraseItem, item, nmcd, column, cell);
+}
+
+Ref<Event> Table::sendToolTipPaintItemEvent(TableItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& cell) {
+    return sendToolTipItemEvent(KIT::PaintItem, item, nmcd, column, cell);
 }
 
 }  // namespace kit::widgets

@@ -242,7 +242,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     const auto itemAlive = keepAlive(item);  // MeasureItem and EraseItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
-    HFONT ownFont = item->fontHandleAt(column);
+    HFONT ownFont = item->getFontHandle(column);
     if (ownFont) SelectObject(hdc, ownFont);
     if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc))
         return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
@@ -524,7 +524,7 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
 }
 
 HFONT Table::cellFont(TableItem* item, int column) const {
-    HFONT own = item->fontHandleAt(column);
+    HFONT own = item->getFontHandle(column);
     return own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT));
 }
 
@@ -709,12 +709,17 @@ int Table::getGridLineWidth() {
     return 1;
 }
 
+void Table::setSubImagesVisible(bool visible) {
+    const bool shown = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES) != 0;
+    if (shown != visible) send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, visible ? LVS_EX_SUBITEMIMAGES : 0);
+}
+
 int Table::imageIndex(graphics::Image* image, int column) {
     if (!image) return I_IMAGENONE;
     if (column == 0) {
         firstColumnImage = true;
-    } else if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES)) {
-        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, LVS_EX_SUBITEMIMAGES);
+    } else {
+        setSubImagesVisible(true);
     }
     if (itemImageList) {
         const int index = itemImageList->indexOf(image);

@@ -433,7 +433,7 @@ RECT TableItem::computeBounds(int index, int column, Part part, Extent textExten
             if (getText) {
                 const std::wstring wide = OS::toWide(text);
                 int width = 0;
-                if (!fontHandleAt(0) && !hdc) {
+                if (!getFontHandle(0) && !hdc) {
                     width =
                         static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
                 } else {

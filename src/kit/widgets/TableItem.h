@@ -102,7 +102,7 @@ private:
     void redraw();
     void redrawCell(int column, Part part);
     int row() const;
-    HFONT fontHandleAt(int column) const { return cells.fontHandleAt(column); }  // null: the table's font
+    HFONT getFontHandle(int column) const { return cells.fontHandleAt(column); }  // null: the table's font
     void clear();
     void setCheckedNotify(bool checked, bool notify);
     // The pixel of a checked colour (none for null); a real one turns custom draw on.

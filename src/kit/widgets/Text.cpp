@@ -3,6 +3,7 @@
 #include "kit/widgets/Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "kit/KIT.h"
@@ -185,7 +186,7 @@ bool Text::verifying() const { return hooks(KIT::Verify) || filters(KIT::Verify)
 std::pair<int, int> Text::nativeSelection() const {
     DWORD start = 0, end = 0;
     SendMessageW(handle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    return {static_cast<int>(start), static_cast<int>(end)};
+    return {clampOffsetOut(static_cast<int>(start)), clampOffsetOut(static_cast<int>(end))};
 }
 
 void Text::replaceSelection(std::string_view text) {
@@ -286,7 +287,7 @@ std::string Text::getTextRange(int start, int end) {
     checkWidget();
     if (start > end || end < 0) return {};
     const int length = GetWindowTextLengthW(handle);
-    start = std::max(start, 0);
+    start = clampOffsetIn(start);
     end = std::min(end, length - 1);
     return nativeRange(start, end + 1);
 }
@@ -488,10 +489,15 @@ void Text::setTabs(int value) {
     applyTabStops(tabs);
 }
 
+int Text::measureTabWidth(int count) {
+    const long long width = static_cast<long long>(count) * measureText(handle, L" ", DT_SINGLELINE | DT_NOPREFIX).x;
+    return static_cast<int>(std::clamp<long long>(width, 0, INT_MAX));
+}
+
 void Text::applyTabStops(int count) {
-    const int width = count * measureText(handle, L" ", DT_SINGLELINE | DT_NOPREFIX).x;
     // Tab stops are given in dialog units: four per average character.
-    int stop = width * 4 / LOWORD(GetDialogBaseUnits());
+    const long long base = std::max<long long>(1, LOWORD(GetDialogBaseUnits()));
+    int stop = static_cast<int>(std::min<long long>(measureTabWidth(count) * 4LL / base, INT_MAX));
     SendMessageW(handle, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
 }
 

@@ -135,6 +135,12 @@ protected:
     // A result for an edit message, or null for the native handling.
     virtual Result verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual void applyTabStops(int tabs);
+    // The width of `tabs` blanks in the field's font, held to int's range.
+    virtual int measureTabWidth(int tabs);
+    // Offsets going into the control and coming out of it: a negative one
+    // is 0.
+    static int clampOffsetIn(int offset) { return offset < 0 ? 0 : offset; }
+    static int clampOffsetOut(int offset) { return offset < 0 ? 0 : offset; }
     virtual void updateAlignment();
     virtual void setMargins();
 

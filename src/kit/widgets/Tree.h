@@ -354,6 +354,21 @@ private:
     HTREEITEM bottomHandle();
     void showItemHandle(HTREEITEM hItem);
     bool needsRedrawForScroll(HTREEITEM hItem);
+    // For a scroll while painting is off (needsRedrawForScroll): the native
+    // control is told that painting is on, so that it scrolls, while the
+    // window's own painting stays off; undone in reverse however the scope
+    // ends.
+    class RedrawTrick {
+    public:
+        RedrawTrick(Tree& tree, bool when);
+        ~RedrawTrick();
+        RedrawTrick(const RedrawTrick&) = delete;
+        RedrawTrick& operator=(const RedrawTrick&) = delete;
+
+    private:
+        Tree& tree_;
+        bool active_;
+    };
     void updateScrollBar();
     void selectVisibleRange(HTREEITEM from, HTREEITEM to);
     // Unselects the visible rows from `from` to the anchor (a hidden anchor moves to `from`).

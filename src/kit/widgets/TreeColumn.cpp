@@ -174,7 +174,7 @@ void TreeColumn::pack() {
                 if (!event) continue;
                 right = event->x + event->width;
             } else {
-                HFONT font = item->fontHandleAt(index);
+                HFONT font = item->getFontHandle(index);
                 internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
                 right = item->computeBounds(index, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                             CellClip::None, hdc)

@@ -121,7 +121,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
-    HFONT cellFont = item->fontHandleAt(first);
+    HFONT cellFont = item->getFontHandle(first);
     if (cellFont) SelectObject(hdc, cellFont);
     RECT& rc = nmcd->nmcd.rc;
     if (suppressCustomDraw || rc.left == rc.right) return cellFont ? resultOf(CDRF_NEWFONT) : OS::ZERO;
@@ -484,7 +484,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
             row.paint.cell = {};  // each further cell starts with nothing erased
             cell.cell = cell.backgroundRect = RECT{x, rc.top, x + cell.width, rc.bottom};
         }
-        cell.font = item->fontHandleAt(cell.column);
+        cell.font = item->getFontHandle(cell.column);
         chooseCellColours(row, cell);
         if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
         cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
@@ -991,7 +991,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     Ref<TreeItem> item(found);
     const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the tree
     WindowDC treeDC(handle);
-    HFONT cellFont = item->fontHandleAt(column);
+    HFONT cellFont = item->getFontHandle(column);
     Selection treeFont(treeDC.get(), cellFont ? cellFont : reinterpret_cast<HFONT>(send(WM_GETFONT)));
     const RECT bounds = item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                             CellClip::None, treeDC.get());
@@ -1068,7 +1068,7 @@ bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
     {
         WindowDC dc(handle);
         Selection font(dc.get(), reinterpret_cast<HFONT>(send(WM_GETFONT)));
-        HFONT own = item->fontHandleAt(0);
+        HFONT own = item->getFontHandle(0);
         Selection itemFont(dc.get(), own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
         event = sendMeasureItemEvent(item, 0, dc.get());
     }
@@ -1100,7 +1100,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     HDC hdc = dc.get();
     Selection treeFont(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
     for (const int c : order) {
-        HFONT own = found->fontHandleAt(c);
+        HFONT own = found->getFontHandle(c);
         Selection cellFont(hdc, own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
         RECT bounds =
             found->computeBounds(c, CellPart::Text, CellExtent::Full, CellExtent::Content, CellClip::ToColumn, hdc);
@@ -1374,7 +1374,7 @@ bool Tree::barsMayChange(const RECT& client) {
         // A row whose text cannot be read here is left to the pass to measure.
         if (!read || !tvItem.pszText || tvItem.pszText == LPSTR_TEXTCALLBACKW) return true;
         const TreeItem* item = getItemForHandle(h);
-        const HFONT own = item ? item->fontHandleAt(0) : nullptr;
+        const HFONT own = item ? item->getFontHandle(0) : nullptr;
         Selection font(dc.get(), own ? own : treeFont);
         SIZE size{};
         const int length = static_cast<int>(wcsnlen(tvItem.pszText, buffer.size()));

@@ -681,7 +681,7 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
                         if (hdc) {
                             measure(hdc);
                         } else {
-                            HFONT font = fontHandleAt(index);
+                            HFONT font = getFontHandle(index);
                             if (!font) font = reinterpret_cast<HFONT>(tree->send(WM_GETFONT));
                             internal::win32::WindowDC dc(tree->handle);
                             internal::win32::Selection selected(dc.get(), font);

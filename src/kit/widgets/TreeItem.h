@@ -124,7 +124,7 @@ private:
     int columnSlots() const;
     // The pixel of a checked colour (none for null); a real one turns custom draw on.
     graphics::OptionalPixel pixelOf(graphics::Color* color);
-    HFONT fontHandleAt(int index) const { return cells.fontHandleAt(index); }
+    HFONT getFontHandle(int index) const { return cells.fontHandleAt(index); }  // null: the tree's font
     int stateImageIndex();
     void setStateImageIndex(int index);
     RECT computeBounds(int index, CellPart part, CellExtent textExtent, CellExtent imageExtent, CellClip clip, HDC hdc);

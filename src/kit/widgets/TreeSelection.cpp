@@ -29,21 +29,44 @@ void Tree::select(TreeItem* item) {
         return;
     }
     if (isItemSelectedNative(item->handle) && caretHandle() == item->handle) return;
-    SCROLLINFO hInfo{}, vInfo{};
-    hInfo.cbSize = vInfo.cbSize = sizeof(SCROLLINFO);
-    hInfo.fMask = vInfo.fMask = SIF_ALL;
+    const auto alive = keepAlive(this);  // listeners run by the selection and the paints may dispose the tree
+    SCROLLINFO hInfo{};
+    hInfo.cbSize = sizeof(SCROLLINFO);
+    hInfo.fMask = SIF_ALL;
     const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
     const bool readH = !(bits & (TVS_NOSCROLL | TVS_NOHSCROLL)) && GetScrollInfo(handle, SB_HORZ, &hInfo);
-    GetScrollInfo(handle, SB_VERT, &vInfo);
-    const bool redrawOff = drawCount == 0 && windowVisible();
-    if (redrawOff) {
+    // The view is kept by its top row, not by the scroll box: the control
+    // counts a thumb position in items from the first root, so a virtual
+    // tree would make every row down to it, and the message holds 16 bits
+    // of it.
+    const HTREEITEM top = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    const bool paintingOff = drawCount == 0 && windowVisible();
+    if (paintingOff) {
         UpdateWindow(handle);
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     }
+    // A listener that fails inside the selection must not leave the window
+    // unpainted while the tree counts its painting as on.
+    kithelper::OnExit paintingBack([&] {
+        if (!paintingOff || !handle) return;
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+    });
     setSelection(item);
-    if (readH) send(WM_HSCROLL, OS::makeWParam(SB_THUMBPOSITION, hInfo.nPos), 0);
-    send(WM_VSCROLL, OS::makeWParam(SB_THUMBPOSITION, vInfo.nPos), 0);
-    if (redrawOff) {
+    if (!handle) return;
+    if (top && nextItem(nullptr, TVGN_FIRSTVISIBLE) != top) {
+        send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(top));
+    }
+    if (readH) {
+        SCROLLINFO now{};
+        now.cbSize = sizeof(now);
+        now.fMask = SIF_POS;
+        if (GetScrollInfo(handle, SB_HORZ, &now) && now.nPos != hInfo.nPos) {
+            send(WM_HSCROLL, OS::makeWParam(SB_THUMBPOSITION, hInfo.nPos), 0);
+        }
+    }
+    paintingBack.release();
+    if (paintingOff && handle) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         InvalidateRect(handle, nullptr, TRUE);
         const bool buffered = (style & KIT::DOUBLE_BUFFERED) != 0;
@@ -144,22 +167,16 @@ void Tree::setSelectionItems(const std::vector<TreeItem*>& selection) {
     if (TreeItem* item = selection[0]) {
         HTREEITEM oldCaret = caretHandle();
         anchorHandle = item->handle;
-        const bool trick = needsRedrawForScroll(item->handle);
-        if (trick) {
-            send(WM_SETREDRAW, 1, 0);
-            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-        }
         {
-            SelectionScope quiet(nativeSelection, {.quiet = true});
-            send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item->handle));
-        }
-        if (send(TVM_GETVISIBLECOUNT) == 0) {
-            send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item->handle));
-            if (!nextItem(item->handle, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
-        }
-        if (trick) {
-            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-            send(WM_SETREDRAW, 0, 0);
+            RedrawTrick trick(*this, needsRedrawForScroll(item->handle));
+            {
+                SelectionScope quiet(nativeSelection, {.quiet = true});
+                send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item->handle));
+            }
+            if (send(TVM_GETVISIBLECOUNT) == 0) {
+                send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item->handle));
+                if (!nextItem(item->handle, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
+            }
         }
         if (oldCaret == item->handle) {
             // The control does not scroll for an unchanged caret.
@@ -277,6 +294,18 @@ Ref<TreeItem> Tree::getTopItem() {
     return top ? Ref<TreeItem>(getItemForHandle(top)) : nullptr;
 }
 
+Tree::RedrawTrick::RedrawTrick(Tree& tree, bool when) : tree_(tree), active_(when && tree.handle) {
+    if (!active_) return;
+    tree_.send(WM_SETREDRAW, 1, 0);
+    DefWindowProcW(tree_.handle, WM_SETREDRAW, 0, 0);
+}
+
+Tree::RedrawTrick::~RedrawTrick() {
+    if (!active_ || !tree_.handle) return;
+    DefWindowProcW(tree_.handle, WM_SETREDRAW, 1, 0);
+    tree_.send(WM_SETREDRAW, 0, 0);
+}
+
 bool Tree::needsRedrawForScroll(HTREEITEM hItem) {
     if (drawCount == 0) return false;
     HTREEITEM root = firstRoot();
@@ -291,22 +320,18 @@ void Tree::setTopItem(TreeItem* item) {
     checkItemArg(item);
     HTREEITEM hItem = item->handle;
     if (nextItem(nullptr, TVGN_FIRSTVISIBLE) == hItem) return;
-    const bool trick = needsRedrawForScroll(hItem);
-    const bool redrawOff = !trick && drawCount == 0 && windowVisible();
-    if (trick) {
-        send(WM_SETREDRAW, 1, 0);
-        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-    } else if (redrawOff) {
-        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-    }
-    send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
-    if (!nextItem(hItem, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
-    if (trick) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        send(WM_SETREDRAW, 0, 0);
-    } else if (redrawOff) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        InvalidateRect(handle, nullptr, TRUE);
+    const bool needsTrick = needsRedrawForScroll(hItem);
+    const bool paintingOff = !needsTrick && drawCount == 0 && windowVisible();
+    {
+        RedrawTrick trick(*this, needsTrick);
+        if (paintingOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        kithelper::OnExit paintingBack([&] {
+            if (!paintingOff || !handle) return;
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            InvalidateRect(handle, nullptr, TRUE);
+        });
+        send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
+        if (!nextItem(hItem, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
     }
     updateScrollBar();
     rethrowPending();
@@ -320,17 +345,10 @@ void Tree::showItem(TreeItem* item) {
 }
 
 void Tree::showItemHandle(HTREEITEM hItem) {
-    const bool trick = needsRedrawForScroll(hItem);
+    const bool needsTrick = needsRedrawForScroll(hItem);
     auto withTrick = [&](auto&& body) {
-        if (trick) {
-            send(WM_SETREDRAW, 1, 0);
-            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-        }
+        RedrawTrick trick(*this, needsTrick);
         body();
-        if (trick) {
-            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-            send(WM_SETREDRAW, 0, 0);
-        }
     };
     if (send(TVM_GETVISIBLECOUNT) != 0) {
         RECT rect{}, client{};

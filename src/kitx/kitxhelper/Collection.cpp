@@ -739,8 +739,15 @@ Ref<SortedSet> TreeSet::tailSet(const Ref<Object>&) { QL_STOP(); }
 
 // ==== MapEntry ==========================================================================
 
-Ref<Object> MapEntry::getValue() const { return map->get(key); }
-Ref<Object> MapEntry::setValue(const Ref<Object>& value) { return map->put(key, value); }
+// An entry reads and writes through its map: one made without a map has
+// nothing to read, which is the null-argument error of the collections.
+Map& MapEntry::owner() const {
+    if (!map) throw kit::kithelper::NullPointerException("");
+    return *map;
+}
+
+Ref<Object> MapEntry::getValue() const { return owner().get(key); }
+Ref<Object> MapEntry::setValue(const Ref<Object>& value) { return owner().put(key, value); }
 
 uint32_t MapEntry::toHash() const {
     Ref<Object> value = getValue();

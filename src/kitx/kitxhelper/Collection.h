@@ -671,6 +671,8 @@ private:
 
 // A pair handed out by entry sets. It holds no value of its own: it reads and
 // writes its map under its key, so it always shows the map's current value.
+// Without a map, reading or writing the value (so also hashing and comparing
+// the entry) raises NullPointerException.
 class MapEntry : public Map::Entry {
 public:
     MapEntry(Ref<Map> map, Ref<Object> key) : map(std::move(map)), key(std::move(key)) {}
@@ -687,6 +689,10 @@ public:
 
     Ref<Map> map;
     Ref<Object> key;
+
+private:
+    // The map; NullPointerException when there is none.
+    Map& owner() const;
 };
 
 // The map of the whole system, over a hash map. A probe key matches a stored

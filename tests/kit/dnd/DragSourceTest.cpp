@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,93 @@ int childDialogs(HWND parent) {
         n += std::wstring(name) == L"#32770";
     }
     return n;
+}
+
+// Two listeners on a tree: the effect prepares the start once, before the
+// first; the second sees the hot spot applied once, and an image a listener
+// sets is the one shown.
+TEST_F(DragImageTest, TheEffectPreparesTheStartOnceForAllListeners) {
+    auto tree = Tree::create(shell.get(), 0);
+    auto source = DragSource::create(tree.get(), 0);
+    struct Seen final : Object, DragSourceAdapter {
+        Ref<graphics::Image> own;  // set as the drag image when not null
+        std::vector<std::pair<int, int>> starts;
+        std::vector<graphics::Image*> images;
+        void dragStart(DragSourceEvent* e) override {
+            starts.emplace_back(e->x, e->y);
+            images.push_back(e->image.get());
+            if (own) e->image = own;
+        }
+    };
+    auto first = make<Seen>(), second = make<Seen>();
+    first->own = graphics::Image::withSize(display.get(), 4, 4);
+    source->addDragListener(first.get());
+    source->addDragListener(second.get());
+    ShellImage answer;
+    ASSERT_TRUE(SetWindowSubclass(tree->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
+    auto record = make<DNDEvent>();
+    record->widget = source.get();
+    record->x = 10;
+    record->y = 20;
+    source->notifyListeners(DND::DragStart, record);
+    RemoveWindowSubclass(tree->getHandle(), answerShellImage, 1);
+    EXPECT_EQ(answer.asked, 1) << "the image is made once";
+    ASSERT_EQ(first->starts.size(), 1u);
+    ASSERT_EQ(second->starts.size(), 1u);
+    EXPECT_EQ(first->starts[0], std::make_pair(10, 22));
+    EXPECT_EQ(second->starts[0], std::make_pair(10, 22)) << "the hot spot moved the start once";
+    EXPECT_NE(first->images[0], nullptr) << "the effect's image came first";
+    EXPECT_EQ(second->images[0], first->own.get()) << "the first listener's image stands";
+    EXPECT_EQ(record->image.get(), first->own.get());
+    EXPECT_EQ(record->y, 22);
+    auto end = make<DNDEvent>();
+    end->widget = source.get();
+    source->notifyListeners(DND::DragEnd, end);
+    EXPECT_FALSE(first->own->isDisposed()) << "the listener's image stays its own";
+    first->own->dispose();
+}
+
+// A listener may move the start anywhere, to int's limits: the hot spot
+// holds there, on a plain and on a mirrored shell.
+struct FarStarter final : Object, DragSourceAdapter {
+    Ref<graphics::Image> image;
+    int x = 0;
+    int ends = 0;
+    void dragStart(DragSourceEvent* e) override {
+        e->image = image;
+        e->x = x;
+        e->y = x;
+    }
+    void dragFinished(DragSourceEvent*) override { ++ends; }
+};
+
+TEST_F(DragImageTest, AStartMovedToIntsLimitsStillDrags) {
+    for (int style : {0, KIT::RIGHT_TO_LEFT}) {
+        for (int x : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+            SCOPED_TRACE(std::to_string(style) + " " + std::to_string(x));
+            auto window = Shell::create(display.get(), KIT::SHELL_TRIM | style);
+            window->setBounds(20, 20, 200, 150);
+            window->open();
+            auto canvas = Canvas::create(window.get(), 0);
+            canvas->setBounds(0, 0, 100, 100);
+            pump(display.get());
+            auto source = DragSource::create(canvas.get(), DND::OperationCopy);
+            source->setTransfer({TextTransfer::getInstance()});
+            auto starter = make<FarStarter>();
+            starter->image = graphics::Image::withSize(display.get(), 8, 8);
+            starter->x = x;
+            source->addDragListener(starter.get());
+            auto detect = make<Event>();
+            detect->x = 5;
+            detect->y = 5;
+            canvas->notifyListeners(KIT::DragDetect, detect);
+            EXPECT_EQ(starter->ends, 1);
+            POINT at{}, hotSpot{};
+            EXPECT_EQ(ImageList_GetDragImage(&at, &hotSpot), nullptr) << "the drag image ended";
+            starter->image->dispose();
+            window->dispose();
+        }
+    }
 }
 
 TEST_F(DragImageTest, ADragImageIsShownForTheDragAndNothingOfItRemains) {

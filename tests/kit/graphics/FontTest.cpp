@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cwchar>
 
 #include "support/KitErrors.h"
 #include "TestDevice.h"
@@ -161,6 +164,72 @@ TEST(Font, CreateDescribeAndDispose) {
     again->dispose();
     list->dispose();
     device->dispose();
+}
+
+// Heights a description can hold but int cannot: a damaged settings text, a
+// height beyond int's range, none at all.
+TEST(Font, HeightsAtTheLimits) {
+    for (const char* text : {"1|Arial|inf|0|", "1|Arial|-inf|0|", "1|Arial|nan|0|", "1|Arial|1e39|0|"}) {
+        SCOPED_TRACE(text);
+        EXPECT_KIT_ERROR(FontData::fromString(text), KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+    DeviceData untracked;
+    auto device = ScreenDevice::open(&untracked);
+    // The rounded height stops at int's limit; the font made from it asks
+    // for the largest height a LOGFONT holds (or the system refuses it).
+    for (float height : {3e9f, static_cast<float>(INT_MAX), 1e38f, FLT_MAX}) {
+        SCOPED_TRACE(height);
+        FontData fd("Arial", 10, 0);
+        fd.setHeightF(height);
+        EXPECT_EQ(fd.getHeight(), INT_MAX);
+        (void)fd.toHash();
+        Ref<Font> font;
+        const kit_test::Outcome made = kit_test::raised([&] { font = Font::create(device.get(), fd); });
+        if (!font) {
+            EXPECT_EQ(made.code, KIT::ERROR_NO_MORE_HANDLES);
+            continue;
+        }
+        LOGFONTW lf{};
+        ASSERT_NE(GetObjectW(font->handle, sizeof lf, &lf), 0);
+        EXPECT_EQ(lf.lfHeight, -INT_MAX);
+        EXPECT_GT(font->getFontData()[0]->getHeightF(), 1e9f);
+        font->dispose();
+    }
+    // A NaN or infinite height is no size: no font is made of it.
+    FontData none("Arial", 10, 0);
+    none.setHeightF(NAN);
+    EXPECT_EQ(none.getHeight(), 0);
+    EXPECT_KIT_ERROR(Font::create(device.get(), none), KIT::ERROR_ARGUMENT_NOT_VALID);
+    none.setHeightF(INFINITY);
+    EXPECT_EQ(none.getHeight(), INT_MAX);
+    EXPECT_KIT_ERROR(Font::create(device.get(), none), KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A LOGFONT of any height reads back as points.
+    LOGFONTW lowest{};
+    lowest.lfHeight = INT_MIN;
+    wcscpy(lowest.lfFaceName, L"Arial");
+    EXPECT_GT(device->computePoints(lowest, nullptr), 1e9f);
+    device->dispose();
+}
+
+// A font kept after its device was disposed and dropped: it can no longer
+// tell its height in points, and disposing it still releases its handle.
+TEST(Font, OutlivesItsDevice) {
+    Ref<Font> font;
+    HFONT handle = nullptr;
+    {
+        DeviceData untracked;
+        auto device = ScreenDevice::open(&untracked);
+        font = Font::create(device.get(), "Arial", 10, 0);
+        handle = font->handle;
+        device->dispose();
+    }
+    ASSERT_NE(GetObjectType(handle), 0u);
+    EXPECT_KIT_ERROR(font->getFontData(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(font->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
+    font->dispose();
+    EXPECT_TRUE(font->isDisposed());
+    EXPECT_EQ(GetObjectType(handle), 0u) << "the font handle was released";
+    font->dispose();
 }
 
 TEST(Device, ReportsTheFontsColoursAndImagesStillAlive) {

@@ -212,7 +212,7 @@ TEST(ImageLoaderIO, AFailedSaveLeavesTheFileAsItWas) {
         {"OS/2 BMP of 24 bits with a palette", make<ImageData>(4, 4, 24, ImageData::createMonochromePalette()),
          ImageData::IMAGE_OS2_BMP, KIT::ERROR_INVALID_IMAGE},
         {"no such format", rgb(4, 4), 99, KIT::ERROR_UNSUPPORTED_FORMAT},
-        {"rows cut short, found half way", shortRows, ImageData::IMAGE_PNG, KIT::ERROR_IO},
+        {"rows cut short, found half way", shortRows, ImageData::IMAGE_PNG, KIT::ERROR_ARGUMENT_NOT_VALID},
     };
     const std::vector<uint8_t> before = rgbPng();
     for (const Case& c : cases) {

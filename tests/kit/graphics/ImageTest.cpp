@@ -2,6 +2,9 @@
 // and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/BitmapInfo.h"
@@ -393,6 +396,71 @@ TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
     EXPECT_KIT_ERROR(image->setBackground(blue.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     image->dispose();
     EXPECT_KIT_ERROR(image->getBackground(), KIT::ERROR_GRAPHIC_DISPOSED);
+}
+
+// DIB sections made elsewhere, read back: the usual bottom-up kind keeps its
+// last row first, and a bit-field section says where its colours are.
+TEST_F(ImageTest, DibSectionsOfOtherMakersReadBackAsTheyLook) {
+    struct Header {
+        BITMAPINFOHEADER h;
+        DWORD masks[3];
+    };
+    const auto section = [](int width, int height, int depth, DWORD compression, const std::vector<DWORD>& masks,
+                            void** bits) {
+        Header info{};
+        info.h.biSize = sizeof(BITMAPINFOHEADER);
+        info.h.biWidth = width;
+        info.h.biHeight = height;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = static_cast<WORD>(depth);
+        info.h.biCompression = compression;
+        std::copy(masks.begin(), masks.end(), info.masks);
+        return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, bits, nullptr, 0);
+    };
+
+    // 24 bits, 2 x 2, bottom-up: the first row in memory is the bottom one, red.
+    void* bits = nullptr;
+    HBITMAP bottomUp = section(2, 2, 24, BI_RGB, {}, &bits);
+    ASSERT_NE(bottomUp, nullptr);
+    auto* rows = static_cast<uint8_t*>(bits);  // rows of 8 bytes: 6 of pixels, 2 of padding
+    const uint8_t red[3] = {0, 0, 255}, blue[3] = {255, 0, 0};  // blue, green, red
+    for (int x = 0; x < 2; ++x) {
+        std::copy(red, red + 3, rows + 3 * x);
+        std::copy(blue, blue + 3, rows + 8 + 3 * x);
+    }
+    auto image = Image::createFromHandle(device.get(), Image::BITMAP, bottomUp);
+    auto data = image->getImageData();
+    EXPECT_EQ(colorAt(*data, 0, 0), RGB(0, 0, 255)) << "the top row";
+    EXPECT_EQ(colorAt(*data, 1, 1), RGB(255, 0, 0)) << "the bottom row";
+    image->dispose();
+
+    // Bit fields in a top-down row, red then green: 16 bits in five, six and
+    // five bits, and 32 bits with red in the first byte.
+    struct Case {
+        int depth;
+        std::vector<DWORD> masks;
+        std::vector<uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {16, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0xE0, 0x07}},
+        {32, {0xFF, 0xFF00, 0xFF0000}, {0xFF, 0, 0, 0, 0, 0xFF, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        HBITMAP fields = section(2, -1, c.depth, BI_BITFIELDS, c.masks, &bits);
+        ASSERT_NE(fields, nullptr);
+        std::copy(c.pixels.begin(), c.pixels.end(), static_cast<uint8_t*>(bits));
+        auto read = Image::createFromHandle(device.get(), Image::BITMAP, fields);
+        auto pixels = read->getImageData();
+        const RGB first = colorAt(*pixels, 0, 0), second = colorAt(*pixels, 1, 0);
+        EXPECT_GE(first.red, 0xF8);
+        EXPECT_EQ(first.green, 0);
+        EXPECT_EQ(first.blue, 0);
+        EXPECT_EQ(second.red, 0);
+        EXPECT_GE(second.green, 0xF8);  // the 16-bit layout of image data keeps five bits of it
+        EXPECT_EQ(second.blue, 0);
+        read->dispose();
+    }
 }
 
 TEST_F(ImageTest, DibCopyOfABitmapHasItsPixels) {

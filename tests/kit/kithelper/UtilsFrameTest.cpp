@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +67,30 @@ TEST(PrintStackTrace, StopsAtACycle) {
     utils::printStackTraceTo(a.get(), p);
     EXPECT_EQ(p.lines.size(), 1u);
     a->next = nullptr;
+}
+
+// A chain as long as a runaway retry loop makes: printed in time that grows
+// with its length (watching for a cycle included), and released link by link
+// rather than one nested call per link, which would overflow the stack.
+TEST(PrintStackTrace, ALongChainIsPrintedInLinearTimeAndReleasedWithoutRecursion) {
+    constexpr size_t kLinks = 50000;
+    Ref<Exception> chain;
+    for (size_t i = 0; i < kLinks; ++i) chain = make<Exception>("e", "f", static_cast<int>(i), chain);
+    StringPrinter p;
+    const auto start = std::chrono::steady_clock::now();
+    utils::printStackTraceTo(chain.get(), p);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(p.lines.size(), kLinks);
+    EXPECT_EQ(p.lines.back(), "Exception in f(0): e");
+    // Linear is well under a second even in a checked build; a search of the
+    // links printed so far takes tens of seconds.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 4000);
+
+    Ref<Exception> held = chain->next->next;  // a link held elsewhere stays whole
+    chain = nullptr;
+    ASSERT_EQ(held->refCount(), 1u);
+    EXPECT_EQ(held->line, static_cast<int>(kLinks) - 3);
+    EXPECT_EQ(held->next->line, static_cast<int>(kLinks) - 4);
 }
 
 TEST(PrintStackTrace, GoesToStandardError) {

@@ -104,20 +104,37 @@ TEST_F(DisplayAppearanceTest, SortIndicatorsAreEightByEightWithTheFaceTransparen
 TEST_F(DisplayAppearanceTest, SharedImageListsAreCountedAndDroppedWithTheirLastUser) {
     auto first = display->getImageList(0, 16, 16);
     // A list takes its size from its first image.
-    first->add(graphics::Image::withSize(display.get(), 16, 16).get());
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    first->add(picture.get());
+    EXPECT_EQ(first->getImageSize(), graphics::Point(16, 16));
+    // The same style and size share the list, and each user is counted.
     auto second = display->getImageList(0, 16, 16);
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(first->addRef(), 3);
     first->removeRef();
+    // Another style or another size is another list.
     auto mirrored = display->getImageList(KIT::RIGHT_TO_LEFT, 16, 16);
     EXPECT_NE(mirrored.get(), first.get());
+    EXPECT_NE(mirrored->getStyle() & KIT::RIGHT_TO_LEFT, 0);
+    auto larger = display->getImageList(0, 24, 24);
+    EXPECT_NE(larger.get(), first.get());
+    // The list lives until its last user lets go, then nobody is handed it.
+    const HIMAGELIST native = first->getHandle();
     display->releaseImageList(first.get());
-    EXPECT_NE(first->getHandle(), nullptr);
+    EXPECT_EQ(first->getHandle(), native);
+    EXPECT_EQ(first->size(), 1);
     display->releaseImageList(first.get());
     EXPECT_EQ(first->getHandle(), nullptr);  // disposed
+    EXPECT_EQ(first->size(), 0);
     display->releaseImageList(first.get());  // not in the cache any more: ignored
-    EXPECT_NE(display->getImageList(0, 16, 16).get(), first.get());
-    display->releaseImageList(mirrored.get());
+    auto fresh = display->getImageList(0, 16, 16);
+    EXPECT_NE(fresh.get(), first.get());
+    EXPECT_EQ(fresh->addRef(), 2) << "a new list with one user";
+    fresh->removeRef();
+    for (auto* list : {fresh.get(), larger.get(), mirrored.get()}) display->releaseImageList(list);
+    EXPECT_EQ(fresh->getHandle(), nullptr);
+    EXPECT_EQ(mirrored->getHandle(), nullptr);
+    picture->dispose();
 }
 
 TEST_F(DisplayAppearanceTest, SettingsChangeKeepsAnUnchangedFontAndSupersedesIcons) {

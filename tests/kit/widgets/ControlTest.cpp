@@ -12,7 +12,10 @@
 #include "kit/graphics/Font.h"
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Menu.h"
+#include "kit/widgets/Canvas.h"
 #include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
@@ -620,6 +623,35 @@ TEST_F(ControlTest, DisposingAControlWithdrawsItsTipAndDisposesItsPopUpMenu) {
     EXPECT_TRUE(menu->isDisposed());
     staying->setToolTipText("");
     EXPECT_EQ(tools(), 0);
+}
+
+// Four messages carry a record at lParam; any process can send them without
+// one. Each window answers 0 and lives on, also the ones whose native
+// procedure would read the record.
+TEST_F(ControlTest, RecordMessagesWithoutTheirRecordAreRefused) {
+    auto tree = Tree::create(shell.get(), KIT::BORDER);
+    TreeColumn::create(tree.get(), 0);  // a tree with columns has a frame and a header
+    tree->setHeaderVisible(true);
+    auto table = Table::create(shell.get(), KIT::BORDER);
+    TableColumn::create(table.get(), 0);
+    auto canvas = Canvas::create(shell.get(), 0);
+    shell->open();
+    pump(display.get());
+    const std::pair<const char*, HWND> windows[] = {
+        {"shell", shell->getHandle()}, {"canvas", canvas->getHandle()},
+        {"tree", tree->getHandle()},   {"tree frame", GetParent(tree->getHandle())},
+        {"table", table->getHandle()}, {"table header", ListView_GetHeader(table->getHandle())},
+    };
+    for (const auto& [name, hwnd] : windows) {
+        ASSERT_TRUE(IsWindow(hwnd)) << name;
+        for (UINT msg : {WM_NOTIFY, WM_HELP, WM_DRAWITEM, WM_MEASUREITEM}) {
+            EXPECT_EQ(SendMessageW(hwnd, msg, 0, 0), 0) << name << " " << msg;
+        }
+    }
+    pump(display.get());
+    EXPECT_FALSE(shell->isDisposed());
+    EXPECT_FALSE(tree->isDisposed());
+    EXPECT_FALSE(table->isDisposed());
 }
 
 TEST_F(ControlTest, BackgroundAndFontChangesReachTheChildren) {

@@ -334,6 +334,45 @@ TEST_F(DisplayFixture, DisposeSendsDisposeDrainsTheQueueThenRunsDisposeRunnables
     display->dispose();  // idempotent
 }
 
+// A dispose runnable that fails stops neither the others nor the release:
+// its failure comes out once the display is gone, and a second dispose runs
+// nothing again.
+TEST_F(DisplayFixture, AFailingDisposeRunnableRunsOnceAndTheReleaseFinishes) {
+    int first = 0, second = 0;
+    display->disposeExec(Runnable::fromDelegate([&] {
+        ++first;
+        throw kithelper::IllegalStateException("refused");
+    }));
+    display->disposeExec(Runnable::fromDelegate([&] { ++second; }));
+    EXPECT_THROW(display->dispose(), kithelper::IllegalStateException);
+    EXPECT_TRUE(display->isDisposed());
+    EXPECT_EQ(second, 1);
+    display->dispose();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
+// The native teardown lets go of the modal dialog and of the menu item table.
+TEST_F(DisplayFixture, ReleaseLetsGoOfTheModalDialogAndTheMenuItems) {
+    struct Dialog : ModalDialog {
+        Shell* getParent() override { return nullptr; }
+    };
+    WeakRef<Object> dialog;
+    {
+        auto shown = make<Dialog>();
+        display->setModalDialog(shown);
+        dialog = WeakRef<Object>(shown.get());
+    }
+    auto shell = Shell::create(display.get());
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    MenuItem::create(menu.get(), KIT::PUSH);
+    ASSERT_GT(display->menuItemSlots(), 0);
+    ASSERT_TRUE(dialog.lock());
+    display->dispose();
+    EXPECT_FALSE(dialog.lock()) << "the dialog is released";
+    EXPECT_EQ(display->menuItemSlots(), 0);
+}
+
 // While the display is being disposed, another thread can still post to it
 // (the post is drained with the rest), and a listener of the disposal that
 // disposes the display again does not start a second release.

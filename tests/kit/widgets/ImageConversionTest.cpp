@@ -142,6 +142,51 @@ TEST_F(ImageConversionTest, IconMaskClearsMaskedPixels) {
     colourImage->dispose();
 }
 
+// A monochrome icon's one bitmap stacks its mask over its pixels: the DIB is
+// the icon's size, coloured from the lower half, masked by the upper.
+TEST_F(ImageConversionTest, MonochromeIconGivesADibOfItsOwnSize) {
+    std::vector<BYTE> andBits(2 * 8, 0x00), xorBits(2 * 8, 0x00);  // rows of one 16-bit word
+    andBits[0] = 0x80;  // pixel (0, 0) transparent
+    xorBits[2] = 0xFF;  // row 1 white
+    HICON handle = CreateIcon(GetModuleHandleW(nullptr), 8, 8, 1, 1, andBits.data(), xorBits.data());
+    ASSERT_NE(handle, nullptr);
+    auto icon = Image::createFromHandle(display.get(), KIT::ICON, handle);
+    const auto dib = Display::create32bitDIB(icon.get());
+    BITMAP bm{};
+    GetObjectW(dib.get(), sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 8);
+    EXPECT_EQ(bm.bmHeight, 8);
+    std::vector<uint8_t> bytes = dibBytes(dib.get());
+    ASSERT_EQ(bytes.size(), 8u * 8u * 4u);
+    const auto pixel = [&](int x, int y) { return &bytes[static_cast<size_t>(y * 8 + x) * 4]; };
+    EXPECT_EQ(pixel(0, 0)[0] | pixel(0, 0)[1] | pixel(0, 0)[2] | pixel(0, 0)[3], 0) << "masked out";
+    EXPECT_EQ(std::vector<uint8_t>(pixel(3, 1), pixel(3, 1) + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(pixel(3, 2), pixel(3, 2) + 4), (std::vector<uint8_t>{0, 0, 0, 0xFF}));
+    icon->dispose();
+}
+
+// A 16-bit image's transparent pixel is found whatever eight bits the blit
+// widens its five bits to: pure red included.
+TEST_F(ImageConversionTest, SixteenBitTransparentPixelOfFullChannels) {
+    auto data = make<ImageData>(3, 1, 16, make<PaletteData>(0xF800, 0x7E0, 0x1F));
+    data->setPixel(0, 0, 0xF800);  // pure red
+    data->setPixel(1, 0, 0x001F);  // pure blue
+    data->setPixel(2, 0, 0xF000);  // red a shade darker
+    data->transparentPixel = 0xF800;
+    auto image = Image::fromImageData(display.get(), data);
+    for (bool fromBitmap : {false, true}) {
+        SCOPED_TRACE(fromBitmap);
+        const auto dib = fromBitmap ? Display::create32bitDIBFromBitmap(static_cast<HBITMAP>(image->handle), -1, {},
+                                                                        image->getImageData()->transparentPixel)
+                                    : Display::create32bitDIB(image.get());
+        std::vector<uint8_t> bytes = dibBytes(dib.get());
+        EXPECT_EQ(bytes[3], 0) << "red is the transparent pixel";
+        EXPECT_EQ(bytes[7], 0xFF);
+        EXPECT_EQ(bytes[11], 0xFF) << "another red stays";
+    }
+    image->dispose();
+}
+
 TEST_F(ImageConversionTest, MaskFromAlphaSplitsAt128AndStretches) {
     auto data = directData(2, 1, [](int, int) { return 0; });
     data->alphaData = {127, 128};
@@ -210,10 +255,19 @@ TEST_F(ImageConversionTest, ImageListSlotsAndSizes) {
     expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { list->get(-1); });
     expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { list->get(100); });
 
+    // Nothing to add: a null image, a disposed one.
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { list->add(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { list->add(images[1].get()); });
+    EXPECT_EQ(ImageList_GetImageCount(list->getHandle()), 3);
+
     EXPECT_EQ(list->addRef(), 1);
     EXPECT_EQ(list->removeRef(), 0);
     list->dispose();
     EXPECT_EQ(list->getHandle(), nullptr);
+    // A disposed list takes no image and holds none.
+    expectError(KIT::ERROR_ITEM_NOT_ADDED, [&] { list->add(big.get()); });
+    EXPECT_EQ(list->size(), 0);
+    EXPECT_EQ(list->indexOf(big.get()), -1);
     for (auto& image : images) image->dispose();
     replacement->dispose();
     big->dispose();

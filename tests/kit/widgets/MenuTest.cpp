@@ -3,6 +3,10 @@
 // pop-ups (whose modal loop is ended from a timer, so nothing can hang).
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,11 +14,24 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
 #include "WidgetTestSupport.h"
+
+// Every object freed in this program is overwritten before its memory goes
+// back: a walk that reaches a released menu then stops the program at once
+// instead of reading what still looks like a live menu.
+void operator delete(void* p, std::size_t size) noexcept {
+    if (p) std::memset(p, 0xDD, size);
+    std::free(p);
+}
+void operator delete(void* p) noexcept {
+    if (p) std::memset(p, 0xDD, _msize(p));
+    std::free(p);
+}
 
 namespace kit::widgets::test {
 namespace {
@@ -183,6 +200,20 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
             EXPECT_EQ(answer, 0);
         }
     }
+    // The key as it comes, a system character with Alt held: the
+    // application sees it as one KeyDown with its character, whether no menu
+    // opened ('f') or the bar knew no item for it ('x').
+    std::vector<int> characters;
+    keys->action = [&](Event* e) { characters.push_back(e->character); };
+    for (const Case& c : {Case{'f', false}, Case{'F', false}, Case{'x', true}}) {
+        keys->types.clear();
+        characters.clear();
+        trackingSeen.clear();
+        SendMessageW(shell->getHandle(), WM_SYSCHAR, static_cast<WPARAM>(c.key), internal::win32::keys::ALT_DOWN);
+        EXPECT_EQ(keys->types, std::vector<EventType>{KIT::KeyDown}) << static_cast<char>(c.key);
+        EXPECT_EQ(characters, std::vector<int>{static_cast<int>(c.key)});
+        EXPECT_EQ(!trackingSeen.empty(), c.menuTracks) << static_cast<char>(c.key);
+    }
     UnhookWindowsHookEx(hook);
 }
 
@@ -340,6 +371,91 @@ TEST_F(MenuTest, CascadeKeepsLongTextAndTheOldMenu) {
     EXPECT_EQ(first->getItem(0), firstItem.get());
     cascade->setMenu(nullptr);
     EXPECT_EQ(second->getParentItem(), nullptr);
+}
+
+// A drop-down menu cannot open inside itself, directly or deeper down: the
+// refusal comes before anything changes, so closing the menus later ends.
+TEST_F(MenuTest, ACascadeThatWouldHoldItsOwnMenuIsRefusedAndChangesNothing) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    auto dropDown = Menu::create(bar.get());
+    file->setMenu(dropDown.get());
+    auto inner = MenuItem::create(dropDown.get(), KIT::CASCADE);
+    auto sub = Menu::create(bar.get());
+    inner->setMenu(sub.get());
+    auto deep = MenuItem::create(sub.get(), KIT::CASCADE);
+    struct Case {
+        const char* name;
+        MenuItem* item;
+        Menu* menu;
+    };
+    const Case cases[] = {
+        {"its own menu", inner.get(), dropDown.get()},
+        {"a menu above it", deep.get(), dropDown.get()},
+        {"the menu it sits in", deep.get(), sub.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Menu* before = c.item->getMenu();
+        EXPECT_EQ(kit_test::errorCode([&] { c.item->setMenu(c.menu); }), KIT::ERROR_CANNOT_SET_MENU);
+        ASSERT_EQ(dropDown->getParentItem(), file.get());
+        ASSERT_EQ(sub->getParentItem(), inner.get());
+        EXPECT_EQ(c.item->getMenu(), before);
+        EXPECT_EQ(GetSubMenu(bar->getHandle(), 0), dropDown->getHandle());
+        EXPECT_EQ(GetSubMenu(dropDown->getHandle(), 0), sub->getHandle());
+    }
+    // The chain still ends: closing the open menus hides each once.
+    auto hides = listen(dropDown.get(), {KIT::Hide});
+    SendMessageW(shell->getHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(dropDown->getHandle()), 0);
+    SendMessageW(shell->getHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->getHandle()), 0);
+    SendMessageW(shell->getHandle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(hides->count(KIT::Hide), 1);
+    // A menu of the bar that holds none of these is taken.
+    auto other = Menu::create(bar.get());
+    deep->setMenu(other.get());
+    EXPECT_EQ(other->getParentItem(), deep.get());
+}
+
+// Drawing a menu bar can resize its window, and a Resize listener there can
+// dispose another window with a bar still waiting to be drawn: the walk over
+// the waiting bars skips it.
+TEST_F(MenuTest, ABarReleasedWhileTheBarsAreDrawnIsSkipped) {
+    shell->setBounds(10, 10, 140, 120);
+    shell->open();
+    pump(display.get());
+    WeakRef<Shell> other;
+    {
+        auto second = Shell::create(display.get(), KIT::SHELL_TRIM);
+        second->open();
+        other = WeakRef<Shell>(second);
+    }
+    pump(display.get());
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    {
+        Ref<Shell> second = other.lock();
+        ASSERT_TRUE(second);
+        auto otherBar = Menu::create(second.get(), KIT::BAR);
+        second->setMenuBar(otherBar.get());
+        // Bars wait to be drawn in the order their items changed: this one first.
+        for (int i = 0; i < 8; ++i) MenuItem::create(bar.get(), KIT::CASCADE)->setText("Menu " + std::to_string(i));
+        MenuItem::create(otherBar.get(), KIT::CASCADE)->setText("Other");
+    }
+    bool disposed = false;
+    auto resized = make<Recorder>();
+    resized->action = [&](Event*) {
+        if (Ref<Shell> second = other.lock(); second && !second->isDisposed()) {
+            second->dispose();
+            disposed = true;
+        }
+    };
+    shell->addListener(KIT::Resize, resized.get());
+    display->readAndDispatch();
+    ASSERT_TRUE(disposed) << "the wrapping bar resized its window";
+    EXPECT_FALSE(other.lock()) << "the other window and its bar are gone";
+    pump(display.get());
+    EXPECT_FALSE(shell->isDisposed());
 }
 
 TEST_F(MenuTest, SeparatorAndDefaultItem) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -204,6 +205,21 @@ TEST_F(TextTest, SelectionAndCaretReadBackInCharacters) {
     EXPECT_EQ(text->getSelection(), Point(0, 8));
     text->clearSelection();
     EXPECT_EQ(text->getSelectionCount(), 0);
+}
+
+// A tab as wide as any count of blanks: the stop is held to what the control
+// takes instead of overflowing, and the field goes on taking text.
+TEST_F(TextTest, TabsOfAnyWidth) {
+    auto text = field(KIT::MULTI);
+    for (int tabs : {0, 4, std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(tabs);
+        text->setTabs(tabs);
+        EXPECT_EQ(text->getTabs(), tabs);
+        text->setText("a\tb");
+        EXPECT_EQ(text->getText(), "a\tb");
+    }
+    text->setTabs(-1);  // ignored
+    EXPECT_EQ(text->getTabs(), std::numeric_limits<int>::max());
 }
 
 // Past the last character the native control answers no position: a blank

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -1315,6 +1316,94 @@ TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
     EXPECT_TRUE(single->getSelection().empty()) << "two items in a single tree clear it";
     single->select(b.get());
     EXPECT_EQ(itemsOf(single->getSelection()), (std::vector<TreeItem*>{b.get()}));
+}
+
+// In a single tree `select` keeps the view where it was, both ways, even for
+// a row off screen, and the tree paints again afterwards.
+TEST_F(TreeTest, SelectInASingleTreeKeepsBothScrollPositions) {
+    auto tree = makeTree(KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL);
+    tree->setRedraw(false);
+    for (int i = 0; i < 100; ++i) {
+        TreeItem::create(tree.get(), 0)->setText("row " + std::to_string(i) + " " + std::string(80, 'w'));
+    }
+    tree->setRedraw(true);
+    paint(tree.get());
+    tree->setTopItem(tree->getItem(40).get());
+    SendMessageW(tree->getHandle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 60), 0);
+    paint(tree.get());
+    const auto across = [&] {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(tree->getHandle(), SB_HORZ, &info);
+        return info.nPos;
+    };
+    const int left = across();
+    ASSERT_GT(left, 0) << "scrolled to the right";
+    ASSERT_EQ(LargeList::topIndex(tree.get()), 40);
+    for (int row : {41, 90, 3}) {
+        SCOPED_TRACE(row);
+        tree->select(tree->getItem(row).get());
+        EXPECT_EQ(LargeList::selectedIndex(tree.get()), row);
+        EXPECT_EQ(LargeList::topIndex(tree.get()), 40);
+        EXPECT_EQ(across(), left);
+        EXPECT_TRUE(IsWindowVisible(tree->getHandle())) << "painting is on again";
+    }
+}
+
+// The top row of a large virtual tree is restored as a row: no thumb
+// position (counted from the first root, 16 bits of it in the message)
+// that would make every row above it.
+TEST_F(TreeTest, SelectInALargeVirtualTreeKeepsTheTopRowWithoutMakingTheRowsAbove) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::SINGLE | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(80000);
+    paint(tree.get());
+    for (int top : {1500, 70000}) {
+        SCOPED_TRACE(top);
+        tree->setTopItem(tree->getItem(top).get());
+        paint(tree.get());
+        ASSERT_EQ(LargeList::topIndex(tree.get()), top);
+        Ref<TreeItem> below = tree->getItem(top + 1);
+        const int rowsBefore = LargeList::nativeRows(tree.get());
+        const auto start = std::chrono::steady_clock::now();
+        tree->select(below.get());
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        // Each row made here costs a native insertion: stop at the first
+        // case that made them, before one that would make 70,000.
+        ASSERT_LT(LargeList::nativeRows(tree.get()), rowsBefore + 1000) << "the rows above the view stay unmade";
+        EXPECT_LT(took.count(), 1000) << "select took " << took.count() << " ms";
+        paint(tree.get());
+        EXPECT_EQ(LargeList::topIndex(tree.get()), top);
+        EXPECT_EQ(LargeList::selectedIndex(tree.get()), top + 1);
+    }
+}
+
+// A listener that fails while `select` has the painting off: the failure
+// reaches the caller and the window paints again.
+TEST_F(TreeTest, AListenerFailingInsideSelectLeavesThePaintingOn) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::SINGLE);
+    bool fail = false;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        if (fail) throw kithelper::IllegalStateException("refused");
+        static_cast<TreeItem*>(e->item.get())->setText("row " + std::to_string(e->index));
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    tree->setItemCount(50);
+    paint(tree.get());
+    Ref<TreeItem> target = tree->getItem(5), other = tree->getItem(6);
+    tree->clearAll(true);  // the rows on screen ask again at the next paint
+    fail = true;
+    EXPECT_THROW(tree->select(target.get()), kithelper::IllegalStateException);
+    fail = false;
+    EXPECT_TRUE(IsWindowVisible(tree->getHandle())) << "the window's painting is back on";
+    tree->select(other.get());
+    paint(tree.get());
+    EXPECT_EQ(LargeList::selectedIndex(tree.get()), 6);
+    EXPECT_TRUE(IsWindowVisible(tree->getHandle()));
 }
 
 TEST_F(TreeTest, CollapsingOverTheCaretSendsSelection) {

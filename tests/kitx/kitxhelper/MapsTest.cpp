@@ -214,6 +214,20 @@ TEST(MapEntry, ReadsAndWritesThroughItsMap) {
     EXPECT_FALSE(entry->opEquals(num(1).get()));
 }
 
+// Everything that reads or writes the value of an entry without a map raises
+// the null-argument error; its key is still there.
+TEST(MapEntry, WithoutAMapItsValueRaises) {
+    auto entry = make<MapEntry>(Ref<Map>(), num(1));
+    EXPECT_EQ(value(entry->getKey()), 1);
+    EXPECT_THROW(entry->getValue(), NullPointerException);
+    EXPECT_THROW(entry->setValue(num(2)), NullPointerException);
+    EXPECT_THROW(entry->toHash(), NullPointerException);
+    auto other = make<HashMap>();
+    other->put(num(1), num(2));
+    EXPECT_THROW(entry->opEquals(make<MapEntry>(Ref<Map>(other), num(1)).get()), NullPointerException);
+    EXPECT_FALSE(entry->opEquals(num(1).get())) << "not an entry: nothing to read";
+}
+
 TEST(TreeMap, OrderedByKey) {
     auto m = make<TreeMap>();
     for (int k : {2, 3, 1}) m->put(num(k), num(k * 10));

@@ -46,15 +46,26 @@ int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t dep
         KIT::error(KIT::ERROR_INVALID_IMAGE);
     int64_t row = (width * depth + 7) / 8;
     row = (row + pad - 1) / pad * pad;
-    if (row > maxImageBytes || height > maxImageBytes / row) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (row > maxImageBytes || height > maxImageBytes / row)
+        imageTooLarge(row > INT64_MAX / height ? INT64_MAX : row * height);
     return row * height;
 }
 
 int64_t FileFormat::reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
     int64_t bytes = checkedImageBytes(width, height, depth, pad);
-    if (bytes > maxImageBytes - bytesReserved_) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (bytes > maxImageBytes - bytesReserved_) imageTooLarge(bytesReserved_ + bytes);
     bytesReserved_ += bytes;
     return bytes;
+}
+
+void imageTooLarge(int64_t bytes, std::source_location where) {
+    constexpr int64_t MiB = int64_t(1) << 20;
+    std::string detail = " (the image is too large";
+    if (bytes > 0)
+        detail += ": it needs " + std::to_string(bytes / MiB + (bytes % MiB != 0)) + " MiB, an image may take " +
+                  std::to_string(FileFormat::maxImageBytes / MiB) + " MiB";
+    detail += ")";
+    throw KITException(KIT::ERROR_NO_MORE_HANDLES, KIT::findErrorText(KIT::ERROR_NO_MORE_HANDLES) + detail, where);
 }
 
 std::vector<uint8_t> FileFormat::peekBytes(LEDataInputStream& stream, int n) {
@@ -94,7 +105,9 @@ ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {
     } catch (const Exception& e) {
         KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &e);
     } catch (const std::bad_alloc&) {
-        KIT::error(KIT::ERROR_INVALID_IMAGE);
+        // Within the budget but more than the system gives: the image is
+        // too large for this machine, not damaged.
+        imageTooLarge(0);
     } catch (const std::exception& e) {
         Exception cause(e.what());
         KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &cause);
@@ -111,22 +124,27 @@ void FileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) 
     // Refused as the caller's argument, not as a failed write.
     checkImagesToSave(ldr);
     output = std::move(stream);
+    const auto flushQuietly = [this] {
+        try {
+            output->flush();
+        } catch (...) {
+        }
+    };
+    // Only a failure of the stream is an i/o error. The codec's own errors
+    // (an argument it cannot write, an unsupported depth) reach the caller
+    // as raised, and memory that cannot be had says so.
     try {
         encodeImages(ldr);
         output->flush();
-    } catch (const Exception& e) {
-        try {
-            output->flush();
-        } catch (...) {
-        }
+    } catch (const IOException& e) {
+        flushQuietly();
         KIT::errorWithCause(KIT::ERROR_IO, &e);
-    } catch (const std::exception& e) {
-        try {
-            output->flush();
-        } catch (...) {
-        }
-        Exception cause(e.what());
-        KIT::errorWithCause(KIT::ERROR_IO, &cause);
+    } catch (const std::bad_alloc&) {
+        flushQuietly();
+        imageTooLarge(0);
+    } catch (...) {
+        flushQuietly();
+        throw;
     }
 }
 

@@ -10,10 +10,12 @@
 //   4 JPEG    5 PNG                        6 TIFF 7 OS2BMP
 //
 // Codecs report failures only as toolkit errors: 42 unrecognised format,
-// 39 i/o error, 40 invalid image, 38 unsupported depth, 20 not implemented,
-// and 5 argument not valid for an image the chosen format cannot hold (an
-// icon side over 256 pixels, a GIF or JPEG side over 65,535, a file over
-// the 32 bits its size fields have).
+// 39 i/o error (a failure of the stream only), 40 invalid image, 38
+// unsupported depth, 20 not implemented, 2 for an image too large for the
+// memory an image may take (see maxImageBytes), and 5 argument not valid for
+// an image the chosen format cannot hold (an icon side over 256 pixels, a GIF
+// side over 65,535 or a JPEG side over 65,500, a file over the 32 bits its
+// size fields have, an indexed pixel its palette has no colour for).
 #pragma once
 
 #include <cstdint>
@@ -57,14 +59,20 @@ public:
     // (error 5) and no null among them (error 4).
     static void checkImagesToSave(const ImageLoader& loader);
 
-    // The most bytes one decoded image may take (pixels, mask and alpha
-    // together). Sizes read from a file are checked against it before
-    // anything is allocated, so a few header bytes cannot ask for gigabytes.
-    static inline int64_t maxImageBytes = int64_t(1) << 28;
+    // The most bytes one file's images may take (pixels, mask and alpha,
+    // and a progressive JPEG's coefficients). Sizes read from a file are
+    // checked against it before anything is allocated, so a few header bytes
+    // cannot ask for gigabytes. 1 GiB holds what cameras make: 100 Mpx of
+    // 24-bit pixels take 300 MB, and a progressive JPEG of that size without
+    // subsampling 900 MB with its coefficients; 24-bit pixels up to about
+    // 350 Mpx fit. That is a fraction of what a 64-bit desktop has, and it
+    // keeps every byte offset of an image below 2^31, which the image
+    // records count in 32-bit ints.
+    static inline int64_t maxImageBytes = int64_t(1) << 30;
 
     // Bytes of `rows` rows of `width` pixels at `depth` bits, each row
-    // rounded up to `pad` bytes; error 40 when any value is out of range or
-    // the result is over the budget.
+    // rounded up to `pad` bytes; error 40 when any value is out of range,
+    // imageTooLarge when the result is over the budget.
     static int64_t checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
 
     // checkedImageBytes, counted against the budget of the whole file: the
@@ -101,6 +109,14 @@ private:
 [[noreturn]] inline void invalidImage(std::source_location where = std::source_location::current()) {
     KIT::error(KIT::ERROR_INVALID_IMAGE, where);
 }
+
+// An image whose memory is more than the budget (or more than the system
+// gives): error 2, "No more handles", with a detail that says the image is
+// too large, so that the user is not told a sound file is damaged. Raised as
+// a toolkit exception, as every codec failure is (error 2 is otherwise an
+// unrecoverable toolkit error), so that callers catching the codecs'
+// failures catch this one too. `bytes` is 0 when not known.
+[[noreturn]] void imageTooLarge(int64_t bytes, std::source_location where = std::source_location::current());
 
 // Error 5, "Argument not valid", for an image the chosen format cannot hold.
 // Raised as a toolkit exception like every other codec failure (error 5 is

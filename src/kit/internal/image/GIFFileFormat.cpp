@@ -1,5 +1,6 @@
 #include "kit/internal/image/GIFFileFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/internal/image/LZWCodec.h"
@@ -8,6 +9,31 @@ namespace kit::internal::image {
 
 namespace {
 using Bytes = std::vector<uint8_t>;
+
+// The sub-blocks of a frame read ahead of its decoding, then the rest of the
+// input. Whole sub-blocks are read ahead, so no read asks for bytes on both
+// sides of the seam.
+class ReadAheadStream final : public InputStream {
+public:
+    ReadAheadStream(Bytes ahead, Ref<LEDataInputStream> rest) : ahead_(std::move(ahead)), rest_(std::move(rest)) {}
+
+    int read() override { return at_ < ahead_.size() ? ahead_[at_++] : rest_->read(); }
+
+    int readRange(std::span<uint8_t> b, int offset, int length) override {
+        checkRange(b, offset, length);
+        if (length == 0) return 0;
+        if (at_ >= ahead_.size()) return rest_->readRange(b, offset, length);
+        const size_t n = std::min(static_cast<size_t>(length), ahead_.size() - at_);
+        std::memcpy(b.data() + offset, ahead_.data() + at_, n);
+        at_ += n;
+        return static_cast<int>(n);
+    }
+
+private:
+    Bytes ahead_;
+    size_t at_ = 0;
+    Ref<LEDataInputStream> rest_;
+};
 }  // namespace
 
 bool GIFFileFormat::recognize(LEDataInputStream& stream) {
@@ -130,8 +156,15 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     // A file with no colour table at all shows its pixels as grey levels.
     if (!palette) palette = greyPalette(1 << depth);
     int codeSize = input->read();
-    if (codeSize < 0) invalidImage();
+    if (codeSize < LZWCodec::MinCodeSize || codeSize > LZWCodec::MaxCodeSize) invalidImage();
     reserveImageBytes(width, height, depth, 4);
+    const bool interlaced = (packed & InterlaceFlag) != 0;
+    Ref<LEDataInputStream> data = input;
+    // A small image is allocated at once, as its data may be short (the
+    // pixels not received stay 0). A larger one only once its data is seen
+    // to be able to fill it, so a few bytes cannot claim the budget.
+    if (int64_t(width) * height > int64_t(LZWCodec::WindowPixels))
+        data = dataThatCanFill(width, height, codeSize, interlaced);
     auto image = ImageData::createFull({.width = width,
                                         .height = height,
                                         .depth = depth,
@@ -142,9 +175,32 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
                                         .y = top,
                                         .disposalMethod = pendingDisposal,
                                         .delayTime = pendingDelay});
-    const auto rows = (packed & InterlaceFlag) != 0 ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential;
-    LZWCodec().decodeImage(*input, *this, *image, rows, codeSize);
+    const auto rows = interlaced ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential;
+    LZWCodec().decodeImage(*data, *this, *image, rows, codeSize);
     return image;
+}
+
+Ref<LEDataInputStream> GIFFileFormat::dataThatCanFill(int width, int height, int codeSize, bool interlaced) {
+    // A code is at least codeSize + 1 bits and makes at most one table
+    // entry's string, TableSize pixels; the first passes of an interlaced
+    // image repeat each row up to 8 times. So each data byte fills at most
+    // this many pixels, and a row cut short by the end of the data is
+    // completed from the row before.
+    const int64_t repeats = interlaced ? 8 : 1;
+    const int64_t perByte = 8 * int64_t(LZWCodec::TableSize) * repeats / (codeSize + 1) + 1;
+    const int64_t unfilled = int64_t(width) * height - repeats * width;
+    Bytes ahead, block(MaxSubBlockSize);
+    int64_t dataBytes = 0;
+    while (dataBytes * perByte < unfilled) {
+        const int size = input->read();
+        if (size <= 0) invalidImage();  // the data ends before it could fill the image
+        const int got = readFully(*input, block, 0, size);
+        ahead.push_back(static_cast<uint8_t>(size));
+        ahead.insert(ahead.end(), block.begin(), block.begin() + got);
+        if (got < size) invalidImage();
+        dataBytes += got;
+    }
+    return make<LEDataInputStream>(make<ReadAheadStream>(std::move(ahead), input));
 }
 
 ImageList GIFFileFormat::decodeImages() {

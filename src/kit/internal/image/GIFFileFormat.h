@@ -53,6 +53,9 @@ private:
     void readGraphicControl();
     void readApplicationBlock();
     Ref<ImageData> readFrame(const Ref<PaletteData>& defaultPalette);
+    // The frame's data as a stream, its sub-blocks read ahead until they
+    // could fill an image of width x height; error 40 when they end first.
+    Ref<LEDataInputStream> dataThatCanFill(int width, int height, int codeSize, bool interlaced);
     Ref<PaletteData> readColorTable(int n);
     void writeGraphicControl(const ImageData& image);
     void writeColorTable(const PaletteData& palette, int depth);

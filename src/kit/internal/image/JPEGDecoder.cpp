@@ -6,6 +6,7 @@
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/JPEGDecoderModules.h"
+#include "kit/internal/image/JPEGSegment.h"
 #include "kit/internal/image/Processor.h"
 #include "kit/kithelper/exceptions.h"
 
@@ -40,7 +41,6 @@ enum Marker : int {
 
 constexpr int MaxComponents = 10;  // components a frame may have
 constexpr int MaxBlocksInMCU = 10;  // blocks one MCU may hold
-constexpr int MaxDimension = 65500;  // largest width or height accepted
 constexpr int AppBytesExamined = 14;  // enough for the JFIF and Adobe fields
 
 int ceilDiv(int64_t a, int64_t b) { return static_cast<int>((a + b - 1) / b); }
@@ -338,7 +338,7 @@ void JPEGDecoder::defaultDecompressParms(jpeg_decompress_struct& cinfo) {
 }
 
 void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
-    if (cinfo.image_height > MaxDimension || cinfo.image_width > MaxDimension) invalidImage();
+    if (cinfo.image_height > JPEGFrameHeader::MaxSide || cinfo.image_width > JPEGFrameHeader::MaxSide) invalidImage();
     if (cinfo.data_precision != 8)
         KIT::errorWithDetail(KIT::ERROR_INVALID_IMAGE, nullptr,
                              " [data precision=" + std::to_string(cinfo.data_precision) + "]");

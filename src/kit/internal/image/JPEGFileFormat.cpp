@@ -90,15 +90,12 @@ void JPEGFileFormat::encodeImages(ImageLoader& ldr) {
     const Ref<ImageData> image = ldr.data.at(0);
     // Refused before anything is written, so no half file is left behind.
     if (!canEncodeDepth(image->depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    // The frame header keeps each side in 16 bits; the sample planes are
-    // sized from what it holds.
+    // The frame header keeps each side in 16 bits, and readers take 65,500
+    // at most; the sample planes are sized from what it holds.
     checkFieldHolds(image->width, JPEGFrameHeader::MaxSide);
     checkFieldHolds(image->height, JPEGFrameHeader::MaxSide);
     width = image->width;
     height = image->height;
-
-    writeSegment(JPEGStartOfImage());
-    writeSegment(JPEGAppn(jfifApp0));
 
     auto chrominance = JPEGQuantizationTable::defaultChrominance();
     auto luminance = JPEGQuantizationTable::defaultLuminance();
@@ -109,8 +106,6 @@ void JPEGFileFormat::encodeImages(ImageLoader& ldr) {
         for (size_t i = 0; i < ids.size(); ++i)
             std::copy_n(values[i].begin(), 64, quantTables[static_cast<size_t>(ids[i] & 3)].begin());
     }
-    writeSegment(*luminance);
-    writeSegment(*chrominance);
 
     componentCount = 3;
     constexpr int FrameLength = 17, ScanLength = 12, Precision = 8;
@@ -124,13 +119,21 @@ void JPEGFileFormat::encodeImages(ImageLoader& ldr) {
     frame->componentIds = {1, 2, 3};
     frame->componentParams = {{1, {0, 2, 2, 0, 0}}, {2, {1, 1, 1, 0, 0}}, {3, {1, 1, 1, 0, 0}}};
     frame->writeComponents();
-    writeSegment(*frame);
     componentSpecs.clear();
     for (int id : frame->componentIds) componentSpecs.push_back(frame->componentParams[id]);
     maxHorizontal = frame->maxHorizontalFactor();
     maxVertical = frame->maxVerticalFactor();
     mcuColumns = (width + 8 * maxHorizontal - 1) / (8 * maxHorizontal);
     mcuRows = (height + 8 * maxVertical - 1) / (8 * maxVertical);
+    // Every pixel is converted before the first byte is written: a pixel
+    // the palette has no colour for (error 5) leaves no half file behind.
+    convertToPlanes(*image);
+
+    writeSegment(JPEGStartOfImage());
+    writeSegment(JPEGAppn(jfifApp0));
+    writeSegment(*luminance);
+    writeSegment(*chrominance);
+    writeSegment(*frame);
 
     for (const auto& table : {JPEGHuffmanTable::defaultLuminanceDc(), JPEGHuffmanTable::defaultChrominanceDc(),
                               JPEGHuffmanTable::defaultLuminanceAc(), JPEGHuffmanTable::defaultChrominanceAc()}) {
@@ -150,7 +153,6 @@ void JPEGFileFormat::encodeImages(ImageLoader& ldr) {
     scan->writeComponents();
     writeSegment(*scan);
 
-    convertToPlanes(*image);
     outCount = 0;
     pendingByte = 0;
     bitsPending = 0;
@@ -189,8 +191,7 @@ void JPEGFileFormat::convertToPlanes(const ImageData& image) {
             } else if (p >= 0 && static_cast<size_t>(p) < converted.size()) {
                 ycc = converted[static_cast<size_t>(p)];
             } else {
-                const RGB c = palette.getRGB(p);  // error 5 for an index outside the palette
-                ycc = t.convert(c.red, c.green, c.blue);
+                unsuitableImage();  // a pixel the palette has no colour for
             }
             for (size_t c = 0; c < 3; ++c) full[c][y * w + x] = ycc[c];
         }

@@ -1,6 +1,7 @@
 #include "kit/internal/image/JPEGSegment.h"
 
 #include <algorithm>
+#include <new>
 
 #include "kit/internal/image/FileFormat.h"
 
@@ -10,6 +11,8 @@ bool JPEGSegment::writeTo(LEDataOutputStream& out) const {
     try {
         out.writeArray(bytes);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;  // not a failed write: the caller says memory ran out
     } catch (...) {
         return false;
     }

@@ -96,8 +96,10 @@ public:
     // Per component: quantization table, horizontal and vertical factors,
     // and the buffer width and height writeComponents works out.
     enum Param { Tq = 0, H = 1, V = 2, BufferWidth = 3, BufferHeight = 4 };
-    // Lines and samples per line are 16-bit fields.
-    static constexpr int MaxSide = 0xFFFF;
+    // Lines and samples per line are 16-bit fields, but the reader (as
+    // other readers of the format) takes sides of at most 65,500: the writer
+    // keeps to the same limit, so that every file it makes reads back.
+    static constexpr int MaxSide = 65500;
     using ComponentParams = std::array<int, 5>;
 
     int precision() const { return get8(4); }

@@ -38,10 +38,7 @@ ImageList OS2BMPFileFormat::decodeImages() {
     }
     skipTo(dataOffset);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
-    const size_t size = stride * static_cast<size_t>(headerHeight);
-    std::vector<uint8_t> data = input->readUpTo(size);
-    if (data.size() != size) invalidImage();
-    WinBMPFileFormat::reverseRows(data, stride, headerHeight);
+    std::vector<uint8_t> data = WinBMPFileFormat::readRowsInDisplayOrder(*input, stride, headerHeight);
     return {ImageData::createFull({.width = headerWidth,
                                    .height = headerHeight,
                                    .depth = depth,

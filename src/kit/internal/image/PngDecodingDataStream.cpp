@@ -280,7 +280,8 @@ void PngDecodingDataStream::readBytes(uint8_t* to, size_t n) {
 int PngDecodingDataStream::read() { return *next(1); }
 
 int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
-    if (len <= 0) return 0;
+    checkRange(b, off, len);
+    if (len == 0) return 0;
     readBytes(b.data() + off, static_cast<size_t>(len));
     return len;
 }

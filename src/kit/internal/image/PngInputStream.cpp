@@ -61,10 +61,13 @@ int PngInputStream::nextRun(const uint8_t** p, int max) {
 }
 
 int PngInputStream::readRange(std::span<uint8_t> b, int off, int len) {
+    checkRange(b, off, len);
+    if (!chunk_) throw IOException("");
+    // The end of the data is -1; an empty range before it reads nothing.
+    if (offset_ == chunkLength_ && !nextDataChunk()) return -1;
     const uint8_t* p = nullptr;
-    int n = nextRun(&p, len);
-    if (n == 0) return -1;
-    std::memcpy(b.data() + off, p, n);
+    const int n = nextRun(&p, len);
+    if (n > 0) std::memcpy(b.data() + off, p, static_cast<size_t>(n));
     return n;
 }
 

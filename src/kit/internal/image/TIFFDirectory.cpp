@@ -158,7 +158,8 @@ Ref<ImageData> TIFFDirectory::read() {
         palette = readColorMap();
         break;
     }
-    format_->reserveImageBytes(imageWidth_, imageLength_, depth_);
+    const int64_t imageBytes = format_->reserveImageBytes(imageWidth_, imageLength_, depth_);
+    checkStripsCanFill(imageBytes);
     auto image = ImageData::createFull({.width = static_cast<int>(imageWidth_),
                                         .height = static_cast<int>(imageLength_),
                                         .depth = depth_,
@@ -169,8 +170,37 @@ Ref<ImageData> TIFFDirectory::read() {
     return image;
 }
 
+TiffCompression TIFFDirectory::compression() const {
+    return tiffCompression(static_cast<int>(std::clamp<int64_t>(compression_, -1, 65536)));
+}
+
+void TIFFDirectory::checkStripsCanFill(int64_t imageBytes) const {
+    // The most image bytes one strip byte can make: PackBits repeats a byte
+    // at most 128 times for two; a fax code of 9 bits makes at most 1,728
+    // pixels (216 bytes), so 256 is safely above any run of codes.
+    int64_t expansion = 1;
+    switch (compression()) {
+    case TiffCompression::None: break;
+    case TiffCompression::PackBits: expansion = 128; break;
+    case TiffCompression::ModifiedHuffman:
+    case TiffCompression::FaxGroup3: expansion = 256; break;
+    }
+    // Each count is below 2^32 and there are fewer than 2^28 of them, so
+    // neither the sum nor an end overflows.
+    int64_t held = 0, end = 0;
+    for (size_t i = 0; i < stripByteCounts_.size(); ++i) {
+        if (stripOffsets_[i] < 0 || stripByteCounts_[i] < 0) invalidImage();
+        held += stripByteCounts_[i];
+        end = std::max(end, stripOffsets_[i] + stripByteCounts_[i]);
+    }
+    // Strips that cannot hold the image are damage, found before the
+    // image's memory is asked for; so is data that is not in the file.
+    if (held < (imageBytes + expansion - 1) / expansion) invalidImage();
+    file_->require(end);
+}
+
 void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
-    const TiffCompression compression = tiffCompression(static_cast<int>(std::clamp<int64_t>(compression_, -1, 65536)));
+    const TiffCompression compression = this->compression();
     const bool fax = compression == TiffCompression::ModifiedHuffman || compression == TiffCompression::FaxGroup3;
     if (fax && depth_ != 1) invalidImage();  // fax coding is bilevel only
     const size_t strips = stripOffsets_.size();

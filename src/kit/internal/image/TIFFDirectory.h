@@ -50,6 +50,8 @@ private:
     void parseEntries(std::span<const uint8_t> entries);
     [[nodiscard]] int64_t getEntryValue(TiffType type, std::span<const uint8_t> entry) const;
     [[nodiscard]] std::vector<int64_t> getEntryValues(int type, int64_t count, std::span<const uint8_t> entry);
+    [[nodiscard]] TiffCompression compression() const;
+    void checkStripsCanFill(int64_t imageBytes) const;
     void decodePixels(const Ref<ImageData>& image);
     [[nodiscard]] Ref<PaletteData> readColorMap();
     [[nodiscard]] Ref<PaletteData> grayPalette() const;

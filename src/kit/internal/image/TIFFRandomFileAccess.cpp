@@ -29,6 +29,8 @@ void TIFFRandomFileAccess::seek(int64_t position) {
     current_ = position;
 }
 
+void TIFFRandomFileAccess::require(int64_t end) { fetchTo(end); }
+
 std::vector<uint8_t> TIFFRandomFileAccess::read(int64_t n) {
     if (n < 0 || n > INT64_MAX - current_) invalidImage();
     fetchTo(current_ + n);

@@ -23,6 +23,10 @@ public:
     // codec reports as error 39), and nothing is allocated for bytes that
     // never arrive. A negative or overflowing count is error 40.
     [[nodiscard]] std::vector<uint8_t> read(int64_t n);
+    // Fetches the data up to `end` without moving: an I/O failure, as read's,
+    // when it ends first. Readers check that data is there before they make
+    // room for what it decodes to.
+    void require(int64_t end);
 
 private:
     void fetchTo(int64_t position);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "kit/kithelper/ByteArrayOutputStream.h"
 
@@ -168,21 +170,60 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
     const int64_t height = std::abs(storedHeight);
     checkedImageBytes(width, height, depth, 4);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
+    const int comp = h.i32(16);
+    if (comp == CompressionNone || comp == CompressionBitFields)
+        return readRowsInDisplayOrder(*input, stride, storedHeight);
     std::vector<uint8_t> data = readStoredRows(h, stride);
     reverseRows(data, stride, storedHeight);
+    return data;
+}
+
+std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream& in, size_t stride,
+                                                              int64_t storedHeight) {
+    // The rows must all be in the file before the image's memory is asked
+    // for, so they arrive in pieces that are neither cleared nor moved as
+    // they grow; then each row is copied once, in display order, and each
+    // piece is let go as soon as its rows are placed.
+    constexpr size_t PieceBytes = size_t(1) << 20;
+    const size_t rows = static_cast<size_t>(std::abs(storedHeight));
+    const size_t size = stride * rows;
+    std::vector<std::unique_ptr<uint8_t[]>> pieces;
+    for (size_t at = 0; at < size; at += PieceBytes) {
+        const size_t want = std::min(PieceBytes, size - at);
+        pieces.push_back(std::make_unique_for_overwrite<uint8_t[]>(want));
+        const std::span<uint8_t> piece(pieces.back().get(), want);
+        for (size_t got = 0; got < want;) {
+            const int n = in.readRange(piece, static_cast<int>(got), static_cast<int>(want - got));
+            if (n <= 0) invalidImage();
+            got += static_cast<size_t>(n);
+        }
+    }
+    std::vector<uint8_t> data;
+    data.reserve(size);
+    const bool bottomUp = storedHeight > 0;
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t first = (bottomUp ? rows - 1 - r : r) * stride;
+        for (size_t at = first; at < first + stride;) {
+            const size_t piece = at / PieceBytes, offset = at % PieceBytes;
+            const size_t n = std::min(first + stride - at, PieceBytes - offset);
+            const uint8_t* from = pieces[piece].get() + offset;
+            data.insert(data.end(), from, from + n);
+            at += n;
+        }
+        // Rows are placed from the last stored one up, or from the first
+        // down: the pieces behind them are done with.
+        if (bottomUp) {
+            for (size_t p = first / PieceBytes + 1; p < pieces.size() && pieces[p]; ++p) pieces[p].reset();
+        } else if (first / PieceBytes > 0) {
+            pieces[first / PieceBytes - 1].reset();
+        }
+    }
     return data;
 }
 
 std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_t stride) {
     const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
     const int comp = h.i32(16);
-    if (comp == CompressionNone || comp == CompressionBitFields) {
-        // The rows must all be in the file: memory grows with the bytes
-        // that arrive, so a header alone cannot claim the whole budget.
-        std::vector<uint8_t> data = input->readUpTo(size);
-        if (data.size() != size) invalidImage();
-        return data;
-    }
     // The compressed size is taken from the header, but only within the
     // budget: a lying field must not decide how much memory is asked for.
     const int64_t packed = h.i32(20);

@@ -70,6 +70,11 @@ public:
     [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
                                         size_t destSize);
     static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
+    // Uncompressed rows of `stride` bytes, stored bottom-up when
+    // storedHeight is positive, read and returned top-down; error 40 when
+    // the data ends first. Memory grows with the bytes that arrive.
+    [[nodiscard]] static std::vector<uint8_t> readRowsInDisplayOrder(LEDataInputStream& input, size_t stride,
+                                                                     int64_t storedHeight);
     // Bytes of the image's rows as a file stores them: each padded to 4 bytes.
     static int64_t storedRowBytes(const ImageData& image);
     // The image itself when its direct pixels already have the channel

@@ -1,5 +1,6 @@
 #include "kitx/ui/action/ContributionManager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/kithelper/exceptions.h"
@@ -177,14 +178,23 @@ void ContributionManager::removeAll() {
 
 bool ContributionManager::replaceItem(std::string_view id, const Ref<IContributionItem>& replacement) {
     Assert::isNotNullWithMessage(replacement.get(), "Item must not be null");
-    int at = indexOf(id);
-    if (at < 0) return false;
-    Ref<IContributionItem> old = contributions_[static_cast<size_t>(at)];
+    const int found = indexOf(id);
+    if (found < 0) return false;
+    Ref<IContributionItem> old = contributions_[static_cast<size_t>(found)];
+    // The items' parent changes run their code, which may change the list:
+    // every step below finds its place in the list as it is then.
     itemRemoved(old);
-    contributions_[static_cast<size_t>(at)] = replacement;
+    const auto place = std::find(contributions_.begin(), contributions_.end(), old);
+    if (place == contributions_.end()) return true;  // taken out meanwhile: nothing left to replace
+    const size_t at = static_cast<size_t>(place - contributions_.begin());
+    *place = replacement;
     itemAdded(replacement);
     // Later duplicates go only when their id matches exactly.
-    for (size_t i = contributions_.size(); i-- > static_cast<size_t>(at) + 1;) {
+    for (size_t i = contributions_.size(); i > at + 1;) {
+        if (--i >= contributions_.size()) {
+            i = contributions_.size();
+            continue;
+        }
         auto itemId = contributions_[i]->getId();
         if (itemId && *itemId == id) {
             Ref<IContributionItem> dropped = contributions_[i];
@@ -217,6 +227,8 @@ void ContributionManager::itemRemoved(const Ref<IContributionItem>& item) {
 }
 
 void ContributionManager::internalSetItems(const std::vector<Ref<IContributionItem>>& items) {
+    // Refused before the list changes: every walk of the list reads its items.
+    for (const auto& item : items) Assert::isNotNullWithMessage(item.get(), "Item must not be null");
     contributions_.clear();
     for (const auto& item : items)
         if (allowItem(item.get())) contributions_.push_back(item);

@@ -34,8 +34,12 @@ void StatusLineManager::dispose() {
     for (const auto& item : getItems()) item->dispose();
 }
 
+Ref<kitx::core::runtime::IProgressMonitor> StatusLineManager::getProgressMonitorDelegate() const {
+    return statusLine_ ? statusLine_->getProgressMonitor() : nullptr;
+}
+
 Ref<kitx::core::runtime::IProgressMonitor> StatusLineManager::getProgressMonitor() {
-    if (statusLine_) return statusLine_->getProgressMonitor();
+    if (auto delegate = getProgressMonitorDelegate()) return delegate;
     // Asked for before the control was made: there is nothing to report to.
     return make<kitx::core::runtime::NullProgressMonitor>();
 }

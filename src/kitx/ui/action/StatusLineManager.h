@@ -33,6 +33,10 @@ public:
     // Rebuilds the items' controls when dirty (or forced).
     void update(bool force) override;
 
+protected:
+    // The status line seen as a progress monitor; null while there is none.
+    virtual Ref<kitx::core::runtime::IProgressMonitor> getProgressMonitorDelegate() const;
+
 private:
     bool statusLineExist() const { return statusLine_ && !statusLine_->isDisposed(); }
 

@@ -5,6 +5,7 @@
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Item.h"
 #include "kit/widgets/MouseButtons.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 #include "kitx/ui/viewers/ItemRows.h"
@@ -18,6 +19,7 @@ using kit::kithelper::WeakRef;
 using kit::widgets::Control;
 using kit::widgets::Event;
 using kit::widgets::Listener;
+using kitx::core::runtime::Assert;
 using kitx::core::runtime::ListenerList;
 
 namespace {
@@ -45,6 +47,9 @@ bool live(const Control* control) { return control && !control->isDisposed(); }
 ColumnViewerEditor::ColumnViewerEditor(ColumnViewer* viewer, Ref<ColumnViewerEditorActivationStrategy> strategy,
                                        int feature)
     : viewer_(viewer), editorActivationStrategy_(std::move(strategy)), feature_(feature) {
+    // Every activation asks the strategy and reads the viewer.
+    Assert::isNotNull(viewer_);
+    Assert::isNotNull(editorActivationStrategy_.get());
     if (feature_ & KEYBOARD_ACTIVATION) editorActivationStrategy_->setEnableEditorActivationWithKeyboard(true);
 }
 
@@ -70,6 +75,8 @@ void ColumnViewerEditor::removeEditorActivationListener(const Ref<ColumnViewerEd
 }
 
 void ColumnViewerEditor::handleEditorActivationEvent(ColumnViewerEditorActivationEvent& event) {
+    // The cell to edit; refused before the current edit is touched.
+    Assert::isNotNull(event.getSource().get());
     if (event.cancel || !editorActivationStrategy_->isEditorActivationEvent(event)) return;
     if (cellEditor_) applyEditorValue();
     cell_ = event.getSource();

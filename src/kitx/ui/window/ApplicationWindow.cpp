@@ -103,11 +103,11 @@ Ref<kitx::ui::action::MenuManager> ApplicationWindow::createMenuManager() {
 }
 
 void ApplicationWindow::addToolBar(int style) {
-    if (!getShell() && !toolBarManager_ && !coolBarManager_) toolBarManager_ = createToolBarManager(style);
+    if (!getShell() && !toolBarManager_ && !coolBarManager_) toolBarManager_ = createToolBarManager2(style);
 }
 
 void ApplicationWindow::addCoolBar(int style) {
-    if (!getShell() && !toolBarManager_ && !coolBarManager_) coolBarManager_ = createCoolBarManager(style);
+    if (!getShell() && !toolBarManager_ && !coolBarManager_) coolBarManager_ = createCoolBarManager2(style);
 }
 
 Ref<kitx::ui::action::ToolBarManager> ApplicationWindow::createToolBarManager(int style) {
@@ -118,23 +118,43 @@ Ref<kitx::ui::action::CoolBarManager> ApplicationWindow::createCoolBarManager(in
     return kit::kithelper::make<kitx::ui::action::CoolBarManager>(style);
 }
 
+Ref<kitx::ui::action::IToolBarManager> ApplicationWindow::createToolBarManager2(int style) {
+    return createToolBarManager(style);
+}
+
+Ref<kitx::ui::action::ICoolBarManager> ApplicationWindow::createCoolBarManager2(int style) {
+    return createCoolBarManager(style);
+}
+
+kitx::ui::action::ToolBarManager* ApplicationWindow::getToolBarManager() const {
+    return dynamic_cast<kitx::ui::action::ToolBarManager*>(toolBarManager_.get());
+}
+
+kitx::ui::action::CoolBarManager* ApplicationWindow::getCoolBarManager() const {
+    return dynamic_cast<kitx::ui::action::CoolBarManager*>(coolBarManager_.get());
+}
+
 Ref<kitx::ui::action::IToolBarManager> ApplicationWindow::getToolBarManager2() const { return toolBarManager_; }
 Ref<kitx::ui::action::ICoolBarManager> ApplicationWindow::getCoolBarManager2() const { return coolBarManager_; }
 
 Control* ApplicationWindow::createToolBarControl(Composite* parent) {
-    return toolBarManager_ ? toolBarManager_->createControl(parent).get() : nullptr;
+    auto* manager = getToolBarManager();
+    return manager ? manager->createControl(parent).get() : nullptr;
 }
 
 Control* ApplicationWindow::createCoolBarControl(Composite* parent) {
-    return coolBarManager_ ? coolBarManager_->createControl(parent).get() : nullptr;
+    auto* manager = getCoolBarManager();
+    return manager ? manager->createControl(parent).get() : nullptr;
 }
 
 Control* ApplicationWindow::getToolBarControl() const {
-    return toolBarManager_ ? toolBarManager_->getControl().get() : nullptr;
+    auto* manager = getToolBarManager();
+    return manager ? manager->getControl().get() : nullptr;
 }
 
 Control* ApplicationWindow::getCoolBarControl() const {
-    return coolBarManager_ ? coolBarManager_->getControl().get() : nullptr;
+    auto* manager = getCoolBarManager();
+    return manager ? manager->getControl().get() : nullptr;
 }
 
 bool ApplicationWindow::toolBarChildrenExist() const {
@@ -205,7 +225,7 @@ bool ApplicationWindow::close() {
         menuBarManager_ = nullptr;
     }
     if (toolBarManager_) {
-        toolBarManager_->dispose();
+        if (auto* manager = getToolBarManager()) manager->dispose();
         toolBarManager_ = nullptr;
     }
     if (statusLineManager_) {
@@ -213,7 +233,7 @@ bool ApplicationWindow::close() {
         statusLineManager_ = nullptr;
     }
     if (coolBarManager_) {
-        coolBarManager_->dispose();
+        if (auto* manager = getCoolBarManager()) manager->dispose();
         coolBarManager_ = nullptr;
     }
     separator_ = nullptr;

@@ -43,9 +43,11 @@ public:
     virtual void addCoolBar(int style);
     virtual kitx::ui::action::MenuManager* getMenuBarManager() const { return menuBarManager_.get(); }
     virtual kitx::ui::action::StatusLineManager* getStatusLineManager() const { return statusLineManager_.get(); }
-    virtual kitx::ui::action::ToolBarManager* getToolBarManager() const { return toolBarManager_.get(); }
-    virtual kitx::ui::action::CoolBarManager* getCoolBarManager() const { return coolBarManager_.get(); }
-    // The managers seen through their interfaces.
+    // The managers as the concrete classes; null when a subclass made another
+    // implementation of the interface.
+    virtual kitx::ui::action::ToolBarManager* getToolBarManager() const;
+    virtual kitx::ui::action::CoolBarManager* getCoolBarManager() const;
+    // The managers as made.
     virtual Ref<kitx::ui::action::IToolBarManager> getToolBarManager2() const;
     virtual Ref<kitx::ui::action::ICoolBarManager> getCoolBarManager2() const;
     virtual kit::widgets::Control* getToolBarControl() const;
@@ -78,6 +80,11 @@ protected:
     virtual Ref<kitx::ui::action::StatusLineManager> createStatusLineManager();
     virtual Ref<kitx::ui::action::ToolBarManager> createToolBarManager(int style);
     virtual Ref<kitx::ui::action::CoolBarManager> createCoolBarManager(int style);
+    // What addToolBar and addCoolBar keep: the managers above seen through
+    // their interfaces. A subclass may answer another implementation, whose
+    // bars this window then neither makes nor disposes.
+    virtual Ref<kitx::ui::action::IToolBarManager> createToolBarManager2(int style);
+    virtual Ref<kitx::ui::action::ICoolBarManager> createCoolBarManager2(int style);
     // The bars' controls made in the parent; null without a manager.
     virtual kit::widgets::Control* createToolBarControl(kit::widgets::Composite* parent);
     virtual kit::widgets::Control* createCoolBarControl(kit::widgets::Composite* parent);
@@ -92,8 +99,8 @@ private:
 
     Ref<kitx::ui::action::MenuManager> menuBarManager_;
     Ref<kitx::ui::action::StatusLineManager> statusLineManager_;
-    Ref<kitx::ui::action::ToolBarManager> toolBarManager_;
-    Ref<kitx::ui::action::CoolBarManager> coolBarManager_;
+    Ref<kitx::ui::action::IToolBarManager> toolBarManager_;
+    Ref<kitx::ui::action::ICoolBarManager> coolBarManager_;
     Ref<kit::widgets::Label> separator_;
     bool operationInProgress_ = false;
 };

@@ -58,14 +58,20 @@ void Wizard::dispose() {
         }
     }
     if (defaultImage_) {
-        UIResources::getManager()->destroyImage(defaultImageDescriptor_);
+        // Through the descriptor it was made from: the current one may have
+        // been replaced since, and another holder's image made from it.
+        UIResources::getManager()->destroyImage(defaultImageMadeFrom_);
         defaultImage_ = nullptr;
+        defaultImageMadeFrom_ = nullptr;
     }
     if (failure) std::rethrow_exception(failure);
 }
 
 kit::graphics::Image* Wizard::getDefaultPageImage() {
-    if (!defaultImage_) defaultImage_ = UIResources::getManager()->createImageWithDefault(defaultImageDescriptor_);
+    if (!defaultImage_) {
+        defaultImage_ = UIResources::getManager()->createImageWithDefault(defaultImageDescriptor_);
+        defaultImageMadeFrom_ = defaultImageDescriptor_;
+    }
     return defaultImage_.get();
 }
 

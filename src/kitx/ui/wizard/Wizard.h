@@ -69,6 +69,7 @@ private:
     bool helpAvailable_ = false;
     Ref<kit::graphics::Image> defaultImage_;
     Ref<kitx::ui::resource::ImageDescriptor> defaultImageDescriptor_;
+    Ref<kitx::ui::resource::ImageDescriptor> defaultImageMadeFrom_;  // what releases defaultImage_
     std::optional<kit::graphics::RGB> titleBarColor_;
     std::string windowTitle_;
     Ref<kitx::ui::dialogs::IDialogSettings> dialogSettings_;

@@ -462,6 +462,13 @@ private:
     Ref<IAuthorizer> authorizer_;
     Ref<IUserDataAdapter> userDataAdapter_;
     Ref<IDeclTypeMapper> declTypeMapper_;
+    // Whether a function, aggregate, collation, handler or hook of the
+    // program was ever installed: only then may a step run code that drops
+    // the statement stepping. Never cleared, so it errs on the safe side.
+    bool mayRunUserCode_ = false;
+
+public:
+    bool mayRunUserCode() const { return mayRunUserCode_; }
 };
 
 // ---- Statement -----------------------------------------------------------------

@@ -126,6 +126,7 @@ void Connection::createFunction(const Ref<IUserFunction>& function) {
     checkAvailable();
     if (!function) throw SQLiteWrapperException("User Function NULL");
     registerFunction(handle_, functions_, function, trampoline::function, nullptr, nullptr);
+    mayRunUserCode_ = true;
 }
 
 void Connection::createFunctionFromDelegate(UserFunctionDelegate fn, std::string_view name, int32_t argCount,
@@ -153,6 +154,7 @@ void Connection::createAggregate(const Ref<IUserAggregate>& aggregate) {
     checkAvailable();
     if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
     registerFunction(handle_, aggregates_, aggregate, nullptr, trampoline::step, trampoline::final);
+    mayRunUserCode_ = true;
 }
 
 void Connection::createAggregateFromDelegate(AggregateStepDelegate step, AggregateFinalDelegate final,
@@ -184,6 +186,7 @@ void Connection::createCollation(const Ref<IUserCollation>& collation) {
     const int rc = sqlite3_create_collation(handle_, name.c_str(), encoding, collation.get(), trampoline::collation);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
     collations_.insert_or_assign({name, collationMapEncoding(encoding)}, collation);
+    mayRunUserCode_ = true;
 }
 
 void Connection::createCollationFromDelegate(CollationDelegate fn, std::string_view name, int32_t encoding) {
@@ -231,48 +234,56 @@ Handler storeAndInstall(const Connection& connection, Handler& slot, Handler val
 
 ProgressHandler Connection::setProgressHandler(ProgressHandler handler) {
     return storeAndInstall(*this, progressHandler_, std::move(handler), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_progress_handler(handle_, progressSteps_, on ? trampoline::progress : nullptr, on ? this : nullptr);
     });
 }
 
 CommitHook Connection::setCommitHook(CommitHook hook) {
     return storeAndInstall(*this, commitHook_, std::move(hook), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_commit_hook(handle_, on ? trampoline::commit : nullptr, on ? this : nullptr);
     });
 }
 
 RollbackHook Connection::setRollbackHook(RollbackHook hook) {
     return storeAndInstall(*this, rollbackHook_, std::move(hook), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_rollback_hook(handle_, on ? trampoline::rollback : nullptr, on ? this : nullptr);
     });
 }
 
 UpdateHook Connection::setUpdateHook(UpdateHook hook) {
     return storeAndInstall(*this, updateHook_, std::move(hook), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_update_hook(handle_, on ? trampoline::update : nullptr, on ? this : nullptr);
     });
 }
 
 BusyHandler Connection::setBusyHandler(BusyHandler handler) {
     return storeAndInstall(*this, busyHandler_, std::move(handler), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_busy_handler(handle_, on ? trampoline::busy : nullptr, on ? this : nullptr);
     });
 }
 
 TraceHandler Connection::setTraceHandler(TraceHandler handler) {
     return storeAndInstall(*this, traceHandler_, std::move(handler), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_trace(handle_, on ? trampoline::trace : nullptr, on ? this : nullptr);
     });
 }
 
 CollationNeededHandler Connection::setCollationNeededHandler(CollationNeededHandler handler) {
     return storeAndInstall(*this, collationNeededHandler_, std::move(handler), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_collation_needed(handle_, on ? this : nullptr, on ? trampoline::collationNeeded : nullptr);
     });
 }
 
 Ref<IAuthorizer> Connection::setAuthorizer(Ref<IAuthorizer> authorizer) {
     return storeAndInstall(*this, authorizer_, std::move(authorizer), [this](bool on) {
+        mayRunUserCode_ = mayRunUserCode_ || on;
         sqlite3_set_authorizer(handle_, on ? trampoline::authorizer : nullptr, on ? this : nullptr);
     });
 }

@@ -221,7 +221,9 @@ int32_t Statement::transferBindings(Statement& other) {
 int32_t Statement::step() {
     requireHandle();
     if (stepping_) return SQLITE_MISUSE;
-    const auto alive = keepAlive(this);  // a user function may drop the last reference
+    // A user function may drop the last reference; where none can run, the
+    // hold (two atomic operations a row) is not taken.
+    const Ref<Statement> alive = connection_->mayRunUserCode() ? keepAlive(this) : Ref<Statement>();
     int rc = 0;
     {
         kit::kithelper::FlagScope stepping(stepping_, true, kit::kithelper::atExit, false);

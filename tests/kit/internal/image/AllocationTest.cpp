@@ -114,7 +114,97 @@ Bytes grayPng(uint32_t width, uint32_t height, int interlace, const Bytes& zlibS
     return f;
 }
 
+// A GIF of one frame of width x height 1-bit pixels (no colour table) whose
+// image data (code size byte onwards) is `data`; no trailer when `data`
+// stops short.
+Bytes gif(uint16_t width, uint16_t height, const Bytes& data) {
+    Bytes b{'G', 'I', 'F', '8', '9', 'a'};
+    putLe(b, width, 2);
+    putLe(b, height, 2);
+    b.insert(b.end(), {0, 0, 0, 0x2C});
+    putLe(b, 0, 4);
+    putLe(b, width, 2);
+    putLe(b, height, 2);
+    b.push_back(0);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A little-endian TIFF of one bilevel strip of `stripBytes` at the end,
+// width x 1 pixels, coded as `compression` says.
+Bytes tiff(uint32_t width, uint16_t compression, const Bytes& stripBytes) {
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    constexpr uint16_t Short = 3, Long = 4;
+    constexpr uint32_t StripAt = 8 + 2 + 8 * 12 + 4;
+    const Entry entries[] = {{256, Long, width}, {257, Long, 1},
+                             {258, Short, 1},    {259, Short, compression},
+                             {262, Short, 1},    {273, Long, StripAt},
+                             {278, Long, 1},     {279, Long, static_cast<uint32_t>(stripBytes.size())}};
+    Bytes b{'I', 'I', 42, 0, 8, 0, 0, 0};
+    putLe(b, 8, 2);
+    for (const Entry& e : entries) {
+        putLe(b, e.tag, 2);
+        putLe(b, e.type, 2);
+        putLe(b, 1, 4);
+        putLe(b, e.value, 4);
+    }
+    putLe(b, 0, 4);
+    b.insert(b.end(), stripBytes.begin(), stripBytes.end());
+    return b;
+}
+
 }  // namespace
+
+// Image data that cannot fill what its header claims: a GIF frame's codes
+// (each at least 3 bits, at most 4,096 pixels), a TIFF's strips (PackBits
+// makes at most 128 bytes of 2). Found out before the image is allocated.
+TEST(DecoderAllocation, DataThatCannotFillTheImageIsRefusedBeforeItIsAllocated) {
+    constexpr size_t Small = size_t(4) << 20;
+    Bytes damaged{2, 250};  // code size 2, then a sub-block the file cuts short
+    damaged.resize(damaged.size() + 200, 0x5A);
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        // A clear code and an end code: no pixel at all.
+        {"GIF of 65,535 x 32,768 with no pixels", gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B})},
+        {"GIF of 65,535 x 32,768 cut short", gif(65535, 32768, damaged)},
+        {"interlaced GIF of 65,535 x 32,768 with no pixels",
+         [] {
+             Bytes f = gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B});
+             f[22] = 0x40;
+             return f;
+         }()},
+        {"TIFF of 2^31 - 1 x 1 from one PackBits run", tiff(0x7FFFFFFF, 32773, {0x81, 0})},
+        {"TIFF of 2^31 - 1 x 1 from two bytes", tiff(0x7FFFFFFF, 1, {0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t largest =
+            largestAllocationIn([&] { EXPECT_EQ(errorCode([&] { load(c.file); }), KIT::ERROR_INVALID_IMAGE); });
+        EXPECT_LT(largest, Small);
+    }
+}
+
+// A large GIF frame whose data is there decodes through the data read ahead
+// and the rest of the file alike: two frames, so the second starts where the
+// first's data ended.
+TEST(DecoderAllocation, LargeGifFramesWithTheirDataDecode) {
+    constexpr int Width = 1500, Height = 1000;
+    auto frame = make<ImageData>(Width, Height, 8, make<PaletteData>(std::vector<RGB>(256, RGB(1, 2, 3))));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) frame->setPixel(x, y, (x / 7 + y / 5) & 0xFF);
+    graphics::ImageLoader loader;
+    loader.logicalScreenWidth = Width;
+    loader.logicalScreenHeight = Height;
+    const ImageList back = load(save({frame, frame}, ImageData::IMAGE_GIF, &loader));
+    ASSERT_EQ(back.size(), 2u);
+    for (const auto& image : back) EXPECT_EQ(image->data, frame->data);
+}
 
 TEST(DecoderAllocation, HeadersClaimingMoreThanTheDataHoldsAreRefusedFirst) {
     constexpr size_t Small = size_t(4) << 20;  // far below every image claimed here
@@ -249,4 +339,60 @@ TEST(DecoderAllocation, SmallPngDecodingHoldsLittleBeyondTheImage) {
         ASSERT_EQ(images.size(), 1u);
         EXPECT_LE(peak, c.imageBytes + Besides) << "beside the image: " << peak - c.imageBytes;
     }
+}
+
+namespace {
+
+// A PNG of 8-bit RGB rows, all alike, deflated a row at a time.
+Bytes rgbPng(uint32_t width, uint32_t height) {
+    Bytes row(1 + size_t(width) * 3);
+    for (size_t i = 1; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 3 * 60);
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 1), Z_OK);
+    Bytes packed, piece(size_t(1) << 16);
+    for (uint32_t y = 0; y < height; ++y) {
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        do {
+            z.next_out = piece.data();
+            z.avail_out = static_cast<uInt>(piece.size());
+            deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            packed.insert(packed.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    Bytes f = signature();
+    chunk(f, "IHDR", ihdr(width, height, 8, 2));
+    chunk(f, "IDAT", packed);
+    chunk(f, "IEND", {});
+    return f;
+}
+
+}  // namespace
+
+// What a camera makes opens: 100 Mpx of 24-bit pixels (300 MB), held with
+// little besides. An image over the budget says it is too large, not that it
+// is damaged, and nothing is allocated for it.
+TEST(DecoderAllocation, CameraSizedPicturesOpenAndLargerOnesAreTooLarge) {
+    constexpr uint32_t Side = 10000;
+    const Bytes file = rgbPng(Side, Side);
+    ImageList images;
+    const size_t peak = peakBytesIn([&] { images = load(file); });
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->getPixel(Side - 1, Side - 1), images[0]->getPixel(1, 0));
+    // Besides the image: the file's data chunk, read whole (a copy of it
+    // while it grows), and a little.
+    EXPECT_LE(peak, size_t(3) * Side * Side + 2 * file.size() + (size_t(1) << 20)) << "file " << file.size();
+    images.clear();
+
+    Bytes larger = signature();  // 1.2 GB of pixels
+    chunk(larger, "IHDR", ihdr(20000, 20000, 8, 2));
+    chunk(larger, "IDAT", zlib(Bytes(40, 0)));
+    chunk(larger, "IEND", {});
+    const size_t largest = largestAllocationIn([&] {
+        const kit_test::Outcome o = kit_test::raised([&] { load(larger); });
+        EXPECT_EQ(o.code, KIT::ERROR_NO_MORE_HANDLES);
+        EXPECT_NE(o.message.find("too large"), std::string::npos) << o.message;
+    });
+    EXPECT_LT(largest, size_t(4) << 20);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <optional>
 #include <random>
 
@@ -151,7 +153,8 @@ TEST(FileFormatDispatch, SaveIndexOnePicksRunLengthCodingByDepth) {
 
 TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
     // The fields are public: rows cut short after the image was made must
-    // not be read past their end by any writer.
+    // not be read past their end by any writer. They are the caller's
+    // argument, not a failed write.
     struct Case {
         int format, depth, colors;
     };
@@ -161,7 +164,7 @@ TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
         auto img = c.depth == 24 ? rgbImage(40, 30) : indexedImage(40, 30, c.depth, c.colors);
         img->data.resize(img->data.size() / 3);
         img->data.shrink_to_fit();
-        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), KIT::ERROR_IO);
+        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     }
 }
 
@@ -176,6 +179,49 @@ TEST(FileFormatDispatch, NullImagesAreRefusedBeforeAnyByteIsWritten) {
             EXPECT_EQ(errorCode([&] { FileFormat::save(out, format, &loader); }), KIT::ERROR_ARGUMENT_NULL);
             EXPECT_TRUE(out->toByteArray().empty());
         }
+}
+
+namespace {
+// An output stream whose every write fails with the exception given.
+class FailingOutput final : public kithelper::OutputStream {
+public:
+    explicit FailingOutput(std::function<void()> fail) : fail_(std::move(fail)) {}
+    void write(int) override { fail_(); }
+
+private:
+    std::function<void()> fail_;
+};
+}  // namespace
+
+// Only a failure of the stream is an i/o error; a codec's own refusal of its
+// argument reaches the caller as that, before a byte is written, and memory
+// that cannot be had is not reported as a failed write.
+TEST(FileFormatDispatch, OnlyStreamFailuresBecomeIoErrors) {
+    const auto write = [](const Ref<kithelper::OutputStream>& out, const Ref<ImageData>& img, int format) {
+        graphics::ImageLoader loader;
+        loader.data = {img};
+        FileFormat::save(out, format, &loader);
+    };
+    const Ref<ImageData> plain = indexedImage(8, 8, 8, 4);
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        kit::ErrorCode expected;
+    };
+    const Case cases[] = {
+        {"stream failure", [] { throw kithelper::IOException("disk full"); }, KIT::ERROR_IO},
+        {"memory that cannot be had", [] { throw std::bad_alloc(); }, KIT::ERROR_NO_MORE_HANDLES},
+    };
+    for (const Case& c : cases)
+        for (int format : {ImageData::IMAGE_BMP, ImageData::IMAGE_GIF, ImageData::IMAGE_JPEG, ImageData::IMAGE_PNG}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
+            EXPECT_EQ(errorCode([&] { write(make<FailingOutput>(c.fail), plain, format); }), c.expected);
+        }
+    // An indexed image whose palette has no colour for its pixels.
+    auto colourless = make<ImageData>(8, 8, 8, make<PaletteData>(std::vector<RGB>{}));
+    auto out = make<kithelper::ByteArrayOutputStream>();
+    EXPECT_EQ(errorCode([&] { write(out, colourless, ImageData::IMAGE_JPEG); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_TRUE(out->toByteArray().empty());
 }
 
 // Every writer refuses, before it writes a byte, a size its format keeps in
@@ -207,8 +253,13 @@ TEST(FileFormatDispatch, WritersRefuseSizesTheirFormatCannotHold) {
         {"JPEG wide", ImageData::IMAGE_JPEG, rgb(Max16 + 1, 1), Expect::Refused},
         {"JPEG wide, past the sample planes", ImageData::IMAGE_JPEG, rgb(Max16 + 17, 1), Expect::Refused},
         {"JPEG tall", ImageData::IMAGE_JPEG, rgb(1, Max16 + 1), Expect::Refused},
-        {"JPEG at the limit", ImageData::IMAGE_JPEG, rgb(Max16, 1), Expect::Written},
+        // What the field holds but no reader takes would be a file that
+        // cannot be read back.
+        {"JPEG at the field's limit", ImageData::IMAGE_JPEG, rgb(Max16, 1), Expect::Refused},
+        {"JPEG one wider than the reader takes", ImageData::IMAGE_JPEG, rgb(JpegReaderMax + 1, 1), Expect::Refused},
+        {"JPEG one taller than the reader takes", ImageData::IMAGE_JPEG, rgb(1, JpegReaderMax + 1), Expect::Refused},
         {"JPEG as wide as the reader takes", ImageData::IMAGE_JPEG, rgb(JpegReaderMax, 1), Expect::ReadBack},
+        {"JPEG as tall as the reader takes", ImageData::IMAGE_JPEG, rgb(1, JpegReaderMax), Expect::ReadBack},
         {"GIF wide", ImageData::IMAGE_GIF, gray(Max16 + 2, 1), Expect::Refused},
         {"GIF tall", ImageData::IMAGE_GIF, gray(1, Max16 + 1), Expect::Refused},
         {"GIF placed past the limit", ImageData::IMAGE_GIF, gray(1, 1, Max16 + 1, 0), Expect::Refused},
@@ -488,7 +539,7 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
                                           {8, 0x82, 4, invalid},
                                           {8, 0, 0, invalid},
                                           {8, 0, 0x80000000u, invalid},
-                                          {8, 0, 0x7FFFFFFF, invalid}}) {
+                                          {8, 0, 0x7FFFFFFF, KIT::ERROR_NO_MORE_HANDLES}}) {
         SCOPED_TRACE(c.depth * 100 + c.type);
         Bytes rows = raw;
         if (c.depth == 16) rows.assign(3 * 9, 0);
@@ -633,8 +684,8 @@ TEST(PngDecoding, SixteenBitKeyColourIsComparedInFull) {
 }
 
 // A PNG is judged by the image it decodes to, as every format is: one that
-// fits the budget reads, one that does not is refused as other formats'
-// images are.
+// fits the budget reads, one that does not is refused as too large, as
+// other formats' images are.
 TEST(PngDecoding, SizeIsJudgedByTheDecodedImage) {
     const int64_t saved = FileFormat::maxImageBytes;
     FileFormat::maxImageBytes = int64_t(1) << 20;
@@ -665,7 +716,7 @@ TEST(PngDecoding, SizeIsJudgedByTheDecodedImage) {
             // Red of pixel (1, 2): byte 3 of its row, or 8 at 16 bits.
             EXPECT_EQ(img->getPixel(1, 2) >> 16, c.depth == 8 ? 3 * 7 + 2 : 8 * 7 + 2);
         } else {
-            EXPECT_EQ(errorCode([&] { load(png); }), KIT::ERROR_INVALID_IMAGE);
+            EXPECT_EQ(errorCode([&] { load(png); }), KIT::ERROR_NO_MORE_HANDLES);
         }
     }
     FileFormat::maxImageBytes = saved;
@@ -1122,9 +1173,10 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
     Bytes m32{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     img = load(bmpFile(40, 1, 1, 32, 3, m32, {0x10, 0x20, 0x30, 0}))[0];
     EXPECT_EQ(img->palette->getRGB(img->getPixel(0, 0)), RGB(0x30, 0x20, 0x10));
-    // Sizes: short pixel block, a huge claimed size, a lying RLE size field.
+    // Sizes: short pixel block, a huge claimed size (too large, whatever the
+    // data), a lying RLE size field.
     EXPECT_EQ(errorCode([&] { load(bmpFile(40, 2, 2, 1, 0, table, {0, 0})); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), KIT::ERROR_NO_MORE_HANDLES);
     EXPECT_EQ(errorCode([&] {
                   load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0));
               }),
@@ -1612,12 +1664,21 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     EXPECT_EQ(load(gifWith(ext), &l2).size(), 1u);
     EXPECT_EQ(l2.repeatCount, 1);
     EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), KIT::ERROR_INVALID_IMAGE);
-    // Many large frames in a small file share one byte budget.
+    // Many large frames in a small file share one byte budget. Each frame
+    // has the data that could fill it (16 M pixels from 1,600 bytes of codes
+    // of 3 bits or more), so it is the budget that refuses the third.
     Bytes huge;
-    for (int i = 0; i < 20; ++i) huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2, 1, 0x0C, 0});
+    for (int i = 0; i < 20; ++i) {
+        huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2});
+        for (int block = 0; block < 8; ++block) {
+            huge.push_back(200);
+            huge.insert(huge.end(), 200, 0);
+        }
+        huge.push_back(0);
+    }
     const int64_t saved = FileFormat::maxImageBytes;
     FileFormat::maxImageBytes = int64_t(1) << 25;  // two frames of 4000 x 4000
-    EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), KIT::ERROR_NO_MORE_HANDLES);
     FileFormat::maxImageBytes = saved;
     EXPECT_EQ(errorCode([&] { load(gifWith({0x77})); }), KIT::ERROR_INVALID_IMAGE);
 }

@@ -897,6 +897,43 @@ TEST_F(Reference, CjpegFilesDecodeAsDjpegDoes) {
     }
 }
 
+// A camera-sized progressive picture without subsampling (48 Mpx: 144 MB of
+// pixels and 288 MB of coefficients) opens, and as djpeg shows it.
+TEST_F(Reference, CameraSizedProgressivePictureDecodesAsDjpegDoes) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    constexpr int W = 8000, H = 6000;
+    {
+        Bytes rgb(size_t(W) * H * 3);
+        for (size_t i = 0, y = 0; y < H; ++y)
+            for (size_t x = 0; x < W; ++x) {
+                rgb[i++] = static_cast<uint8_t>(x / 32);
+                rgb[i++] = static_cast<uint8_t>(y / 24);
+                rgb[i++] = static_cast<uint8_t>((x ^ y) & 0x3F);
+            }
+        writeFile("camera.ppm", ppm(W, H, rgb));
+    }
+    sh("cjpeg -dct int -progressive -sample 1x1 -outfile " + path("camera.jpg") + " " + path("camera.ppm"));
+    fs::remove(path("camera.ppm"));
+    std::optional<ImageList> loaded = loadOrFail(path("camera.jpg"));
+    ASSERT_TRUE(loaded);
+    const ImageData& image = *(*loaded)[0];
+    ASSERT_EQ(image.width, W);
+    ASSERT_EQ(image.height, H);
+    const Bytes expected = djpegRgba(path("camera.jpg"));
+    ASSERT_EQ(expected.size(), size_t(W) * H * 4);
+    int differing = 0;
+    for (int y = 0; y < H; y += 37)
+        for (int x = 0; x < W; x += 31) {
+            const graphics::RGB c = image.palette->getRGB(image.getPixel(x, y));
+            const uint8_t* e = &expected[(size_t(y) * W + x) * 4];
+            if (c.red != e[0] || c.green != e[1] || c.blue != e[2]) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 // What we write decodes in djpeg to the same size, close to the source.
 TEST_F(Reference, JpegWeWriteDecodesInDjpeg) {
     if (!haveTool("djpeg")) {

@@ -164,7 +164,7 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
          [](auto& e) {
              *find(e, 256) = {256, LONG, {0x7FFFFFFF}};
          },
-         KIT::ERROR_INVALID_IMAGE},
+         KIT::ERROR_NO_MORE_HANDLES},
         {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, KIT::ERROR_INVALID_IMAGE},
         {"bits per sample as LONG", [](auto& e) { find(e, 258)->type = LONG; }, KIT::ERROR_INVALID_IMAGE},
         {"unknown compression", [](auto& e) { find(e, 259)->values = {5}; }, KIT::ERROR_UNSUPPORTED_FORMAT},
@@ -193,10 +193,10 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     file[4] = 0xF0;
     EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_IO);
     EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), KIT::ERROR_IO);
-    // A strip of no bytes (found by fuzzing) leaves its rows 0.
+    // A strip of no bytes (found by fuzzing) cannot hold the image.
     std::vector<Entry> empty = grayEntries();
     find(empty, 279)->values = {0};
-    EXPECT_EQ(load(tiff(empty, {}))[0]->data, Bytes(15, 0));
+    EXPECT_EQ(errorCode([&] { load(tiff(empty, {})); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(TiffReader, SeparateColourPlanesAreInterleaved) {

@@ -1,6 +1,9 @@
 // Contexts and the context manager.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/commands/contexts/ContextManager.h"
 #include "support/ExceptionMessages.h"
@@ -57,6 +60,43 @@ TEST(Contexts, DefinitionTextAndUndefinition) {
     EXPECT_THROW(editor->addContextListener(nullptr), kit::kithelper::NullPointerException);
     EXPECT_EQ(kit_test::messageOf<kit::kithelper::IllegalArgumentException>([] { HandleObjectManager::checkId(""); }),
               "The handle object must not have a zero-length identifier");
+}
+
+// Contexts order by identifier, then name, parent identifier, description
+// (a missing text first), then undefined before defined; each pair is
+// compared both ways, through both operations.
+TEST(Contexts, CompareToOrdersByEachFieldInTurn) {
+    struct Side {
+        const char* id;
+        std::optional<std::string> name, description, parent;  // no name: undefined
+    };
+    struct Case {
+        const char* what;
+        Side less, more;
+    };
+    const Case cases[] = {
+        {"identifier first", {"a", "z", "z", "z"}, {"b", "a", "a", "a"}},
+        {"then the name", {"c", "a", "z", "z"}, {"c", "b", "a", "a"}},
+        {"then the parent, none first", {"c", "n", "z", std::nullopt}, {"c", "n", "a", "p"}},
+        {"then the parent", {"c", "n", "z", "p"}, {"c", "n", "a", "q"}},
+        {"then the description", {"c", "n", "d", "p"}, {"c", "n", "e", "p"}},
+        {"then undefined before defined",
+         {"c", std::nullopt, std::nullopt, std::nullopt},
+         {"c", "", std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = [](const Side& side) {
+            auto context = make<ContextManager>()->getContext(side.id);
+            if (side.name) context->define(*side.name, side.description, side.parent);
+            return context;
+        };
+        auto less = made(c.less), more = made(c.more);
+        EXPECT_LT(less->opCmp(more.get()), 0);
+        EXPECT_GT(more->opCmp(less.get()), 0);
+        EXPECT_LT(less->compareWith(more.get()), 0);
+        EXPECT_EQ(less->opCmp(made(c.less).get()), 0) << "equal fields compare equal";
+    }
 }
 
 TEST(Contexts, ActivationIsToldOnceWithThePreviousSet) {

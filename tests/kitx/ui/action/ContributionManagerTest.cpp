@@ -2,7 +2,9 @@
 // group, replacement, dirtiness and dynamic items, and the simple items.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/kithelper/exceptions.h"
@@ -24,6 +26,7 @@ using kit::kithelper::make;
 class Manager : public ContributionManager {
 public:
     void update(bool) override { setDirty(false); }
+    using ContributionManager::internalSetItems;
 };
 
 class Item : public ContributionItem {
@@ -155,6 +158,80 @@ TEST(ContributionManager, DirtinessAndDynamicItems) {
     m.add(item("static"));
     m.update(false);
     EXPECT_FALSE(m.isDirty());
+}
+
+// An item that reports itself dirty makes a clean manager dirty only while
+// the manager counts dynamic items: otherwise its own flag alone decides.
+TEST(ContributionManager, ADirtyItemInACleanManagerCountsOnlyWithDynamicItems) {
+    class Dirty : public Item {
+    public:
+        using Item::Item;
+        bool isDirty() override { return dirty; }
+        bool dirty = true;
+    };
+    auto held = make<Manager>();
+    Manager& m = *held;
+    auto dirty = make<Dirty>(std::string("dirty"));
+    m.add(dirty);
+    m.update(false);
+    EXPECT_FALSE(m.isDirty()) << "no dynamic items: the dirty item is not asked";
+    auto dynamicItem = make<Dirty>(std::string("d"), true);
+    dynamicItem->dirty = false;
+    m.add(dynamicItem);
+    m.update(false);
+    ASSERT_TRUE(m.hasDynamicItems());
+    EXPECT_TRUE(m.isDirty()) << "with a dynamic item every item is asked";
+    dirty->dirty = false;
+    EXPECT_FALSE(m.isDirty());
+}
+
+// An item whose parent change runs code that changes the manager's list: the
+// replacement, the removal of later duplicates and the walks after them go
+// by the list as it is then.
+TEST(ContributionManager, ReplacingAnItemWhoseParentChangeEmptiesTheList) {
+    class Meddling : public Item {
+    public:
+        using Item::Item;
+        void setParent(IContributionManager* parent) override {
+            Item::setParent(parent);
+            if (!parent && meddle) std::exchange(meddle, nullptr)();
+        }
+        std::function<void()> meddle;
+    };
+    auto held = make<Manager>();
+    Manager& m = *held;
+    m.add(item("a"));
+    auto p = make<Meddling>(std::string("p"));
+    m.add(p);
+    p->meddle = [&m] { m.removeAll(); };
+    auto x = item("x");
+    EXPECT_TRUE(m.replaceItem("p", x));
+    EXPECT_TRUE(m.isEmpty()) << "the list the item's code left";
+    EXPECT_FALSE(cast<ContributionItem>(x)->getParent()) << "the replacement never joined";
+
+    // A duplicate whose removal empties the list while the walk goes on.
+    m.add(item("q"));
+    m.add(item("x"));
+    auto dup = make<Meddling>(std::string("q"));
+    m.add(dup);
+    m.add(item("q"));
+    dup->meddle = [&m] { m.removeAll(); };
+    EXPECT_TRUE(m.replaceItem("q", item("r")));
+    EXPECT_TRUE(m.isEmpty());
+    m.add(item("after"));
+    EXPECT_EQ(ids(m), (Ids{"after"})) << "the manager works on";
+}
+
+TEST(ContributionManager, InternalSetItemsRefusesANullItem) {
+    auto held = make<Manager>();
+    Manager& m = *held;
+    m.add(item("a"));
+    EXPECT_THROW(m.internalSetItems({item("b"), Ref<IContributionItem>()}),
+                 kitx::core::runtime::AssertionFailedException);
+    EXPECT_EQ(ids(m), (Ids{"a"})) << "the list stays as it was";
+    EXPECT_FALSE(m.find("x"));
+    m.internalSetItems({item("b"), item("c")});
+    EXPECT_EQ(ids(m), (Ids{"b", "c"}));
 }
 
 TEST(ContributionManager, ActionsAreWrappedAndEqualByAction) {

@@ -197,6 +197,32 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
     }
 }
 
+// An activation without a cell, and an editor made without a strategy or a
+// viewer, are refused with the null-argument assertion; an edit in progress
+// is left as it was.
+TEST_F(ColumnViewerTest, AnActivationWithoutACellAndAnEditorWithoutAStrategyAreRefused) {
+    auto root = parseTree("a b");
+    Ref<TableViewer> v = makeTable();
+    Editable e = editable(v, root);
+    v->editElement(root->children[0], 0);
+    ASSERT_TRUE(v->isCellEditorActive());
+    auto noCell = ColumnViewerEditorActivationEvent::programmatic(nullptr);
+    EXPECT_THROW(v->triggerEditorActivationEvent(noCell), kitx::core::runtime::AssertionFailedException);
+    EXPECT_TRUE(v->isCellEditorActive()) << "the open edit stays";
+    e.editor->key(u'\x1b');
+
+    for (int feature : {0, ColumnViewerEditor::KEYBOARD_ACTIVATION}) {
+        SCOPED_TRACE(feature);
+        EXPECT_THROW(make<TableViewerEditor>(v.get(), nullptr, feature), kitx::core::runtime::AssertionFailedException);
+    }
+    EXPECT_THROW(make<TableViewerEditor>(nullptr, make<ColumnViewerEditorActivationStrategy>(v.get()), 0),
+                 kitx::core::runtime::AssertionFailedException);
+    v->editElement(root->children[1], 0);
+    EXPECT_TRUE(v->isCellEditorActive()) << "the viewer's own editor works on";
+    e.editor->key(u'\x1b');
+    v->getTable()->dispose();
+}
+
 // The same through the list view itself: a real button press on the cell of
 // the selected row (its button-up posted first, as Wine's drag detection
 // waits for one).

@@ -3,6 +3,8 @@
 #include "WindowTestSupport.h"
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/ui/action/ContributionManager.h"
+#include "kitx/ui/action/IToolBarManager.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/ToolBarManager.h"
 #include "kitx/ui/action/ICoolBarManager.h"
@@ -91,6 +93,32 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     EXPECT_EQ(preferred, expected);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(w->getToolBarManager(), nullptr);
+}
+
+// The tool bar manager is made through its interface: a window that makes
+// another implementation keeps it as made, makes no bar of its own for it and
+// forgets it on close.
+TEST_F(ApplicationWindowTest, ABarManagerIsKeptAsItsInterfaceMadeIt) {
+    class OtherBar : public kitx::ui::action::ContributionManager, public virtual kitx::ui::action::IToolBarManager {
+    public:
+        void update(bool) override {}
+    };
+    struct WithOtherBar : MainWindow {
+        WithOtherBar() : MainWindow(false) { addToolBar(KIT::FLAT); }
+        Ref<kitx::ui::action::IToolBarManager> createToolBarManager2(int) override {
+            made = kit::kithelper::make<OtherBar>();
+            return made;
+        }
+        Ref<kitx::ui::action::IToolBarManager> made;
+    };
+    auto w = Window::construct<WithOtherBar>();
+    ASSERT_NE(w->made, nullptr);
+    EXPECT_EQ(w->getToolBarManager2(), w->made);
+    EXPECT_EQ(w->getToolBarManager(), nullptr) << "not the concrete manager";
+    w->create();
+    EXPECT_EQ(w->getToolBarControl(), nullptr);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(w->getToolBarManager2(), nullptr);
 }
 
 TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {

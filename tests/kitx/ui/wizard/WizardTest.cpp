@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "../../../kit/widgets/WidgetTestSupport.h"
+#include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Label.h"
+#include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/wizard/Wizard.h"
 
 namespace kitx::ui::wizard {
@@ -101,6 +103,33 @@ TEST_F(WizardTest, MovesThroughItsPagesAndFinishesWhenAllAreComplete) {
     EXPECT_EQ(*wizard->getTitleBarColor(), (kit::graphics::RGB{10, 20, 30}));
     wizard->setTitleBarColor(std::nullopt);
     EXPECT_EQ(wizard->getTitleBarColor(), nullptr) << "the colour can be taken back";
+}
+
+// Dispose releases the default page image through the descriptor the image
+// was made from, whatever descriptor the wizard holds by then: another
+// wizard's image made from the new descriptor stays, and this one's goes.
+TEST_F(WizardTest, DisposeReleasesTheImageThroughTheDescriptorItWasMadeFrom) {
+    using kitx::ui::resource::ImageDescriptor;
+    const auto first = ImageDescriptor::getMissingImageDescriptor();
+    const auto second = ImageDescriptor::createDerived(first, kit::KIT::IMAGE_DISABLE);
+
+    auto other = kit::kithelper::make<TestWizard>();
+    other->setDefaultPageImageDescriptor(second);
+    const Ref<kit::graphics::Image> othersImage(other->getDefaultPageImage());
+    ASSERT_NE(othersImage, nullptr);
+
+    auto wizard = kit::kithelper::make<TestWizard>();
+    wizard->setDefaultPageImageDescriptor(first);
+    const Ref<kit::graphics::Image> image(wizard->getDefaultPageImage());
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image, othersImage);
+    wizard->setDefaultPageImageDescriptor(second);
+    wizard->dispose();
+    EXPECT_TRUE(image->isDisposed()) << "the wizard's own image is released";
+    EXPECT_FALSE(othersImage->isDisposed()) << "the other wizard's image is still in use";
+
+    other->dispose();
+    EXPECT_TRUE(othersImage->isDisposed());
 }
 
 // Pages whose code, called while the wizard walks its pages (also to find one

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <tuple>
 
@@ -65,6 +66,31 @@ TEST_F(Db, ProgressHandlerInterrupts) {
     auto st =
         db->prepareStatement("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
     EXPECT_EQ(st->step(), SQLITE_INTERRUPT);
+}
+
+// A handler, not only a function, runs inside a step and may drop the last
+// reference to the statement stepping: it stays alive until the step ends.
+TEST_F(Db, AHandlerThatDropsTheStatementSteppingLeavesItAliveToTheEnd) {
+    const std::function<void(std::function<void()>)> installs[] = {
+        [&](std::function<void()> drop) {
+            db->setProgressSteps(1);
+            db->setProgressHandler([drop](Connection&) { return drop(), 0; });
+        },
+        [&](std::function<void()> drop) { db->setTraceHandler([drop](Connection&, std::string_view) { drop(); }); },
+    };
+    for (const auto& install : installs) {
+        Ref<Statement> st;
+        bool armed = true;
+        install([&] {
+            if (armed) armed = false, st = nullptr;
+        });
+        st = db->prepareStatement("select 1");
+        Statement* raw = st.get();
+        EXPECT_EQ(raw->step(), SQLITE_ROW);  // would read freed memory were it not held
+        EXPECT_FALSE(armed);
+        db->setProgressHandler(nullptr);
+        db->setTraceHandler(nullptr);
+    }
 }
 
 TEST_F(Db, TraceSeesEachStatementAsItStarts) {

@@ -86,8 +86,18 @@ Variant toArg(kit::Object& o) {
 Variant toArg(Variant* p) {
     return kind(VT_BYREF | VT_VARIANT, [&](Variant& v) { v.pvarVal = p; });
 }
+// The call clears its argument Variants, which destroys an array they hold:
+// the Variant holds a copy, and the caller's array stays the caller's.
 Variant toArg(SAFEARRAY* p) {
-    return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = p; });
+    SAFEARRAY* copy = nullptr;
+    if (p) {
+        if (const HRESULT hr = SafeArrayCopy(p, &copy); FAILED(hr)) {
+            core::COMException e("The array argument could not be copied");
+            e.errorCode = static_cast<int32_t>(hr);
+            throw e;
+        }
+    }
+    return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = copy; });
 }
 }  // namespace detail
 

@@ -4,7 +4,8 @@
 // Arguments are ordinary values turned into VARIANTs by their exact type:
 // bool, 8/16/32/64-bit signed and unsigned integers, float, double, UTF-8 text,
 // IDispatch*, IUnknown*, a reference declared as kit::Object (its address, by
-// reference), Variant* (by reference) and SAFEARRAY*. Any other type, a class
+// reference), Variant* (by reference) and SAFEARRAY* (a copy, which the call
+// destroys; the caller's array stays the caller's). Any other type, a class
 // derived from kit::Object included, does not compile.
 #pragma once
 

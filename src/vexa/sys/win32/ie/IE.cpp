@@ -109,9 +109,8 @@ IHTMLElement* IE::getElementByIdInBrowser(std::string_view id, IWebBrowser2* bro
     return getElementById(id, d3.get(), false);
 }
 
-IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& options) {
-    if (!browser) browser = createInstance(CLSCTX_LOCAL_SERVER);
-    if (!browser) throw core::IEException("Create IE instance failed");
+namespace {
+void applyOptions(IWebBrowser2* browser, const std::vector<IE::Option>& options) {
     browser->put_Resizable(VARIANT_TRUE);
     browser->put_AddressBar(VARIANT_TRUE);
     browser->put_ToolBar(VARIANT_TRUE);
@@ -156,7 +155,26 @@ IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& optio
         else
             break;  // unknown name or wrong type: the rest is not applied
     }
-    return browser;
+}
+}  // namespace
+
+IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& options) {
+    if (browser) {
+        applyOptions(browser, options);
+        return browser;
+    }
+    auto made = com::ComRef<IWebBrowser2>::adopt(createInstance(CLSCTX_LOCAL_SERVER));
+    if (!made) throw core::IEException("Create IE instance failed");
+    try {
+        applyOptions(made.get(), options);
+    } catch (...) {
+        // The browser made here is a process of its own with a window: one
+        // that an option refuses (a Navigate text that is not UTF-8 raises)
+        // is closed and given back, not left where nobody can reach it.
+        made->Quit();
+        throw;
+    }
+    return made.detach();
 }
 
 IE::IE() : browser(createInstance(CLSCTX_LOCAL_SERVER)) {}
@@ -182,9 +200,13 @@ bool IE::setFullScreen(bool v) { return browser && browser->put_FullScreen(vbool
 
 std::string IE::navigateAndWait() {
     if (!browser || url.empty()) return {};
+    // The wait dispatches messages, and a handler may delete this object (its
+    // destructor quits and releases the browser): the wait and the reading
+    // after it use a reference of their own and never this object.
+    const auto held = com::ComRef<IWebBrowser2>::retain(browser);
     navigate(url);
-    waitForDocument(kNavigateWaitMs, true, browser);
-    const auto body = com::ComRef<IHTMLElement>::adopt(getBodyOfBrowser(browser));
+    waitForDocument(kNavigateWaitMs, true, held.get());
+    const auto body = com::ComRef<IHTMLElement>::adopt(getBodyOfBrowser(held.get()));
     return getInnerText(body.get());
 }
 

@@ -55,7 +55,9 @@ public:
     // Applies the default window options and then the given ones, in order,
     // to the browser (created when null; IEException "Create IE instance
     // failed" when that fails). An unknown name, or a value of the wrong
-    // type for its name, ends the processing there.
+    // type for its name, ends the processing there. A browser made here is
+    // quit and released when an option raises (a Navigate text that is not
+    // UTF-8); a browser given stays the caller's.
     static IWebBrowser2* create(IWebBrowser2* browser, const std::vector<Option>& options);
 
     // ---- the class ----

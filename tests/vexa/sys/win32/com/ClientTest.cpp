@@ -59,6 +59,33 @@ TEST(Client, ArgumentsArriveConvertedAndLastFirst) {
     r->Release();
 }
 
+// An array argument goes as a copy that the call destroys: the caller's
+// array and the references its elements hold stay the caller's.
+TEST(Client, AnArrayArgumentStaysTheCallers) {
+    Init::initialize();
+    auto* r = new Recorder;
+    auto* element = new Recorder;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
+    ASSERT_NE(array, nullptr);
+    LONG index = 0;
+    ASSERT_EQ(SafeArrayPutElement(array, &index, static_cast<IUnknown*>(element->comPtr())), S_OK);
+    ASSERT_EQ(element->refCount(), 2);
+    Client::invokeById(7, DISPATCH_METHOD, r, array);
+    ASSERT_EQ(r->lastArgs.size(), 1u);
+    EXPECT_EQ(r->lastArgs[0].vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(element->refCount(), 2) << "the array's reference to its element is still there";
+    IUnknown* stored = nullptr;
+    ASSERT_EQ(SafeArrayGetElement(array, &index, &stored), S_OK) << "the caller's array is intact";
+    EXPECT_EQ(stored, static_cast<IUnknown*>(element->comPtr()));
+    stored->Release();
+    EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+    EXPECT_EQ(element->refCount(), 1);
+    Client::invokeById(7, DISPATCH_METHOD, r, static_cast<SAFEARRAY*>(nullptr));  // no array: a null one
+    EXPECT_EQ(r->lastArgs[0].parray, nullptr);
+    element->Release();
+    r->Release();
+}
+
 TEST(Client, UnknownMemberAndNullTarget) {
     auto* r = new Recorder;
     EXPECT_EQ(Client::invokeByName(r, "Known", DISPATCH_METHOD).lVal, 99);

@@ -110,6 +110,20 @@ TEST(Implements, IdentityCountsAndRelease) {
     EXPECT_FALSE(Core::releaseObject(nullptr));
 }
 
+// An object that takes and drops a reference while it is being destroyed
+// reaches zero a second time: that zero destroys and frees nothing again.
+TEST(Implements, ASecondZeroDuringDestructionFreesNothing) {
+    struct Reviving : Probe {
+        ~Reviving() override {
+            AddRef();
+            Release();
+        }
+    };
+    const int before = Probe::destroyed;
+    EXPECT_EQ((new Reviving)->Release(), 0u);
+    EXPECT_EQ(Probe::destroyed, before + 1);
+}
+
 // Callers outside the program hand over identifiers wherever they keep them:
 // Wine's own pass one two bytes off an IID's alignment. The question is
 // answered all the same. The call goes the way a C caller makes it, through

@@ -374,6 +374,79 @@ TEST_F(Browser, OwnedBrowserClass) {
     EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/<b>\nNotShown http://example.com/<b>\n"));
 }
 
+namespace {
+
+// A browser of our own whose document arrives only once its IE object is
+// gone, and that notes every call made after its last reference went.
+struct DocumentAfterDelete final : IWebBrowser2Stubs {
+    static inline bool ieDeleted = false;
+    long refs = 1;
+    int callsAfterRelease = 0;
+    CountedDocument document;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** d) override {
+        *d = nullptr;
+        if (refs <= 0) {
+            ++callsAfterRelease;
+            return E_FAIL;
+        }
+        if (!ieDeleted) return E_NOTIMPL;
+        document.AddRef();
+        *d = &document;
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+// A window message handled during navigateAndWait deletes the IE object,
+// which quits and releases its browser: the wait and what follows it keep
+// using a reference of their own, and the object is not read again.
+TEST_F(Browser, AnIEDeletedDuringItsWaitIsNotReadAfterIt) {
+    static kit::Ref<IE> held;
+    held = kit::make<IE>();
+    auto& ie = *held;
+    ASSERT_NE(tracked(ie.browser), nullptr);
+    ie.browser->Quit();
+    Core::releaseObject(ie.browser);
+    DocumentAfterDelete fake;
+    ie.browser = &fake;
+    ie.url = "http://example.com/";
+    DocumentAfterDelete::ieDeleted = false;
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        held = nullptr;  // the last reference: the object is destroyed here
+        DocumentAfterDelete::ieDeleted = true;
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(ie.navigateAndWait(), "");  // the fake document has no body
+    EXPECT_TRUE(DocumentAfterDelete::ieDeleted);
+    EXPECT_EQ(fake.callsAfterRelease, 0) << "the browser was called after its last reference went";
+    EXPECT_EQ(fake.refs, 0) << "every reference given back";
+    EXPECT_EQ(fake.document.refs, 1);
+    EXPECT_LT(msSince(start), 2000) << "the document that came ends the wait";
+}
+
+// An option that raises (a Navigate text that is not UTF-8) after the
+// browser was made closes and releases that browser: the stand-in serves no
+// more objects than before, and no window is left that nobody can close.
+TEST_F(Browser, ACreationThatAnOptionRefusesLeavesNoBrowserBehind) {
+    usedStandin = true;  // the fixture counts the stand-in's objects after the test
+    EXPECT_THROW(IE::create(nullptr, {{"Visible", false}, {"Navigate", std::string("http://x/\xFF")}}),
+                 kit::kithelper::UnicodeException);
+    // A browser the caller gave stays the caller's, open, whatever happens.
+    auto given = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", false}})));
+    ASSERT_TRUE(given);
+    EXPECT_THROW(IE::create(given.get(), {{"Navigate", std::string("\xC0")}}), kit::kithelper::UnicodeException);
+    EXPECT_TRUE(IE::isAlive(given.get()));
+    given->Quit();
+}
+
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
     for (const char* bad : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe", "notepad.exe", "javascript:x",
                             "mailto:a@b.c", "", "http://", "ftp://example.com/"})
