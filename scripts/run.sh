@@ -8,6 +8,10 @@
 #   QL_RUN_PICTURE          where the picture of a private display goes
 #                           (default build/quillory-run.png)
 #   QL_RUN_PICTURE_SECONDS  how often it is written (default 5)
+#   QL_RUN_TREE             the tree under QL_BUILD to build and run:
+#                           windows-release (default, the optimised program)
+#                           or windows (the checked one the test command
+#                           builds; its test runs that one, already built)
 set -euo pipefail
 
 # The program under Wine needs the Windows libraries only.
@@ -47,17 +51,35 @@ if [ "$ql_session_private_display" = 1 ]; then
   shooter=$!
 fi
 
-ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+# The user gets the optimised program: the Release tree (the benchmarks' own).
+# The test command builds the checked tree, build/windows, whose library
+# assertions and trapping undefined-behaviour checks cost a key in the styled
+# text three times its time.
+case ${QL_RUN_TREE:-windows-release} in
+  windows-release)
+    tree="$build/windows-release"
+    ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release
+    ;;
+  windows)
+    tree="$build/windows"
+    ql_configure "$tree" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+    ;;
+  *)
+    echo "QL_RUN_TREE must be windows-release or windows, not ${QL_RUN_TREE}" >&2
+    exit 2
+    ;;
+esac
 # Only what this command runs: the program, the browser stand-in and the
 # catalog tool. The tests and benchmarks are the test command's to build.
 # Ninja itself: the tree is a Ninja one (ql_configure), and a cmake process
 # in front of it costs a tenth of a second more.
-ninja -C "$build/windows" -j "$jobs" quillory ie_standin mkcatalog
+ninja -C "$tree" -j "$jobs" quillory ie_standin mkcatalog
 
 # Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
 # this prefix (never on Windows, where the real one is used). Registered
 # unless the prefix names this build's stand-in already.
-standin="$build/windows/tools/ie-standin/ie-standin.exe"
+standin="$tree/tools/ie-standin/ie-standin.exe"
 if [ -f "$standin" ] && ! ql_standin_registered "$standin"; then
   wine "$standin" /register </dev/null >/dev/null 2>&1 || true
 fi
@@ -67,7 +89,7 @@ fi
 # stays as it is, and Quillory starts on it all the same: it says in its
 # status line what is wrong with it. The tool is not run again while the
 # catalog it last found in place is unchanged.
-mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
+mkcatalog="$tree/tools/mkcatalog/mkcatalog.exe"
 if [ -f "$mkcatalog" ] && ! ql_catalog_checked "$mkcatalog"; then
   if told=$(wine "$mkcatalog" --install </dev/null); then
     echo "$told"
@@ -77,4 +99,4 @@ if [ -f "$mkcatalog" ] && ! ql_catalog_checked "$mkcatalog"; then
   fi
 fi
 
-ql_session_run "$build/windows/src/ql/quillory.exe" "$@"
+ql_session_run "$tree/src/ql/quillory.exe" "$@"

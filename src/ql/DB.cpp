@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -16,11 +18,13 @@
 
 #include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/utf.h"
+#include "kitx/ui/preference/FileReplace.h"
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
 #include "vexa/database/sqlite/Base.h"
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
 
 namespace ql {
 
@@ -101,6 +105,13 @@ struct ClosingCursor {
 // A catalog table that is no stored table any more: raised by the check made
 // again at the first statement after another program changed the schema.
 class NotStored : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A table whose pages are damaged in a way SQLite reads on through: its rows
+// do not come in rising row id order.
+class Damaged : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -210,7 +221,14 @@ using BatchRunner = std::function<void(const std::string& sql, std::optional<int
 // by), DB::kBatchRows rows a statement: each statement's work is bounded,
 // however large the table; only the number of statements grows with it. The
 // row id is column 0, `columns` follow. The batches are to run in one read
-// transaction, so that they read one table.
+// transaction, so that they read one table, and under one budget for them
+// all (DB::PassScope). Each batch goes on after the last row id read: the
+// row ids must rise, within a batch and from one to the next, or the pass
+// could never end. SQLite finds a row id past `after` by the table's
+// interior pages and walks on from there without looking back, so a page
+// copied over one of the table's leaves hands out rows read before (244,
+// then 34, ...), and each batch would start the last one again: such a
+// table is damaged (Damaged).
 void readInBatches(const std::string& table, const std::string& rowid, const std::string& columns,
                    const BatchRunner& runBatch, const std::function<void(Cursor&)>& visit) {
     const std::string select = "SELECT " + rowid + ", " + columns + " FROM '" + table + "' ";
@@ -219,12 +237,24 @@ void readInBatches(const std::string& table, const std::string& rowid, const std
     for (;;) {
         int rows = 0;
         runBatch(after ? select + "WHERE " + rowid + ">?" + order : select + order, after, [&](Cursor& c) {
+            const int64_t id = c.getLong(0);
+            if (after && id <= *after)
+                throw Damaged("its pages are damaged: the rows of \"" + table + "\" go back from row id " +
+                              std::to_string(*after) + " to " + std::to_string(id));
             ++rows;
-            after = c.getLong(0);
+            after = id;
             visit(c);
         });
         if (rows < DB::kBatchRows) return;
     }
+}
+
+// The catalog's size in pages, as the transaction the cursor's connection
+// runs in sees it.
+int64_t pageCount(Cursor& c) {
+    int64_t pages = 0;
+    for (bool row = c.execute("PRAGMA page_count;"); row && c.hasRow(); row = c.next()) pages = c.getLong(0);
+    return pages;
 }
 
 // What every connection to the catalog is set to, the pass's own included:
@@ -270,7 +300,8 @@ bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; 
 // than any catalog needs.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_TOOBIG || isRefused(e);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_TOOBIG || isRefused(e) ||
+           dynamic_cast<const Damaged*>(&e);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -292,6 +323,17 @@ struct DB::CursorGuard {
         }
     }
 };
+// What the categories' pass running ahead hands over, under `lock`: the
+// window's thread takes it once `ended` is set.
+struct DB::CategoriesAhead {
+    std::mutex lock;
+    std::condition_variable read;  // told when `ended` is set
+    bool ended = false;  // under `lock`
+    std::shared_ptr<CategoryIndex> index;  // null when the pass failed, was stopped or found no way to read them
+    int64_t steps = 0, statements = 0;
+    int64_t version = 0;  // as the ReadAhead's
+};
+
 // What the pass running ahead hands over; its thread writes `index` and
 // `steps`, then sets `ended`: the window's thread reads them only after it
 // has seen `ended` (or joined the thread).
@@ -303,8 +345,18 @@ struct DB::ReadAhead {
     DB* db = nullptr;  // told of the end (setReadAheadEnded); it joins the thread before it goes
     int64_t version = 0;  // the data version the window's connection saw before it started
     std::optional<ProgramIndex> index;  // empty when the pass failed or was stopped
-    int64_t steps = 0;
+    int64_t steps = 0, statements = 0;  // of the pass's page count and batches
 };
+
+DB::QueryLimits DB::passLimits(const QueryLimits& statement, int64_t pages) {
+    pages = std::clamp<int64_t>(pages, 0, INT32_MAX);  // SQLite's own bound: neither product overflows
+    const int64_t steps = kPassStepsPerPage * pages;
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(kPassTimePerPage * pages).count();
+    // Limits already past any catalog stay where they are.
+    return {
+        statement.steps > INT64_MAX - steps ? INT64_MAX : statement.steps + steps,
+        std::chrono::milliseconds(statement.time.count() > INT64_MAX - ms ? INT64_MAX : statement.time.count() + ms)};
+}
 
 PathBounds below(const std::string& path) { return {path + " | ", path + " |!"}; }
 
@@ -338,13 +390,15 @@ std::string DB::getDatabasePath() { return config::Config::getDataFolder() + con
 void DB::open() {
     // A first start has neither the folder nor the file. SQLite, which only
     // reads the catalog here, makes neither: the empty file is made here, so
-    // the program starts and says the catalog has no tables.
+    // the program starts and says the catalog has no tables. Made only where
+    // nothing has the name: a link there, even one that leads nowhere, is
+    // the user's and is opened (and refused) as it is, never written through.
     std::error_code ec;
     const std::string folder = config::Config::getDataFolder();
     std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ec);
     const std::string path = getDatabasePath();
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    if (!std::filesystem::exists(file, ec)) std::ofstream(file, std::ios::binary | std::ios::app);
+    (void)kitx::ui::preference::files::writeNewFile(std::filesystem::path(std::u8string(path.begin(), path.end())), "",
+                                                    ec);  // a file that cannot be made is told by the open
     openConnection(path);
 }
 
@@ -359,6 +413,7 @@ void DB::openConnection(const std::string& path) {
     reported_.clear();
     stopReadAhead();
     waitedForPass_ = false;
+    waitedForCategories_ = false;
     index_.reset();
     indexUnavailable_ = false;
     categories_.reset();
@@ -368,8 +423,10 @@ void DB::openConnection(const std::string& path) {
     try {
         connection_->openReadOnly(path);
     } catch (const SQLiteVMException& e) {
-        // SQLite keeps a handle that holds the reason until it is closed.
-        const std::string reason(connection_->getErrorMessage());
+        // SQLite keeps a handle that holds the reason until it is closed; a
+        // file the read-only layer refuses is named with what it is.
+        const std::string refused = vexa::database::sqlite::readonlyvfs::refusedFile(path);
+        const std::string reason = refused.empty() ? std::string(connection_->getErrorMessage()) : refused;
         try {
             connection_->close();
         } catch (...) {
@@ -398,6 +455,7 @@ std::string DB::errorText(const std::exception& e) {
 
 std::string DB::reasonOf(const std::exception& e) {
     if (auto* notStored = dynamic_cast<const NotStored*>(&e)) return notStored->what();
+    if (auto* damaged = dynamic_cast<const Damaged*>(&e)) return damaged->what();
     auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
     const int code = vm ? vm->getCode() : 0;
     if (code == SQLITE_READONLY_ROLLBACK)
@@ -772,6 +830,7 @@ void DB::CategoryIndex::finish() {
     std::sort(sorted.begin(), sorted.end(), [&](const Path& a, const Path& b) { return path(a) < path(b); });
     textsBefore.resize(sorted.size() + 1);
     for (size_t i = 0; i < sorted.size(); ++i) textsBefore[i + 1] = textsBefore[i] + (sorted[i].text ? 1 : 0);
+    top = listing(level(2, "", ""), "");
 }
 
 std::vector<uint32_t> DB::CategoryIndex::level(int64_t length, std::string_view low, std::string_view high) const {
@@ -799,6 +858,17 @@ std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
         categoriesUnavailable_ = true;
         return nullptr;
     }
+    if (categoriesAhead_ && toldWhenRead()) {
+        std::lock_guard<std::mutex> held(categoriesAhead_->lock);
+        if (!categoriesAhead_->ended) {
+            // The window does not wait for the pass: what needs the
+            // categories is asked again once it has ended.
+            outcome_ = Outcome::Reading;
+            waitedForCategories_ = true;
+            failed = true;
+            return nullptr;
+        }
+    }
     failed = true;  // until the pass is read
     CursorGuard guard;
     try {
@@ -808,10 +878,20 @@ std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
         if (categories_ && categories_->version == version) return categories_;
         categories_.reset();
         failed = true;
+        if (auto ahead = takeCategoriesAhead(version)) {
+            categories_ = std::move(ahead);
+            failed = false;
+            return categories_;
+        }
         auto index = std::make_shared<CategoryIndex>();
         index->version = version;
-        readInBatches(getCategoriesTable(), categoryRowid_, kCategoryColumns, batchesIn(guard),
-                      [&](Cursor& c) { index->add(c); });
+        int64_t pages = 0;
+        run(guard, "PRAGMA page_count;", [&](Cursor& c) { pages = c.getLong(0); });
+        {
+            const PassScope pass(budget_, limits_, pages);
+            readInBatches(getCategoriesTable(), categoryRowid_, kCategoryColumns, batchesIn(guard),
+                          [&](Cursor& c) { index->add(c); });
+        }
         index->finish();
         categories_ = std::move(index);
         failed = false;
@@ -829,26 +909,40 @@ std::shared_ptr<const DB::CategoryIndex> DB::categoryIndex(bool& failed) {
     }
 }
 
-void DB::listCategories(GuiNode& node, const char* query, const std::string& low,
-                        std::shared_ptr<const CategoryIndex> index, std::vector<uint32_t> order) {
-    int unnamed = 0;
-    int elsewhere = 0;
-    std::vector<uint32_t> shown;
-    shown.reserve(order.size());
+std::shared_ptr<const DB::CategoryIndex> DB::takeCategoriesAhead(int64_t version) {
+    const auto ahead = std::exchange(categoriesAhead_, nullptr);
+    if (!ahead) return nullptr;
+    std::unique_lock<std::mutex> held(ahead->lock);
+    ahead->read.wait(held, [&] { return ahead->ended; });  // waits only for a caller not told of the end
+    statements_ += static_cast<uint64_t>(ahead->statements);
+    totalSteps_ += static_cast<uint64_t>(ahead->steps);
+    if (!ahead->index || ahead->version != version) return nullptr;
+    ahead->index->version = version;
+    return std::move(ahead->index);
+}
+
+DB::CategoryIndex::Listing DB::CategoryIndex::listing(const std::vector<uint32_t>& order, std::string_view low) const {
+    Listing out;
+    out.shown.reserve(order.size());
     for (uint32_t i : order) {
-        const CategoryIndex::Row& row = index->rows[i];
-        const std::string_view name = index->name(row);
-        if (name.empty())
-            ++unnamed;
-        else if (!row.hasPath || !ownPath(index->path(row.path), low, name))
-            ++elsewhere;
+        const Row& row = rows[i];
+        const std::string_view own = name(row);
+        if (own.empty())
+            ++out.unnamed;
+        else if (!row.hasPath || !ownPath(path(row.path), low, own))
+            ++out.elsewhere;
         else
-            shown.push_back(i);
+            out.shown.push_back(i);
     }
-    if (unnamed) logUnnamed(query, unnamed, node.getPath());
-    if (elsewhere) logElsewhere(query, elsewhere, node.getPath());
-    const size_t count = shown.size();
-    node.setChildren(count, [index = std::move(index), shown = std::move(shown)](GuiNode& parent, size_t i) {
+    return out;
+}
+
+void DB::listCategories(GuiNode& node, const char* query, std::shared_ptr<const CategoryIndex> index,
+                        CategoryIndex::Listing listing) {
+    if (listing.unnamed) logUnnamed(query, listing.unnamed, node.getPath());
+    if (listing.elsewhere) logElsewhere(query, listing.elsewhere, node.getPath());
+    const size_t count = listing.shown.size();
+    node.setChildren(count, [index = std::move(index), shown = std::move(listing.shown)](GuiNode& parent, size_t i) {
         return make<GuiNode>(std::string(index->name(index->rows[shown[i]])), &parent);
     });
 }
@@ -856,7 +950,8 @@ void DB::listCategories(GuiNode& node, const char* query, const std::string& low
 void DB::getCategories(GuiNode& node) {
     bool failed = false;
     if (auto index = categoryIndex(failed)) {
-        listCategories(node, "getCategories", "", index, index->level(2, "", ""));
+        CategoryIndex::Listing top = index->top;
+        listCategories(node, "getCategories", std::move(index), std::move(top));
         return;
     }
     if (failed) return;  // the pass met a lock, or told what it met
@@ -870,7 +965,8 @@ void DB::getSubCategories(GuiNode& node) {
     const PathBounds inside = below(path);
     bool failed = false;
     if (auto index = categoryIndex(failed)) {
-        listCategories(node, "getSubCategories", inside.low, index, index->level(3, inside.low, inside.high));
+        CategoryIndex::Listing listing = index->listing(index->level(3, inside.low, inside.high), inside.low);
+        listCategories(node, "getSubCategories", std::move(index), std::move(listing));
         return;
     }
     if (failed) return;
@@ -1075,17 +1171,100 @@ void DB::readProgramsAhead() {
     ReadAhead* slot = ahead.get();
     slot->hold = aheadHold_;
     slot->db = this;
+    // The categories once read, unless the window has them already.
+    std::shared_ptr<CategoriesAhead> categories;
+    if (!categories_ && !categoriesUnavailable_) {
+        categories = std::make_shared<CategoriesAhead>();
+        categories->version = ahead->version;
+    }
     try {
-        ahead->thread = std::thread([slot, path = path_, table = getSoftsTable(), limits = limits_] {
-            // The same budget as a statement of the window's connection, and a stop when the catalog closes.
+        ahead->thread = std::thread([slot, categories, path = path_, programsTable = getSoftsTable(),
+                                     categoriesTable = getCategoriesTable(), limits = limits_] {
+            // The same budgets as the statements and passes of the window's
+            // connection, and a stop when the catalog closes.
             QueryBudget budget;
-            budget.start(limits);
+            // Tells whoever waits (setReadAheadEnded) that a pass has ended.
+            auto tell = [slot] {
+                std::function<void()> ended;
+                {
+                    std::lock_guard<std::mutex> lock(slot->db->aheadEndedLock_);
+                    ended = slot->db->aheadEnded_;
+                }
+                try {
+                    if (ended && !slot->stop) ended();
+                } catch (...) {
+                    // The nodes that wait are asked again at the tree's next retry all the same.
+                }
+            };
+            // Each batch under its own budget, all of them under the pass's.
+            auto batches = [&budget, &limits](Cursor& cursor) -> BatchRunner {
+                return [&budget, &limits, c = &cursor](const std::string& sql, std::optional<int64_t> after,
+                                                       const RowVisitor& visit) {
+                    budget.start(limits);
+                    bool row = after ? c->executeArgs(sql, *after) : c->execute(sql);
+                    for (; row && c->hasRow(); row = c->next()) visit(*c);
+                };
+            };
+            Ref<Connection> connection;
             try {
-                auto connection = Connection::create();
+                connection = Connection::create();
                 connection->openReadOnly(path);
                 prepareCatalogConnection(*connection);
                 connection->setProgressHandler(
                     [&](Connection&) -> int32_t { return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0; });
+            } catch (...) {
+                connection = nullptr;  // dropped: the steps read the rows themselves and tell what they meet
+            }
+            if (categories) {
+                std::shared_ptr<CategoryIndex> index;
+                int64_t steps = 0, statements = 0;
+                try {
+                    if (!connection) throw std::runtime_error("not open");
+                    CursorGuard pass{connection->createCursor()};
+                    Cursor& c = *pass.cursor;
+                    // The checks and the pass in one read transaction, so the
+                    // table checked is the table read; a table the window
+                    // reads query by query is not read here.
+                    c.execute("BEGIN;");
+                    if (!computedTable(*connection, categoriesTable).empty())
+                        throw std::runtime_error("the categories table is computed");  // the check tells the user
+                    const std::string rowid = rowidName(*connection, categoriesTable);
+                    if (rowid.empty() || !binaryCollation(*connection, categoriesTable, "sequence"))
+                        throw std::runtime_error("the categories are read query by query");
+                    auto read = std::make_shared<CategoryIndex>();
+                    {
+                        ++statements;
+                        const PassScope scope(budget, limits, pageCount(c));
+                        const auto runner = batches(c);
+                        readInBatches(
+                            categoriesTable, rowid, kCategoryColumns,
+                            [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
+                                ++statements;
+                                runner(sql, after, visit);
+                                steps += budget.spent();
+                            },
+                            [&](Cursor& row) { read->add(row); });
+                    }
+                    c.execute("COMMIT;");
+                    if (!slot->stop) {
+                        read->finish();
+                        index = std::move(read);
+                    }
+                } catch (...) {
+                    // Dropped: the step that needs the categories reads them itself and tells what it meets.
+                }
+                {
+                    std::lock_guard<std::mutex> held(categories->lock);
+                    categories->index = std::move(index);
+                    categories->steps = steps;
+                    categories->statements = statements;
+                    categories->ended = true;
+                }
+                categories->read.notify_all();
+                tell();
+            }
+            try {
+                if (!connection) throw std::runtime_error("not open");
                 ProgramIndex index;
                 ProgramIndex::Ranking ranking;
                 {
@@ -1097,16 +1276,18 @@ void DB::readProgramsAhead() {
                     // The check and the pass in one read transaction, so the table
                     // checked is the table read.
                     c.execute("BEGIN;");
-                    if (!computedTable(*connection, table).empty())
+                    if (!computedTable(*connection, programsTable).empty())
                         throw std::runtime_error("the programs table is computed");  // the check tells the user
-                    const std::string rowid = rowidName(*connection, table);
+                    const std::string rowid = rowidName(*connection, programsTable);
                     if (rowid.empty()) throw std::runtime_error("the programs have no row id to read");
+                    ++slot->statements;
+                    const PassScope scope(budget, limits, pageCount(c));
+                    const auto runner = batches(c);
                     readInBatches(
-                        table, rowid, kProgramColumns,
+                        programsTable, rowid, kProgramColumns,
                         [&](const std::string& sql, std::optional<int64_t> after, const RowVisitor& visit) {
-                            budget.start(limits);
-                            bool row = after ? c.executeArgs(sql, *after) : c.execute(sql);
-                            for (; row && c.hasRow(); row = c.next()) visit(c);
+                            ++slot->statements;
+                            runner(sql, after, visit);
                             slot->steps += budget.spent();
                         },
                         [&](Cursor& row) { index.add(row, ranking); });
@@ -1121,21 +1302,13 @@ void DB::readProgramsAhead() {
             }
             if (slot->hold && !slot->stop) slot->hold();
             slot->ended = true;
-            std::function<void()> ended;
-            {
-                std::lock_guard<std::mutex> lock(slot->db->aheadEndedLock_);
-                ended = slot->db->aheadEnded_;
-            }
-            try {
-                if (ended && !slot->stop) ended();
-            } catch (...) {
-                // The nodes that wait are asked again at the tree's next retry all the same.
-            }
+            tell();
         });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;
     }
+    categoriesAhead_ = std::move(categories);
     ahead_ = std::move(ahead);
 }
 
@@ -1152,16 +1325,26 @@ bool DB::toldWhenRead() {
 }
 
 bool DB::programsArrived() {
-    if (!waitedForPass_ || readingPrograms()) return false;
-    waitedForPass_ = false;
-    return true;
+    bool categories = false;
+    if (waitedForCategories_) {
+        if (!categoriesAhead_) {
+            categories = true;  // taken: ended
+        } else {
+            std::lock_guard<std::mutex> held(categoriesAhead_->lock);
+            categories = categoriesAhead_->ended;
+        }
+    }
+    const bool programs = waitedForPass_ && !readingPrograms();
+    if (categories) waitedForCategories_ = false;
+    if (programs) waitedForPass_ = false;
+    return categories || programs;
 }
 
 std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
     if (!ahead_) return nullptr;
     auto ahead = std::move(ahead_);
     ahead->thread.join();  // waits only for a caller not told of its end (see programIndex)
-    ++statements_;
+    statements_ += static_cast<uint64_t>(ahead->statements);
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
     ahead->index->version = version;
@@ -1169,6 +1352,7 @@ std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
 }
 
 void DB::stopReadAhead() {
+    categoriesAhead_.reset();  // a stopped pass's categories are no answer
     if (!ahead_) return;
     ahead_->stop = true;
     ahead_->thread.join();
@@ -1207,8 +1391,13 @@ std::shared_ptr<const DB::ProgramIndex> DB::programIndex() {
         ProgramIndex index;
         ProgramIndex::Ranking ranking;
         index.version = version;
-        readInBatches(getSoftsTable(), rowid_, kProgramColumns, batchesIn(guard),
-                      [&](Cursor& c) { index.add(c, ranking); });
+        int64_t pages = 0;
+        run(guard, "PRAGMA page_count;", [&](Cursor& c) { pages = c.getLong(0); });
+        {
+            const PassScope pass(budget_, limits_, pages);
+            readInBatches(getSoftsTable(), rowid_, kProgramColumns, batchesIn(guard),
+                          [&](Cursor& c) { index.add(c, ranking); });
+        }
         index.finish(ranking);
         index_ = std::make_shared<const ProgramIndex>(std::move(index));
         return index_;

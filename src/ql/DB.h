@@ -97,29 +97,36 @@ public:
     // field longer than a page shows in a table without row ids, which has
     // no part of a field to read).
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
-    // Starts the pass over every published program (see ProgramIndex) on a
-    // connection of its own, off the calling thread, so that it runs while
-    // the window is built and shown. Nothing waits for it: while it runs, a
-    // node that lists programs keeps unknown children (readingPrograms), and
-    // the categories answer from their own pass; once it has ended such a
-    // node is asked again (programsArrived) and lists them. A pass that
-    // fails, or that a change to the catalog has overtaken, is dropped: the
-    // step asked then reads the programs itself, as without it, and tells
+    // Starts the passes over every category (see CategoryIndex) and then
+    // over every published program (see ProgramIndex) on a connection of
+    // their own, off the calling thread, so that they run while the window is
+    // built and shown: with a million top categories, even the first level
+    // took seconds. Nothing waits for them: while the categories are read,
+    // every node keeps unknown children, the root included; while the
+    // programs are read, a node that lists programs does (readingPrograms).
+    // As each pass ends, such nodes are asked again (programsArrived). A pass
+    // that fails, or that a change to the catalog has overtaken, is dropped:
+    // the step asked then reads the rows itself, as without it, and tells
     // what it meets. Nothing starts while the catalog is locked.
     void readProgramsAhead();
-    // Called on the pass's own thread as a pass read ahead ends, however it
-    // ends: the window's set-up posts from it to the window's thread. It must
-    // touch neither the catalog nor a widget. May be set while a pass runs.
-    // Without it nobody would ask the waiting nodes again, so the first step
-    // that needs the programs waits for the pass instead.
+    // Called on the passes' own thread as each pass read ahead ends (the
+    // categories', then the programs'), however it ends: the window's set-up
+    // posts from it to the window's thread. It must touch neither the
+    // catalog nor a widget. May be set while a pass runs. Without it nobody
+    // would ask the waiting nodes again, so the first step that needs the
+    // rows of a pass waits for it instead.
     void setReadAheadEnded(std::function<void()> ended);
     // Runs on the pass's thread just before the pass ends (tests hold it there).
     void setReadAheadHold(std::function<void()> hold) { aheadHold_ = std::move(hold); }
-    // True while the pass read ahead runs.
+    // True while the passes read ahead run.
     bool readingPrograms() const;
-    // True, once, when a node was left unknown for the pass read ahead and
-    // the pass has ended since: the nodes left unknown are to be asked again.
+    // True, once, when a node was left unknown for a pass read ahead and
+    // that pass has ended since: the nodes left unknown are to be asked again.
     bool programsArrived();
+    // True while a node left unknown for a pass read ahead may still get its
+    // children from it: the pass runs, or it has ended and programsArrived
+    // has not yet said so. Reads no catalog: asked while keys wait for rows.
+    bool answersAhead() const { return readingPrograms() || waitedForPass_ || waitedForCategories_; }
     // Harmless when already closed; stops a pass still running ahead.
     virtual void close();
     // Opens the file at `path` only to read it; a missing file is not made.
@@ -192,6 +199,17 @@ public:
     static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
     // The rows a statement reads of a table at most, in row id order.
     static constexpr int kBatchRows = 4096;
+    // A pass over a table (the categories', the programs') is read in many
+    // statements, each under its own budget, and all of them together under
+    // one budget of the pass: the statement's, and for each page of the file
+    // what reading the most rows of a page costs, several times over. A
+    // pass's work grows with the catalog, but no faster than its file: a
+    // pass that would read on (a page copied over another one makes a table
+    // read its rows again and again) is stopped. A real pass takes a few
+    // hundred steps and microseconds a page.
+    static constexpr int64_t kPassStepsPerPage = 20'000;
+    static constexpr std::chrono::microseconds kPassTimePerPage{2'000};
+    static QueryLimits passLimits(const QueryLimits& statement, int64_t pages);
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
     // The number of statements run on the catalog so far, and their work in
@@ -266,35 +284,74 @@ private:
         bool lockMet_ = false;  // since takeFreed last answered true
     };
     // The running query's budget: the steps it has spent and the end of its
-    // time. A query past either has overrun, and is marked so until the next
-    // query starts.
+    // time, and while a pass runs, the pass's as well. A query past either
+    // has overrun, and is marked so until the next query starts.
     class QueryBudget {
     public:
         // A statement begins.
         void start(const QueryLimits& limits) {
-            spent_ = 0;
-            stepLimit_ = limits.steps;
-            deadline_ = std::chrono::steady_clock::now() + limits.time;
+            statement_.start(limits);
             overran_ = false;
         }
+        // A pass of several statements begins (PassScope): one budget for them all.
+        void startPass(const QueryLimits& limits) {
+            pass_.start(limits);
+            inPass_ = true;
+        }
+        void endPass() { inPass_ = false; }
         // `steps` more spent; true when the query is to be stopped.
         bool spend(int64_t steps) {
-            spent_ += steps;
-            if (spent_ > stepLimit_ || std::chrono::steady_clock::now() > deadline_) overran_ = true;
+            const auto now = std::chrono::steady_clock::now();
+            const bool statementOver = statement_.spend(steps, now);
+            const bool passOver = pass_.spend(steps, now) && inPass_;
+            if (statementOver || passOver) overran_ = true;
             return overran_;
         }
         bool overran() const { return overran_; }
-        int64_t spent() const { return spent_; }
+        int64_t spent() const { return statement_.spent; }
 
     private:
-        int64_t spent_ = 0;
-        int64_t stepLimit_ = INT64_MAX;  // nothing runs over before a query starts
-        std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+        struct Limit {
+            int64_t spent = 0;
+            int64_t steps = INT64_MAX;  // nothing runs over before a query starts
+            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+            void start(const QueryLimits& limits) {
+                spent = 0;
+                steps = limits.steps;
+                const auto now = std::chrono::steady_clock::now();
+                // A limit too long for the clock is no limit.
+                const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::time_point::max() - now);
+                deadline = limits.time < room
+                               ? now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limits.time)
+                               : std::chrono::steady_clock::time_point::max();
+            }
+            bool spend(int64_t n, std::chrono::steady_clock::time_point now) {
+                spent += n;
+                return spent > steps || now > deadline;
+            }
+        };
+        Limit statement_, pass_;
+        bool inPass_ = false;
         bool overran_ = false;
+    };
+    // The pass budget of `budget` for the scope, from the catalog's size
+    // (its pages) read in the transaction the pass runs in.
+    class PassScope {
+    public:
+        PassScope(QueryBudget& budget, const QueryLimits& statement, int64_t pages) : budget_(budget) {
+            budget_.startPass(passLimits(statement, pages));
+        }
+        ~PassScope() { budget_.endPass(); }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        QueryBudget& budget_;
     };
     // How the last query ended, as far as the tree must know: a result of
     // one call of loadChildren (reset as it starts), not a state of the catalog.
-    // Reading: the programs are still being read ahead, asked again after.
+    // Reading: the categories or programs are still being read ahead, asked again after.
     enum class Outcome { Read, Failed, Busy, Reading };
     // What a failed query writes to the console: name + " catch " + the
     // database's error text, then (when `sqlSeparator` is set) it and the SQL;
@@ -447,13 +504,24 @@ private:
         std::vector<Path> sorted;  // each category's path as a text, in byte order
         std::vector<uint32_t> textsBefore;  // how many paths before each sorted one (and all) are stored as texts
         int64_t version = 0;  // the catalog's data version when read
+        // The first level as the root lists it (see listCategories), made
+        // where the index is made: with a million top categories, the
+        // window's thread would sort and check them all.
+        struct Listing {
+            std::vector<uint32_t> shown;  // rows, in sequence order
+            int unnamed = 0, elsewhere = 0;  // rows left out
+        };
+        Listing top;
 
         std::string_view path(const Path& p) const { return {text.data() + p.at, p.size}; }
         std::string_view name(const Row& r) const { return {text.data() + r.nameAt, r.nameSize}; }
         // A row of the pass's batches (see kCategoryColumns) added.
         void add(vexa::database::sqlite::Cursor& c);
-        // Called once every row is added.
+        // Called once every row is added; lists the first level.
         void finish();
+        // The rows `order` that a node whose children's paths start with
+        // `low` shows: named, and with the path of the node and their name.
+        Listing listing(const std::vector<uint32_t>& order, std::string_view low) const;
         // The rows of that level whose path, stored as a text, lies in [low,
         // high) (any path when `low` is empty), in sequence order.
         std::vector<uint32_t> level(int64_t length, std::string_view low, std::string_view high) const;
@@ -474,13 +542,20 @@ private:
     // Null when the programs cannot be read in one pass (a table without
     // rowids is read query by query) or cannot be read now.
     std::shared_ptr<const ProgramIndex> programIndex();
-    // Gives `node` the rows `order` of the categories index as children,
-    // each made only when the tree asks for it; a row without a name, or
-    // whose path is not the node's path and its name, is left out (logged).
-    void listCategories(extends::GuiNode& node, const char* query, const std::string& low,
-                        std::shared_ptr<const CategoryIndex> index, std::vector<uint32_t> order);
-    // The pass running ahead (readProgramsAhead), and its end.
+    // Gives `node` the rows of the listing as children, each made only when
+    // the tree asks for it, and logs the rows the listing left out (without
+    // a name, or whose path is not the node's path and its name).
+    void listCategories(extends::GuiNode& node, const char* query, std::shared_ptr<const CategoryIndex> index,
+                        CategoryIndex::Listing listing);
+    // The passes running ahead (readProgramsAhead), their ends, and the
+    // categories they read, which the window takes when it first needs them.
     struct ReadAhead;
+    struct CategoriesAhead;
+    // The categories read ahead, when they were read and the catalog has not
+    // changed since the pass started (`version`, the data version now);
+    // waits for them while they are read (only for a caller not told of
+    // their end). Taken once.
+    std::shared_ptr<const CategoryIndex> takeCategoriesAhead(int64_t version);
     // The pass read ahead, when it succeeded and the catalog has not changed
     // since it started (`version`, the data version now); waits for it when
     // it still runs (only for a caller not told of its end).
@@ -538,7 +613,9 @@ private:
     int64_t schema_ = 0;  // the schema version the tables were last checked at
     int64_t schemaNow_ = 0;  // the schema version as the last read transaction began
     std::unique_ptr<ReadAhead> ahead_;
-    bool waitedForPass_ = false;  // a node was left unknown while the pass ran
+    std::shared_ptr<CategoriesAhead> categoriesAhead_;  // until the window takes them
+    bool waitedForPass_ = false;  // a node was left unknown while the programs' pass ran
+    bool waitedForCategories_ = false;  // a node was left unknown while the categories' pass ran
     std::function<void()> aheadHold_;
     // Read by the pass's thread as it ends, hence the lock.
     std::mutex aheadEndedLock_;

@@ -126,6 +126,10 @@ constexpr int32_t kDocumentWaitMs = 5000;
 bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress,
                   const std::function<bool()>& abandoned) {
     auto document = vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser, abandoned);
+    return document && loadHtmlInto(document.get(), page, baseAddress);
+}
+
+bool IE::loadHtmlInto(IDispatch* document, std::string_view page, std::string_view baseAddress) {
     if (!document) return false;
 
     // UTF-8 with a byte-order mark: the document reads the mark and takes the
@@ -136,7 +140,7 @@ bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view
     memory->setPosition(0);
     auto stream = ComRef<COMStream>::adopt(COMStream::create(memory));
 
-    const auto persist = Core::castToPersistMoniker(document.get());
+    const auto persist = Core::castToPersistMoniker(document);
     if (!persist) return false;
     ComRef<IBindCtx> context;
     if (FAILED(CreateBindCtx(0, context.put())) || !context) return false;

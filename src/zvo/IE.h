@@ -23,6 +23,8 @@ public:
     // document is waited for ends there, and the page never reaches it.
     [[nodiscard]] static bool loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress,
                                        const std::function<bool()>& abandoned = nullptr);
+    // The same load into a document the caller has already: no wait.
+    [[nodiscard]] static bool loadHtmlInto(IDispatch* document, std::string_view page, std::string_view baseAddress);
 };
 
 // A moniker that binds only to its stream. The document may keep it and call

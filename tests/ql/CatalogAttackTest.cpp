@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -828,4 +832,177 @@ TEST(LargeCatalog, AMillionProgramsAreNeverStoppedAndEachRowShownCostsNoRead) {
         EXPECT_EQ(std::count(games->loadedChildren().begin(), games->loadedChildren().end(), nullptr), 1000000 - 31)
             << "only the rows shown are made";
     }
+}
+
+// ---- Pages copied over other pages
+
+namespace {
+
+// The catalog's pages: read, written, and the table b-tree's shape.
+struct Pages {
+    std::filesystem::path file = std::filesystem::u8path(catalogPath());
+    size_t size = 0;  // bytes a page
+    Pages() {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char header[18] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        size = static_cast<size_t>(header[16] << 8 | header[17]);
+        if (size == 1) size = 65536;
+    }
+    std::string read(uint32_t page) const {
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>((page - 1) * size));
+        std::string bytes(size, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        return bytes;
+    }
+    void write(uint32_t page, const std::string& bytes) const {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>((page - 1) * size));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The child pages of an interior table page, in key order (none for a leaf).
+    std::vector<uint32_t> children(uint32_t page) const {
+        const std::string bytes = read(page);
+        const size_t at = page == 1 ? 100 : 0;
+        auto u8 = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+        auto u16 = [&](size_t i) { return u8(i) << 8 | u8(i + 1); };
+        auto u32 = [&](size_t i) { return u16(i) << 16 | u16(i + 2); };
+        if (u8(at) != 0x05) return {};
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < u16(at + 3); ++i) out.push_back(u32(u16(at + 12 + 2 * i)));
+        out.push_back(u32(at + 8));
+        return out;
+    }
+    // A leaf of the table whose root is `root`: the middle one at each level below it.
+    uint32_t middleLeaf(uint32_t root) const {
+        uint32_t page = root;
+        for (auto below = children(page); !below.empty(); below = children(page)) page = below[below.size() / 2];
+        return page;
+    }
+};
+
+uint32_t rootPage(const std::string& table) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    uint32_t page = 0;
+    if (sqlite3_open_v2(catalogPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name=?;", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        page = static_cast<uint32_t>(sqlite3_column_int(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return page;
+}
+
+// Ends the test program, failed, when `run` has not returned within the
+// limit: what it guards against is a read that never ends and takes hundreds
+// of megabytes a second meanwhile, which no later test should run beside.
+void endsWithin(double seconds, const std::string& what, const std::function<void()>& run) {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (ended.wait_for(held, std::chrono::duration<double>(seconds), [&] { return done; })) return;
+        std::fprintf(stderr, "FAILED: %s did not end within %.0f s\n", what.c_str(), seconds);
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+    run();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        done = true;
+    }
+    ended.notify_one();
+    watch.join();
+}
+
+}  // namespace
+
+// A page copied over a leaf of a table makes its rows go back (row id 244,
+// then 34, ...): a read of the table in batches would start its batches
+// over for ever. The rows must rise, within and across the batches of a
+// pass, which has one budget for all of them: the catalog is told damaged,
+// at once, and the window goes on. The categories' pass (the first level)
+// and the programs' pass, on the window's connection and read ahead.
+TEST(DamagedPages, ACopiedPageMakesNoReadRunForEver) {
+    struct Case {
+        const char* name;
+        std::string extra;  // SQL run on the sample first
+        std::function<void(const Pages&)> spoil;
+        bool ahead;
+    };
+    const std::string categories =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+        " INSERT INTO Quillory_categories SELECT printf('Extra %04d', i), '01', printf('Extra %04d', i) FROM n;";
+    // Enough programs for a pass of more than one batch.
+    const std::string programs =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+        " INSERT INTO Quillory_softs (name, attribute, belongto, total) SELECT printf('Extra %04d', i), 'publish',"
+        " printf('Games | Puzzle | Extra %04d', i), '1' FROM n;";
+    auto rootOverLeaf = [](const char* table) {
+        return [table](const Pages& pages) {
+            const uint32_t root = rootPage(table);
+            pages.write(pages.middleLeaf(root), pages.read(root));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"the categories' root over one of its leaves", categories, rootOverLeaf("Quillory_categories"), false},
+        {"the programs' root over one of its leaves", programs, rootOverLeaf("Quillory_softs"), false},
+        {"the programs' root over one of its leaves, read ahead", programs, rootOverLeaf("Quillory_softs"), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        freshAppData("attack-copied-page-" + std::to_string(n++));
+        writeSampleCatalog();
+        if (!c.extra.empty()) writeCatalogSql(c.extra);
+        c.spoil(Pages());
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        endsWithin(10.0 * qltest::timeScale(), c.name, [&] {
+            DB db;
+            if (c.ahead) db.readProgramsAhead();
+            auto root = make<GuiNode>("", nullptr);
+            for (const auto& top : root->getChildren())
+                for (const auto& node : top->getChildren()) (void)node->getChildCount();
+        });
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status.lines.size(), 1u) << c.name;
+        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (the ", 0), 0u)
+            << status.lines[0];
+        EXPECT_NE(status.lines[0].find("damaged"), std::string::npos) << status.lines[0];
+    }
+}
+
+// A million top categories are read as the programs are, off the window's
+// thread: it answers at once meanwhile (the first level is not known yet),
+// and once they have arrived, their first level costs it no sort and no read.
+TEST(LargeCatalog, AMillionTopCategoriesDoNotHoldTheWindow) {
+    freshAppData("attack-million-categories");
+    writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+        " INSERT INTO Quillory_categories SELECT printf('Top %07d', 1000001 - i), printf('%02d', i % 97),"
+        " printf('Top %07d', 1000001 - i) FROM n;" +
+        programsTable("Quillory_softs"));
+    DB db;
+    std::atomic<int> told{0};
+    db.setReadAheadEnded([&told] { ++told; });
+    db.readProgramsAhead();
+    auto root = make<GuiNode>("", nullptr);
+    auto start = Clock::now();
+    EXPECT_EQ(root->getChildCount(), 0);
+    EXPECT_LT(secondsSince(start), 0.5 * qltest::timeScale()) << "the window's thread read the categories";
+    EXPECT_TRUE(root->childrenUnknown());
+    for (const auto end = Clock::now() + std::chrono::seconds(60 * qltest::timeScale()); !told && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(told, 1) << "the categories' pass did not end";
+    EXPECT_TRUE(db.programsArrived());
+    start = Clock::now();
+    EXPECT_EQ(root->getChildCount(), 1000000);
+    EXPECT_LT(secondsSince(start), 0.5 * qltest::timeScale()) << "the window's thread listed the categories";
+    // In sequence order ("00" first), rows of one code in row id order.
+    EXPECT_EQ(root->getChild(0)->getName(), "Top 0999904");
+    EXPECT_EQ(root->getChild(999999)->getName(), "Top 0000029");
 }

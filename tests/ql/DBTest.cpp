@@ -4,12 +4,16 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Fixture.h"
+#include "support/FileLinks.h"
 #include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/subwindow/TreeViewerSofts.h"
@@ -245,19 +249,61 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
 }
 
+// A catalog that cannot be opened, or one that is opened only when what is
+// at its name and beside it are plain files, is named with the reason.
 TEST(EmptyCatalog, OpeningFailureNamesFileAndReason) {
-    freshAppData("db-unopenable");
-    // The catalog's name is taken by a folder: SQLite cannot open it.
-    std::filesystem::create_directories(std::filesystem::u8path(catalogPath()));
-    try {
-        DB db;
-        FAIL() << "opened";
-    } catch (const vexa::database::sqlite::SQLiteVMException& e) {
-        EXPECT_EQ(e.msg,
-                  "SQLite VM Exception: cannot open the catalog " + catalogPath() + ": unable to open database file");
-        EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN);
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path& catalog)> make;
+        const char* reason;  // follows the catalog's name in the message
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const auto& c) { return std::filesystem::create_directories(c); }, " is a folder, not a file"},
+        {"a named pipe", [](const auto& c) { return qltest::makePipe(c); }, " is a named pipe"},
+        {"a journal that is a named pipe",
+         [](const auto& c) {
+             writeSampleCatalog();
+             return qltest::makePipe(c.string() + "-journal");
+         },
+         "-journal is a named pipe"},
+        {"a shared-memory file that is a link",
+         [](const auto& c) {
+             writeSampleCatalog();
+             std::ofstream(c.string() + ".txt") << "the user's";
+             return qltest::makeLink(c.string() + ".txt", c.string() + "-shm");
+         },
+         "-shm is a link to another file"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto folder = freshAppData("db-unopenable-" + std::to_string(n++));
+        std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+        ASSERT_TRUE(c.make(std::filesystem::u8path(catalogPath()))) << c.name;
+        try {
+            DB db;
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const vexa::database::sqlite::SQLiteVMException& e) {
+            EXPECT_EQ(e.msg.rfind("SQLite VM Exception: cannot open the catalog " + catalogPath() + ": ", 0), 0u)
+                << e.msg;
+            EXPECT_NE(e.msg.find(": " + catalogPath() + c.reason), std::string::npos) << e.msg;
+            EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN) << c.name;
+        }
+        EXPECT_EQ(DB::instance(), nullptr);
+        qltest::removeTree(folder);
     }
+}
+
+// A link at the catalog's name that leads nowhere is the user's: the first
+// start makes no file through it (where it leads), and says it cannot open it.
+TEST(EmptyCatalog, ALinkThatLeadsNowhereMakesNoFile) {
+    const auto folder = freshAppData("db-dangling");
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+    const auto target = folder / "elsewhere";
+    ASSERT_TRUE(qltest::makeLink(target, std::filesystem::u8path(catalogPath())));
+    EXPECT_THROW(DB(), vexa::database::sqlite::SQLiteVMException);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "made where the link leads";
     EXPECT_EQ(DB::instance(), nullptr);
+    qltest::removeTree(folder);
 }
 
 // ---- Names that share a beginning, a program name in two categories, names
@@ -628,20 +674,20 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
 // ---- The programs read ahead, while the window runs
 
 namespace {
-// A pass read ahead that the test holds at its end until released (or for
-// five seconds at most, so that nothing hangs), and is told of its end as
-// the window is.
+// The passes read ahead, the programs' held at its end until released (or
+// for five seconds at most, so that nothing hangs), and told of their ends
+// as the window is: the categories', then the programs'.
 struct HeldPass {
     explicit HeldPass(DB& db) {
         db.setReadAheadHold([released = released.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
         db.setReadAheadEnded([this] { ++told; });
     }
     void release() { released.set_value(); }
-    // Until the pass has told its end, for ten seconds at most.
-    bool waitTold() {
-        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !told;)
+    // Until `ends` passes have told their ends, for ten seconds at most.
+    bool waitTold(int ends) {
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && told < ends;)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return told > 0;
+        return told >= ends;
     }
     std::promise<void> released;
     std::atomic<int> told{0};
@@ -656,11 +702,12 @@ int indexOf(GuiNode& node, const std::string& name) {
 }
 }  // namespace
 
-// While the pass runs, the first level comes from the categories alone: the
-// rows whose children are programs are unknown (not empty, not waited for),
-// a selection of one says the programs are being read, and a category of
-// sub-categories gets its count. Once the pass ends it says so on its own
-// thread, and the rows that waited get their programs, most downloaded first.
+// While the programs' pass runs, the first level comes from the categories
+// alone: the rows whose children are programs are unknown (not empty, not
+// waited for), a selection of one says the programs are being read, and a
+// category of sub-categories gets its count. Once the pass ends it says so
+// on its own thread, and the rows that waited get their programs, most
+// downloaded first.
 TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
     freshAppData("db-ahead-held");
     writeSampleCatalog();
@@ -668,6 +715,7 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
     DB db;
     HeldPass pass(db);
     db.readProgramsAhead();
+    ASSERT_TRUE(pass.waitTold(1)) << "the categories' pass ended";
     {
         TreeOnCatalog tree;
         auto& [viewerRef, provider, root] = tree;
@@ -689,10 +737,10 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
         EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts),
                   "Font Collections - reading the catalog's programs");
         EXPECT_FALSE(provider.retryUnknown()) << "nothing has arrived";
-        EXPECT_EQ(pass.told, 0);
+        EXPECT_EQ(pass.told, 1);
 
         pass.release();
-        ASSERT_TRUE(pass.waitTold());
+        ASSERT_TRUE(pass.waitTold(2));
         viewerRef->calls.clear();
         EXPECT_TRUE(provider.retryUnknown());
         const auto fontNames = programsByTotal("Font Collections");
@@ -709,7 +757,7 @@ TEST(ProgramsReadAhead, TheTreeAnswersWhileThePassRunsAndFillsWhenItEnds) {
         EXPECT_EQ(ql::subwindow::TreeViewerSofts::selectionStatus(*fonts), "Font Collections");
         EXPECT_TRUE(provider.retryUnknown()) << "nothing left unknown";
     }
-    EXPECT_EQ(pass.told, 1);
+    EXPECT_EQ(pass.told, 2);
     EXPECT_TRUE(status.lines.empty());
 }
 
@@ -751,6 +799,7 @@ TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
     auto db = std::make_unique<DB>();
     HeldPass pass(*db);
     db->readProgramsAhead();
+    ASSERT_TRUE(pass.waitTold(1)) << "the categories' pass ended";
     auto root = make<GuiNode>("", nullptr);
     EXPECT_EQ(child(*root, "Font Collections")->getChildCount(), 0);
     std::thread releaser([&pass] {
@@ -761,7 +810,7 @@ TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {
     db.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the close waited for the hold's own end";
     releaser.join();
-    EXPECT_EQ(pass.told, 0);
+    EXPECT_EQ(pass.told, 1) << "the programs' pass told its end";
 }
 
 // ---- Catalogs that change while the program runs

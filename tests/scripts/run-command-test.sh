@@ -133,7 +133,9 @@ stop a4
 ended a4 >/dev/null
 
 echo "== the run command starts Quillory on a catalog the catalog tool refuses"
-# run.sh builds and runs the tree QL_BUILD/windows with the settings of
+# run.sh builds and runs the tree QL_BUILD/windows (QL_RUN_TREE: the checked
+# tree the test command has built, not the Release one it gives users, which
+# would be a whole optimised build inside this test) with the settings of
 # QL_CACHE; other trees are not its to run.
 cache=$(dirname "$(dirname "$deps_dir")")
 if [ "$(basename "$tree")" != windows ] || [ "$deps_dir" != "$cache/deps/windows" ]; then
@@ -150,7 +152,7 @@ else
   } >"$catalog_dir/Quillory"
   (
     set +e
-    DISPLAY=$display QL_BUILD=$(dirname "$tree") QL_CACHE=$cache QL_PREFIX=$prefix QL_JOBS=1 \
+    DISPLAY=$display QL_BUILD=$(dirname "$tree") QL_CACHE=$cache QL_PREFIX=$prefix QL_JOBS=1 QL_RUN_TREE=windows \
       bash "$root/scripts/run.sh" </dev/null >"$runs/run.out" 2>&1
     echo $? >"$runs/run.status"
   ) &

@@ -21,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -253,9 +252,8 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
         const auto opened = Clock::now();
         auto start = opened;
         ql::DB db;
-        // As the window: told when the pass ends, so that nothing waits for it.
-        std::atomic<bool> ended{false};
-        db.setReadAheadEnded([&ended] { ended = true; });
+        // As the window: told when the passes end, so that nothing waits for them.
+        db.setReadAheadEnded([] {});
         db.readProgramsAhead();
         auto root = make<GuiNode>("", nullptr);
         // As the virtual tree asks: the count, then the rows it shows.
@@ -263,7 +261,8 @@ void round(const Catalog& c, const std::string& path, Times& times, std::set<std
         for (int i = 0; i < top && i < 30; ++i) (void)root->getChild(static_cast<size_t>(i))->getChildCount();
         times.firstLevel.push_back(since(start));
         times.steps[0] = db.stepsCounted();
-        while (db.readingPrograms() && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Told as each pass ends (the categories', then the programs'): until the last.
+        while (db.readingPrograms()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         times.programs.push_back(since(opened));
         start = Clock::now();
         Ref<GuiNode> category = nodeAt(root, c.category);

@@ -49,9 +49,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Passes the page builder's requests on to the main window and keeps the
-// time spent on the program's home address, which the builder shows for
-// 1,000 ms before its page: the selection's own work is the rest.
+// Passes the page builder's requests on to the main window and notes whether
+// the page was asked to follow a visit of the program's home address, which
+// the window shows for PagePane::kHomeVisitMs before the page: the
+// selection's own work is the rest.
 class TimedPageHost final : public ql::subwindow::TreeViewerSofts::ITreeHost {
 public:
     explicit TimedPageHost(ITreeHost* window) : window_(window) {}
@@ -60,12 +61,12 @@ public:
     void setDownloadEnabled(bool enabled) override { window_->setDownloadEnabled(enabled); }
     void setBuyEnabled(bool enabled) override { window_->setBuyEnabled(enabled); }
     bool visitHomeUrl(const std::string& url) override {
-        const auto start = Clock::now();
-        const bool wanted = window_->visitHomeUrl(url);
-        visitMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return wanted;
+        visited = true;
+        return window_->visitHomeUrl(url);
     }
-    double visitMs = 0;
+    void newSelection(bool program) override { window_->newSelection(program); }
+    void showPage(const std::string& html) override { window_->showPage(html); }
+    bool visited = false;
 
 private:
     ITreeHost* window_;  // non-owning: the main window outlives the selection
@@ -198,7 +199,13 @@ int runCatalog(int programs, const char* resultFile) {
     window->catalogTree->host = &timedHost;
     const auto selectStart = Clock::now();
     TreeViewerSofts::showSelection(*window->catalogTree);
+    // The visit and the page's load run on the window's timers.
+    while (!window->pagePane->settled() && millisSince(selectStart) < 20000) {
+        pump(display.get());
+        Sleep(1);
+    }
     const double selected = millisSince(selectStart);
+    const double visitMs = timedHost.visited ? ql::Quillory::PagePane::kHomeVisitMs : 0;
     window->catalogTree->host = window.get();
     const auto selectStatements = ran();
 
@@ -207,7 +214,7 @@ int runCatalog(int programs, const char* resultFile) {
         " %8.1f ms\n",
         programs ? (std::to_string(programs) + " programs").c_str() : "sample (320 programs)", shown, shownStatements,
         topOpened, topStatements, expanded, expandStatements, largestCount, selected, selectStatements,
-        selected - timedHost.visitMs);
+        selected - visitMs);
     std::fflush(stdout);
     std::ofstream(resultFile) << shown << "\n";
     window->close();

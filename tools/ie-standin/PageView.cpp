@@ -396,6 +396,13 @@ LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         // takes the activation or the focus.
         if (GetForegroundWindow() != owner_) SetForegroundWindow(owner_);
         return MA_NOACTIVATE;
+    case WM_ACTIVATE:
+        // The system activates the pop-up itself when a window in front of
+        // the program closes (it is the next window in the order): the
+        // activation goes on to the program's window, whose keyboard focus
+        // comes back with it.
+        if (LOWORD(wp) != WA_INACTIVE && owner_ && IsWindowEnabled(owner_)) SetForegroundWindow(owner_);
+        return 0;
     case WM_VSCROLL:
     case WM_CONTEXTMENU:
         if (!ownerTakesInput()) return 0;

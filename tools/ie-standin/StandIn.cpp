@@ -520,6 +520,10 @@ public:
             auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
             if ((pos->flags & SWP_SHOWWINDOW) && !placed(w))
                 pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE;
+            // Placed, it is a part of the program's window and never takes the
+            // activation from it (the system's own change of parent shows it
+            // with an activation).
+            if (placed(w)) pos->flags |= SWP_NOACTIVATE;
             // Placing it changes its parent, then its position: look again
             // once that is done.
             PostMessageW(w, PlacedMessage, 0, 0);

@@ -22,6 +22,19 @@ or C varargs no upper bound). It reports:
   source only        missing from the headers, but a source file beside the
                      class defines a function of that name (a local helper)
 
+A finding that has been read and found to live under another name (or to be
+an argument list counted from words) is written in the namings file, by
+default named.txt beside this script, one per line:
+
+  Class.operation[ (n), (m)]<TAB>where the behaviour lives
+
+The name is written as the documents write it. Without argument counts the
+line covers the name at every count; with them, only a finding whose counts
+at fault (those no declaration takes, or those written when the name is
+missing) are all among them. A covered finding is reported as named, not
+missing; a line that covers nothing (the name is now declared, or the
+documents no longer name it) is reported as stale, so the file stays true.
+
 Argument counts are read from the text, so a list written in words ("the
 parent item, null at the top level") can count wrongly: a missing overload
 is a lead to read, not a verdict. Names of the platform (`IDispatch.Invoke`,
@@ -30,12 +43,14 @@ operations and are skipped. Constructors (`this`, `thisWithX`) count as
 present when the class exists; destructors are not checked.
 
 Usage:
-  list_interfaces.py DOCS [--repo ROOT] [--section 7.125] [--all]
+  list_interfaces.py DOCS [--repo ROOT] [--section 7.125] [--all] [--named] [--namings FILE]
 
 DOCS is the folder of the design documents (every *.md in it). The report
-goes to standard output: the findings, then the counts. With --all every
-operation is listed with its answer, not only the findings. Exit status: 0
-when nothing is missing, 1 when something is, 2 on a usage or parse error.
+goes to standard output: the open findings, then the counts. With --named
+the named findings are listed too, each with where its behaviour lives; with
+--all every operation is listed with its answer. Exit status: 0 when nothing
+is open and no naming is stale, 1 otherwise, 2 on a usage or parse error
+(a malformed namings file included).
 """
 
 import argparse
@@ -343,6 +358,16 @@ class Answer:
     verdict: str  # "ok", "missing class", "missing operation", "missing overload", "source only"
     where: str = ""  # the class's header, or where it is expected
     declared: list = field(default_factory=list)  # argument ranges found
+    naming: object = None  # the Naming that covers this finding, if one does
+
+    def at_fault(self):
+        """The argument counts the finding is about: those no declaration takes, or those written."""
+        if self.verdict == "missing overload":
+            return {a for a in self.mention.arities if not any(lo <= a <= hi for lo, hi in self.declared)}
+        return set(self.mention.arities)
+
+    def is_open(self):
+        return self.verdict != "ok" and self.naming is None
 
 
 def split_name(dotted):
@@ -501,6 +526,61 @@ def section_namespaces(folder, headers):
     return out
 
 
+# ---- namings -------------------------------------------------------------------------
+
+NAMINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "named.txt")
+NAMING_KEY = re.compile(r"([A-Za-z_~][\w~]*(?:\.[A-Za-z_~][\w~]*)+)((?:\s*\(\d+\)\s*,?)*)\s*")
+
+
+class NamingError(Exception):
+    pass
+
+
+@dataclass
+class Naming:
+    dotted: str
+    arities: set  # empty: the name at every count
+    where: str
+    line: int
+    used: bool = False
+
+    def covers(self, answer):
+        if not self.arities:
+            return True
+        fault = answer.at_fault()
+        return bool(fault) and fault <= self.arities
+
+
+def read_namings(path):
+    """name as written -> [Naming]; a missing file names nothing."""
+    namings = collections.defaultdict(list)
+    if not os.path.exists(path):
+        return namings
+    with open(path, encoding="utf-8") as f:
+        for number, text in enumerate(f, 1):
+            text = text.rstrip("\n")
+            if not text.strip() or text.lstrip().startswith("#"):
+                continue
+            key, tab, where = text.partition("\t")
+            m = NAMING_KEY.fullmatch(key)
+            if not tab or not where.strip() or not m:
+                raise NamingError(f"{path}:{number}: expected 'Class.operation[ (counts)]<TAB>where it lives'")
+            arities = {int(n) for n in re.findall(r"\((\d+)\)", m.group(2))}
+            namings[m.group(1)].append(Naming(m.group(1), arities, where.strip(), number))
+    return namings
+
+
+def apply_namings(answers, namings):
+    for a in answers:
+        if a.verdict == "ok":
+            continue
+        for n in namings.get(a.mention.dotted, []):
+            if n.covers(a):
+                a.naming = n
+                n.used = True
+                break
+
+
 # ---- report --------------------------------------------------------------------------
 
 def show_ranges(ranges):
@@ -537,12 +617,15 @@ def check(docs, repo, only_sections=None):
 def describe(a):
     m = a.mention
     written = ", ".join(f"({n})" for n in sorted(m.arities)) + (" (...)" if m.variadic else "")
-    line = f"{m.section:>7}  {a.verdict:<17} {m.dotted}"
+    line = f"{m.section:>7}  {'named' if a.naming else a.verdict:<17} {m.dotted}"
     if written:
         line += f" {written}"
     if a.declared:
         line += f"  [declared: {show_ranges(a.declared)}]"
-    return line + f"  -> {a.where}  ({m.document}:{m.line})"
+    line += f"  -> {a.where}  ({m.document}:{m.line})"
+    if a.naming:
+        line += f"\n{'':>26}{a.verdict}; lives in: {a.naming.where}"
+    return line
 
 
 VERDICTS = ("ok", "missing class", "missing operation", "missing overload", "missing field", "source only")
@@ -554,22 +637,38 @@ def main(argv):
     p.add_argument("--repo", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     p.add_argument("--section", action="append", help="only these sections (repeatable)")
     p.add_argument("--all", action="store_true", help="list every operation, not only the findings")
+    p.add_argument("--named", action="store_true", help="list the named findings too, with where each lives")
+    p.add_argument("--namings", default=NAMINGS, help="the namings file (default: named.txt beside this script)")
     args = p.parse_args(argv)
 
+    try:
+        namings = read_namings(args.namings)
+    except NamingError as e:
+        print(f"list_interfaces.py: {e}", file=sys.stderr)
+        return 2
     answers, sections, errors = check(args.docs, args.repo, args.section)
-    findings = [a for a in answers if a.verdict != "ok"]
-    for a in (answers if args.all else findings):
+    apply_namings(answers, namings)
+    shown = [a for a in answers if args.all or a.is_open() or (args.named and a.naming)]
+    for a in shown:
         print(describe(a))
-    counts = collections.Counter(a.verdict for a in answers)
+    # A naming that covers nothing is stale; with only some sections read, most are merely unread.
+    stale = [] if args.section else [n for ns in namings.values() for n in ns if not n.used]
+    for n in sorted(stale, key=lambda n: n.line):
+        print(f"  stale naming      {n.dotted}{''.join(f' ({c})' for c in sorted(n.arities))}"
+              f"  ({os.path.basename(args.namings)}:{n.line}): covers no finding")
+    counts = collections.Counter("named" if a.naming else a.verdict for a in answers)
     forms = sum(max(1, len(a.mention.arities)) for a in answers)
     print()
     print(f"sections: {sections}, with operations checked: {len({a.mention.section for a in answers})}")
     print(f"operations named: {len(answers)} (name and section), argument forms: {forms}")
     for verdict in VERDICTS:
         print(f"  {verdict}: {counts.get(verdict, 0)}")
+    print(f"  named (in {os.path.basename(args.namings)}): {counts.get('named', 0)}")
+    if stale:
+        print(f"  stale namings: {len(stale)}")
     if errors:
         print(f"(the headers parsed with {len(errors)} error(s); first: {errors[0]})", file=sys.stderr)
-    return 1 if any(a.verdict.startswith("missing") for a in findings) else 0
+    return 1 if stale or any(a.is_open() for a in answers) else 0
 
 
 if __name__ == "__main__":

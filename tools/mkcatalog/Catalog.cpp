@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
+
 namespace mkcatalog {
 
 namespace {
@@ -383,9 +385,19 @@ bool startsAsSQLite(const std::string& path) {
 Installed installSample(const std::string& path) {
     const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code ec;
-    const bool existed = std::filesystem::exists(file, ec);
-    if (existed && !std::filesystem::is_regular_file(file, ec))
-        return {1, path + " is not a file: nothing is installed there"};
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    // SQLite writes the catalog and the files beside it, and deletes those,
+    // through their names: a link there would lead it to whatever file it
+    // names (and a deletion, under Wine, to delete that file), a second
+    // name of another file would change that file, and a named pipe would
+    // hold the install. Looked at before SQLite opens any of them.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        using vexa::database::sqlite::readonlyvfs::FileRole;
+        if (const std::string why = vexa::database::sqlite::readonlyvfs::notPlain(path + suffix, FileRole::Written);
+            !why.empty())
+            return {1, "the catalog " + path + " is left as it is: " + path + suffix + " " + why +
+                           ", which SQLite would write or delete through"};
+    }
     const std::string kept = "; it is left as it is";
     // A rollback of a journal that names another file would read that file
     // and may delete it, and asks the system about it even when it is a

@@ -32,7 +32,10 @@ struct Installed {
 // reason (a half-written catalog that cannot be rolled back, damage, a header
 // SQLite refuses), is kept and the reason told. A catalog whose journal names
 // another file is not opened at all: rolling that journal back would read
-// the named file and may delete it.
+// the named file and may delete it. Nor is one whose name, or the name of a
+// file SQLite keeps beside it (journal, WAL or shared-memory file), is no
+// plain file (a link, a second name of another file, a folder, a named
+// pipe): SQLite would write and delete through that name.
 Installed installSample(const std::string& path);
 
 // Rewrites the catalog at path so that every program whose total is a text

@@ -159,7 +159,7 @@ void Application::dispatchOne(MSG* msg) {
     if (!list.empty()) {
         base::Message m = toMessage(*msg);
         auto bookkeeping = [&] {
-            if (auto* c = lookupControl(m.hWnd)) c->bookkeeping(m);
+            if (auto* c = lookupControl(m.hWnd)) c->trackWindowState(m);
         };
         // A filter may remove itself or others, and a removed one may be gone
         // (deleted, or a form that its window took along): each is called only

@@ -254,7 +254,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
             c->detachHandle();
         });
 
-        c->bookkeeping(m);
+        c->trackWindowState(m);
         if (!c->preProcessMessage(m)) c->wndProc(m);
         return m.result;
     });

@@ -292,7 +292,7 @@ public:
 
     // Runs for every message, also for one that a message filter consumed,
     // so the object's copy of the window's state stays true.
-    void bookkeeping(base::Message& m);
+    void trackWindowState(base::Message& m);
     // The window was bound to this control at WM_NCCREATE / is gone after
     // WM_NCDESTROY (called by the common window procedure).
     void attachHandle(HWND h) { hwnd_ = h; }

@@ -922,7 +922,7 @@ void Control::onVisibleChanged(event::EventArgs& e) {
 
 // ----- messages -----
 
-void Control::bookkeeping(base::Message& m) {
+void Control::trackWindowState(base::Message& m) {
     if (has(CBits::ReadClientSize)) {
         setBit(CBits::ReadClientSize, false);
         clientSize_ = clientOf(m.hWnd);

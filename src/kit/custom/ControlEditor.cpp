@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
@@ -43,18 +44,19 @@ void ControlEditor::hookParent() {
 }
 
 graphics::Rectangle ControlEditor::place(const graphics::Rectangle& area) const {
-    graphics::Rectangle rect(area.x, area.y, minimumWidth, minimumHeight);
-    if (grabHorizontal) rect.width = std::max(area.width, minimumWidth);
-    if (grabVertical) rect.height = std::max(area.height, minimumHeight);
+    const int width = grabHorizontal ? std::max(area.width, minimumWidth) : minimumWidth;
+    const int height = grabVertical ? std::max(area.height, minimumHeight) : minimumHeight;
+    // In 64 bits: the minimum sizes are the caller's, and may be any int.
+    int64_t x = area.x, y = area.y;
     if (horizontalAlignment == KIT::RIGHT)
-        rect.x += area.width - rect.width;
+        x += int64_t{area.width} - width;
     else if (horizontalAlignment != KIT::LEFT)
-        rect.x += (area.width - rect.width) / 2;
+        x += (int64_t{area.width} - width) / 2;
     if (verticalAlignment == KIT::BOTTOM)
-        rect.y += area.height - rect.height;
+        y += int64_t{area.height} - height;
     else if (verticalAlignment != KIT::TOP)
-        rect.y += (area.height - rect.height) / 2;
-    return rect;
+        y += (int64_t{area.height} - height) / 2;
+    return graphics::Rectangle(layout::clampToInt(x), layout::clampToInt(y), width, height);
 }
 
 graphics::Rectangle ControlEditor::computeBounds() { return place(parent->getClientArea()); }

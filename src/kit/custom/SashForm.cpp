@@ -6,6 +6,7 @@
 #include "kit/custom/SashFormData.h"
 #include "kit/custom/SashFormLayout.h"
 #include "kit/graphics/Color.h"
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Sash.h"
@@ -168,11 +169,14 @@ void SashForm::onDragSash(widgets::Event* event) {
                               [&](const Ref<widgets::Sash>& s) { return s.get() == event->widget.get(); });
     if (found == sashes.end()) return;
     size_t index = found - sashes.begin();
+    // Held by reference: moving the controls sends Resize, and a listener
+    // that lays the form out again may grow or shrink the array.
+    const Ref<widgets::Sash> sash = *found;
     if (index + 1 >= controls.size()) return;
     Ref<widgets::Control> c1 = controls[index], c2 = controls[index + 1];
     // The pair remembered by the last layout may be gone by now.
-    if (c1->isDisposed() || c2->isDisposed() || (*found)->isDisposed()) return;
-    Rectangle sashBounds = (*found)->getBounds();
+    if (c1->isDisposed() || c2->isDisposed() || sash->isDisposed()) return;
+    Rectangle sashBounds = sash->getBounds();
     bool horizontal = orientation() == SashOrientation::horizontal;
     SashFormGeometry::Drag drag =
         SashFormGeometry::drag(orientation(), c1->getBounds(), c2->getBounds(), sashBounds, getClientArea(),
@@ -188,9 +192,11 @@ void SashForm::onDragSash(widgets::Event* event) {
     // While the sash is dragged (detail 1) it draws its own feedback.
     constexpr int dragging = 1;
     if (drag.correction || (event->doit && event->detail != dragging)) {
+        const auto alive = keepAlive(this);  // Resize listeners may dispose the form
         c1->setBoundsRect(&drag.first);
-        (*found)->setBounds(event->x, event->y, event->width, event->height);
-        c2->setBoundsRect(&drag.second);
+        if (isDisposed()) return;
+        if (!sash->isDisposed()) sash->setBounds(event->x, event->y, event->width, event->height);
+        if (!c2->isDisposed()) c2->setBoundsRect(&drag.second);
     }
 }
 
@@ -224,17 +230,19 @@ graphics::Point SashFormLayout::computeSize(widgets::Composite* composite, int w
         ratios.push_back(SashForm::ratioOf(control.get()));
         total += ratios.back();
     }
+    // In 64 bits: a sash width near the end of int passes it.
+    int64_t along = vertical ? height : width;
     if (ratios[maxIndex] > 0) {
-        int sashwidth =
-            form->sashes.empty() ? form->sashWidth : form->sashWidth + 2 * form->sashes[0]->getBorderWidth();
+        int64_t sashwidth = form->sashes.empty()
+                                ? int64_t{form->sashWidth}
+                                : int64_t{form->sashWidth} + 2 * int64_t{form->sashes[0]->getBorderWidth()};
         // The biggest control's length, scaled up by its share, sets the form's.
-        int length =
-            static_cast<int>(total * maxValue / ratios[maxIndex]) + static_cast<int>(cArray.size() - 1) * sashwidth;
-        (vertical ? height : width) += length;
+        along += total * maxValue / ratios[maxIndex] + static_cast<int64_t>(cArray.size() - 1) * sashwidth;
     }
-    int border = form->getBorderWidth();
-    width += 2 * border;
-    height += 2 * border;
+    (vertical ? height : width) = layout::clampToInt(along);
+    int64_t border = form->getBorderWidth();
+    width = layout::clampToInt(width + 2 * border);
+    height = layout::clampToInt(height + 2 * border);
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
     return {width, height};
@@ -268,7 +276,9 @@ void SashFormLayout::layout(widgets::Composite* composite, bool) {
 
     std::vector<int64_t> ratios;
     for (const Ref<widgets::Control>& control : controls) ratios.push_back(SashForm::ratioOf(control.get()));
-    int sashwidth = form->sashes.empty() ? form->sashWidth : form->sashWidth + 2 * form->sashes[0]->getBorderWidth();
+    int sashwidth = form->sashes.empty()
+                        ? form->sashWidth
+                        : layout::clampToInt(int64_t{form->sashWidth} + 2 * int64_t{form->sashes[0]->getBorderWidth()});
     SashFormGeometry::Split split = SashFormGeometry::split(form->orientation(), area, ratios, sashwidth);
     for (size_t i = 0; i < controls.size(); ++i) {
         if (i > 0) form->sashes[i - 1]->setBoundsRect(&split.sashes[i - 1]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/layout/IntRange.h"
 #include "kit/layout/LayoutText.h"
 
 namespace kit::custom {
@@ -14,15 +15,18 @@ graphics::Point StackLayout::computeSize(layout::LayoutHost& host, int wHint, in
         maxWidth = std::max(size.x, maxWidth);
         maxHeight = std::max(size.y, maxHeight);
     }
-    return hinted({maxWidth + 2 * marginWidth, maxHeight + 2 * marginHeight}, wHint, hHint);
+    // In 64 bits: a margin near the end of int passes it.
+    return hinted({layout::clampToInt(maxWidth + 2 * int64_t{marginWidth}),
+                   layout::clampToInt(maxHeight + 2 * int64_t{marginHeight})},
+                  wHint, hHint);
 }
 
 void StackLayout::layout(layout::LayoutHost& host, bool) {
-    graphics::Rectangle area = host.getClientArea();
-    area.x += marginWidth;
-    area.y += marginHeight;
-    area.width -= 2 * marginWidth;
-    area.height -= 2 * marginHeight;
+    const graphics::Rectangle client = host.getClientArea();
+    const graphics::Rectangle area(layout::clampToInt(int64_t{client.x} + marginWidth),
+                                   layout::clampToInt(int64_t{client.y} + marginHeight),
+                                   layout::clampToInt(client.width - 2 * int64_t{marginWidth}),
+                                   layout::clampToInt(client.height - 2 * int64_t{marginHeight}));
     for (layout::LayoutChild* child : host.getChildren()) {
         child->setBounds(area.x, area.y, area.width, area.height);
         child->setVisible(topControl && child->target() == topControl.get());

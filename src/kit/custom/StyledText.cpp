@@ -19,6 +19,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/internal/BidiUtil.h"
 #include "kit/kithelper/Runnable.h"
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
 #include "kit/widgets/Display.h"
@@ -38,10 +39,14 @@ public:
         if (owner_) owner_->handleTextChanging(e);
     }
     void textChanged(TextChangedEvent*) override {
-        if (owner_) owner_->handleTextChanged();
+        if (!owner_) return;
+        ++owner_->textGeneration_;
+        owner_->handleTextChanged();
     }
     void textSet(TextChangedEvent*) override {
-        if (owner_) owner_->handleTextSet();
+        if (!owner_) return;
+        ++owner_->textGeneration_;
+        owner_->handleTextSet();
     }
     void detach() { owner_ = nullptr; }
 
@@ -280,7 +285,8 @@ void StyledText::setSelection(const Point* point) {
 }
 
 void StyledText::setSelection(int start, int end) {
-    setSelectionRange(start, end - start);
+    // A length beyond int's range is cut by the range check like any other.
+    setSelectionRange(start, layout::clampToInt(int64_t{end} - start));
     showSelection();
 }
 
@@ -288,7 +294,7 @@ void StyledText::setSelectionRange(int start, int length) {
     checkWidget();
     const int count = content_->getCharCount();
     start = std::clamp(start, 0, count);
-    const int end = std::clamp(start + length, 0, count);
+    const int end = static_cast<int>(std::clamp<int64_t>(int64_t{start} + length, 0, count));
     length = end - start;
     if (isLineDelimiter(start) || isLineDelimiter(end)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     setSelection(start, length, false);
@@ -332,8 +338,12 @@ void StyledText::setSelection(int start, int length, bool sendEvent) {
     if (selection_.x == start && selection_.y == end &&
         ((!backward && selectionAnchor_ == start) || (backward && selectionAnchor_ == end)))
         return;
+    const unsigned generation = textGeneration_;
     clearSelection(sendEvent);
     if (isDisposed()) return;  // a Selection listener disposed the widget
+    // A Selection listener that changed the text placed caret and selection
+    // in the new text; the range asked for belongs to the old one.
+    if (textGeneration_ != generation) return;
     if (backward) {
         selectionAnchor_ = end;
         caretOffset_ = start;
@@ -385,9 +395,8 @@ std::string StyledText::getText() {
 std::string StyledText::getText(int start, int end) {
     checkWidget();
     // Both ends are inclusive: an end before the start is out of range, not
-    // an empty text.
-    if (end < start) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    checkRange(start, end - start + 1);
+    // an empty text. Compared before anything is added, so no end overflows.
+    if (start < 0 || end < start || end >= content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return content_->getTextRange(start, end - start + 1);
 }
 
@@ -466,8 +475,12 @@ int StyledText::deletionCaretAlignment(int start, int end) {
 void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const auto alive = keepAlive(this);  // Verify and Modify listeners may dispose the widget
     event->doit = true;
+    const unsigned verified = textGeneration_;
     sendEventRecord(KIT::Verify, Ref<widgets::Event>(event));
     if (!event->doit || isDisposed()) return;
+    // A Verify listener that changed the text itself leaves this change's
+    // range pointing into a text that is no longer there.
+    if (textGeneration_ != verified) return;
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     if (updateCaret && event->text.empty()) caretAlignment_ = deletionCaretAlignment(event->start, event->end);
@@ -475,11 +488,13 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     // is drawn once, as it stands at the end.
     const widgets::ScrollBar::DeferredDraw horizontalDraw(getHorizontalBar());
     const widgets::ScrollBar::DeferredDraw verticalDraw(getVerticalBar());
+    const unsigned before = textGeneration_;
     content_->replaceTextRange(event->start, replacedLength, event->text);
     // Selection listeners, told while the content announces the change, may
-    // have disposed the widget.
+    // have disposed the widget, or changed the text again: then the caret
+    // they left stays where it is.
     if (isDisposed()) return;
-    if (updateCaret) {
+    if (updateCaret && textGeneration_ - before <= 1) {
         setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
         if (isDisposed()) return;
         showCaret();
@@ -497,6 +512,8 @@ void StyledText::setText(std::string_view text) {
     event->text = std::string(text);
     sendEventRecord(KIT::Verify, event);
     if (!event->doit || isDisposed()) return;
+    // The whole text is replaced, as a Verify listener may have left it.
+    event->end = content_->getCharCount();
     Ref<StyledTextEvent> extended = extendedModifyEvent(0, event->end, event->text);
     content_->setText(event->text);
     sendAccessibleTextChanged(event.get());
@@ -545,19 +562,22 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
     return out;
 }
 
-void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
-                                  const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
+void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
     const int cutStart = start;  // the old styles cut out are those of the span given, before widening
-    int end = start + length;
-    if (start < 0 || start > end) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (start < 0 || length < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const int count = content_->getCharCount();
+    // A span beyond the text: with styles an index error; without, the
+    // content's answer for an offset it does not have (error 5), before
+    // anything changes. Compared before adding, so no end overflows.
+    if (start > count - length) KIT::error(styles ? KIT::ERROR_INDEX_OUT_OF_BOUNDS : KIT::ERROR_ARGUMENT_NOT_VALID);
+    int end = start + length;
     // The span of each style: from the ranges when given, else its own.
     const auto spanOf = [&](size_t i) {
         return ranges ? std::pair((*ranges)[2 * i], (*ranges)[2 * i + 1])
                       : std::pair((*styles)[i]->start, (*styles)[i]->length);
     };
     if (styles) {
-        if (end > count) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
         if (ranges && ranges->size() != 2 * styles->size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         int previousEnd = 0;
         bool variableHeight = false;
@@ -614,25 +634,25 @@ void StyledText::setStyleRange(Ref<StyleRange> range) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!range) {
-        setStyleRangesIn(0, 0, nullptr, nullptr, true);
+        setStyleRanges(0, 0, nullptr, nullptr, true);
     } else if (range->isUnstyled()) {
-        setStyleRangesIn(range->start, range->length, nullptr, nullptr, false);
+        setStyleRanges(range->start, range->length, nullptr, nullptr, false);
     } else {
         const std::vector<Ref<StyleRange>> one{range};
-        setStyleRangesIn(range->start, 0, nullptr, &one, false);
+        setStyleRanges(range->start, 0, nullptr, &one, false);
     }
 }
 
 void StyledText::setStyleRanges(const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, nullptr, &styles, true);
+    setStyleRanges(0, 0, nullptr, &styles, true);
 }
 
 void StyledText::setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, &ranges, &styles, true);
+    setStyleRanges(0, 0, &ranges, &styles, true);
 }
 
 void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
@@ -640,20 +660,35 @@ void StyledText::setStyleRanges(int start, int length, const std::vector<int>* r
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!ranges || !styles)
-        setStyleRangesIn(start, length, nullptr, nullptr, false);
+        setStyleRanges(start, length, nullptr, nullptr, false);
     else
-        setStyleRangesIn(start, length, ranges, styles, false);
+        setStyleRanges(start, length, ranges, styles, false);
 }
 
 void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(start, length, nullptr, &styles, false);
+    setStyleRanges(start, length, nullptr, &styles, false);
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges() {
     checkWidget();
     return getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(StyledTextRenderer::Spans spans) {
+    checkWidget();
+    return getStyleRanges(0, content_->getCharCount(), spans);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length) {
+    checkWidget();
+    return getStyleRanges(start, length, StyledTextRenderer::Spans::include);
+}
+
+std::vector<int> StyledText::getRanges() {
+    checkWidget();
+    return getRanges(0, content_->getCharCount());
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length, StyledTextRenderer::Spans spans) {

@@ -7,6 +7,8 @@
 // renderer's per-line heights around the top line.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -167,9 +169,16 @@ public:
     virtual void setStyleRanges(int start, int length, const std::vector<int>* ranges,
                                 const std::vector<Ref<StyleRange>>* styles);
     virtual void replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles);
+    // The styles of the whole text, each with its start and length.
     virtual std::vector<Ref<StyleRange>> getStyleRanges();
+    // The styles of the whole text; Spans::include fills each style's start and length.
+    virtual std::vector<Ref<StyleRange>> getStyleRanges(StyledTextRenderer::Spans spans);
+    // The styles meeting the range, each with its start and length; error 6 outside the text.
+    virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length);
     // Error 6 outside the text; Spans::include fills each style's start and length.
     virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, StyledTextRenderer::Spans spans);
+    // The (start, length) pairs of the styles of the whole text.
+    virtual std::vector<int> getRanges();
     // The (start, length) pairs of the styles meeting the range; error 6 outside the text.
     virtual std::vector<int> getRanges(int start, int length);
     // The style at `offset`, or null; error 5 outside the text.
@@ -407,6 +416,15 @@ private:
                               int lineOffset);
     void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style, Ref<Bullet> bullet,
                      int bulletIndex);
+    // Pixel positions and sums of line heights are kept within the text
+    // layout's extent (2^29 either way), so that adding a margin, a line or
+    // a scroll offset to one stays inside int; margins count up to
+    // MAX_MARGIN either way. Both are far beyond any display.
+    static constexpr int MAX_MARGIN = 1 << 24;
+    [[nodiscard]] static int extent(int64_t value) {
+        return static_cast<int>(
+            std::clamp<int64_t>(value, -graphics::TextLayout::MAX_EXTENT, graphics::TextLayout::MAX_EXTENT));
+    }
     enum class Bar { keep, adjust };  // whether a scroll moves the scroll bar too
     int getVerticalScrollOffset();
     int getAvailableHeightAbove(int height);
@@ -421,7 +439,7 @@ private:
     void scrollText(int srcY, int destY);
     void setScrollBars(bool vertical);
     void calculateScrollBars();
-    void calculateTopIndex(int delta);
+    void calculateTopIndex(int pixels);
     void claimBottomFreeSpace();
     void claimRightFreeSpace();
     void setVariableLineHeight();
@@ -492,16 +510,21 @@ private:
     void doLineEnd();
     void deleteRange(int start, int end);
     void installDefaultContent();
-    // Checks and stores styles (spans from `ranges` when given); with resetAll
-    // every old style goes, else those inside start .. start + length.
-    void setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
-                          const std::vector<Ref<StyleRange>>* styles, bool resetAll);
+    // The core of the public forms above: checks and stores styles (spans
+    // from `ranges` when given); with resetAll every old style goes, else
+    // those inside start .. start + length.
+    void setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                        const std::vector<Ref<StyleRange>>* styles, bool resetAll);
     Ref<StyledTextEvent> extendedModifyEvent(int start, int replacedLength, const std::string& newText);
     void checkRange(int start, int length);
 
     Ref<StyledTextContent> content_;
     Ref<StyledTextRenderer> renderer_;
     Ref<ContentAdapter> textChangeListener_;
+    // Counts the content's finished changes. Offsets worked out before an
+    // event belong to the text of then: when a listener changed the text
+    // meanwhile, the work that sent the event stops using them.
+    unsigned textGeneration_ = 0;
     int caretOffset_ = 0;
     int caretAlignment_ = 0;  // 0: after the previous character; 1: before the one at the offset
     graphics::Point selection_{0, 0};  // x = start, y = end

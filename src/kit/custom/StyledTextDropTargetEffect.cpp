@@ -1,5 +1,7 @@
 #include "kit/custom/StyledTextDropTargetEffect.h"
 
+#include <utility>
+
 #include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the dnd headers
 
 #include "kit/KIT.h"
@@ -34,9 +36,15 @@ void StyledTextDropTargetEffect::dragEnter(dnd::DropTargetEvent*) {
 
 void StyledTextDropTargetEffect::dragLeave(dnd::DropTargetEvent*) {
     StyledText* t = text();
-    if (currentOffset_ != -1) refreshCaret(t, currentOffset_, -1);
     t->removeListener(KIT::Paint, this);
     endScrollWait();
+    if (currentOffset_ != -1) refreshCaret(t, currentOffset_, -1);
+}
+
+// The text may have changed since the drop offset was found: an offset it no
+// longer has shows no caret.
+bool StyledTextDropTargetEffect::inText(StyledText* t, int offset) {
+    return offset >= 0 && offset <= t->getCharCount() && !t->isLineDelimiter(offset);
 }
 
 void StyledTextDropTargetEffect::dragOver(dnd::DropTargetEvent* event) {
@@ -81,22 +89,24 @@ void StyledTextDropTargetEffect::dragOver(dnd::DropTargetEvent* event) {
 
 void StyledTextDropTargetEffect::dropAccept(dnd::DropTargetEvent*) {
     if (currentOffset_ == -1) return;
-    text()->setSelection(currentOffset_);
-    currentOffset_ = -1;
+    const int offset = std::exchange(currentOffset_, -1);
+    if (inText(text(), offset)) text()->setSelection(offset);
 }
 
 void StyledTextDropTargetEffect::refreshCaret(StyledText* t, int oldOffset, int newOffset) {
     if (oldOffset == newOffset) return;
     for (const int offset : {oldOffset, newOffset}) {
-        if (offset == -1) continue;
+        // The widget drew itself anew when its text changed: a caret at an
+        // offset it no longer has is gone already.
+        if (!inText(t, offset)) continue;
         const Point location = t->getLocationAtOffset(offset);
         t->redrawArea(location.x, location.y, CARET_WIDTH, t->getLineHeight(offset), false);
     }
 }
 
 void StyledTextDropTargetEffect::handleEvent(widgets::Event* event) {
-    if (currentOffset_ == -1) return;
     StyledText* t = text();
+    if (!inText(t, currentOffset_)) return;
     const Point location = t->getLocationAtOffset(currentOffset_);
     graphics::GC* gc = event->gc.get();
     gc->setBackground(t->getDisplay()->getSystemColor(KIT::COLOR_BLACK).get());

@@ -38,6 +38,7 @@ public:
 private:
     StyledText* text() const;
     void endScrollWait();
+    static bool inText(StyledText* t, int offset);
 
     int currentOffset_ = -1;
     std::chrono::steady_clock::time_point scrollBeginTime_{};  // the epoch: not waiting

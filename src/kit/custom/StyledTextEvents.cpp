@@ -29,7 +29,7 @@ void StyledText::addLineStyleListener(LineStyleListener* listener) {
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (!isListening(StyledTextEvent::LineGetStyle)) {
         // Styles from listeners replace the stored ones.
-        setStyleRangesIn(0, 0, nullptr, nullptr, true);
+        setStyleRanges(0, 0, nullptr, nullptr, true);
         renderer_->clearLineStyle(0, content_->getLineCount());
     }
     addStyledListener(listener, {StyledTextEvent::LineGetStyle});

@@ -100,10 +100,14 @@ void StyledTextRenderer::setFont(Ref<Font> font, int tabs) {
         layout->dispose();
         disposeDerivedFonts();
     }
+    // A tab stop every `tabs` spaces: the width of one space times the count
+    // (blanks are laid side by side without kerning), so a count of any size
+    // costs one measurement.
     auto tabLayout = TextLayout::create(device_);
     tabLayout->setFont(regularFont_.get());
-    tabLayout->setText(std::string(static_cast<size_t>(std::max(0, tabs)), ' '));
-    tabWidth_ = tabLayout->getBounds().width;
+    tabLayout->setText(" ");
+    tabWidth_ = static_cast<int>(
+        std::min<int64_t>(int64_t{std::max(0, tabs)} * tabLayout->getBounds().width, TextLayout::MAX_EXTENT));
     tabLayout->dispose();
     if (styledText_) {
         const Ref<graphics::GC> gc = graphics::GC::create(styledText_);
@@ -201,7 +205,10 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         ranges = getRanges(lineOffset, lineLength);
         styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
     }
-    if (bullet && bullet->style->metrics) indent += bullet->style->metrics->width;
+    // An indent beyond the layout's extent counts as that much, as the layout takes it.
+    int64_t lineIndent = indent;
+    if (bullet && bullet->style->metrics) lineIndent += bullet->style->metrics->width;
+    indent = static_cast<int>(std::clamp<int64_t>(lineIndent, 0, TextLayout::MAX_EXTENT));
     layout->setFont(regularFont_.get());
     layout->setAscent(ascent_);
     layout->setDescent(descent_);
@@ -355,7 +362,7 @@ void StyledTextRenderer::calculate(int startLine, int count) {
 
 void StyledTextRenderer::recordLineSize(int lineIndex, TextLayout* layout, int hTrim) {
     const graphics::Rectangle bounds = layout->getBounds();
-    lineWidth_[static_cast<size_t>(lineIndex)] = bounds.width + hTrim;
+    lineWidth_[static_cast<size_t>(lineIndex)] = StyledText::extent(int64_t{bounds.width} + hTrim);
     lineHeight_[static_cast<size_t>(lineIndex)] = bounds.height;
 }
 
@@ -394,19 +401,19 @@ int StyledTextRenderer::estimatedHeight(int lineIndex) const {
     const int h = getLineHeight();
     const int wrapWidth = styledText_ ? styledText_->getWrapWidth() : -1;
     if (wrapWidth <= 0 || !content_) return h;
-    const long long length = static_cast<long long>(content_->getLine(lineIndex).size());
-    return h * static_cast<int>(length * averageCharWidth_ / wrapWidth + 1);
+    const int64_t length = static_cast<int64_t>(content_->getLine(lineIndex).size());
+    return StyledText::extent(h * (length * averageCharWidth_ / wrapWidth + 1));
 }
 
 int StyledTextRenderer::getHeight() const {
     const int h = getLineHeight();
-    if (!styledText_ || styledText_->fixedLineHeight_) return lineCount_ * h;
-    int height = 0;
+    if (!styledText_ || styledText_->fixedLineHeight_) return StyledText::extent(int64_t{lineCount_} * h);
+    int64_t height = 0;
     for (int i = 0; i < lineCount_; ++i) {
         const int measured = lineHeight_[static_cast<size_t>(i)];
         height += measured == -1 ? estimatedHeight(i) : measured;
     }
-    return height + styledText_->topMargin_ + styledText_->bottomMargin_;
+    return StyledText::extent(height + styledText_->topMargin_ + styledText_->bottomMargin_);
 }
 
 void StyledTextRenderer::textChanging(const TextChangingEvent* e) {

@@ -99,7 +99,7 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
     // objects embedded in it are left out; a line height of slack keeps glyphs that overhang their
     // advance (italics) drawn. A selection may reach the edge, so a selected line is drawn whole.
     const Rectangle bounds = layout->getBounds();
-    const bool textInClip = !unselected || paintX + bounds.x + bounds.width + height > gc->getClipping().x;
+    const bool textInClip = !unselected || int64_t{paintX} + bounds.x + bounds.width + height > gc->getClipping().x;
     if (unselected) {
         if (textInClip) layout->draw(gc, paintX, paintY);
     } else {

@@ -8,6 +8,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/ScrollBar.h"
 
@@ -22,9 +23,9 @@ using graphics::TextLayout;
 int StyledText::getVerticalScrollOffset() {
     if (verticalScrollOffset_ == -1) {
         renderer_->calculate(0, topIndex_);
-        int height = 0;
+        int64_t height = 0;
         for (int i = 0; i < topIndex_; ++i) height += renderer_->getLineHeightAt(i);
-        verticalScrollOffset_ = height - topIndexY_;
+        verticalScrollOffset_ = extent(height - topIndexY_);
     }
     return verticalScrollOffset_;
 }
@@ -33,28 +34,30 @@ int StyledText::getLinePixel(int lineIndex) {
     checkWidget();
     const int lineCount = content_->getLineCount();
     lineIndex = std::clamp(lineIndex, 0, lineCount);
-    if (fixedLineHeight_) return lineIndex * renderer_->getLineHeight() - getVerticalScrollOffset() + topMargin_;
+    if (fixedLineHeight_)
+        return extent(int64_t{lineIndex} * renderer_->getLineHeight() - getVerticalScrollOffset() + topMargin_);
     if (lineIndex == topIndex_) return topIndexY_ + topMargin_;
-    int height = topIndexY_;
+    int64_t height = topIndexY_;
     if (lineIndex > topIndex_) {
         for (int i = topIndex_; i < lineIndex; ++i) height += renderer_->getLineHeightAt(i);
     } else {
         for (int i = topIndex_ - 1; i >= lineIndex; --i) height -= renderer_->getLineHeightAt(i);
     }
-    return height + topMargin_;
+    return extent(height + topMargin_);
 }
 
-int StyledText::getLineIndex(int y) {
+int StyledText::getLineIndex(int clientY) {
     checkWidget();
-    y -= topMargin_;
+    // In 64 bits: any y is asked for.
+    int64_t y = int64_t{clientY} - topMargin_;
     const int lineCount = content_->getLineCount();
     if (fixedLineHeight_) {
         const int lineHeight = renderer_->getLineHeight();
         // A font without height puts everything on the first line.
         if (lineHeight <= 0) return 0;
-        const int offset = y + getVerticalScrollOffset();
-        const int line = offset < 0 ? -1 - (-offset - 1) / lineHeight : offset / lineHeight;  // floor
-        return std::clamp(line, 0, lineCount - 1);
+        const int64_t offset = y + getVerticalScrollOffset();
+        const int64_t line = offset < 0 ? -1 - (-offset - 1) / lineHeight : offset / lineHeight;  // floor
+        return static_cast<int>(std::clamp<int64_t>(line, 0, lineCount - 1));
     }
     y -= topIndexY_;
     int line = topIndex_;
@@ -132,7 +135,8 @@ int StyledText::getBottomIndex() {
         const int lineHeight = renderer_->getLineHeight();
         int n = 1;
         if (lineHeight != 0)
-            n = (clientAreaHeight_ - (topIndex_ * lineHeight - getVerticalScrollOffset())) / lineHeight;
+            n = static_cast<int>((clientAreaHeight_ - (int64_t{topIndex_} * lineHeight - getVerticalScrollOffset())) /
+                                 lineHeight);
         return std::min(lineCount - 1, topIndex_ + std::max(0, n - 1));
     }
     const int clientBottom = clientAreaHeight_ - bottomMargin_;
@@ -155,14 +159,14 @@ int StyledText::getFullyVisibleLineCount() {
 }
 
 int StyledText::getAvailableHeightAbove(int height) {
-    int maxHeight = verticalScrollOffset_;
+    int64_t maxHeight = verticalScrollOffset_;
     if (maxHeight == -1) {
         int line = topIndex_ - 1;
         maxHeight = -topIndexY_;
         if (topIndexY_ > 0) maxHeight += renderer_->getLineHeightAt(line--);
         while (height > maxHeight && line >= 0) maxHeight += renderer_->getLineHeightAt(line--);
     }
-    return std::min(height, maxHeight);
+    return static_cast<int>(std::min<int64_t>(height, maxHeight));
 }
 
 int StyledText::getAvailableHeightBelow(int height) {
@@ -170,11 +174,11 @@ int StyledText::getAvailableHeightBelow(int height) {
     const int topY = getLinePixel(partialBottomIndex);
     const int lineHeight = renderer_->getLineHeightAt(partialBottomIndex);
     // The part of that line below the text area, which ends above the bottom margin.
-    int available = std::max(0, topY + lineHeight - (clientAreaHeight_ - bottomMargin_));
+    int64_t available = std::max(0, topY + lineHeight - (clientAreaHeight_ - bottomMargin_));
     const int lineCount = content_->getLineCount();
     int line = partialBottomIndex + 1;
     while (available < height && line < lineCount) available += renderer_->getLineHeightAt(line++);
-    return std::min(height, available);
+    return static_cast<int>(std::min<int64_t>(height, available));
 }
 
 // ---- Hit testing ---------------------------------------------------------------------
@@ -186,7 +190,7 @@ int StyledText::getOffsetAtPoint(int x, int y) {
 
 int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
     const LineLayout layout(*renderer_, lineIndex);
-    x += horizontalScrollOffset_ - leftMargin_;
+    x = extent(int64_t{x} + horizontalScrollOffset_ - leftMargin_);
     std::vector<int> trailing(1, 0);
     int offset = layout->getOffset(x, y, &trailing);
     caretAlignment_ = 1;
@@ -203,7 +207,8 @@ int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
             const std::string lineText = layout->getText();
             const int length = static_cast<int>(lineText.size());
             const int level = getDirectionLevel(layout.get(), lineText, std::min(offset, std::max(0, length - 1)));
-            const int nextLevel = next < length ? layout->getLevel(next) : level;
+            // At the line's end this is the line's own direction.
+            const int nextLevel = layout->getLevel(next);
             caretAlignment_ = (level & 1) != (nextLevel & 1) ? 0 : 1;
         }
         offset = next;
@@ -212,16 +217,16 @@ int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
 }
 
 int StyledText::getOffsetAtPoint(int x, int y, std::vector<int>* trailing, bool inTextOnly) {
-    if (inTextOnly && y + getVerticalScrollOffset() < 0) return -1;
-    if (x + horizontalScrollOffset_ < 0) return -1;
+    if (inTextOnly && int64_t{y} + getVerticalScrollOffset() < 0) return -1;
+    if (int64_t{x} + horizontalScrollOffset_ < 0) return -1;
     const int bottomIndex = getPartialBottomIndex();
     const int height = getLinePixel(bottomIndex + 1);
     if (inTextOnly && y > height) return -1;
     const int lineIndex = getLineIndex(y);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const LineLayout layout(*renderer_, lineIndex);
-    x += horizontalScrollOffset_ - leftMargin_;
-    y -= getLinePixel(lineIndex);
+    x = extent(int64_t{x} + horizontalScrollOffset_ - leftMargin_);
+    y = extent(int64_t{y} - getLinePixel(lineIndex));
     int offset = layout->getOffset(x, y, trailing);
     Rectangle rect = layout->getLineBounds(layout->getLineIndex(offset));
     if (inTextOnly && !(rect.x <= x && x <= rect.x + rect.width)) return -1;
@@ -253,7 +258,7 @@ Rectangle StyledText::getTextBounds(int start, int end) {
     int left = INT_MAX;
     int right = 0;
     int top = 0;
-    int bottom = 0;
+    int64_t bottom = 0;
     for (int i = lineStart; i <= lineEnd; ++i) {
         const int lineOffset = content_->getOffsetAtLine(i);
         const LineLayout layout(*renderer_, i);
@@ -272,7 +277,7 @@ Rectangle StyledText::getTextBounds(int start, int end) {
         bottom += rect.height;
     }
     if (left == INT_MAX) left = 0;
-    return Rectangle(left + leftMargin_ - horizontalScrollOffset_, top, right - left, bottom);
+    return Rectangle(left + leftMargin_ - horizontalScrollOffset_, top, right - left, extent(bottom));
 }
 
 int StyledText::getBaseline() {
@@ -399,7 +404,7 @@ void StyledText::scrollText(int srcY, int destY) {
     if (srcY < topMargin_ || destY < topMargin_) Canvas::redrawArea(0, 0, clientAreaWidth_, topMargin_, false);
 }
 
-void StyledText::calculateTopIndex(int delta) {
+void StyledText::calculateTopIndex(int pixels) {
     const int oldTopIndex = topIndex_;
     const int oldTopIndexY = topIndexY_;
     const int lineCount = content_->getLineCount();
@@ -418,6 +423,7 @@ void StyledText::calculateTopIndex(int delta) {
         }
     } else {
         const int visibleHeight = clientAreaHeight_ - topMargin_ - bottomMargin_;
+        int64_t delta = pixels;
         if (delta >= 0) {
             delta -= topIndexY_;
             int index = topIndex_;
@@ -427,10 +433,10 @@ void StyledText::calculateTopIndex(int delta) {
             }
             if (index < lineCount && -delta + renderer_->getLineHeightAt(index) <= visibleHeight) {
                 topIndex_ = index;
-                topIndexY_ = -delta;
+                topIndexY_ = extent(-delta);
             } else {
                 topIndex_ = index - 1;
-                topIndexY_ = -renderer_->getLineHeightAt(topIndex_) - delta;
+                topIndexY_ = extent(-renderer_->getLineHeightAt(topIndex_) - delta);
             }
         } else {
             delta -= topIndexY_;
@@ -443,10 +449,10 @@ void StyledText::calculateTopIndex(int delta) {
             }
             if (index == 0 || -delta + renderer_->getLineHeightAt(index) <= visibleHeight) {
                 topIndex_ = index;
-                topIndexY_ = -delta;
+                topIndexY_ = extent(-delta);
             } else {
                 topIndex_ = index - 1;
-                topIndexY_ = -renderer_->getLineHeightAt(topIndex_) - delta;
+                topIndexY_ = extent(-renderer_->getLineHeightAt(topIndex_) - delta);
             }
         }
     }
@@ -461,8 +467,10 @@ void StyledText::calculateTopIndex(int delta) {
 }
 
 void StyledText::setScrollBars(bool vertical) {
-    const auto apply = [](widgets::ScrollBar* bar, int content, int page) {
-        if (content > page) {
+    // The content (which counts the margins) is compared with the client
+    // area; a page is what the text area shows.
+    const auto apply = [](widgets::ScrollBar* bar, int content, int client, int page) {
+        if (content > client) {
             bar->setMaximum(content);
             bar->setThumb(page);
             bar->setPageIncrement(page);
@@ -472,9 +480,10 @@ void StyledText::setScrollBars(bool vertical) {
         }
     };
     if (vertical || !fixedLineHeight_)
-        if (widgets::ScrollBar* bar = getVerticalBar()) apply(bar, renderer_->getHeight(), clientAreaHeight_);
+        if (widgets::ScrollBar* bar = getVerticalBar())
+            apply(bar, renderer_->getHeight(), clientAreaHeight_, clientAreaHeight_);
     if (widgets::ScrollBar* bar = getHorizontalBar(); bar && bar->getVisible())
-        apply(bar, renderer_->getWidth(), clientAreaWidth_ - leftMargin_ - rightMargin_);
+        apply(bar, renderer_->getWidth(), clientAreaWidth_, clientAreaWidth_ - leftMargin_ - rightMargin_);
 }
 
 void StyledText::calculateScrollBars() {
@@ -521,14 +530,16 @@ void StyledText::claimBottomFreeSpace() {
     if (fixedLineHeight_) {
         const int lineHeight = renderer_->getLineHeight();
         const int visibleHeight = clientAreaHeight_ - topMargin_ - bottomMargin_;
-        const int newVerticalOffset = std::max(0, content_->getLineCount() * lineHeight - visibleHeight);
+        const int newVerticalOffset =
+            extent(std::max<int64_t>(0, int64_t{content_->getLineCount()} * lineHeight - visibleHeight));
         if (newVerticalOffset < getVerticalScrollOffset())
             scrollVertical(newVerticalOffset - getVerticalScrollOffset(), Bar::adjust);
     } else {
+        // The last line belongs at the text area's bottom, above the bottom margin.
         const int bottomIndex = getPartialBottomIndex();
         const int height = getLinePixel(bottomIndex + 1);
-        if (clientAreaHeight_ > height)
-            scrollVertical(-getAvailableHeightAbove(clientAreaHeight_ - height), Bar::adjust);
+        const int textBottom = clientAreaHeight_ - bottomMargin_;
+        if (textBottom > height) scrollVertical(-getAvailableHeightAbove(textBottom - height), Bar::adjust);
     }
 }
 
@@ -566,7 +577,7 @@ void StyledText::setTopPixel(int pixel) {
     const int height = clientAreaHeight_ - topMargin_ - bottomMargin_;
     const int verticalOffset = getVerticalScrollOffset();
     if (fixedLineHeight_) {
-        const int maxTopPixel = std::max(0, lineCount * getVerticalIncrement() - height);
+        const int maxTopPixel = extent(std::max<int64_t>(0, int64_t{lineCount} * getVerticalIncrement() - height));
         pixel = std::min(pixel, maxTopPixel);
         pixel -= verticalOffset;
     } else {
@@ -579,7 +590,7 @@ void StyledText::setTopPixel(int pixel) {
 void StyledText::setHorizontalIndex(int index) {
     checkWidget();
     if (content_->getCharCount() == 0) return;
-    setHorizontalPixel(std::max(0, index) * getHorizontalIncrement());
+    setHorizontalPixel(layout::clampToInt(int64_t{std::max(0, index)} * getHorizontalIncrement()));
 }
 
 void StyledText::setHorizontalPixel(int pixel) {
@@ -595,11 +606,11 @@ void StyledText::setHorizontalPixel(int pixel) {
 void StyledText::scroll(int destX, int destY, int x, int y, int width, int height, bool all) {
     Canvas::scroll(destX, destY, x, y, width, height, false);
     if (all) {
-        const int deltaX = destX - x;
-        const int deltaY = destY - y;
+        const int64_t deltaX = int64_t{destX} - x;
+        const int64_t deltaY = int64_t{destY} - y;
         for (const Ref<widgets::Control>& child : getChildren()) {
             const Rectangle rect = child->getBounds();
-            child->setLocation(rect.x + deltaX, rect.y + deltaY);
+            child->setLocation(layout::clampToInt(rect.x + deltaX), layout::clampToInt(rect.y + deltaY));
         }
     }
 }
@@ -609,8 +620,9 @@ void StyledText::scroll(int destX, int destY, int x, int y, int width, int heigh
 Point StyledText::computeSize(int wHint, int hHint, bool) {
     checkWidget();
     const int lines = isSingleLine() ? 1 : content_->getLineCount();
-    int width = 0;
-    int height = 0;
+    // In 64 bits: hints and margins may be as large as int goes.
+    int64_t width = 0;
+    int64_t height = 0;
     if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
         const int maxHeight = getDisplay()->getClientArea().height;
         for (int line = 0; line < lines; ++line) {
@@ -619,21 +631,23 @@ Point StyledText::computeSize(int wHint, int hHint, bool) {
             if (wordWrap_) layout->setWidth(wHint == 0 ? 1 : wHint);
             const Rectangle bounds = layout->getBounds();
             height += bounds.height;
-            width = std::max(width, bounds.width);
+            width = std::max<int64_t>(width, bounds.width);
             layout->setWidth(wrapWidth);
             // Long texts are not laid out in full for a size query.
             if (fixedLineHeight_ && height > maxHeight) break;
         }
-        if (fixedLineHeight_) height = lines * renderer_->getLineHeight();
+        if (fixedLineHeight_) height = int64_t{lines} * renderer_->getLineHeight();
     }
     // An empty widget still asks for some room.
     if (width == 0) width = 64;
     if (height == 0) height = 64;
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    const Rectangle trim =
-        computeTrim(0, 0, width + leftMargin_ + rightMargin_ + getCaretWidth(), height + topMargin_ + bottomMargin_);
-    return Point(trim.width, trim.height);
+    // What the trim adds to a size does not depend on it: taken for nothing,
+    // and added here, where the sum stops at the largest int.
+    const Rectangle trim = computeTrim(0, 0, 0, 0);
+    return Point(layout::clampToInt(width + leftMargin_ + rightMargin_ + getCaretWidth() + trim.width),
+                 layout::clampToInt(height + topMargin_ + bottomMargin_ + trim.height));
 }
 
 void StyledText::handleResize(widgets::Event*) {
@@ -717,7 +731,7 @@ void StyledText::redrawArea(int x, int y, int width, int height, bool all) {
     Canvas::redrawArea(x, y, width, height, all);
     if (height > 0 && renderer_) {
         const int firstLine = getLineIndex(y);
-        const int lastLine = getLineIndex(y + height);
+        const int lastLine = getLineIndex(layout::clampToInt(int64_t{y} + height));
         resetCache(firstLine, lastLine - firstLine + 1);
     }
 }
@@ -809,8 +823,8 @@ void StyledText::internalRedrawRange(int start, int length) {
 
 void StyledText::redrawRange(int start, int length, bool) {
     checkWidget();
+    checkRange(start, length);
     const int end = start + length;
-    if (start < 0 || length < 0 || end > content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const int firstLine = content_->getLineAtOffset(start);
     const int lastLine = content_->getLineAtOffset(end);
     resetCache(firstLine, lastLine - firstLine + 1);
@@ -820,9 +834,10 @@ void StyledText::redrawRange(int start, int length, bool) {
 void StyledText::redrawLines(int startLine, int lineCount) {
     const int partialBottom = getPartialBottomIndex();
     const int partialTop = getPartialTopIndex();
-    if (startLine > partialBottom || startLine + lineCount - 1 < partialTop) return;
+    const int64_t lastLine = int64_t{startLine} + lineCount - 1;
+    if (startLine > partialBottom || lastLine < partialTop) return;
     const int first = std::max(startLine, partialTop);
-    const int last = std::min(startLine + lineCount - 1, partialBottom);
+    const int last = static_cast<int>(std::min<int64_t>(lastLine, partialBottom));
     const int top = getLinePixel(first);
     const int bottom = getLinePixel(last + 1);
     Canvas::redrawArea(leftMargin_, top, clientAreaWidth_ - leftMargin_ - rightMargin_, bottom - top, true);
@@ -882,7 +897,7 @@ void StyledText::setFont(graphics::Font* font) {
         if (lineHeight != oldLineHeight && oldLineHeight > 0) {
             // The same line stays on top.
             const int offset = getVerticalScrollOffset();
-            scrollVertical(offset * lineHeight / oldLineHeight - offset, Bar::adjust);
+            scrollVertical(extent(int64_t{offset} * lineHeight / oldLineHeight - offset), Bar::adjust);
         }
     }
     resetCache(0, content_->getLineCount());
@@ -921,10 +936,12 @@ void StyledText::setLineSpacing(int spacing) {
 
 void StyledText::setMargins(int left, int top, int right, int bottom) {
     checkWidget();
-    leftMargin_ = left;
-    topMargin_ = top;
-    rightMargin_ = right;
-    bottomMargin_ = bottom;
+    // A margin counts up to MAX_MARGIN either way.
+    const auto margin = [](int value) { return std::clamp(value, -MAX_MARGIN, MAX_MARGIN); };
+    leftMargin_ = margin(left);
+    topMargin_ = margin(top);
+    rightMargin_ = margin(right);
+    bottomMargin_ = margin(bottom);
     setCaretLocation();
 }
 

@@ -56,7 +56,8 @@ public:
     std::vector<Ref<ImageLoaderListener>> listeners;
 
 private:
-    static void closeQuietly(kithelper::InputStream& stream) noexcept;
+    // Closes a stream that was read; a failure to close it is ignored.
+    static void closeInput(kithelper::InputStream& stream) noexcept;
 };
 
 }  // namespace kit::graphics

@@ -30,13 +30,13 @@ std::vector<Ref<ImageData>> ImageLoader::load(const std::string& fileName) {
     try {
         stream = make<kithelper::FileInputStream>(fileName);
         std::vector<Ref<ImageData>> images = load(stream);
-        closeQuietly(*stream);
+        closeInput(*stream);
         return images;
     } catch (const kithelper::IOException& e) {
-        if (stream) closeQuietly(*stream);
+        if (stream) closeInput(*stream);
         KIT::errorWithCause(KIT::ERROR_IO, &e);
     } catch (...) {
-        if (stream) closeQuietly(*stream);
+        if (stream) closeInput(*stream);
         throw;
     }
 }
@@ -77,7 +77,7 @@ void ImageLoader::save(const std::string& fileName, int format) {
     }
 }
 
-void ImageLoader::closeQuietly(kithelper::InputStream& stream) noexcept {
+void ImageLoader::closeInput(kithelper::InputStream& stream) noexcept {
     try {
         stream.close();
     } catch (...) {

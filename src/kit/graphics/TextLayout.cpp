@@ -141,6 +141,13 @@ IMLangFontLink2* TextLayout::fontLink() const {
     return mLangFontLink2.get();
 }
 
+int TextLayout::extent(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, -MAX_EXTENT, MAX_EXTENT)); }
+
+int TextLayout::lineHeightOf(size_t line) const {
+    // Heights that stopped at MAX_EXTENT can leave less than the spacing.
+    return std::max(0, lineY[line + 1] - lineY[line] - usedSpacing());
+}
+
 void TextLayout::checkLayout() const {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
 }

@@ -21,6 +21,8 @@
 #include <usp10.h>
 #include <mlang.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,13 @@ class GC;
 
 class TextLayout : public Resource {
 public:
+    // The largest length or position the layout works with, in pixels (2^29):
+    // an indent, spacing, ascent, descent, rise or glyph metrics beyond it
+    // count as this much, and widths and heights that add up beyond it stop
+    // there. It is far beyond any device, and a few such values added to one
+    // another, as the layout's users do, stay inside int.
+    static constexpr int MAX_EXTENT = 1 << 29;
+
     // One entry of the style list, and one run of the computed layout. A run
     // owns its shaping buffers, its script cache and its fallback font.
     class StyleItem : public Object {
@@ -182,6 +191,17 @@ protected:
     void destroy() override;
 
 private:
+    // `value` brought into -MAX_EXTENT .. MAX_EXTENT.
+    static int extent(int64_t value);
+    // The settings as the geometry takes them (see MAX_EXTENT).
+    int usedIndent() const { return std::min(indent, MAX_EXTENT); }
+    int usedSpacing() const { return std::min(lineSpacing, MAX_EXTENT); }
+    int usedAscent() const { return std::min(ascent, MAX_EXTENT); }
+    int usedDescent() const { return std::min(descent, MAX_EXTENT); }
+    // A line's height without the spacing below it.
+    int lineHeightOf(size_t line) const;
+    // The run's glyph metrics width, when it has glyph metrics.
+    static int metricsWidth(const StyleItem& run) { return extent(run.style->metrics->width); }
     void checkLayout() const;
     void freeRuns();
     bool segmentsUnused() const;

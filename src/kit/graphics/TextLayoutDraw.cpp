@@ -1,6 +1,7 @@
 // Text layout: drawing through a graphics context, in GDI or, for alpha,
 // patterns and mirrored transforms, as GDI+ paths of the glyph outlines.
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "kit/graphics/Device.h"
@@ -363,12 +364,22 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
     for (int line = 0; line < lines; ++line) {
         const size_t l = static_cast<size_t>(line);
         const auto& lineRuns = runs[l];
-        const int lineX = x + getLineIndent(line);
-        const int drawY = y + lineY[l];
-        const int lineHeight = lineY[l + 1] - lineY[l] - lineSpacing;
-        DrawLine frame{lineRuns, lineX, drawY, lineHeight, std::max(0, ascent), 0};
+        // In 64 bits: a layout drawn far off the drawable (x or y near the
+        // end of int) has lines that show nothing; those are passed over, so
+        // every position worked out below lies near the clip.
+        const int64_t lineX = int64_t{x} + getLineIndent(line);
+        const int64_t drawY = int64_t{y} + lineY[l];
+        const int lineHeight = lineHeightOf(l);
+        if (drawY >= int64_t{st.clip.y} + st.clip.height || drawY + lineHeight <= st.clip.y) continue;
+        if (int64_t{st.clip.x} + st.clip.width < lineX) continue;
+        DrawLine frame{lineRuns,
+                       static_cast<int>(std::max<int64_t>(lineX, INT_MIN)),
+                       static_cast<int>(drawY),
+                       lineHeight,
+                       std::max(0, usedAscent()),
+                       0};
         drawLineEndSelection(st, line, frame);
-        if (st.clip.x + st.clip.width < lineX || lineX + lineWidth[l] < st.clip.x) continue;
+        if (lineX + lineWidth[l] < st.clip.x) continue;
         for (const auto& run : lineRuns) {
             frame.baseline = std::max(frame.baseline, run->ascent);
             frame.underlinePos = std::min(frame.underlinePos, run->underlinePos);

@@ -27,7 +27,8 @@ Point TextLayout::getLocation(int offset, bool trailing) {
     offset = translateOffset(offset);
     const int line = lineOf(offset);
     const size_t l = static_cast<size_t>(line);
-    if (offset == static_cast<int>(segmentsText.size())) return Point(getLineIndent(line) + lineWidth[l], lineY[l]);
+    if (offset == static_cast<int>(segmentsText.size()))
+        return Point(extent(int64_t{getLineIndent(line)} + lineWidth[l]), lineY[l]);
     int low = -1, high = static_cast<int>(allRuns.size());
     while (high - low > 1) {
         const int index = (high + low) / 2;
@@ -41,7 +42,7 @@ Point TextLayout::getLocation(int offset, bool trailing) {
             if (run.style && run.style->metrics) {
                 const int position =
                     narrowToWide[static_cast<size_t>(offset)] - narrowToWide[static_cast<size_t>(run.start)];
-                width = (position + (trailing ? 1 : 0)) * run.style->metrics->width;
+                width = extent(int64_t{position + (trailing ? 1 : 0)} * metricsWidth(run));
             } else if (run.tab) {
                 width = trailing ? run.width : 0;
             } else {
@@ -49,7 +50,7 @@ Point TextLayout::getLocation(int offset, bool trailing) {
                     narrowToWide[static_cast<size_t>(offset)] - narrowToWide[static_cast<size_t>(run.start)];
                 width = cpToX(run, position, trailing);
             }
-            return Point(run.x + width, lineY[l]);
+            return Point(extent(int64_t{run.x} + width), lineY[l]);
         }
     }
     return Point(0, 0);
@@ -80,8 +81,8 @@ int TextLayout::getOffset(int x, int y, std::vector<int>* trailing) {
                 if (trailing) (*trailing)[0] = 0;
                 return untranslateOffset(run.start);
             }
-            if (run.style && run.style->metrics && run.style->metrics->width > 0) {
-                const int w = run.style->metrics->width;
+            if (run.style && run.style->metrics && metricsWidth(run) > 0) {
+                const int w = metricsWidth(run);
                 if (trailing) (*trailing)[0] = xRun % w >= w / 2 ? 1 : 0;
                 // A script that makes more glyphs than characters widens the
                 // run past its last character: hits there land on that one.
@@ -134,7 +135,7 @@ Rectangle TextLayout::getBoundsOfRange(int start, int end) {
         const int runEnd = run.start + run.length;
         if (runEnd <= start) continue;
         if (run.start > end) break;
-        int runLead = run.x, runTrail = run.x + run.width;
+        int runLead = run.x, runTrail = extent(int64_t{run.x} + run.width);
         const bool sameDirection = static_cast<bool>(run.analysis.fRTL) == rtl;
         auto position = [&](int o) {
             return narrowToWide[static_cast<size_t>(o)] - narrowToWide[static_cast<size_t>(run.start)];
@@ -142,37 +143,37 @@ Rectangle TextLayout::getBoundsOfRange(int start, int end) {
         if (run.start <= start && start < runEnd) {
             int cx;
             if (run.style && run.style->metrics)
-                cx = run.style->metrics->width * position(start);
+                cx = extent(int64_t{metricsWidth(run)} * position(start));
             else if (run.tab)
                 cx = 0;
             else
                 cx = cpToX(run, position(start), false);
             if (sameDirection)
-                runLead = run.x + cx;
+                runLead = extent(int64_t{run.x} + cx);
             else
-                runTrail = run.x + cx;
+                runTrail = extent(int64_t{run.x} + cx);
         }
         if (run.start <= end && end < runEnd) {
             int cx;
             if (run.style && run.style->metrics)
-                cx = run.style->metrics->width * (position(end) + 1);
+                cx = extent(int64_t{metricsWidth(run)} * (position(end) + 1));
             else if (run.tab)
                 cx = run.width;
             else
                 cx = cpToX(run, position(end), true);
             if (sameDirection)
-                runTrail = run.x + cx;
+                runTrail = extent(int64_t{run.x} + cx);
             else
-                runLead = run.x + cx;
+                runLead = extent(int64_t{run.x} + cx);
         }
         const size_t line = static_cast<size_t>(lineOf(run.start));
         left = std::min({left, runLead, runTrail});
         right = std::max({right, runTrail, runLead});
         top = std::min(top, lineY[line]);
-        bottom = std::max(bottom, lineY[line + 1] - lineSpacing);
+        bottom = std::max(bottom, lineY[line] + lineHeightOf(line));
     }
     if (left > right) return Rectangle(0, 0, 0, 0);
-    return Rectangle(left, top, right - left, bottom - top);
+    return Rectangle(left, top, extent(int64_t{right} - left), bottom - top);
 }
 
 int TextLayout::getLevel(int offset) {

@@ -58,7 +58,7 @@ void TextLayout::computeRuns(GC* gc) {
         SelectObject(memDc.get(), getItemFont(*allRuns[i]));
         shape(memDc.get(), *allRuns[i]);
     }
-    int lineWidth = indent, lineStart = 0, lineCount = 1;
+    int lineWidth = usedIndent(), lineStart = 0, lineCount = 1;
     for (size_t i = 0; i + 1 < allRuns.size(); ++i) {
         StyleItem* run = allRuns[i].get();
         if (run->length == 1) {
@@ -68,13 +68,17 @@ void TextLayout::computeRuns(GC* gc) {
                 if (!tabs.empty()) {
                     auto stop = std::find_if(tabs.begin(), tabs.end(), [&](int t) { return t > lineWidth; });
                     if (stop != tabs.end()) {
-                        run->width = *stop - lineWidth;
+                        run->width = extent(int64_t{*stop} - lineWidth);
                     } else {
-                        int tabX = tabs.back();
-                        const int step = tabs.size() > 1 ? tabs.back() - tabs[tabs.size() - 2] : tabs.back();
+                        // Past the last stop the stops repeat at the last
+                        // distance: the first one beyond the line, counted
+                        // in one step however far it lies.
+                        int64_t tabX = tabs.back();
+                        const int64_t step =
+                            tabs.size() > 1 ? tabX - tabs[tabs.size() - 2] : static_cast<int64_t>(tabs.back());
                         if (step > 0) {
-                            while (tabX <= lineWidth) tabX += step;
-                            run->width = tabX - lineWidth;
+                            if (tabX <= lineWidth) tabX += ((lineWidth - tabX) / step + 1) * step;
+                            run->width = extent(tabX - lineWidth);
                         }
                     }
                 }
@@ -91,14 +95,14 @@ void TextLayout::computeRuns(GC* gc) {
                 }
             }
         }
-        if (wrapWidth != -1 && lineWidth + run->width > wrapWidth && !run->tab) {
+        if (wrapWidth != -1 && int64_t{lineWidth} + run->width > wrapWidth && !run->tab) {
             breakOverflow(memDc.get(), i, lineStart, lineWidth);
             run = allRuns[i].get();
         }
-        lineWidth += run->width;
+        lineWidth = extent(int64_t{lineWidth} + run->width);
         if (run->lineBreak) {
             lineStart = static_cast<int>(i) + 1;
-            lineWidth = run->softBreak ? 0 : indent;
+            lineWidth = run->softBreak ? 0 : usedIndent();
             ++lineCount;
         }
     }
@@ -258,7 +262,7 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
     lineY.assign(static_cast<size_t>(lineCount) + 1, 0);
     lineWidth.assign(static_cast<size_t>(lineCount), 0);
     int lineRunCount = 0, line = 0;
-    int ascentMax = std::max(0, ascent), descentMax = std::max(0, descent);
+    int ascentMax = std::max(0, usedAscent()), descentMax = std::max(0, usedDescent());
     std::vector<Ref<StyleItem>> lineRuns;
     for (size_t i = 0; i < allRuns.size(); ++i) {
         StyleItem& run = *allRuns[i];
@@ -277,8 +281,9 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
         descentMax = std::max(descentMax, run.descent);
         if (!run.lineBreak && !last) continue;
         if (line >= lineCount) break;  // defensive: the pass counted the lines
-        int width = 0;
-        for (const auto& r : lineRuns) width += r->width;
+        int64_t lineRunsWidth = 0;
+        for (const auto& r : lineRuns) lineRunsWidth += r->width;
+        int width = extent(lineRunsWidth);
         StyleItem& lastRun = *lineRuns.back();
         if (justify && wrapWidth != -1 && lastRun.softBreak && width > 0) {
             bool hardBefore = line == 0;
@@ -286,12 +291,12 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
                 const StyleItem& prevEnd = *runs[static_cast<size_t>(line - 1)].back();
                 hardBefore = prevEnd.lineBreak && !prevEnd.softBreak;
             }
-            const int lineIndent = hardBefore ? indent : 0;
+            const int lineIndent = hardBefore ? usedIndent() : 0;
             const int fill = wrapWidth - lineIndent;
             // Justification stretches: a line already wider than its room (a
             // character that fits on no line) keeps its width, as its glyphs do.
             if (width < fill) {
-                int newLineWidth = 0;
+                int64_t newLineWidth = 0;
                 for (const auto& r : lineRuns) {
                     const int oldWidth = r->width;
                     const int newWidth = static_cast<int>(static_cast<long long>(oldWidth) * fill / width);
@@ -303,7 +308,7 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
                     }
                     newLineWidth += r->width;
                 }
-                width = newLineWidth;
+                width = extent(newLineWidth);
             }
         }
         lineWidth[static_cast<size_t>(line)] = width;
@@ -318,15 +323,16 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
         int x = getLineIndent(line);
         for (const auto& r : visual) {
             r->x = x;
-            x += r->width;
+            x = extent(int64_t{x} + r->width);
         }
-        lineY[static_cast<size_t>(line) + 1] = lineY[static_cast<size_t>(line)] + ascentMax + descentMax + lineSpacing;
+        lineY[static_cast<size_t>(line) + 1] =
+            extent(int64_t{lineY[static_cast<size_t>(line)]} + ascentMax + descentMax + usedSpacing());
         lineOffset[static_cast<size_t>(line) + 1] = endOffset;
         ++line;
         lineRuns.clear();
         lineRunCount = 0;
-        ascentMax = std::max(0, ascent);
-        descentMax = std::max(0, descent);
+        ascentMax = std::max(0, usedAscent());
+        descentMax = std::max(0, usedDescent());
     }
     // Every line the pass counted ends at a break run or the end run, so each
     // one got its runs: no line of the geometry is empty.
@@ -334,25 +340,25 @@ void TextLayout::buildLines(HDC memDc, int lineCount) {
 }
 
 int TextLayout::getLineIndent(int line) {
-    int lineIndent = 0;
+    int64_t lineIndent = 0;
     if (line == 0) {
-        lineIndent = indent;
+        lineIndent = usedIndent();
     } else {
         const auto& previous = runs[static_cast<size_t>(line - 1)];
         const StyleItem& end = *previous.back();
-        if (end.lineBreak && !end.softBreak) lineIndent = indent;
+        if (end.lineBreak && !end.softBreak) lineIndent = usedIndent();
     }
     if (wrapWidth != -1) {
         const StyleItem& end = *runs[static_cast<size_t>(line)].back();
         if (!(justify && end.softBreak)) {
-            const int width = lineWidth[static_cast<size_t>(line)] + lineIndent;
+            const int64_t width = lineWidth[static_cast<size_t>(line)] + lineIndent;
             if (alignment == KIT::CENTER)
                 lineIndent += (wrapWidth - width) / 2;
             else if (alignment == KIT::RIGHT)
                 lineIndent += wrapWidth - width;
         }
     }
-    return lineIndent;
+    return extent(lineIndent);
 }
 
 int TextLayout::lineOf(int segmentsOffset) const {
@@ -370,7 +376,7 @@ Rectangle TextLayout::getBounds() {
         width = wrapWidth;
     } else {
         for (int line = 0; line < static_cast<int>(runs.size()); ++line)
-            width = std::max(width, lineWidth[static_cast<size_t>(line)] + getLineIndent(line));
+            width = std::max(width, extent(int64_t{lineWidth[static_cast<size_t>(line)]} + getLineIndent(line)));
     }
     return Rectangle(0, 0, width, lineY.back());
 }
@@ -380,7 +386,7 @@ Rectangle TextLayout::getLineBounds(int line) {
     computeRuns(nullptr);
     if (line < 0 || line >= static_cast<int>(runs.size())) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const size_t l = static_cast<size_t>(line);
-    return Rectangle(getLineIndent(line), lineY[l], lineWidth[l], lineY[l + 1] - lineY[l] - lineSpacing);
+    return Rectangle(getLineIndent(line), lineY[l], lineWidth[l], lineHeightOf(l));
 }
 
 int TextLayout::getLineCount() {
@@ -416,8 +422,8 @@ Ref<FontMetrics> TextLayout::getLineMetrics(int line) {
         internal::win32::Selection sel(memDc.get(), font ? font->handle : dev->systemFont->handle);
         GetTextMetricsW(memDc.get(), &tm);
     }
-    int a = std::max(ascent, static_cast<int>(tm.tmAscent));
-    int d = std::max(descent, static_cast<int>(tm.tmDescent));
+    int a = std::max(usedAscent(), static_cast<int>(tm.tmAscent));
+    int d = std::max(usedDescent(), static_cast<int>(tm.tmDescent));
     int leading = tm.tmInternalLeading;
     if (!text.empty()) {
         for (const auto& run : runs[static_cast<size_t>(line)]) {

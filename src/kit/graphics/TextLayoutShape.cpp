@@ -291,9 +291,9 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
             // Every character is `width` wide, as locations and hits count
             // them: a font that joins characters into fewer glyphs (or splits
             // one into more) changes nothing.
-            run.width = style.metrics->width * std::max(1, runWideLength(run));
-            run.ascent = style.metrics->ascent;
-            run.descent = style.metrics->descent;
+            run.width = extent(int64_t{metricsWidth(run)} * std::max(1, runWideLength(run)));
+            run.ascent = extent(style.metrics->ascent);
+            run.descent = extent(style.metrics->descent);
             run.leading = 0;
         } else {
             TEXTMETRICW tm{};
@@ -316,8 +316,8 @@ void TextLayout::shape(HDC hdc, StyleItem& run) {
             run.strikeoutPos = run.ascent / 2;
             run.strikeoutThickness = 1;
         }
-        run.ascent += style.rise;
-        run.descent -= style.rise;
+        run.ascent = extent(int64_t{run.ascent} + style.rise);
+        run.descent = extent(int64_t{run.descent} - style.rise);
     } else {
         TEXTMETRICW tm{};
         GetTextMetricsW(hdc, &tm);

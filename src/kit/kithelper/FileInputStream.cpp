@@ -1,5 +1,8 @@
 #include "kit/kithelper/FileInputStream.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "kit/kithelper/Platform.h"
 #include "kit/kithelper/utils.h"
 
@@ -9,7 +12,7 @@ namespace {
 constexpr size_t kBlock = 65536;
 }
 
-FileInputStream::FileInputStream(const std::string& name) {
+FileInputStream::FileInputStream(const std::string& name) : name_(name) {
     std::string error;
     file_.reset(platform::openFile(name, "rb", error));
     if (!file_) throw IOException("cannot open " + name + ": " + error);
@@ -20,10 +23,16 @@ int FileInputStream::read() {
     if (eof_) return -1;
     if (pos_ >= count_) {
         if (buf_.empty()) buf_.resize(kBlock);
+        errno = 0;
         size_t n = std::fread(buf_.data(), 1, buf_.size(), file_.get());
         pos_ = 0;
         count_ = n;
-        if (n == 0) {  // end of file, or an error, which reads as the end
+        if (n == 0) {
+            // A folder opens for reading on POSIX systems and fails at its
+            // first read: it is no empty file.
+            if (std::ferror(file_.get()))
+                throw IOException("cannot read " + name_ + ": " +
+                                  (errno ? std::strerror(errno) : std::string("read error")));
             eof_ = true;
             return -1;
         }

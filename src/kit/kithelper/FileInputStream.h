@@ -23,8 +23,9 @@ public:
     // Failure: IOException naming the file.
     explicit FileInputStream(const std::string& name);
 
-    // A read error counts as the end of the data. Reading after close
-    // raises IOException "Stream closed".
+    // A read error (a folder's first read, on systems that open one)
+    // raises IOException naming the file, as does reading after close
+    // ("Stream closed").
     int read() override;
     void close() override;
 
@@ -32,6 +33,7 @@ public:
     int available() override;
 
 private:
+    std::string name_;
     detail::FilePtr file_;
     std::vector<uint8_t> buf_;
     size_t pos_ = 0;

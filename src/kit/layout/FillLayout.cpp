@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/layout/FillData.h"
+#include "kit/layout/IntRange.h"
 #include "kit/layout/LayoutText.h"
 
 namespace kit::layout {
@@ -43,24 +44,28 @@ graphics::Point FillLayout::computeSize(LayoutHost& host, int wHint, int hHint, 
     const auto& children = host.getChildren();
     int count = static_cast<int>(children.size());
     int maxWidth = 0, maxHeight = 0;
+    // In 64 bits: a spacing, margin or child size near the end of int passes it.
+    const int64_t gaps = count > 0 ? int64_t{count - 1} * spacing : 0;
     for (LayoutChild* child : children) {
         int w = wHint, h = hHint;
-        if (type == KIT::HORIZONTAL && wHint != KIT::DEFAULT) w = std::max(0, (wHint - (count - 1) * spacing) / count);
-        if (type == KIT::VERTICAL && hHint != KIT::DEFAULT) h = std::max(0, (hHint - (count - 1) * spacing) / count);
+        if (type == KIT::HORIZONTAL && wHint != KIT::DEFAULT)
+            w = clampToInt(std::max<int64_t>(0, (wHint - gaps) / count));
+        if (type == KIT::VERTICAL && hHint != KIT::DEFAULT)
+            h = clampToInt(std::max<int64_t>(0, (hHint - gaps) / count));
         graphics::Point size = computeChildSize(*child, w, h, flushCache);
         maxWidth = std::max(maxWidth, size.x);
         maxHeight = std::max(maxHeight, size.y);
     }
-    int width, height;
-    int gaps = count > 0 ? (count - 1) * spacing : 0;
+    int64_t width, height;
     if (type == KIT::HORIZONTAL) {
-        width = count * maxWidth + gaps;
+        width = int64_t{count} * maxWidth + gaps;
         height = maxHeight;
     } else {
         width = maxWidth;
-        height = count * maxHeight + gaps;
+        height = int64_t{count} * maxHeight + gaps;
     }
-    return hinted({width + 2 * marginWidth, height + 2 * marginHeight}, wHint, hHint);
+    return hinted({clampToInt(width + 2 * int64_t{marginWidth}), clampToInt(height + 2 * int64_t{marginHeight})}, wHint,
+                  hHint);
 }
 
 void FillLayout::layout(LayoutHost& host, bool) {
@@ -68,25 +73,26 @@ void FillLayout::layout(LayoutHost& host, bool) {
     const auto& children = host.getChildren();
     int count = static_cast<int>(children.size());
     if (count == 0) return;
-    int width = area.width - 2 * marginWidth, height = area.height - 2 * marginHeight;
+    // In 64 bits, as in computeSize; each bound is brought back into int.
+    int64_t width = area.width - 2 * int64_t{marginWidth}, height = area.height - 2 * int64_t{marginHeight};
     bool horizontal = type == KIT::HORIZONTAL;
-    int& length = horizontal ? width : height;
-    length -= (count - 1) * spacing;
+    int64_t& length = horizontal ? width : height;
+    length -= int64_t{count - 1} * spacing;
     // The leftover pixels of the division go to the first and last cells,
     // the last one taking the larger half.
-    int cell = length / count, extra = length % count;
-    int x = area.x + marginWidth, y = area.y + marginHeight;
+    int64_t cell = length / count, extra = length % count;
+    int64_t x = int64_t{area.x} + marginWidth, y = int64_t{area.y} + marginHeight;
     for (int i = 0; i < count; ++i) {
-        int size = cell;
+        int64_t size = cell;
         if (i == 0)
             size += extra / 2;
         else if (i == count - 1)
             size += (extra + 1) / 2;
         if (horizontal) {
-            children[i]->setBounds(x, y, size, height);
+            children[i]->setBounds(clampToInt(x), clampToInt(y), clampToInt(size), clampToInt(height));
             x += size + spacing;
         } else {
-            children[i]->setBounds(x, y, width, size);
+            children[i]->setBounds(clampToInt(x), clampToInt(y), clampToInt(width), clampToInt(size));
             y += size + spacing;
         }
     }

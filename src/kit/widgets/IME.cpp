@@ -86,8 +86,14 @@ Ref<IME> IME::create(Canvas* parent, int style) {
     if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (parent->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Ref<IME> ime(new IME(parent, style));
-    if (!parent->getIME()) parent->setIME(ime.get());
+    ime->createWidget();
     return ime;
+}
+
+void IME::createWidget() {
+    text.clear();
+    startOffset = -1;
+    if (!parent->getIME()) parent->setIME(this);
 }
 
 std::string IME::getText() {

@@ -52,6 +52,8 @@ public:
 
 protected:
     IME(Canvas* parent, int style);
+    // The second phase of construction: the first IME of a canvas installs itself on it.
+    virtual void createWidget();
     void releaseParent() override;
     void releaseWidget() override;
 

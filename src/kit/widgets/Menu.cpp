@@ -61,10 +61,17 @@ Menu::Menu(Decorations* parent, int style, HMENU handle) : Widget(parent, checkS
     checkOrientation(parent);
 }
 
-Ref<Menu> Menu::create(Control* parent) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    return create(parent->menuShell(), KIT::POP_UP);
+Control* Menu::checkNullControl(Control* control, std::source_location where) {
+    if (!control) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    return control;
 }
+
+Menu* Menu::checkNullMenu(Menu* menu, std::source_location where) {
+    if (!menu) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    return menu;
+}
+
+Ref<Menu> Menu::create(Control* parent) { return create(checkNullControl(parent)->menuShell(), KIT::POP_UP); }
 
 Ref<Menu> Menu::create(Decorations* parent, int style) {
     Ref<Menu> menu(new Menu(parent, style, nullptr));
@@ -72,10 +79,7 @@ Ref<Menu> Menu::create(Decorations* parent, int style) {
     return menu;
 }
 
-Ref<Menu> Menu::create(Menu* parentMenu) {
-    if (!parentMenu) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    return create(parentMenu->parent, KIT::DROP_DOWN);
-}
+Ref<Menu> Menu::create(Menu* parentMenu) { return create(checkNullMenu(parentMenu)->parent, KIT::DROP_DOWN); }
 
 void Menu::createHandle() {
     if (handle) return;

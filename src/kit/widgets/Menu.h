@@ -102,6 +102,9 @@ public:
 
 protected:
     Menu(Decorations* parent, int style, HMENU handle);
+    // Error 4, at the caller's place, for a null control or parent menu.
+    static Control* checkNullControl(Control* control, std::source_location where = std::source_location::current());
+    static Menu* checkNullMenu(Menu* menu, std::source_location where = std::source_location::current());
 
     virtual void createHandle();
     virtual void createWidget();

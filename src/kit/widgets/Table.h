@@ -344,13 +344,17 @@ private:
     };
     // Sends EraseItem and paints what its listener left to the table (its
     // choices land in `paint`); false when it disposed the item or the table.
-    [[nodiscard]] bool eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured,
-                                 CellPaintState& paint);
+    [[nodiscard]] bool sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured,
+                                          CellPaintState& paint);
     // The selection band a transparent FULL_SELECTION list does not paint itself.
     void fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at);
     // Hands the cell's font and colours to the list; whether it selected a new font.
     bool handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFONT ownFont);
     Result subItemPostPaint(NMLVCUSTOMDRAW* nmcd);
+    // Sends PaintItem for the cell of nmcd, with the paint its pre-paint
+    // made (read before the item was asked for); false when a listener
+    // disposed the item or the table.
+    [[nodiscard]] bool sendPaintItemEvent(TableItem* item, NMLVCUSTOMDRAW* nmcd, const CellPaintState& paint);
     Ref<Event> sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc);
     // Owner-draw detail bits of EraseItem and PaintItem.
     static constexpr int DETAIL_SELECTED = 2;
@@ -400,7 +404,7 @@ private:
     void addHeaderToolTip(TableColumn* column, int index);
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     // Paints a measured cell into the list's own tip (EraseItem and PaintItem get their turn).
-    Result toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    Result wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
     // EraseItem or PaintItem of a cell drawn into the tip: a context over the
     // tip's DC, moved so that the cell's bounds (list coordinates) land in
     // the tip, with the tip's colours; no selection, focus or hot bits. Null

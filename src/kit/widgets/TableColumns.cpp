@@ -605,7 +605,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
     case NM_CUSTOMDRAW:
         if (!Control::toolTipText.empty() || !hooksMeasureItem()) return std::nullopt;
-        return toolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
+        return wmNotifyToolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
     case TTN_GETDISPINFOA:
     case TTN_GETDISPINFOW:
     case TTN_SHOW: {
@@ -676,7 +676,7 @@ RECT Table::toolTipRect(HWND tips, const RECT& cell) const {
     return rect;
 }
 
-Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
+Result Table::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
     case CDDS_PREPAINT: return controls::resultOf(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
     case CDDS_POSTPAINT: break;

@@ -261,7 +261,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             if (!measured) return std::nullopt;
         }
         if (hooks(KIT::EraseItem)) {
-            if (!eraseCell(nmcd, cell, measured.get(), paint)) return std::nullopt;
+            if (!sendEraseItemEvent(nmcd, cell, measured.get(), paint)) return std::nullopt;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
         if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRect) code |= CDRF_NOTIFYPOSTPAINT;
@@ -296,7 +296,8 @@ Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) cons
                        item->cells.cellBackground(column)};
 }
 
-bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured, CellPaintState& paint) {
+bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured,
+                               CellPaintState& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     TableItem* item = at.item;
     const int row = at.row, column = at.column;
@@ -439,36 +440,12 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     if (paint.erased.foreground) RestoreDC(hdc, -1);
     if (!windowVisible()) return std::nullopt;
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
-    const int column = nmcd->iSubItem;
     if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && send(LVM_GETSELECTEDCOLUMN) == -1) {
         if (const std::optional<int> sorted = sortColumnIndex()) setSelectedColumnQuietly(*sorted);
     }
     if (hooks(KIT::PaintItem)) {
         TableItem* item = getItemForIndex(row);
-        if (!item) return std::nullopt;
-        bool selected = false;
-        int detail = drawDetail(row, column, nmcd, &selected);
-        // The cell's own colours first, then the row's.
-        const graphics::OptionalPixel clrText = item->cells.cellForeground(column);
-        const graphics::OptionalPixel clrTextBk = item->cells.cellBackground(column);
-        if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
-        int textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
-        if (detail & DETAIL_SELECTED) {
-            textPixel = paint.selectionForegroundPixel.has() ? paint.selectionForegroundPixel.value()
-                                                             : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
-        }
-        if (explorerTheme && !paint.selectionForegroundPixel.has()) {
-            textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
-        }
-        const int fillPixel = clrTextBk.has() ? clrTextBk.value() : getBackgroundPixel();
-        RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
-                                        TableItem::Extent::Content, hdc);
-        RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
-                                        TableItem::Extent::Full, hdc);
-        const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
-        CellPaint colours{detail, graphics::OptionalPixel(textPixel), graphics::OptionalPixel(fillPixel), clip,
-                          graphics::OptionalPixel(textPixel)};
-        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &colours)) return std::nullopt;
+        if (!item || !sendPaintItemEvent(item, nmcd, paint)) return std::nullopt;
     }
     // Read again: a PaintItem listener that drew the focus itself ended it.
     if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRect) {
@@ -478,6 +455,35 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         cellPaint->focusRect.reset();
     }
     return std::nullopt;
+}
+
+bool Table::sendPaintItemEvent(TableItem* item, NMLVCUSTOMDRAW* nmcd, const CellPaintState& paint) {
+    HDC hdc = nmcd->nmcd.hdc;
+    const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
+    const int column = nmcd->iSubItem;
+    bool selected = false;
+    int detail = drawDetail(row, column, nmcd, &selected);
+    // The cell's own colours first, then the row's.
+    const graphics::OptionalPixel clrText = item->cells.cellForeground(column);
+    const graphics::OptionalPixel clrTextBk = item->cells.cellBackground(column);
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
+    int textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
+    if (detail & DETAIL_SELECTED) {
+        textPixel = paint.selectionForegroundPixel.has() ? paint.selectionForegroundPixel.value()
+                                                         : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    if (explorerTheme && !paint.selectionForegroundPixel.has()) {
+        textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
+    }
+    const int fillPixel = clrTextBk.has() ? clrTextBk.value() : getBackgroundPixel();
+    RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
+                                    TableItem::Extent::Content, hdc);
+    RECT clip =
+        item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full, TableItem::Extent::Full, hdc);
+    const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
+    CellPaint colours{detail, graphics::OptionalPixel(textPixel), graphics::OptionalPixel(fillPixel), clip,
+                      graphics::OptionalPixel(textPixel)};
+    return sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &colours) != nullptr;
 }
 
 Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc) {

@@ -35,15 +35,20 @@ Ref<TableItem> TableItem::make(Table* parent, int style, int index, bool create)
     return item;
 }
 
+Table* TableItem::checkNullParent(Table* parent, std::source_location where) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    return parent;
+}
+
 Ref<TableItem> TableItem::create(Table* parent, int style) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    checkNullParent(parent);
     Ref<TableItem> item(new TableItem(parent, style));
     parent->createItem(item.get(), parent->nativeCount());
     return item;
 }
 
 Ref<TableItem> TableItem::create(Table* parent, int style, int index) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    checkNullParent(parent);
     return make(parent, style, index, true);
 }
 

@@ -89,6 +89,8 @@ private:
     // With `create`, a native row is inserted at `index`; without, the object
     // stands for an existing row of a VIRTUAL table.
     static Ref<TableItem> make(Table* parent, int style, int index, bool create);
+    // Error 4, at the caller's place, for a null table.
+    static Table* checkNullParent(Table* parent, std::source_location where = std::source_location::current());
 
     using Part = CellPart;
     using Extent = CellExtent;

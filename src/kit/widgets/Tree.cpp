@@ -596,7 +596,7 @@ int Tree::indexOf(TreeItem* item) {
     checkWidget();
     if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    return childIndex(nullptr, item->handle);
+    return findIndex(nullptr, item->handle);
 }
 
 TreeItem* Tree::getParentItem() const {
@@ -654,7 +654,7 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
 void Tree::clear(int index, bool all) {
     checkWidget();
     if (index < 0 || index >= countChildren(nullptr)) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = childAt(nullptr, index);
+    HTREEITEM hItem = findHandleAt(nullptr, index);
     if (!hItem) return;  // a row not made yet holds nothing
     clearByHandle(hItem);
     if (all) clearUnder(hItem, true);
@@ -718,7 +718,7 @@ const std::vector<HTREEITEM>& Tree::childHandles(HTREEITEM hParent) const {
     return found == childLists.end() ? none : found->second;
 }
 
-HTREEITEM Tree::childAt(HTREEITEM hParent, int index) const {
+HTREEITEM Tree::findHandleAt(HTREEITEM hParent, int index) const {
     const std::vector<HTREEITEM>& list = childHandles(hParent);
     if (index < 0) return nullptr;
     if (auto found = pendingRows.find(parentKey(hParent)); found != pendingRows.end()) {
@@ -735,13 +735,13 @@ HTREEITEM Tree::childAt(HTREEITEM hParent, int index) const {
 }
 
 HTREEITEM Tree::childMade(HTREEITEM hParent, int index) {
-    if (index >= 0 && index < countChildren(hParent) && !childAt(hParent, index)) {
+    if (index >= 0 && index < countChildren(hParent) && !findHandleAt(hParent, index)) {
         makeRowRange(hParent, index, rowSum(index, ROWS_AHEAD + 1LL));
     }
-    return childAt(hParent, index);
+    return findHandleAt(hParent, index);
 }
 
-int Tree::childIndex(HTREEITEM hParent, HTREEITEM hItem) {
+int Tree::findIndex(HTREEITEM hParent, HTREEITEM hItem) {
     const int position = madePosition(hParent, hItem);
     if (position < 0) return -1;
     int index = position;

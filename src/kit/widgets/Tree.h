@@ -233,7 +233,8 @@ private:
     // the number of items made before it, so walking n siblings natively costs
     // n squared (seconds at 100,000). Counts, indexes, parents and subtree
     // walks are answered from this copy, kept by every insertion, deletion and
-    // sort. A parent of null (or TVI_ROOT) stands for the root items.
+    // sort. A parent of null (or TVI_ROOT) stands for the root items. The
+    // lookups take the parent whose children they walk, not its first child.
     // The children with native rows, in order; rows not made yet may lie
     // between them and after them (PendingRows).
     const std::vector<HTREEITEM>& childHandles(HTREEITEM hParent) const;
@@ -241,11 +242,11 @@ private:
         return static_cast<int>(childHandles(hParent).size()) + pendingCount(hParent);
     }
     // Null when index is outside 0..count - 1 or its row is not made yet.
-    HTREEITEM childAt(HTREEITEM hParent, int index) const;
-    // As childAt, making the row first when it is not made yet.
+    HTREEITEM findHandleAt(HTREEITEM hParent, int index) const;
+    // As findHandleAt, making the row first when it is not made yet.
     HTREEITEM childMade(HTREEITEM hParent, int index);
     // -1 when hItem is not a child of hParent.
-    int childIndex(HTREEITEM hParent, HTREEITEM hItem);
+    int findIndex(HTREEITEM hParent, HTREEITEM hItem);
     // hItem's place among the made children of hParent (childHandles); -1 when it is not one.
     int madePosition(HTREEITEM hParent, HTREEITEM hItem);
     HTREEITEM parentHandle(HTREEITEM hItem) const;
@@ -533,8 +534,17 @@ private:
     // the tree draws the cut-off cell into the tip and sends EraseItem and
     // PaintItem for it.
     Result wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    // EraseItem or PaintItem of the cell drawn into the tip: a context over
+    // the tip's DC, moved so that the cell's bounds (tree coordinates) land
+    // in the tip, with the tip's colours; no selection, focus or hot bits.
+    Ref<Event> sendToolTipEraseItemEvent(TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& bounds);
+    Ref<Event> sendToolTipPaintItemEvent(TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& bounds);
+    Ref<Event> sendToolTipItemEvent(EventType type, TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column,
+                                    const RECT& bounds);
     // Where a tree rectangle lies in the item tip's client area.
     RECT toolTipInset(const RECT& rect) const;
+    // The item tip's window rectangle (tree coordinates) that shows a cell's rectangle.
+    RECT toolTipRect(const RECT& rect) const;
 
     // ---- Native selection changes ----------------------------------------------------------------
     // How the tree takes a caret move it asks of the native control (or lets
@@ -597,7 +607,7 @@ private:
     std::optional<HTREEITEM> trimmingParent;  // removeChildrenFrom has already cut its list
     std::unordered_map<HTREEITEM, PendingRows> pendingRows;  // parents with rows not made; null: the roots
     bool makingRows = false;
-    int indexHint = 0;  // where the last childIndex answer was
+    int indexHint = 0;  // where the last findIndex answer was
     int sortDirection = 0;
     bool dragBegun = false;  // TVN_BEGINDRAG came during a native press; the press reads it after the call
     // Where the double click being handled happened, for its NM_DBLCLK.

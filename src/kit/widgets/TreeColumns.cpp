@@ -695,6 +695,15 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
     return Composite::toolTipText(flags, hwndFrom, idFrom, text);
 }
 
+RECT Tree::toolTipRect(const RECT& rect) const {
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) return toolTipInset(rect);
+    // Before 6.0 the tip's client area must cover the cell: grow it by the tip's frame.
+    RECT r = rect;
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_EXSTYLE)));
+    return r;
+}
+
 Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     if (hdr->code == NM_CUSTOMDRAW) return wmNotifyToolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
     if (hdr->code != TTN_SHOW) return std::nullopt;
@@ -703,12 +712,7 @@ Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     int column = 0;
     RECT content{};
     if (!findCellAtMessagePos(&item, &column, &content)) return std::nullopt;
-    RECT r = toolTipInset(content);
-    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
-        r = content;
-        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_EXSTYLE)));
-    }
+    RECT r = toolTipRect(content);
     MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&r), 2);
     const UINT flags = SWP_NOACTIVATE | SWP_NOZORDER | (hooksMeasureItem() ? 0 : SWP_NOSIZE);
     setWindowPos(itemToolTipHandle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);

@@ -999,15 +999,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     const RECT inset = toolTipInset(bounds);
     bool drawForeground = true;
     if (hooks(KIT::EraseItem)) {
-        Ref<Event> event;
-        {
-            SavedDC saved(tipDC);
-            SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-            DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
-                                graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
-            event =
-                sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
-        }
+        Ref<Event> event = sendToolTipEraseItemEvent(item.get(), nmcd, column, bounds);
         if (!event || isDisposed() || item->isDisposed()) return std::nullopt;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
     }
@@ -1050,14 +1042,29 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
             DrawTextW(tipDC, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);
         }
     }
-    if (hooks(KIT::PaintItem)) {
-        SavedDC saved(tipDC);
-        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
-                            graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
-        (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
-    }
+    if (hooks(KIT::PaintItem)) (void)sendToolTipPaintItemEvent(item.get(), nmcd, column, bounds);
     return std::nullopt;
+}
+
+Ref<Event> Tree::sendToolTipItemEvent(EventType type, TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column,
+                                      const RECT& bounds) {
+    HDC tipDC = nmcd->nmcd.hdc;
+    SavedDC saved(tipDC);
+    // Tree coordinates land in the tip.
+    const RECT inset = toolTipInset(bounds);
+    SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+    DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
+                        graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
+    // A tip's cell is never selected, focused or hot.
+    return sendDrawEvent(type, item, column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
+}
+
+Ref<Event> Tree::sendToolTipEraseItemEvent(TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& bounds) {
+    return sendToolTipItemEvent(KIT::EraseItem, item, nmcd, column, bounds);
+}
+
+Ref<Event> Tree::sendToolTipPaintItemEvent(TreeItem* item, NMTTCUSTOMDRAW* nmcd, int column, const RECT& bounds) {
+    return sendToolTipItemEvent(KIT::PaintItem, item, nmcd, column, bounds);
 }
 
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {

@@ -46,14 +46,19 @@ Ref<TreeItem> TreeItem::create(Tree* parent, int style, int index) {
     return make(parent, style, nullptr, after, nullptr);
 }
 
+TreeItem* TreeItem::checkNullParent(TreeItem* parentItem, std::source_location where) {
+    if (!parentItem) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    return parentItem;
+}
+
 Ref<TreeItem> TreeItem::create(TreeItem* parentItem, int style) {
-    if (!parentItem) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    checkNullParent(parentItem);
     if (parentItem->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     return make(parentItem->parent, style, parentItem->handle, TVI_LAST, nullptr);
 }
 
 Ref<TreeItem> TreeItem::create(TreeItem* parentItem, int style, int index) {
-    if (!parentItem) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    checkNullParent(parentItem);
     if (parentItem->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     HTREEITEM after = findPreviousChild(parentItem, index);
     return make(parentItem->parent, style, parentItem->handle, after, nullptr);
@@ -422,7 +427,7 @@ int TreeItem::indexOf(TreeItem* item) {
     checkWidget();
     if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    return parent->childIndex(handle, item->handle);
+    return parent->findIndex(handle, item->handle);
 }
 
 void TreeItem::setItemCount(int count) {
@@ -434,7 +439,7 @@ void TreeItem::setItemCount(int count) {
 void TreeItem::clearItem(int index, bool all) {
     checkWidget();
     if (index < 0 || index >= parent->countChildren(handle)) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = parent->childAt(handle, index);
+    HTREEITEM hItem = parent->findHandleAt(handle, index);
     if (!hItem) return;  // a row not made yet holds nothing
     parent->clearByHandle(hItem);
     if (all) parent->clearUnder(hItem, true);

@@ -111,6 +111,9 @@ private:
     static Ref<TreeItem> make(Tree* parent, int style, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem);
     static HTREEITEM findPreviousRoot(Tree* parent, int index);
     static HTREEITEM findPreviousChild(TreeItem* parentItem, int index);
+    // Error 4, at the caller's place, for a null parent item.
+    static TreeItem* checkNullParent(TreeItem* parentItem,
+                                     std::source_location where = std::source_location::current());
 
     // Drops everything supplied, so that a VIRTUAL tree asks again.
     void clear();

@@ -312,7 +312,7 @@ void Tree::makeRowRange(HTREEITEM hParent, int from, int to) {
     if (redrawOff) nativeRedraw(true);
     if (topIndex >= 0) {
         // Still not made: the placeholder that now stands for it.
-        HTREEITEM row = childAt(hParent, topIndex);
+        HTREEITEM row = findHandleAt(hParent, topIndex);
         if (!row) row = placeholderAt(hParent, topIndex);
         if (row) send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(row));
     }

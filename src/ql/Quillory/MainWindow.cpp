@@ -1,6 +1,7 @@
 #include "ql/Quillory/MainWindow.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "kit/KIT.h"
 #include "kit/custom/CLabel.h"
@@ -25,8 +26,8 @@
 #include "ql/config/ImageManager.h"
 #include "ql/subwindow/Browser.h"
 #include "ql/utils.h"
+#include "ql/Quillory/PagePane.h"
 #include "ql/Quillory/WaitKeys.h"
-#include "vexa/sys/win32/Process.h"
 #include "vexa/sys/win32/ie/WebBrowser.h"
 
 namespace ql::Quillory {
@@ -42,19 +43,21 @@ using kit::widgets::Listener;
 
 namespace {
 
-// How long a program's home address is shown before its built page replaces it.
-constexpr int32_t kHomeVisitMs = 1000;
-// How often the browser is looked at: its process can be ended from outside,
-// leaving the pane empty, and that is told within about this time.
-constexpr int kBrowserWatchMs = 1000;
+// The start page's paragraph on the categories, between these markers: it
+// tells of categories on the left, which a catalog that could not be read
+// does not give.
+constexpr std::string_view kCategoriesFrom = "<!--categories-->";
+constexpr std::string_view kCategoriesTo = "<!--/categories-->";
+constexpr std::string_view kNoCategories =
+    "<p>The catalog could not be read, so there are no categories on the left. The status line below says "
+    "why.</p>";
 
-// Looks at the browser every kBrowserWatchMs while the pane lives and the
-// browser runs.
-void watchBrowser(kit::kithelper::WeakRef<Composite> pane) {
-    auto control = pane.lock();
-    if (!control || control->isDisposed() || !subwindow::Browser::window() || subwindow::Browser::checkEnded()) return;
-    control->getDisplay()->timerExec(kBrowserWatchMs,
-                                     kit::kithelper::Runnable::fromDelegate([pane] { watchBrowser(pane); }));
+// The start page, its paragraph on the categories replaced when there are none.
+std::string startPageFor(std::string page, bool noCategories) {
+    const size_t from = page.find(kCategoriesFrom);
+    const size_t to = from == std::string::npos ? from : page.find(kCategoriesTo, from);
+    if (!noCategories || to == std::string::npos) return page;
+    return page.replace(from, to + kCategoriesTo.size() - from, kNoCategories);
 }
 
 // An image of the registry (which owns it), as the widgets take images.
@@ -127,7 +130,10 @@ void MainWindow::removeHooks() {
 }
 
 bool MainWindow::close() {
-    subwindow::Browser::close();
+    if (pagePane)
+        pagePane->close();
+    else
+        subwindow::Browser::close();
     if (db) db->close();
     return ApplicationWindow::close();
 }
@@ -163,6 +169,7 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     browserPane = Composite::create(rightPane.get(), KIT::NONE);
     browserPane->setLayoutData(make<GridData>(GridData::FILL_BOTH));
     browserPane->setLayout(make<kit::layout::FillLayout>());
+    pagePane = make<PagePane>(browserPane.get());
     // The browser's process takes seconds to start and to give its first
     // document: the window shows its tree and status line first, and the
     // pane fills once the event loop runs.
@@ -195,31 +202,12 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     return outer;
 }
 
-bool MainWindow::paneGone() const { return !browserPane || browserPane->isDisposed(); }
-
 void MainWindow::startBrowser() {
-    if (browserStarted || paneGone()) return;
-    browserStarted = true;
-    // Each step may wait for the browser's process while the window answers
-    // the user, who may close it meanwhile: a browser started for a window
-    // that has gone is ended at once, never left running.
-    const auto gone = [this] {
-        if (!paneGone()) return false;
-        subwindow::Browser::close();
-        return true;
-    };
-    subwindow::Browser::create(browserPane->topHandle());
-    if (gone()) return;
-    subwindow::Browser::navigate("about:blank");
-    subwindow::Browser::waitAndHookDocument();
-    if (gone()) return;
-    subwindow::Browser::loadHtml(config->getInfoPage());
-    if (gone()) return;
-    watchBrowser(kit::kithelper::WeakRef<Composite>(browserPane.get()));
-    // A selection made before the pane could show pages is shown now, as if
-    // it had been made after.
-    if (catalogTree && utils::getSelectedItem(catalogTree->selection))
-        subwindow::TreeViewerSofts::showSelection(*catalogTree);
+    if (!pagePane) return;
+    // A catalog that could not be read leaves the tree without a row.
+    kit::widgets::Tree* tree = treeViewer && !treeViewer->getTree()->isDisposed() ? treeViewer->getTree() : nullptr;
+    const bool noCategories = tree && tree->getItemCount() == 0 && db && !db->lastTold().empty();
+    pagePane->start(startPageFor(config->getInfoPage(), noCategories));
 }
 
 Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {
@@ -267,7 +255,7 @@ void MainWindow::onDownload(Event*) {
     auto record = selectedRecord(catalogTree.get());
     using subwindow::TreeViewerSofts::buttonAddress;
     const std::string address = record ? buttonAddress(subwindow::TreeViewerSofts::getDownloadUrl(*record)) : "";
-    if (!address.empty()) subwindow::Browser::navigate(address);
+    if (!address.empty() && pagePane) pagePane->showAddress(address);
 }
 
 void MainWindow::onBuy(Event*) {
@@ -287,27 +275,19 @@ void MainWindow::setBuyEnabled(bool enabled) {
     if (buyButton && !buyButton->isDisposed()) buyButton->setEnabled(enabled);
 }
 
-// A newer selection ends the visit at once: the page it was for is given up,
-// and the pane leaves that program's address for a blank page, so it shows
-// nothing of a program no longer selected until the next page comes. Input
-// already waiting (keys pressed faster than pages are built) is taken before
-// the visit starts: a program the selection has already left is not visited.
 void MainWindow::setProgramButtonsVisible(bool visible) {
     for (auto* button : {downloadButton.get(), buyButton.get()})
         if (button && !button->isDisposed()) button->setVisible(visible);
 }
 
-bool MainWindow::visitHomeUrl(const std::string& url) {
-    const auto newerSelectionWaits = [this] {
-        return catalogTree && subwindow::TreeViewerSofts::newerSelectionWaits(*catalogTree);
-    };
-    vexa::sys::win32::Process::waitPumpingMessages(0, newerSelectionWaits);
-    if (newerSelectionWaits()) return false;
-    subwindow::Browser::navigate(url);
-    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs, newerSelectionWaits);
-    if (!newerSelectionWaits()) return true;
-    subwindow::Browser::navigate("about:blank");
-    return false;
+bool MainWindow::visitHomeUrl(const std::string& url) { return pagePane && pagePane->visitFirst(url); }
+
+void MainWindow::newSelection(bool program) {
+    if (pagePane) pagePane->newSelection(program);
+}
+
+void MainWindow::showPage(const std::string& html) {
+    if (pagePane) pagePane->showPage(html);
 }
 
 }  // namespace ql::Quillory

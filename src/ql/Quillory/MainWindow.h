@@ -7,6 +7,7 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Event.h"
 #include "kitx/ui/window/ApplicationWindow.h"
+#include "ql/Quillory/PagePane.h"
 #include "ql/DB.h"
 #include "ql/config/Config.h"
 #include "ql/subwindow/TreeViewerSofts.h"
@@ -54,6 +55,8 @@ public:
     void setBuyEnabled(bool enabled) override;
     bool visitHomeUrl(const std::string& url) override;
     void setProgramButtonsVisible(bool visible) override;
+    void newSelection(bool program) override;
+    void showPage(const std::string& html) override;
     // Starts the browser in the pane and shows the start page (or the page
     // of a program selected meanwhile), once; the event loop does it as soon
     // as the window runs. Nothing once the pane has gone.
@@ -67,6 +70,8 @@ public:
     Ref<kit::widgets::Button> buyButton;
     Ref<kit::widgets::Button> homeButton;
     Ref<kit::widgets::Composite> browserPane;
+    // What the browser pane shows: every request for it goes through here.
+    Ref<PagePane> pagePane;
     Ref<DB> db;
     // Made first and owned by the window; the parts the window makes are
     // handed it (its actions, the About dialog, the page builder).
@@ -83,9 +88,6 @@ protected:
 private:
     void installHooks();
     void removeHooks();
-    bool paneGone() const;
-    bool closing_ = false;
-    bool browserStarted = false;
 };
 
 }  // namespace ql::Quillory

@@ -22,7 +22,7 @@ using vexa::sys::win32::ie::IE;
 
 namespace {
 
-// The browser window keeps this size inside the pane; it does not follow it.
+// The browser window's size inside the pane until the pane's own is known.
 constexpr LONG kWidth = 550;
 constexpr LONG kHeight = 500;
 // Placed this far above the pane's top so that the window's own top edge
@@ -105,10 +105,20 @@ void giveFrontBack(const Front& before) {
 }  // namespace
 
 IWebBrowser2* create(HWND pane) {
+    if (state().phase != Phase::NotCreated) return state().webBrowser.get();
+    return adopt(
+        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER)),
+        pane);
+}
+
+IWebBrowser2* adopt(ComRef<IWebBrowser2> made, HWND pane) {
     auto& s = state();
-    if (s.phase != Phase::NotCreated) return s.webBrowser.get();
-    s.webBrowser =
-        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    if (s.phase != Phase::NotCreated) {
+        // One browser per process: a second one made meanwhile is ended.
+        if (made && made.get() != s.webBrowser.get()) made->Quit();
+        return s.webBrowser.get();
+    }
+    s.webBrowser = std::move(made);
     if (!s.webBrowser) {
         forget(s);
         s.unavailable = "the browser could not be created; pages cannot be shown";
@@ -147,6 +157,13 @@ void resize() {
     }
 }
 
+void fit(int width, int height) {
+    IWebBrowser2* b = state().webBrowser.get();
+    if (!b || width <= 0 || height <= 0) return;
+    b->put_Width(width);
+    b->put_Height(height - kTop);
+}
+
 void navigate(const std::string& address) {
     if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
 }
@@ -161,6 +178,23 @@ void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
     held->Stop();
     if (!zvo::IE::loadHtml(held.get(), page, texts::browserBaseAddress(), givenUp) && !givenUp())
         utils::info("the browser did not take the page");
+}
+
+Load loadHtmlNow(const std::string& page) {
+    IWebBrowser2* b = usable("page load");
+    if (!b) return Load::Unusable;
+    const auto document = ComRef<IDispatch>::adopt(IE::getDocument(b));
+    if (!document) return Load::NoDocumentYet;
+    b->Stop();
+    if (!zvo::IE::loadHtmlInto(document.get(), page, texts::browserBaseAddress()))
+        utils::info("the browser did not take the page");
+    return Load::Done;
+}
+
+bool hookDocumentNow() {
+    IWebBrowser2* b = usable("document hook");
+    const auto document = ComRef<IDispatch>::adopt(b ? IE::getDocument(b) : nullptr);
+    return document && hookDocument(document.get(), false);
 }
 
 void waitAndHookDocument() {

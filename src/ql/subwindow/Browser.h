@@ -14,12 +14,17 @@
 #include <functional>
 #include <string>
 
+#include "vexa/sys/win32/com/Core.h"
+
 namespace ql::subwindow::Browser {
 
 // The browser, created on the first call and made a child of `pane` (the
 // main window's browser pane; null leaves it a window of its own); null when
 // it could not be created or is gone. Later calls return it as it is.
 IWebBrowser2* create(HWND pane = nullptr);
+// The same with a browser made elsewhere (null when it could not be made):
+// it becomes the browser unless one exists already, when it is ended.
+IWebBrowser2* adopt(vexa::sys::win32::com::ComRef<IWebBrowser2> made, HWND pane);
 // Sends the browser to the address; returns at once. Nothing before the
 // browser is created: it is made in its pane, never by a navigation.
 void navigate(const std::string& address);
@@ -28,8 +33,16 @@ void navigate(const std::string& address);
 // A load that `abandoned` answers true for during that wait is given up: the
 // page is no longer wanted, and never reaches the browser.
 void loadHtml(const std::string& page, const std::function<bool()>& abandoned = nullptr);
+// What a load that does not wait found.
+enum class Load { Done, NoDocumentYet, Unusable };
+// Replaces the document's content with the page when the browser has its
+// document now; never waits (the caller asks again later for NoDocumentYet).
+Load loadHtmlNow(const std::string& page);
 // Waits up to 5 s for the first document and hooks its context menu.
 void waitAndHookDocument();
+// Hooks the context menu of the document the browser has now; false when it
+// has none yet (or no browser is usable).
+bool hookDocumentNow();
 // Hooks the document's context menu so that it answers `result`; false when
 // no sink could be made.
 bool hookDocument(IDispatch* document, bool result);
@@ -39,6 +52,9 @@ bool hookContextMenu(IHTMLDocument2* document, bool result);
 void close();
 // Fixed size of the browser window inside the pane.
 void resize();
+// The browser window fills a pane of that size (its top edge, placed above
+// the pane's top, stays out of sight).
+void fit(int width, int height);
 
 // True while a browser is held and its window exists.
 bool isAlive();

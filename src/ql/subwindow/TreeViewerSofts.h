@@ -35,9 +35,9 @@ public:
     virtual ~IPageHost() = default;
     virtual void setDownloadEnabled(bool enabled) = 0;
     virtual void setBuyEnabled(bool enabled) = 0;
-    // Shows the address in the embedded browser and waits about a second,
-    // dispatching messages, before the built page replaces it. False when a
-    // newer selection ended the wait: the page is then no longer wanted.
+    // The address the pane shows for about a second before the page being
+    // built replaces it. Returns at once: the visit runs on the window's
+    // clock, never inside the build. False when the page is no longer wanted.
     virtual bool visitHomeUrl(const std::string& url) = 0;
 };
 
@@ -99,8 +99,8 @@ std::string formatDescription(const std::string& markdown, const std::string& na
 std::string plainTextHtml(const std::string& text);
 // The page of a program node. A program whose record cannot be read (logged)
 // gets the page of empty fields, with both buttons disabled, so nothing of
-// the previous program stays. The empty text when a newer selection ended
-// the home address's visit: that page is no longer wanted. The
+// the previous program stays. The empty text when the host no longer wants
+// the page (it answered the home address's visit with false). The
 // configuration gives the tracking query; the host (non-owning, may be
 // null) must outlive the call.
 std::string getHtml(extends::GuiNode& node, config::Config& config, IPageHost* host);
@@ -114,6 +114,13 @@ class ITreeHost : public IPageHost {
 public:
     virtual void setProgramButtonsVisible(bool visible) = 0;
     virtual std::string getStatusText() = 0;
+    // The selection changed: what the pane was still to show for an earlier
+    // one is dropped. A program's page follows (showPage); a category keeps
+    // the page shown before.
+    virtual void newSelection(bool program) = 0;
+    // The built page of the program selected now, shown after the visit its
+    // build asked for, if any.
+    virtual void showPage(const std::string& html) = 0;
 };
 
 // What the tree's handlers act on. Made by the main window when it builds
@@ -126,50 +133,36 @@ struct TreeContext : kit::kithelper::Object {
     Ref<config::Config> config;  // without one no page is built
     utils::SelectionSource selection;
 
-    // The page builds of showSelection. A build dispatches messages while it
-    // waits (on the home address, on the browser's document), so the user
-    // can select another row meanwhile. The tree posts its events: they
-    // arrive once the build has returned to the event loop. A build
-    // therefore reads the tree's selection itself: once it differs from the
-    // row being built, the waits end, that build is given up, and the next
-    // step builds the row selected then. The events of selections a step
-    // took up that way, still queued when it returns, are answered already.
-    struct PageBuild {
-        bool running = false;
-        kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
-        bool selectionChanged = false;  // away from `item`, while running
-        // When the last step began that took up a selection made during an
-        // earlier step (a message time), and whether there was one.
-        uint32_t takenUpAt = 0;
-        bool tookUp = false;
-    } build;
+    // The row whose selection was last answered: the mouse-down, the
+    // selection event and the double click of one change all name it, and a
+    // click on the row already selected changes nothing, so each change of
+    // row is answered once.
+    kit::kithelper::WeakRef<kit::kithelper::Object> answered;
+    bool answeredOnce = false;  // false until the first answer (a null row is a row too)
     // The row the user last opened while its children were unknown (the
     // catalog locked, or its programs still being read ahead): the control
     // shuts a row with no rows, so it is opened again once they are known,
     // unless the user has opened another row since.
     kit::kithelper::WeakRef<kit::kithelper::Object> openedWaiting;
+    // The keys pressed in the tree while it waits for rows being read ahead
+    // (the first level, or the children of openedWaiting), held back until
+    // they are there (a HeldKeys, on the window's side).
+    Ref<kit::kithelper::Object> heldKeys;
 };
 
 // Gives the viewer its providers and the root, fills the first level and
 // listens to the tree. A failure is logged; the window opens all the same.
 void createTreeViewerSofts(const Ref<TreeContext>& tree);
-// Double click: toggleExpanded; mouse down and selection: showSelection,
-// unless the event is older than a step that took up a selection made while
-// another step ran and built the row still selected (the tree posts its
-// events: they arrive once the build is done, already answered).
+// Double click: toggleExpanded; mouse down and selection: showSelection.
 void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event);
 // Opens or closes the selected item; opening closes its open siblings.
 void toggleExpanded(TreeContext& tree);
-// Shows the selected node's path, shows the Download and Buy buttons for a
-// program (hides them for a category) and loads a program's page. A
-// selection made while a page is being built (the builder dispatches
-// messages while it waits for the browser) is taken up once that build has
-// returned, never inside it; it ends the build's waits at once and the build
-// is given up, its page never shown.
+// Once per change of the selected row: shows the selected node's path, shows
+// the Download and Buy buttons for a program (hides them for a category),
+// tells the host of the new selection and hands it a program's page. Nothing
+// here waits: the host shows the page (and the visit before it) on the
+// window's clock.
 void showSelection(TreeContext& tree);
-// True while a page is built for a node that is no longer the selected one:
-// the build's waits end and its page is not loaded.
-bool newerSelectionWaits(TreeContext& tree);
 
 // Text made safe to put into HTML, inside elements and quoted attributes;
 // byte sequences that are not UTF-8 become U+FFFD.

@@ -1,10 +1,8 @@
 // The catalog tree's set-up and its reactions to the user.
 #include <windows.h>
 
-#include <cstdint>
 #include <exception>
 
-#include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
@@ -16,6 +14,7 @@
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/extends/TreeViewerSoftsLabelProvider.h"
 #include "ql/subwindow/Browser.h"
+#include "ql/subwindow/HeldKeys.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/utils.h"
 
@@ -28,19 +27,8 @@ using kit::widgets::TreeItem;
 
 namespace {
 
-// A tree event from before the last taken-up step began, while the row that
-// step built is still the selected one: a step has built the page of that
-// selection since, so the event needs no step of its own.
-bool answeredAlready(const TreeContext& tree, const kit::widgets::Event& event) {
-    const auto& build = tree.build;
-    if (build.running || !build.tookUp) return false;
-    const auto since = static_cast<int32_t>(static_cast<uint32_t>(event.time) - build.takenUpAt);
-    return since <= 0 && utils::getSelectedItem(tree.selection) == build.item.lock();
-}
-
 void showSelectionOnce(TreeContext& tree) {
     softMap();
-    tree.build.item = utils::getSelectedItem(tree.selection);
     auto node = utils::getSelectedNode(tree.selection);
     if (!node) return;
     const std::string status = selectionStatus(*node);
@@ -48,17 +36,18 @@ void showSelectionOnce(TreeContext& tree) {
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
     if (tree.host) tree.host->setProgramButtonsVisible(program);
-    if (!program) return;
-    if (!tree.config) return;  // the tree's owner gives it one; without it no page is built
-    const std::string html = getHtml(*node, *tree.config, tree.host);
-    const auto newer = [&tree] { return newerSelectionWaits(tree); };
-    if (html.empty() || newer()) return;
-    Browser::loadHtml(html, newer);
-    // A page the pane cannot show is said with the selection, which would
-    // otherwise stand alone beside an empty pane; what was told meanwhile
-    // (the browser found ended by this very load) stays.
+    if (tree.host) tree.host->newSelection(program);
+    // The tree's owner gives it a configuration; without one no page is built.
+    const std::string html = program && tree.config ? getHtml(*node, *tree.config, tree.host) : std::string();
+    if (!html.empty() && tree.host)
+        tree.host->showPage(html);
+    else if (!html.empty())
+        Browser::loadHtml(html);
+    // A pane that cannot show pages is said with the selection, which would
+    // otherwise stand alone beside it; what was told meanwhile (the browser
+    // found ended by this very step) stays.
     const std::string& why = Browser::unavailable();
-    if (!why.empty() && tree.host && tree.host->getStatusText() == status && !newer())
+    if (!why.empty() && tree.host && tree.host->getStatusText() == status)
         utils::setStatusText(status + " - error: " + why);
 }
 
@@ -74,6 +63,30 @@ void noteOpened(TreeContext& tree, const kit::kithelper::Ref<kit::kithelper::Obj
     tree.openedWaiting = node && node->childrenUnknown() ? element.get() : nullptr;
 }
 
+// Whether a key pressed now would act on rows still to come: the first
+// level, or the children of the row the user has just opened, are still
+// being read ahead. Not when they wait for anything else (a catalog another
+// program holds): only a pass read ahead is sure to end soon. Reads flags
+// only: asked as each key is taken from the queue.
+bool waitsForRows(const TreeContext& tree) {
+    DB* db = DB::instance();
+    if (!db || !db->answersAhead()) return false;
+    auto root = tree.viewer ? kit::kithelper::cast<extends::GuiNode>(tree.viewer->getInput()) : nullptr;
+    if (root && root->childrenUnknown()) return true;
+    auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
+    return opened && opened->childrenUnknown();
+}
+
+// The first level arrived after the tree took the focus, which then put the
+// caret on no row, and a key finds no row to move from: the first row gets
+// it, as the focus gives it to a tree that has rows.
+void caretToFirstRow(TreeContext& tree, kit::widgets::Tree& control) {
+    if (control.getItemCount() == 0 || !control.getSelection().empty()) return;
+    if (control.getDisplay()->getFocusControl() != &control) return;
+    control.setSelection(control.getItem(0).get());
+    showSelection(tree);
+}
+
 // What the retries of unknown rows hold, weakly: the tree's context, its
 // provider (watched as an Object: it derives from it virtually) and its control.
 struct TreeParts {
@@ -85,7 +98,7 @@ struct TreeParts {
 // Hands the tree anew the rows whose children were unknown, when the catalog
 // can tell them now; false when the tree is gone. A selected row among them
 // gets its status again, which said it was waiting, and the row opened
-// meanwhile opens.
+// meanwhile opens; then the keys held for them go on.
 bool retryUnknownOnce(const TreeParts& parts) {
     auto context = parts.context.lock();
     auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(parts.provider.lock());
@@ -93,11 +106,13 @@ bool retryUnknownOnce(const TreeParts& parts) {
     if (!context || !provider || !control || control->isDisposed()) return false;
     TreeContext& tree = *context;
     try {
+        auto root = tree.viewer ? kit::kithelper::cast<extends::GuiNode>(tree.viewer->getInput()) : nullptr;
+        const bool firstLevelWaited = root && root->childrenUnknown();
         auto node = utils::getSelectedNode(tree.selection);
         const std::string before = node ? selectionStatus(*node) : std::string();
         provider->retryUnknown();
-        if (node && tree.host && !tree.build.running && utils::getSelectedNode(tree.selection) == node &&
-            tree.host->getStatusText() == before)
+        if (firstLevelWaited && !root->childrenUnknown()) caretToFirstRow(tree, *control);
+        if (node && tree.host && utils::getSelectedNode(tree.selection) == node && tree.host->getStatusText() == before)
             utils::setStatusText(selectionStatus(*node));
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
         if (opened && !opened->childrenUnknown()) {
@@ -107,6 +122,8 @@ bool retryUnknownOnce(const TreeParts& parts) {
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());
     }
+    // Also after a failure: the keys wait for rows, never for a retry that failed.
+    if (auto keys = kit::kithelper::cast<HeldKeys>(tree.heldKeys)) keys->handOn();
     return true;
 }
 
@@ -117,8 +134,9 @@ void retryUnknownRows(TreeParts parts) {
         kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate([parts] { retryUnknownRows(parts); }));
 }
 
-// The programs read ahead fill the rows that waited for them as soon as the
-// pass ends: the pass's thread posts the retry to the tree's thread.
+// The categories and programs read ahead fill the rows that waited for them
+// (the first level, for the categories) as soon as their pass ends: the
+// passes' thread posts the retry to the tree's thread.
 void retryWhenProgramsArrive(const TreeParts& parts) {
     DB* db = DB::instance();
     auto control = parts.tree.lock();
@@ -165,6 +183,15 @@ void createTreeViewerSofts(const Ref<TreeContext>& context) {
         // native control from toggling a double-clicked item itself, which
         // would undo toggleExpanded.
         tree->addListener(KIT::DefaultSelection, handler.get());
+        auto keys = HeldKeys::hold(tree->getHandle(), [weak = kit::kithelper::WeakRef<TreeContext>(context)] {
+            auto held = weak.lock();
+            return held && waitsForRows(*held);
+        });
+        tree->addListener(KIT::Dispose,
+                          Listener::dgListener([weak = kit::kithelper::WeakRef<HeldKeys>(keys)](kit::widgets::Event*) {
+                              if (auto held = weak.lock()) held->stop();
+                          }).get());
+        context->heldKeys = std::move(keys);
     } catch (const std::exception& e) {
         utils::error(std::string("createTreeViewerSofts catch {}") + e.what());
     }
@@ -178,9 +205,7 @@ void handleTreeEvent(TreeContext& tree, kit::widgets::Event* event) {
         if (event->item) noteOpened(tree, event->item->getData());
         break;
     case KIT::MouseDown:
-    case KIT::Selection:
-        if (!answeredAlready(tree, *event)) showSelection(tree);
-        break;
+    case KIT::Selection: showSelection(tree); break;
     default: break;
     }
 }
@@ -207,34 +232,18 @@ void toggleExpanded(TreeContext& tree) {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
-bool newerSelectionWaits(TreeContext& tree) {
-    auto& build = tree.build;
-    if (!build.running) return false;
-    if (!build.selectionChanged && utils::getSelectedItem(tree.selection) != build.item.lock())
-        build.selectionChanged = true;
-    return build.selectionChanged;
-}
-
 void showSelection(TreeContext& tree) {
-    auto& build = tree.build;
-    if (build.running) {
-        // Taken up when the running step returns, which its waits now do at
-        // once. The mouse-down and the selection of one click can both name
-        // the row being built: that needs no second step.
-        newerSelectionWaits(tree);
-        return;
-    }
-    kit::kithelper::FlagScope running(build.running, true, kit::kithelper::atExit, false);
+    auto item = utils::getSelectedItem(tree.selection);
+    if (tree.answeredOnce && item == tree.answered.lock()) return;
+    // A row of the virtual tree that a key selected before it was ever shown
+    // (End, PageUp) gets its element only when first read: until then the
+    // selection names no node, and the row would be taken as answered with
+    // nothing shown for it.
+    if (auto row = kit::kithelper::cast<TreeItem>(item); row && !row->isDisposed()) (void)row->getText();
+    tree.answered = item.get();
+    tree.answeredOnce = true;
     try {
-        for (bool first = true;; first = false) {
-            if (!first) {
-                build.takenUpAt = GetTickCount();
-                build.tookUp = true;
-            }
-            build.selectionChanged = false;
-            showSelectionOnce(tree);
-            if (!newerSelectionWaits(tree)) break;
-        }
+        showSelectionOnce(tree);
     } catch (const std::exception& e) {
         utils::error(std::string("showSelection catch {}") + e.what());
     }

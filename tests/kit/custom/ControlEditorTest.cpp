@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/ControlEditor.h"
 #include "kit/widgets/Canvas.h"
@@ -38,6 +41,12 @@ TEST_F(ControlEditorTest, SizingAndAlignmentOverTheClientArea) {
         {KIT::CENTER, KIT::CENTER, true, true, 0, 0, Rectangle(0, 0, w, h)},
         {KIT::RIGHT, KIT::TOP, false, false, 50, 10, Rectangle(w - 50, 0, 50, 10)},
         {KIT::LEFT, KIT::BOTTOM, true, false, w + 20, 10, Rectangle(0, h - 10, w + 20, 10)},
+        // Minimum sizes at the ends of int: positions stop at the largest int.
+        {KIT::RIGHT, KIT::BOTTOM, false, false, INT_MIN, INT_MIN, Rectangle(INT_MAX, INT_MAX, INT_MIN, INT_MIN)},
+        {KIT::CENTER, KIT::CENTER, false, false, INT_MIN, INT_MIN,
+         Rectangle(static_cast<int>((w - int64_t{INT_MIN}) / 2), static_cast<int>((h - int64_t{INT_MIN}) / 2), INT_MIN,
+                   INT_MIN)},
+        {KIT::RIGHT, KIT::BOTTOM, true, true, INT_MAX, INT_MAX, Rectangle(w - INT_MAX, h - INT_MAX, INT_MAX, INT_MAX)},
         {7, 7, false, false, 40, 20, Rectangle((w - 40) / 2, (h - 20) / 2, 40, 20)},
     };
     for (const Case& c : cases) {

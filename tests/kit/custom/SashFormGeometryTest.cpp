@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "../layout/FakeHost.h"
 #include "kit/custom/SashFormData.h"
 #include "kit/custom/SashFormGeometry.h"
@@ -68,6 +71,33 @@ TEST(SashFormGeometry, DraggingTheSecondSashKeepsTheRightNeighboursFarEdge) {
     EXPECT_EQ(d.second.width, 20);
     EXPECT_EQ(d.position, 277);
     EXPECT_FALSE(d.doit);
+}
+
+TEST(SashFormGeometry, DragsAndSplitsAtTheLimitsStayInRange) {
+    struct Case {
+        int areaWidth, position;
+    };
+    // A form narrower than two minima and the sash, then positions no sash has.
+    const Case cases[] = {{15, 2}, {15, 14}, {15, INT_MIN}, {15, INT_MAX}, {300, INT_MIN}, {300, INT_MAX}, {2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.areaWidth << ", to " << c.position);
+        const int half = c.areaWidth / 2;
+        const Rectangle area(0, 0, c.areaWidth, 50), sash(half, 0, 3, 50);
+        const G::Drag d = G::drag(SashOrientation::horizontal, Rectangle(0, 0, half, 50),
+                                  Rectangle(half + 3, 0, c.areaWidth - half - 3, 50), sash, area, c.position, true);
+        EXPECT_GE(d.first.width, 0);
+        EXPECT_GE(d.second.width, 0);
+        EXPECT_GE(d.firstWeight, 0);
+        EXPECT_GE(d.secondWeight, 0);
+        EXPECT_EQ(d.second.x + d.second.width, std::max(c.areaWidth, d.first.width + 3)) << "the far edge stays";
+        EXPECT_EQ(d.position, d.first.x + d.first.width);
+    }
+    for (const int sashWidth : {INT_MAX, INT_MIN}) {
+        const G::Split split =
+            G::split(SashOrientation::horizontal, Rectangle(0, 0, 790, 10), {100, 100, 100}, sashWidth);
+        ASSERT_EQ(split.controls.size(), 3u);
+        for (const Rectangle& r : split.sashes) EXPECT_EQ(r.width, sashWidth);
+    }
 }
 
 TEST(SashFormGeometry, AFormWithoutLengthKeepsItsWeights) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/SashForm.h"
 #include "kit/custom/SashFormData.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Listener.h"
 #include "kit/widgets/Sash.h"
 
 namespace kit::custom {
 namespace {
 
 using graphics::Rectangle;
+using kit_test::errorCode;
 using widgets::test::expectError;
 using widgets::test::WidgetFixture;
 
@@ -124,6 +129,64 @@ TEST_F(SashFormTest, ALayoutWithoutRoomDoesNothing) {
     left->setBounds(5, 5, 5, 5);
     form->layout();
     EXPECT_EQ(left->getBounds(), Rectangle(5, 5, 5, 5));
+}
+
+// A Resize listener of the first control lays the form out again with a
+// third control shown: the drag goes on with the form's new sashes.
+TEST_F(SashFormTest, AResizeListenerThatAddsASashDuringADragLeavesTheDragWhole) {
+    auto third = widgets::Canvas::create(form.get(), 0);
+    third->setVisible(false);
+    form->layout();
+    ASSERT_EQ(sashes().size(), 1u);
+    widgets::Sash* dragged = sashes()[0];
+    bool relaid = false;
+    auto listener = widgets::Listener::dgListener([&](widgets::Event*) {
+        if (std::exchange(relaid, true)) return;
+        third->setVisible(true);
+        form->layout();
+    });
+    left->addListener(KIT::Resize, listener.get());
+    auto event = dragTo(dragged, 250);
+    EXPECT_TRUE(relaid);
+    EXPECT_EQ(sashes().size(), 2u);
+    EXPECT_FALSE(dragged->isDisposed());
+    EXPECT_EQ(dragged->getBounds().x, 250) << "the dragged sash is where the drag put it";
+}
+
+// A form narrower than two minimum lengths and a sash: a drag cannot hold
+// both minima, and no control gets a negative length or weight.
+TEST_F(SashFormTest, ADragOnAFormNarrowerThanTwoMinimaKeepsEveryWeightPositive) {
+    form->setBounds(0, 0, 15, 100);
+    form->layout();
+    auto event = dragTo(sashes()[0], 2);
+    for (const int weight : form->getWeights()) EXPECT_GE(weight, 0);
+    EXPECT_EQ(errorCode([&] { form->setWeights(form->getWeights()); }), ErrorCode{});
+    form->layout();
+    for (widgets::Canvas* control : {left.get(), right.get()}) {
+        const Rectangle bounds = control->getBounds();
+        EXPECT_GE(bounds.x, 0);
+        EXPECT_GE(bounds.width, 0);
+        EXPECT_LE(bounds.x + bounds.width, 15);
+    }
+}
+
+TEST_F(SashFormTest, ExtremeSashWidthsSizeAndLayOutWithoutOverflow) {
+    form->setWeights({2, 5});
+    for (const int width : {INT_MAX / 2 + 1, INT_MAX}) {
+        SCOPED_TRACE(width);
+        form->setSashWidth(width);
+        const graphics::Point size = form->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+        EXPECT_GE(size.x, width) << "the length holds the sash, up to the largest there is";
+        EXPECT_GT(size.y, 0);
+        form->layout();
+        EXPECT_GE(right->getBounds().x, 0);
+    }
+    form->setOrientation(KIT::VERTICAL);
+    EXPECT_EQ(form->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, INT_MAX);
+    form->layout();
+    form->setSashWidth(3);
+    form->layout();
+    EXPECT_EQ(right->getBounds().y, left->getBounds().height + 3) << "an ordinary width lays out as before";
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     ListenerFailure() : std::runtime_error("listener failed") {}
 };
 
-enum class Misbehaviour { Throws, Disposes, Relists, Edits };
+enum class Misbehaviour { Throws, Disposes, Relists, Edits, Empties };
 
 const char* nameOf(Misbehaviour m) {
     switch (m) {
@@ -35,6 +35,7 @@ const char* nameOf(Misbehaviour m) {
     case Misbehaviour::Disposes: return "disposes the widget";
     case Misbehaviour::Relists: return "removes itself and adds another";
     case Misbehaviour::Edits: return "edits the text";
+    case Misbehaviour::Empties: return "empties the text";
     }
     return "";
 }
@@ -53,6 +54,7 @@ public:
             text_->addListener(type_, replacement.get());
             break;
         case Misbehaviour::Edits: text_->setText("edited\r\nby a listener"); break;
+        case Misbehaviour::Empties: text_->setText(""); break;
         }
     }
     int calls = 0;
@@ -84,6 +86,17 @@ struct StyledTextCallbacks : WidgetFixture {
     static void paint(StyledText* t) {
         t->redraw();
         t->update();
+    }
+    // The caret and the selection lie in the text as it is now, whatever a
+    // listener did to it, and a key types over the selection.
+    static void expectTypesOverTheSelection(StyledText* t) {
+        const int count = t->getCharCount();
+        const graphics::Point selection = t->getSelection();
+        EXPECT_LE(t->getCaretOffset(), count);
+        EXPECT_LE(selection.y, count);
+        type(t, L'z');
+        EXPECT_EQ(t->getCharCount(), count - (selection.y - selection.x) + 1);
+        EXPECT_EQ(t->getTextRange(selection.x, 1), "z");
     }
     // Whole and usable: the text and its lines agree, an edit through the
     // keys lands where the caret is, and the widget paints.
@@ -167,8 +180,8 @@ TEST_F(StyledTextCallbacks, AMisbehavingListenerLeavesTheWidgetWholeOrDisposed) 
                                StyledTextEvent::LineGetBackground};
     for (const Operation& operation : operations)
         for (EventType type : types)
-            for (Misbehaviour how :
-                 {Misbehaviour::Throws, Misbehaviour::Disposes, Misbehaviour::Relists, Misbehaviour::Edits}) {
+            for (Misbehaviour how : {Misbehaviour::Throws, Misbehaviour::Disposes, Misbehaviour::Relists,
+                                     Misbehaviour::Edits, Misbehaviour::Empties}) {
                 SCOPED_TRACE(testing::Message() << operation.name << ", a listener of " << static_cast<int>(type)
                                                 << " that " << nameOf(how));
                 Ref<StyledText> t = fresh();
@@ -206,11 +219,13 @@ TEST_F(StyledTextCallbacks, AMisbehavingListenerLeavesTheWidgetWholeOrDisposed) 
                 }
                 // A text edited while a line is asked for no longer has that
                 // line: the work that asked may end with an error.
-                if (!(how == Misbehaviour::Edits && lineQuery)) {
+                const bool edits = how == Misbehaviour::Edits || how == Misbehaviour::Empties;
+                if (!(edits && lineQuery)) {
                     EXPECT_EQ(error, ErrorCode{});
                 }
                 ASSERT_FALSE(t->isDisposed());
                 try {
+                    expectTypesOverTheSelection(t.get());
                     expectUsable(t.get());
                 } catch (const std::exception& e) {
                     ADD_FAILURE() << "unusable: " << e.what();

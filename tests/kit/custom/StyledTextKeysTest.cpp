@@ -359,6 +359,41 @@ TEST_F(StyledTextKeys, WrappedLinesMoveByVisualLine) {
     EXPECT_EQ(text->getCaretOffset(), text->getCharCount());
 }
 
+// At a wrap point one offset has two places: the end of the upper visual
+// line and the start of the lower one. A click on the trailing half of the
+// upper line's last character leaves the caret at that line's end (caret
+// alignment 0); a click on the leading half of the lower line's first
+// character puts it at the lower line's start (alignment 1).
+TEST_F(StyledTextKeys, AClickAtAWrapPointPutsTheCaretOnTheVisualLineClicked) {
+    recreate(KIT::V_SCROLL | KIT::WRAP, 10);
+    text->setText("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    const int h = text->getLineHeight();
+    ASSERT_GE(text->getLinePixel(1), 2 * h);  // the line wraps
+    text->setCaretOffset(0);
+    key(VK_END);
+    const int rowEnd = text->getCaretOffset();  // where the second visual line starts
+    ASSERT_GT(rowEnd, 0);
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1000, 700}));  // the real pointer sends no moves of its own
+    widgets::test::pump(display.get());
+    const auto click = [&](int x, int y) {
+        SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        display->runDeferredEvents();
+        widgets::test::pump(display.get());
+    };
+    const graphics::Rectangle last = text->getTextBounds(rowEnd - 1, rowEnd - 1);
+    const graphics::Rectangle first = text->getTextBounds(rowEnd, rowEnd);
+    ASSERT_EQ(last.y, 0);
+    ASSERT_EQ(first.y, h);
+    click(first.x + 1, first.y + h / 2);
+    EXPECT_EQ(text->getCaretOffset(), rowEnd);
+    EXPECT_EQ(text->getCaret()->getLocation().y, h) << "at the start of the lower visual line";
+    click(last.x + last.width - 1, last.y + h / 2);
+    EXPECT_EQ(text->getCaretOffset(), rowEnd);
+    EXPECT_EQ(text->getCaret()->getLocation().y, 0) << "at the end of the upper visual line";
+    EXPECT_EQ(text->getCaret()->getLocation().x, text->getLocationAtOffset(rowEnd).x);
+}
+
 TEST_F(StyledTextKeys, ShiftArrowRepaintsOnlyTheCharacterItAdds) {
     text->setText("abcdefghijkl\r\nsecond line");
     text->setCaretOffset(4);

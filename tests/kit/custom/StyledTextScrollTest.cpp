@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -165,6 +166,47 @@ TEST_F(StyledTextScroll, VariableHeightsScrollUntilTheLastLineMeetsTheBottomMarg
             text->setTopPixel(0);
         }
     }
+}
+
+// Growing a view scrolled to the end brings lines back from above until the
+// last one ends at the bottom margin, not at the client area's bottom.
+TEST_F(StyledTextScroll, GrowingTheViewBringsTheLastLineDownToTheBottomMargin) {
+    text->setText(numberedLines(30));
+    text->setLineSpacing(2);  // variable heights
+    const int h = text->getLinePixel(1) - text->getLinePixel(0);
+    for (const int bottom : {0, 6}) {
+        SCOPED_TRACE(bottom);
+        text->setMargins(0, 0, 0, bottom);
+        text->setTopPixel(1000000);
+        const graphics::Point size = text->getSize();
+        text->setSize(size.x, size.y + 3 * h);
+        EXPECT_EQ(text->getLinePixel(29) + h, text->getClientArea().height - bottom);
+        text->setSize(size.x, size.y);
+        text->setTopPixel(0);
+    }
+}
+
+// The text's width counts the margins, so it is compared with the whole
+// client area: a line that fits between the margins needs no bar.
+TEST_F(StyledTextScroll, TheHorizontalBarComesOnOnlyForALineWiderThanTheTextArea) {
+    text->setMargins(10, 0, 10, 0);
+    const int client = text->getClientArea().width;
+    widgets::ScrollBar* bar = text->getHorizontalBar();
+    std::string line = "x";
+    const auto textWidth = [&] { return text->getTextBounds(0, static_cast<int>(line.size()) - 1).width; };
+    text->setText(line);
+    while (textWidth() + 20 <= client - 20) {
+        line += 'x';
+        text->setText(line);
+    }
+    ASSERT_LE(textWidth() + 20, client) << "a line that fits between the margins";
+    EXPECT_EQ(bar->getMaximum(), 1) << "fits: no bar";
+    while (textWidth() + 20 <= client) {
+        line += 'x';
+        text->setText(line);
+    }
+    EXPECT_EQ(bar->getMaximum(), textWidth() + 20);
+    EXPECT_EQ(bar->getThumb(), client - 20) << "a page is the text area";
 }
 
 TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
@@ -552,6 +594,84 @@ TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) 
     over(wide.x + wide.width - wide.width / 4, wide.y + 1, dnd::DND::FeedbackSelect);
     EXPECT_EQ(effect->getCurrentOffset(), 3);
     effect->dragLeave(&entered);
+}
+
+// Black pixels the screen shows inside `rect` of the widget.
+int blackPixelsIn(StyledText* text, const Rectangle& rect) {
+    const Rectangle area = text->getClientArea();
+    auto image = graphics::Image::withSize(text->getDisplay(), area.width, area.height);
+    auto gc = graphics::GC::create(text);
+    gc->copyAreaToImage(image.get(), 0, 0);
+    gc->dispose();
+    const Ref<graphics::ImageData> data = image->getImageData();
+    image->dispose();
+    int black = 0;
+    for (int y = std::max(0, rect.y); y < std::min(area.height, rect.y + rect.height); ++y)
+        for (int x = std::max(0, rect.x); x < std::min(area.width, rect.x + rect.width); ++x)
+            black += data->palette->getRGB(data->getPixel(x, y)) == graphics::RGB(0, 0, 0);
+    return black;
+}
+
+TEST_F(StyledTextScroll, LeavingErasesTheDropCaretAndAShrunkTextKeepsTheEffectWorking) {
+    text->setText(numberedLines(40));
+    auto* effect = dynamic_cast<StyledTextDropTargetEffect*>(text->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get());
+    ASSERT_NE(effect, nullptr);
+    const auto listening = [&] {
+        const std::vector<widgets::Listener*> paint = text->getListeners(KIT::Paint);
+        return std::find(paint.begin(), paint.end(), effect) != paint.end();
+    };
+    auto record = make<dnd::DNDEvent>();
+    record->widget = text.get();
+    dnd::DropTargetEvent event(record.get());
+    // Events carry display coordinates, taken when the event is made.
+    const auto over = [&](int x, int y) {
+        auto moved = make<dnd::DNDEvent>();
+        moved->widget = text.get();
+        const Point local(x, y);
+        const Point onScreen = text->toDisplayPoint(&local);
+        moved->x = onScreen.x;
+        moved->y = onScreen.y;
+        moved->feedback = dnd::DND::FeedbackSelect;
+        dnd::DropTargetEvent overEvent(moved.get());
+        effect->dragOver(&overEvent);
+    };
+    // Right of line 7's text the caret stands on the background alone.
+    effect->dragEnter(&event);
+    EXPECT_TRUE(listening());
+    over(180, 7 * lineHeight + 1);
+    const int lineEnd = text->getOffsetAtLine(7) + static_cast<int>(text->getLine(7).size());
+    ASSERT_EQ(effect->getCurrentOffset(), lineEnd);
+    const Point at = text->getLocationAtOffset(lineEnd);
+    const Rectangle caret(at.x, at.y, StyledTextDropTargetEffect::CARET_WIDTH, lineHeight);
+    text->update();
+    EXPECT_EQ(blackPixelsIn(text.get(), caret), caret.width * caret.height);
+    effect->dragLeave(&event);
+    EXPECT_FALSE(listening());
+    text->update();
+    EXPECT_EQ(blackPixelsIn(text.get(), caret), 0) << "leaving erases the caret";
+    text->redraw();
+    text->update();
+    EXPECT_EQ(blackPixelsIn(text.get(), caret), 0) << "and paints it no more";
+
+    // The text shrinks under a drop caret: leaving, painting and moving on
+    // go on without the offset that is gone.
+    effect->dragEnter(&event);
+    over(180, 7 * lineHeight + 1);
+    text->setText("ab");
+    EXPECT_EQ(errorCode([&] { text->update(); }), ErrorCode{});
+    EXPECT_EQ(errorCode([&] { effect->dragLeave(&event); }), ErrorCode{});
+    EXPECT_FALSE(listening());
+    effect->dragEnter(&event);
+    over(180, 7 * lineHeight + 1);
+    text->setText("ab");
+    EXPECT_EQ(errorCode([&] { over(1, 1); }), ErrorCode{});
+    EXPECT_EQ(effect->getCurrentOffset(), 0);
+    text->setText("");
+    EXPECT_EQ(errorCode([&] { effect->dropAccept(&event); }), ErrorCode{});
+    EXPECT_EQ(text->getCaretOffset(), 0);
+    effect->dragLeave(&event);
+    text->redraw();
+    EXPECT_EQ(errorCode([&] { text->update(); }), ErrorCode{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "../widgets/WidgetTestSupport.h"
@@ -23,6 +24,11 @@ using graphics::RGB;
 using kit_test::errorCode;
 using widgets::test::Recorder;
 using widgets::test::WidgetFixture;
+
+class LineStyleListenerStub : public Object, public LineStyleListener {
+public:
+    void lineGetStyle(LineStyleEvent*) override {}
+};
 
 struct StyledTextTest : WidgetFixture {
     Ref<StyledText> text(int style = 0) {
@@ -219,6 +225,45 @@ TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
     ASSERT_EQ(styles.size(), 1u);
     EXPECT_EQ(styles[0]->start, 10);
     EXPECT_EQ(styles[0]->foreground, red);
+}
+
+TEST_F(StyledTextTest, StylesAreReadOverTheTextOrARangeWithOrWithoutTheirSpans) {
+    auto t = text();
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    t->setText("0123456789");
+    t->setStyleRanges({make<StyleRange>(0, 4, red, nullptr), make<StyleRange>(6, 2, blue, nullptr)});
+    EXPECT_EQ(t->getRanges(), (std::vector<int>{0, 4, 6, 2}));
+    struct Read {
+        const char* what;
+        std::function<std::vector<Ref<StyleRange>>()> read;
+        std::vector<int> spans;  // start and length of each style, when filled in
+    };
+    const Read reads[] = {
+        {"the whole text with spans",
+         [&] { return t->getStyleRanges(StyledTextRenderer::Spans::include); },
+         {0, 4, 6, 2}},
+        {"a range, cut to it", [&] { return t->getStyleRanges(2, 5); }, {2, 2, 6, 1}},
+        {"the whole text without spans", [&] { return t->getStyleRanges(StyledTextRenderer::Spans::separate); }, {}},
+    };
+    for (const Read& r : reads) {
+        const std::vector<Ref<StyleRange>> styles = r.read();
+        ASSERT_EQ(styles.size(), 2u) << r.what;
+        EXPECT_EQ(styles[0]->foreground, red) << r.what;
+        EXPECT_EQ(styles[1]->foreground, blue) << r.what;
+        for (size_t i = 0; i < r.spans.size() / 2; ++i) {
+            EXPECT_EQ(styles[i]->start, r.spans[2 * i]) << r.what;
+            EXPECT_EQ(styles[i]->length, r.spans[2 * i + 1]) << r.what;
+        }
+    }
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(2, 9); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(1, INT_MAX); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    // While a listener styles the lines, the stored styles do not count.
+    auto listener = make<LineStyleListenerStub>();
+    t->addLineStyleListener(listener.get());
+    EXPECT_TRUE(t->getRanges().empty());
+    EXPECT_TRUE(t->getStyleRanges(StyledTextRenderer::Spans::separate).empty());
+    EXPECT_TRUE(t->getStyleRanges(0, 3).empty());
 }
 
 class LineStyles : public Object, public LineStyleListener, public LineBackgroundListener, public MovementListener {

@@ -3,6 +3,9 @@
 // justification and visual order, hit testing and caret movement, drawing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -413,6 +416,95 @@ TEST_F(TextLayoutTest, GlyphMetricsRiseAndTabs) {
     layout->setTabs({0});
     layout->getLineCount();
     EXPECT_TRUE(runAt(1).tab);
+}
+
+// Settings and styles at the ends of int: lengths stop at MAX_EXTENT, every
+// query answers, drawing anywhere draws what lies in the image, and nothing
+// takes long.
+TEST_F(TextLayoutTest, SettingsAndStylesAtTheEndsOfIntStopAtTheLayoutsExtent) {
+    constexpr int M = TextLayout::MAX_EXTENT;
+    struct Case {
+        const char* what;
+        std::function<void(TextLayout&)> set;
+    };
+    const auto styled = [](std::function<void(TextStyle&)> change) {
+        return [change](TextLayout& l) {
+            Ref<TextStyle> s = make<TextStyle>();
+            change(*s);
+            l.setStyle(s.get(), 1, 3);
+        };
+    };
+    const Case cases[] = {
+        {"indent INT_MAX", [](TextLayout& l) { l.setIndent(INT_MAX); }},
+        {"indent INT_MAX, wrapped",
+         [](TextLayout& l) {
+             l.setIndent(INT_MAX);
+             l.setWidth(50);
+         }},
+        {"spacing INT_MAX", [](TextLayout& l) { l.setSpacing(INT_MAX); }},
+        {"spacing INT_MAX / 2", [](TextLayout& l) { l.setSpacing(INT_MAX / 2); }},
+        {"ascent and descent INT_MAX",
+         [](TextLayout& l) {
+             l.setAscent(INT_MAX);
+             l.setDescent(INT_MAX);
+         }},
+        {"width INT_MAX, right-aligned",
+         [](TextLayout& l) {
+             l.setWidth(INT_MAX);
+             l.setAlignment(KIT::RIGHT);
+         }},
+        {"width INT_MAX, centred",
+         [](TextLayout& l) {
+             l.setWidth(INT_MAX);
+             l.setAlignment(KIT::CENTER);
+         }},
+        {"a tab stop at INT_MAX", [](TextLayout& l) { l.setTabs({INT_MAX}); }},
+        {"tab stops from INT_MIN to INT_MAX",
+         [](TextLayout& l) {
+             l.setTabs({INT_MIN, INT_MAX});
+         }},
+        {"one-pixel tab stops after a wide indent",
+         [](TextLayout& l) {
+             l.setTabs({1});
+             l.setIndent(INT_MAX / 2);
+         }},
+        {"a rise of INT_MAX", styled([](TextStyle& s) { s.rise = INT_MAX; })},
+        {"a rise of INT_MIN", styled([](TextStyle& s) { s.rise = INT_MIN; })},
+        {"glyph metrics of INT_MAX",
+         styled([](TextStyle& s) { s.metrics = make<GlyphMetrics>(INT_MAX, INT_MAX, INT_MAX); })},
+        {"glyph metrics of INT_MIN",
+         styled([](TextStyle& s) { s.metrics = make<GlyphMetrics>(INT_MIN, INT_MIN, INT_MIN); })},
+    };
+    Ref<Image> image = Image::withSize(device.get(), 60, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto begin = std::chrono::steady_clock::now();
+        Ref<TextLayout> l = TextLayout::create(device.get());
+        l->setFont(font.get());
+        l->setText("a\tb\tc\nsecond line\nthird");
+        c.set(*l);
+        const kit::graphics::Rectangle bounds = l->getBounds();
+        EXPECT_GE(bounds.height, 0);
+        EXPECT_LE(bounds.height, M);
+        for (int line = 0; line < l->getLineCount(); ++line) {
+            const kit::graphics::Rectangle lineBounds = l->getLineBounds(line);
+            EXPECT_GE(lineBounds.height, 0);
+            EXPECT_LE(std::abs(lineBounds.x), M);
+            EXPECT_LE(lineBounds.width, M);
+        }
+        const int length = static_cast<int>(l->getText().size());
+        for (int offset : {0, 2, length}) EXPECT_LE(std::abs(l->getLocation(offset, true).x), M);
+        std::vector<int> trailing(1);
+        for (const int at : {INT_MIN, 0, INT_MAX}) (void)l->getOffset(at, at, &trailing);
+        EXPECT_LE(l->getBoundsOfRange(0, length).width, 2 * M);
+        (void)l->getLineMetrics(0);
+        Ref<GC> gc = GC::create(image.get());
+        for (const int at : {INT_MIN, 0, INT_MAX}) l->drawWithSelection(gc.get(), at, at, 0, 3, nullptr, nullptr);
+        gc->dispose();
+        l->dispose();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    }
+    image->dispose();
 }
 
 TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "FakeHost.h"
 #include "kit/custom/StackLayout.h"
 
@@ -34,6 +36,26 @@ TEST_F(StackFixture, OnlyTheTopControlShows) {
     stack.topControl = make<FakeChild>(1, 1);
     stack.layout(host, false);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(host.child(i).visible) << i;
+}
+
+TEST_F(StackFixture, MarginsAtTheEndOfIntGiveTheNearestSizes) {
+    struct Case {
+        int margin;
+        graphics::Point size;  // computeSize(-1, -1)
+        graphics::Rectangle bounds;
+    };
+    const Case cases[] = {
+        {INT_MAX / 2 + 1, {INT_MAX, INT_MAX}, {INT_MAX / 2 + 1, INT_MAX / 2 + 1, 100 - INT_MAX - 1, 80 - INT_MAX - 1}},
+        {INT_MAX, {INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN}},
+        {INT_MIN, {INT_MIN, INT_MIN}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        stack.marginWidth = stack.marginHeight = c.margin;
+        EXPECT_EQ(stack.computeSize(host, -1, -1, false), c.size);
+        stack.layout(host, false);
+        EXPECT_EQ(host.child(0).bounds, c.bounds);
+    }
 }
 
 TEST_F(StackFixture, TextForm) {

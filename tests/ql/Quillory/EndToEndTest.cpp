@@ -10,8 +10,11 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SmallCatalog.h"
@@ -38,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 using ql::config::Config;
 
 const int kWaitMs = qltest::scaledMs(20000);  // for anything the program does in response
+// How long the program shows a program's home address before its page.
+constexpr int kHomeVisitMs = 1000;
 // A window that does not answer fails the test instead of hanging it.
 const int kSendTimeoutMs = qltest::scaledMs(5000);
 
@@ -220,8 +226,9 @@ bool isExpanded(HWND tree, HTREEITEM item) {
     return (send(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
 }
 
-// Double-clicks the label of a visible item, as a user does.
-void doubleClick(HWND tree, HTREEITEM item) {
+// Where a visible item's label is, in the tree's client coordinates: past the
+// expander and the icon, on the first letters of the label.
+POINT labelPoint(HWND tree, HTREEITEM item) {
     int level = 0;
     for (HTREEITEM p = treeNext(tree, item, TVGN_PARENT); p; p = treeNext(tree, p, TVGN_PARENT)) ++level;
     const int indent = static_cast<int>(send(tree, TVM_GETINDENT));
@@ -230,8 +237,14 @@ void doubleClick(HWND tree, HTREEITEM item) {
          i = treeNext(tree, i, TVGN_NEXTVISIBLE))
         ++row;
     const int height = static_cast<int>(send(tree, TVM_GETITEMHEIGHT));
-    // Past the expander and the icon, on the first letters of the label.
-    const POINT at{48 + level * indent, row * height + height / 2};
+    return {48 + level * indent, row * height + height / 2};
+}
+
+HTREEITEM selectedIn(HWND tree) { return treeNext(tree, nullptr, TVGN_CARET); }
+
+// Double-clicks the label of a visible item, as a user does.
+void doubleClick(HWND tree, HTREEITEM item) {
+    const POINT at = labelPoint(tree, item);
     const LPARAM client = MAKELPARAM(at.x, at.y);
     PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, client);
     PostMessageW(tree, WM_LBUTTONUP, 0, client);
@@ -819,6 +832,12 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(treeChildren(tree, nullptr).empty());
+    // The start page does not point at categories that are not there.
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }));
+    EXPECT_EQ(textOf(text).find("accordion"), std::string::npos) << textOf(text);
+    EXPECT_NE(textOf(text).find("The catalog could not be read"), std::string::npos) << textOf(text);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
@@ -957,7 +976,7 @@ TEST_F(ProgramTest, ADamagedCatalogShowsItsUnreadCategoriesAsCategories) {
 }
 
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
-    // A folder where the catalog file belongs: SQLite cannot open it.
+    // A folder where the catalog file belongs: it is not opened, and is named.
     fs::create_directories(fs::u8path(qltest::catalogPath()));
     Program program;
     ASSERT_TRUE(program.started());
@@ -975,10 +994,10 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
         },
         reinterpret_cast<LPARAM>(&text));
     EXPECT_NE(text.find(qltest::catalogPath()), std::string::npos) << text;
-    EXPECT_NE(text.find("unable to open database file"), std::string::npos) << text;
+    EXPECT_NE(text.find(qltest::catalogPath() + " is a folder, not a file"), std::string::npos) << text;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 1) << "start-up still ends";
-    EXPECT_NE(program.output().find("unable to open database file"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find(" is a folder, not a file"), std::string::npos) << program.output();
 }
 
 // ---- The page's pop-up acts as a part of its window ----
@@ -1207,6 +1226,421 @@ TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
     EXPECT_TRUE(waitUntil([&] {
         return findColor(pane, kHeadingColor).count == 0 && findColor(pane, 0x000000).count >= kHeadingPixels;
     })) << "the pane does not show the page";
+    page.exit();
+}
+
+// ---- The pane shows the page of the user's last step, and the keys stay ----
+
+// The small catalog and a category "Internet | Browsers" of 16 programs P01 ..
+// P16, listed in that order, each with a home address (http://pNN.example.com/)
+// and the description "About PNN.".
+std::string browsersCatalog() {
+    return std::string(qltest::kSmallCatalog) +
+           "INSERT INTO Quillory_categories VALUES ('Internet', '04', 'Internet'),"
+           " ('Browsers', '041', 'Internet | Browsers');"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16)"
+           " INSERT INTO Quillory_softs (name, keyword, homeUrl, home, attribute, belongto, total)"
+           " SELECT printf('P%02d', i), printf('p%02d', i), printf('http://p%02d.example.com/', i),"
+           " printf('About P%02d.', i), 'publish', printf('Internet | Browsers | P%02d', i), 100 - i FROM n;";
+}
+
+// The program of the browsers catalog a page is about (its built page or the
+// page of its home address), 0 for any other page.
+int programOn(const std::string& text) {
+    for (const char* mark : {"About P", "http://p"}) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos && at + std::strlen(mark) + 2 <= text.size())
+            return std::atoi(text.substr(at + std::strlen(mark), 2).c_str());
+    }
+    return 0;
+}
+
+// The program started on a catalog, its start page shown and its window in front.
+struct Started {
+    std::optional<Program> program;
+    HWND main = nullptr, tree = nullptr, text = nullptr, pane = nullptr;
+
+    bool open(const std::string& catalogSql, size_t topRows, std::string& failure) {
+        qltest::writeCatalogSql(catalogSql);
+        if (!standinServerEnded()) return failure = "an earlier browser server still runs", false;
+        program.emplace();
+        if (!program->started() || !(main = mainWindowOf(*program)))
+            return failure = "no window\n" + program->output(), false;
+        tree = findChild(main, "SysTreeView32");
+        if (!tree || !waitUntil([&] { return treeChildren(tree, nullptr).size() == topRows; }))
+            return failure = "no tree", false;
+        text = browserIn(main);
+        if (!text || !waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
+            return failure = "no start page in the pane\n" + program->output(), false;
+        pane = GetAncestor(GetParent(text), GA_PARENT);
+        SetForegroundWindow(main);
+        if (!waitUntil([&] { return GetForegroundWindow() == main; }))
+            return failure = "the window is not in front", false;
+        return true;
+    }
+    // Opens a category from the keyboard, the tree's selection on it.
+    bool openSelected(HTREEITEM category) {
+        return waitUntil([&] { return selectedIn(tree) == category; }) && (keys({}, VK_RIGHT), true) &&
+               waitUntil([&] { return isExpanded(tree, category) && !treeChildren(tree, category).empty(); });
+    }
+    void exit() {
+        SetForegroundWindow(main);
+        waitUntil([&] { return GetForegroundWindow() == main; });
+        keys({VK_MENU}, VK_F4);
+        EXPECT_EQ(program->waitForExit(kWaitMs), 0) << program->output();
+    }
+};
+
+// What the pane shows, polled as a user sees it: each change of the page's
+// text, with the row selected at that look and at the look before.
+struct PaneWatch {
+    struct Change {
+        std::string text;
+        // The row selected when the page was seen, and the row selected
+        // before that one (null when there was none).
+        HTREEITEM selected, selectedBefore;
+    };
+    HWND text, tree;
+    std::string last;
+    std::vector<HTREEITEM> selections;  // each row selected in turn
+    std::vector<Change> changes;
+
+    PaneWatch(HWND t, HWND tr) : text(t), tree(tr), last(settledText()), selections{selectedIn(tr)} {}
+    // The text, read until two reads agree: a page that changes between the
+    // length and the text would be read cut short.
+    std::string settledText() const {
+        std::string now = textOf(text);
+        for (int i = 0; i < 10; ++i) {
+            std::string again = textOf(text);
+            if (again == now) break;
+            now = std::move(again);
+        }
+        return now;
+    }
+    // The selection is read before the page: a page seen after it may
+    // answer that selection or an earlier one, never a later one.
+    void poll() {
+        const HTREEITEM selected = selectedIn(tree);
+        if (selected != selections.back()) selections.push_back(selected);
+        const std::string now = settledText();
+        const HTREEITEM before = selections.size() > 1 ? selections[selections.size() - 2] : nullptr;
+        if (now != last) changes.push_back({now, selected, before});
+        last = now;
+    }
+    void pollFor(int ms) {
+        for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end; Sleep(5)) poll();
+    }
+    // Each page shown, on a line, cut short.
+    std::string seen() const {
+        std::string all;
+        for (const auto& c : changes) {
+            std::string line = c.text.substr(0, 100);
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            all += "[" + line + "]\n";
+        }
+        return all;
+    }
+};
+
+// A real press of the left button at a screen point, `count` times in a row.
+bool clicksAt(POINT p, int count) {
+    if (!kit::widgets::test::pointerTo(p)) return false;
+    std::vector<INPUT> in(static_cast<size_t>(2 * count));
+    for (size_t i = 0; i < in.size(); ++i) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dwFlags = i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+    }
+    return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
+POINT onScreen(HWND w, POINT client) {
+    ClientToScreen(w, &client);
+    return client;
+}
+
+// Quick Down presses through a category of programs with home addresses:
+// the pane never shows the page, or the home address, of a program the
+// selection left before the last one, never goes back to an earlier program,
+// never goes blank, and ends on the last one's page. The page of the program
+// the selection has just left may still come: the stand-in draws in a
+// process of its own, and on a loaded machine it draws a request the window
+// made before the last key after the watcher has seen that key's selection.
+TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(browsersCatalog(), 4, failure)) << failure;
+    HTREEITEM internet = treeChildren(s.tree, nullptr).at(3);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(internet));
+    HTREEITEM browsers = treeChildren(s.tree, internet).at(0);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(s.openSelected(browsers));
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, browsers).size() == 16; }));
+    const auto programs = treeChildren(s.tree, browsers);
+    const auto numberOf = [&](HTREEITEM item) {
+        const auto at = std::find(programs.begin(), programs.end(), item);
+        return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
+    };
+
+    PaneWatch watch(s.text, s.tree);
+    for (int press = 0; press < 15; ++press) {
+        keys({}, VK_DOWN);
+        watch.pollFor(30);
+    }
+    ASSERT_TRUE(waitUntil([&] { return selectedIn(s.tree) == programs[14]; })) << "the keys did not all arrive";
+    for (const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+         Clock::now() < end && watch.last.find("About P15.") == std::string::npos;)
+        watch.pollFor(50);
+    watch.pollFor(1500);  // whatever an older request would still show
+    std::string wrong;
+    int shownLast = 0;
+    for (const auto& change : watch.changes) {
+        const int about = programOn(change.text);
+        if (change.text.empty())
+            wrong += "the pane went blank\n";
+        else if (about != 0 && about != numberOf(change.selected) && about != numberOf(change.selectedBefore))
+            wrong += "P" + std::to_string(about) + " showed while P" + std::to_string(numberOf(change.selected)) +
+                     " was selected\n";
+        else if (about != 0 && about < shownLast)
+            wrong += "P" + std::to_string(about) + " showed after P" + std::to_string(shownLast) + "\n";
+        if (about != 0) shownLast = std::max(shownLast, about);
+    }
+    EXPECT_EQ(wrong, "") << watch.seen();
+    EXPECT_NE(watch.last.find("About P15."), std::string::npos) << watch.seen();
+    s.exit();
+}
+
+// One change of the selection builds one page: a click on a program shows its
+// home address and then its page, a double click the same, and a click on the
+// row already selected changes nothing.
+TEST_F(ProgramTest, AClickOrADoubleClickOnAProgramBuildsItsPageOnce) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(qltest::kSmallCatalog, 3, failure)) << failure;
+    HTREEITEM games = treeChildren(s.tree, nullptr).at(2);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(games));
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, games).size() == 5; }));
+    const auto programs = treeChildren(s.tree, games);  // Go, Draughts, ...
+    struct Case {
+        const char* what;
+        size_t row;
+        int clicks;
+        std::vector<std::string> shown;  // a part of each page the pane shows in turn
+    };
+    const std::vector<Case> cases = {
+        {"a click", 0, 1, {"http://go.example.com/", "Plays go."}},
+        {"a double click", 1, 2, {"http://draughts.example.com/", "Plays draughts."}},
+        {"a click on the row already selected", 1, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaneWatch watch(s.text, s.tree);
+        ASSERT_TRUE(clicksAt(onScreen(s.tree, labelPoint(s.tree, programs[c.row])), c.clicks));
+        watch.pollFor(kHomeVisitMs + 2000);
+        EXPECT_EQ(selectedIn(s.tree), programs[c.row]);
+        EXPECT_EQ(watch.changes.size(), c.shown.size()) << watch.seen();
+        for (size_t i = 0; i < std::min(c.shown.size(), watch.changes.size()); ++i)
+            EXPECT_NE(watch.changes[i].text.find(c.shown[i]), std::string::npos) << watch.seen();
+    }
+    s.exit();
+}
+
+// Keys pressed from the moment the window shows, while the browser starts and
+// while the catalog is still being read: the first level (200,000 top
+// categories after the small catalog's three) and the programs (200,000 more)
+// come seconds later. Each key acts as the user meant it: those pressed
+// before the first level wait for it, the first category then having the
+// caret as at any start, and those after Right on a category whose programs
+// are not read yet wait for them. Meanwhile the browser's window, placed into
+// the pane, takes neither the front nor the keyboard.
+TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
+    qltest::writeCatalogSql(std::string(qltest::kSmallCatalog) +
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                            " INSERT INTO Quillory_categories SELECT 'C' || i, '99', 'C' || i FROM n;"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                            " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+                            " SELECT 'P' || i, 'publish', 'C1 | P' || i, i FROM n;");
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_EQ(findChild(main, "Edit"), nullptr) << "the browser was there before the keys";
+    // Right opens audio software, Down goes to Players, Right opens it, Down
+    // selects Tuner and Down Editors: one key lost, or taken on rows not
+    // there yet, and the tree ends elsewhere.
+    const std::pair<int, WORD> presses[] = {
+        {0, VK_RIGHT}, {300, VK_DOWN}, {600, VK_RIGHT}, {1000, VK_DOWN}, {1500, VK_DOWN}};
+    std::string elsewhere;  // what was in front, or had the keyboard, instead
+    const auto look = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        HWND front = GetForegroundWindow();
+        if (front != main)
+            elsewhere += "in front: " + classOf(front) + "\n";
+        else if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus != tree)
+            elsewhere += "keyboard on: " + classOf(info.hwndFocus) + "\n";
+    };
+    const auto start = Clock::now();
+    const bool rowsBeforeKeys = treeNext(tree, nullptr, TVGN_ROOT) != nullptr;
+    for (const auto& [ms, key] : presses) {
+        for (; Clock::now() < start + std::chrono::milliseconds(ms); Sleep(5)) look();
+        keys({}, key);
+    }
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
+    EXPECT_FALSE(rowsBeforeKeys) << "the first level was there before the keys: they did not wait for it";
+    HTREEITEM audio = treeNext(tree, nullptr, TVGN_ROOT);
+    ASSERT_NE(audio, nullptr) << "no first level";
+    EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << "Right at 0 s was lost";
+    HTREEITEM players = treeNext(tree, audio, TVGN_CHILD);
+    ASSERT_NE(players, nullptr);
+    HTREEITEM editors = treeNext(tree, players, TVGN_NEXT);
+    const auto shown = [&] {
+        const HTREEITEM now = selectedIn(tree);
+        if (!now) return std::string("no row");
+        if (now == audio) return std::string("audio software");
+        if (now == players) return std::string("Players");
+        if (treeNext(tree, now, TVGN_PARENT) == players) return std::string("a program of Players");
+        return std::string("a row past Players");
+    };
+    EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, players) && selectedIn(tree) == editors; }))
+        << "Players " << (isExpanded(tree, players) ? "open" : "closed") << ", the selection on " << shown();
+    EXPECT_EQ(elsewhere, "");
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// A window in front of the program closes: the activation comes back to the
+// program's window (never to its page's pop-up) and the keys to the tree.
+TEST_F(ProgramTest, AWindowInFrontThatClosesGivesTheKeysBackToTheTree) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    HTREEITEM tuner = selectedIn(page.tree);
+    ASSERT_TRUE(clicksAt(onScreen(page.tree, labelPoint(page.tree, tuner)), 1));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"notepad.exe";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const auto inFront = [&] {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+        return pid;
+    };
+    EXPECT_TRUE(waitUntil([&] { return inFront() == pi.dwProcessId; })) << "notepad did not come to the front";
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, static_cast<DWORD>(kWaitMs)), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; }, 3000))
+        << "in front: " << classOf(GetForegroundWindow());
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(page.main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    EXPECT_TRUE(waitUntil([&] { return focused() == page.tree; }, 3000))
+        << "the keyboard is on: " << classOf(focused());
+    keys({}, VK_UP);
+    EXPECT_TRUE(waitUntil([&] { return selectedIn(page.tree) != tuner; }, 3000)) << "Up did not reach the tree";
+    page.exit();
+}
+
+// Download Now pressed while the selected program's home address is shown:
+// the download page is the newest request and stays.
+TEST_F(ProgramTest, DownloadNowWhileTheHomeAddressIsShownKeepsTheDownloadPage) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    HTREEITEM tuner = selectedIn(page.tree);
+    keys({}, VK_UP);
+    ASSERT_TRUE(waitUntil([&] { return selectedIn(page.tree) != tuner; }));
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("tuner.example.com") != std::string::npos; }))
+        << textOf(page.text);
+    Sleep(300);
+    keys({VK_MENU}, 'D');
+    ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("dl.example.com/tuner.zip") != std::string::npos; }))
+        << textOf(page.text);
+    PaneWatch watch(page.text, page.tree);
+    watch.pollFor(kHomeVisitMs + 1000);
+    EXPECT_TRUE(watch.changes.empty()) << "the download page was replaced:\n" << watch.seen();
+    page.exit();
+}
+
+// Moving to a category while a program's home address is shown drops that
+// program's page: the pane shows again the page it showed before.
+TEST_F(ProgramTest, ACategorySelectedDuringAVisitShowsTheEarlierPageAgain) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(qltest::kSmallCatalog, 3, failure)) << failure;
+    HTREEITEM games = treeChildren(s.tree, nullptr).at(2);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(games));
+    HTREEITEM go = treeChildren(s.tree, games).at(0);
+    ASSERT_TRUE(clicksAt(onScreen(s.tree, labelPoint(s.tree, go)), 1));
+    ASSERT_TRUE(waitUntil([&] { return textOf(s.text).find("go.example.com") != std::string::npos; }))
+        << textOf(s.text);
+    Sleep(300);
+    keys({}, VK_HOME);
+    EXPECT_TRUE(waitUntil([&] { return textOf(s.text).find("Welcome to Quillory") != std::string::npos; }, 3000))
+        << "the pane shows: " << textOf(s.text);
+    PaneWatch watch(s.text, s.tree);
+    watch.pollFor(kHomeVisitMs + 500);
+    EXPECT_TRUE(watch.changes.empty()) << watch.seen();
+    EXPECT_NE(watch.last.find("Welcome to Quillory"), std::string::npos) << watch.last;
+    s.exit();
+}
+
+// The sash moved either way: the browser's window takes the pane's new width.
+TEST_F(ProgramTest, MovingTheSashGivesThePageThePanesWidth) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    HWND browser = GetParent(page.text);
+    RECT tree{}, right{};
+    GetWindowRect(page.tree, &tree);
+    GetWindowRect(GetParent(page.pane), &right);
+    POINT sash{(tree.right + right.left) / 2, (tree.top + tree.bottom) / 2};
+    const auto widths = [&] {
+        RECT b{};
+        GetWindowRect(browser, &b);
+        const RECT p = clientOnScreen(page.pane);
+        return std::to_string(b.right - b.left) + " in a pane of " + std::to_string(p.right - p.left);
+    };
+    for (int to : {150, 420}) {
+        SCOPED_TRACE("sash dragged to " + std::to_string(to));
+        ASSERT_TRUE(kit::widgets::test::pointerTo(sash));
+        INPUT press{};
+        press.type = INPUT_MOUSE;
+        press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        SendInput(1, &press, sizeof press);
+        const POINT target{tree.left + to, sash.y};
+        for (int step = 1; step <= 5; ++step) {
+            Sleep(30);
+            SetCursorPos(sash.x + (target.x - sash.x) * step / 5, sash.y);
+        }
+        ASSERT_TRUE(kit::widgets::test::pointerTo(target));
+        press.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(1, &press, sizeof press);
+        EXPECT_TRUE(waitUntil([&] {
+            RECT b{};
+            GetWindowRect(browser, &b);
+            const RECT p = clientOnScreen(page.pane);
+            return p.right - p.left > 0 && b.right - b.left == p.right - p.left && b.left == p.left;
+        })) << widths();
+        GetWindowRect(page.tree, &tree);
+        GetWindowRect(GetParent(page.pane), &right);
+        sash = {(tree.right + right.left) / 2, sash.y};
+    }
     page.exit();
 }
 

@@ -49,12 +49,19 @@ struct MainWindowTest : ::testing::Test {
         ASSERT_EQ(qltest::registerStandin(), 0);
         qltest::freshAppData("program-window");
         qltest::writeCatalogSql(qltest::kSmallCatalog);
+        // "Video" lists Clip, then 300 films, each with a home address.
+        qltest::writeCatalogSql(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+            " INSERT INTO Quillory_softs (name, keyword, homeUrl, home, attribute, belongto, total)"
+            " SELECT printf('Film%03d', i), 'film', printf('http://film%03d.example.com/', i),"
+            " printf('Shows film %03d.', i), 'publish', printf('Video | Film%03d', i), '1' FROM n;");
         window() = kitx::ui::window::Window::construct<MainWindow>();
         window()->setBlockOnOpen(false);
         window()->open();
         // No event has run yet: the window shows before the browser starts.
         shownBeforeBrowser() = window()->getShell()->isVisible() && !Browser::window();
         window()->startBrowser();
+        ASSERT_TRUE(pumpUntil([] { return window()->pagePane->settled(); })) << "no start page";
     }
     static void TearDownTestSuite() {
         if (window()) {
@@ -72,6 +79,37 @@ struct MainWindowTest : ::testing::Test {
         return shown;
     }
     static kit::widgets::Tree* tree() { return window()->treeViewer->getTree(); }
+    // Runs the window's event loop until `done` (at most `ms`).
+    static bool pumpUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+        auto display = kit::widgets::Display::getCurrent();
+        for (const DWORD end = GetTickCount() + ms; GetTickCount() < end && !done();)
+            if (!display->readAndDispatch()) Sleep(5);
+        return done();
+    }
+    static void pumpFor(DWORD ms) {
+        pumpUntil([] { return false; }, ms);
+    }
+    // A real key press, the window in front with the tree's keyboard focus.
+    static void press(WORD key, WORD held = 0) {
+        HWND shell = window()->getShell()->topHandle();
+        SetForegroundWindow(shell);
+        pumpUntil([shell] { return GetForegroundWindow() == shell; }, 2000);
+        tree()->setFocus();
+        std::vector<INPUT> input;
+        const auto push = [&input](WORD vk, DWORD flags) {
+            if (!vk) return;
+            INPUT i{};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = vk;
+            i.ki.dwFlags = flags;
+            input.push_back(i);
+        };
+        push(held, 0);
+        push(key, 0);
+        push(key, KEYEVENTF_KEYUP);
+        push(held, KEYEVENTF_KEYUP);
+        SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    }
 
     // The item of that name below parent (the top level for null), its
     // parent opened through the tree's own handler.
@@ -88,9 +126,15 @@ struct MainWindowTest : ::testing::Test {
         ADD_FAILURE() << name << " not among " << seen << (parent ? " below " + parent->getText() : "");
         return nullptr;
     }
-    static void select(TreeItem* item) {
+    // Selects the item as a new choice of the user (also when it was the
+    // row answered last) and waits until the pane shows what it asked for.
+    static void select(TreeItem* item, bool wait = true) {
         tree()->setSelection(item);
+        window()->catalogTree->answeredOnce = false;
         TreeViewerSofts::showSelection(*window()->catalogTree);
+        if (wait) {
+            EXPECT_TRUE(pumpUntil([] { return window()->pagePane->settled(); })) << "the pane did not settle";
+        }
     }
     // What the browser stand-in was asked, one request a line.
     static std::string browserRequests() {
@@ -190,25 +234,23 @@ TEST_F(MainWindowTest, ACategoryHidesTheButtonsAndAProgramShowsThemByItsAddresse
     EXPECT_EQ(ql::utils::getSelectedNode(window()->catalogTree->selection)->getPath(), "audio software | Editors");
 }
 
-TEST_F(MainWindowTest, ASelectionMadeWhileAPageIsBuiltIsShownAfterIt) {
+// A selection made while a program's home address is shown drops that
+// program's page: only the newest selection's page reaches the browser.
+TEST_F(MainWindowTest, ASelectionMadeDuringAVisitDropsTheEarlierPage) {
     auto audio = item(nullptr, "audio software");
     auto tuner = item(item(audio.get(), "Players").get(), "Tuner");
     auto mixer = item(item(audio.get(), "Editors").get(), "Mixer");
     ASSERT_TRUE(tuner && mixer);
-    // Tuner's page waits a second on its home address, dispatching messages:
-    // the user selects Mixer meanwhile.
-    std::string statusMeanwhile;
-    bool selectedMeanwhile = false;
-    kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
-                                                       select(mixer.get());
-                                                       statusMeanwhile = window()->getStatusText();
-                                                       selectedMeanwhile = true;
-                                                   }));
-    select(tuner.get());
-    ASSERT_TRUE(selectedMeanwhile);
-    EXPECT_EQ(statusMeanwhile, "audio software | Players | Tuner") << "no second build inside the first";
+    const size_t before = browserRequests().size();
+    select(tuner.get(), false);
+    pumpFor(200);
+    EXPECT_EQ(window()->getStatusText(), "audio software | Players | Tuner");
+    select(mixer.get());
+    pumpFor(ql::Quillory::PagePane::kHomeVisitMs);  // whatever Tuner's visit would still bring
     EXPECT_EQ(window()->getStatusText(), "audio software | Editors | Mixer") << "the newest selection wins";
     EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << page();
+    const std::string received = browserRequests().substr(before);
+    EXPECT_EQ(received.find("<title>Tuner"), std::string::npos) << received;
 }
 
 // The user presses Down through a category faster than pages are built:
@@ -220,11 +262,9 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     select(games.get());  // a category: nothing is built
     HWND treeWindow = tree()->topHandle();
     ASSERT_NE(treeWindow, nullptr);
-    // Four Downs, queued as keys are while the program is busy: Go's build
-    // starts with the first and meets the others in its wait, and so on
-    // through Draughts and Poker to Bridge; the tree's events for them are
-    // delivered after. With the keys handled, a run for Bridge's row (as a
-    // mouse-down delivered meanwhile) names the row being built.
+    // Four Downs, queued as keys are while the program is busy: each row is
+    // answered as its key is handled, and a run for Bridge's row again (as a
+    // mouse-down delivered after) changes nothing.
     auto display = kit::widgets::Display::getCurrent();
     const size_t before = browserRequests().size();
     display->timerExec(
@@ -250,7 +290,7 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
             if (!display->readAndDispatch()) Sleep(10);
     };
     runFor(10000, [&] { return !lines("Html ").empty(); });
-    runFor(300, [] { return false; });  // whatever else would still arrive
+    runFor(ql::Quillory::PagePane::kHomeVisitMs, [] { return false; });  // whatever else would still arrive
 
     EXPECT_EQ(window()->getStatusText(), "Games | Bridge");
     const std::string received = browserRequests().substr(before);
@@ -261,34 +301,10 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     EXPECT_EQ(titles, std::vector<std::string>{"<title>Bridge"});
     EXPECT_NE(page().find("Plays bridge."), std::string::npos) << page();
     EXPECT_EQ(lines("Navigate http://bridge.example.com/").size(), 1u) << "Bridge's build ran once";
-    // A build given up on its home address leaves a blank pane, never that
-    // program's address, to the next.
     const auto visits = lines("Navigate ");
     ASSERT_FALSE(visits.empty());
     EXPECT_EQ(visits.back(), "Navigate http://bridge.example.com/");
-    for (size_t i = 0; i + 1 < visits.size(); ++i) {
-        if (visits[i] == "Navigate about:blank") continue;
-        EXPECT_EQ(visits[i + 1], "Navigate about:blank") << visits[i];
-    }
-}
-
-// A key pressed while a page is built, still waiting when the build comes
-// to its program's home address, has already moved the selection on: that
-// program is never visited, and the program selected now gets the page.
-TEST_F(MainWindowTest, AProgramTheSelectionHasLeftIsNotVisited) {
-    auto games = item(nullptr, "Games");
-    auto go = item(games.get(), "Go");
-    ASSERT_TRUE(go && item(games.get(), "Draughts"));
-    const size_t before = browserRequests().size();
-    tree()->setSelection(go.get());
-    PostMessageW(tree()->topHandle(), WM_KEYDOWN, VK_DOWN, 1);
-    PostMessageW(tree()->topHandle(), WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
-    TreeViewerSofts::showSelection(*window()->catalogTree);
-    const std::string received = browserRequests().substr(before);
-    EXPECT_EQ(window()->getStatusText(), "Games | Draughts");
-    EXPECT_EQ(received.find("Navigate http://go.example.com/"), std::string::npos) << received;
-    EXPECT_NE(received.find("Navigate http://draughts.example.com/"), std::string::npos) << received;
-    EXPECT_NE(page().find("Plays draughts."), std::string::npos) << page();
+    EXPECT_TRUE(lines("Navigate about:blank").empty()) << "the pane went blank: " << received;
 }
 
 // A program whose record is gone gets the page of empty fields: nothing of
@@ -312,37 +328,55 @@ TEST_F(MainWindowTest, AMissingRecordShowsThePageOfEmptyFields) {
     EXPECT_FALSE(window()->buyButton->getEnabled());
 }
 
-// The buttons keep the state of the last page built while a newer selection
-// waits: a press checks the address of the program selected now.
+// A button press checks the address of the program selected now: only web
+// addresses are opened, whatever the catalog says.
 TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
-    auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
     auto clip = item(item(nullptr, "Video").get(), "Clip");
-    ASSERT_TRUE(tuner && clip);
+    ASSERT_TRUE(clip);
     qltest::writeCatalogSql(
         "UPDATE Quillory_softs SET downloadUrl = 'file:///C:/windows/win.ini', "
         "buyUrl = 'javascript:alert(1)' WHERE name = 'Clip';");
     TreeViewerSofts::softMap().clear();
-    // Tuner's page waits a second on its home address: the user selects Clip
-    // meanwhile and presses both buttons, which Tuner's page enabled.
-    bool pressed = false, downloadEnabled = false, buyEnabled = false;
-    std::string log;
-    kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
-                                                       select(clip.get());
-                                                       downloadEnabled = window()->downloadButton->getEnabled();
-                                                       buyEnabled = window()->buyButton->getEnabled();
-                                                       testing::internal::CaptureStdout();
-                                                       window()->onDownload(nullptr);
-                                                       window()->onBuy(nullptr);
-                                                       log = testing::internal::GetCapturedStdout();
-                                                       pressed = true;
-                                                   }));
-    select(tuner.get());
-    ASSERT_TRUE(pressed);
-    EXPECT_TRUE(downloadEnabled && buyEnabled) << "the buttons as Tuner's page left them";
+    testing::internal::CaptureStdout();
+    select(clip.get());
+    EXPECT_FALSE(window()->downloadButton->getEnabled());
+    EXPECT_FALSE(window()->buyButton->getEnabled());
+    window()->onDownload(nullptr);
+    window()->onBuy(nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(browserRequests().find("file:"), std::string::npos) << browserRequests();
     EXPECT_EQ(log,
               "error: not a web address, not opened: file:///C:/windows/win.ini\n"
-              "error: not a web address, not opened: javascript:alert(1)\n");
+              "error: not a web address, not opened: javascript:alert(1)\n"
+              "error: not a web address, not opened: file:///C:/windows/win.ini\n"
+              "error: not a web address, not opened: javascript:alert(1)\n")
+        << "the page's build, then the presses";
+}
+
+// Keys that move the selection while a program's home address is shown
+// (PageDown twice, PageUp, Up in a long category) are each taken up at once:
+// the status line names the row selected and its page follows.
+TEST_F(MainWindowTest, KeysPressedDuringAVisitAreEachTakenUp) {
+    auto video = item(nullptr, "Video");
+    ASSERT_TRUE(video && item(video.get(), "Clip"));  // opens Video
+    const auto selectedName = [] {
+        auto selection = tree()->getSelection();
+        return selection.empty() ? std::string() : selection.front()->getText();
+    };
+    select(item(video.get(), "Film001").get());
+    std::string last = selectedName();
+    for (WORD key : {VK_NEXT, VK_NEXT, VK_PRIOR, VK_UP}) {
+        SCOPED_TRACE("key " + std::to_string(key));
+        press(key);
+        ASSERT_TRUE(pumpUntil([&] { return selectedName() != last; }, 3000)) << "the key did not reach the tree";
+        last = selectedName();
+        ASSERT_TRUE(last.starts_with("Film")) << last;
+        EXPECT_EQ(window()->getStatusText(), "Video | " + last);
+        EXPECT_TRUE(pumpUntil([&] { return page().find("Shows film " + last.substr(4) + ".") != std::string::npos; }))
+            << page();
+        EXPECT_TRUE(window()->downloadButton->getVisible());
+        pumpFor(300);  // the next key comes while this row's home address is shown
+    }
 }
 
 // A reseller download address of no known form is reported; the program's
@@ -361,6 +395,7 @@ TEST_F(MainWindowTest, AnUnknownResellerTrialAddressIsReportedAndThePageShown) {
     // Through the tree's own Selection listeners, as a click reaches them.
     tree()->setSelection(chess.get());
     tree()->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    EXPECT_TRUE(pumpUntil([] { return window()->pagePane->settled(); }));
     const std::string log = testing::internal::GetCapturedStdout();
     const std::string reported =
         "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl";
@@ -380,26 +415,36 @@ TEST_F(MainWindowTest, AnUnknownResellerTrialAddressIsReportedAndThePageShown) {
     EXPECT_EQ(browserRequests(), before);
 }
 
-// Last, as it ends the browser. The user closes the browser: the status
-// line says so within a second, whether or not a page was asked for
-// meanwhile, and again with each program whose page cannot be shown.
+// Last, as it ends the browser. The user closes the browser: the status line
+// says so within a second, whether or not a page was asked for
+// meanwhile, and again with each selection, program or category, and with a
+// press of Download Now, whose page cannot be shown.
 TEST_F(MainWindowTest, ABrowserThatHasEndedIsToldInTheStatusLine) {
     auto audio = item(nullptr, "audio software");
-    auto tuner = item(item(audio.get(), "Players").get(), "Tuner");
-    auto mixer = item(item(audio.get(), "Editors").get(), "Mixer");
-    ASSERT_TRUE(tuner && mixer);
+    auto players = item(audio.get(), "Players");
+    auto tuner = item(players.get(), "Tuner");
+    ASSERT_TRUE(tuner && item(audio.get(), "Editors"));
     select(tuner.get());
     ASSERT_NE(page().find("Tunes every radio."), std::string::npos) << page();
     ASSERT_NE(Browser::window(), nullptr);
     PostMessageW(Browser::window(), WM_CLOSE, 0, 0);
-    const std::string ended = "error: the browser has ended;";
-    auto display = kit::widgets::Display::getCurrent();
-    for (const DWORD end = GetTickCount() + 5000;
-         GetTickCount() < end && !window()->getStatusText().starts_with(ended);)
-        if (!display->readAndDispatch()) Sleep(10);
-    EXPECT_TRUE(window()->getStatusText().starts_with(ended)) << window()->getStatusText();
-    select(mixer.get());
-    EXPECT_EQ(window()->getStatusText(), "audio software | Editors | Mixer - " + ended + " pages cannot be shown");
+    const std::string ended = "the browser has ended; pages cannot be shown";
+    EXPECT_TRUE(pumpUntil([&] { return window()->getStatusText() == "error: " + ended; }, 5000))
+        << window()->getStatusText();
+    // Up to Players, up to audio software, down to Players, down to Tuner.
+    for (WORD key : {VK_UP, VK_UP, VK_DOWN, VK_DOWN}) {
+        SCOPED_TRACE("key " + std::to_string(key));
+        const std::string before = window()->getStatusText();
+        press(key);
+        EXPECT_TRUE(pumpUntil([&] { return window()->getStatusText() != before; }, 3000));
+        pumpFor(200);
+        EXPECT_TRUE(window()->getStatusText().ends_with(" - error: " + ended)) << window()->getStatusText();
+    }
+    ASSERT_EQ(tree()->getSelection().front()->getText(), "Tuner");
+    ql::utils::setStatusText("");
+    press('D', VK_MENU);
+    EXPECT_TRUE(pumpUntil([&] { return window()->getStatusText() == "error: " + ended; }, 3000))
+        << "Download Now said nothing: " << window()->getStatusText();
 }
 
 }  // namespace

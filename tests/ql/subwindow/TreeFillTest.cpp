@@ -1,8 +1,10 @@
-// The catalog tree in a real window while the pass over the programs runs
-// ahead: the window answers and shows the first level meanwhile, and the
-// rows that wait for programs, an opened one included, fill in when the
-// pass ends.
+// The catalog tree in a real window while the passes over the categories
+// and the programs run ahead: the window answers meanwhile, shows the first
+// level once the categories have arrived, and the rows that wait for
+// programs, an opened one included, fill in when their pass ends.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <chrono>
 #include <future>
@@ -74,7 +76,9 @@ TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWh
     display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] { posted = true; }));
     ASSERT_TRUE(dispatchUntil([&] { return posted; }));
     EXPECT_TRUE(db->readingPrograms()) << "the window waited for the pass";
-    ASSERT_EQ(tree->getItemCount(), 12) << "the first level, from the categories";
+    // The first level, from the categories, once their pass has ended.
+    ASSERT_TRUE(dispatchUntil([&] { return tree->getItemCount() == 12; })) << tree->getItemCount();
+    EXPECT_TRUE(db->readingPrograms());
     auto fonts = topItem(*tree, "Font Collections");
     auto games = topItem(*tree, "Games");
     ASSERT_TRUE(fonts && games);
@@ -104,6 +108,120 @@ TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWh
     shell->dispose();
     db->close();
     ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
+}
+
+// The tree of the sample catalog in a window in front, with the keyboard,
+// "Video" selected, while the programs' pass is held at its end: the first
+// level is there, every category of programs waits.
+struct TreeKeysTest : TreeFillTest {
+    void SetUp() override {
+        TreeFillTest::SetUp();
+        qltest::freshAppData("tree-keys");
+        qltest::writeSampleCatalog();
+        db = make<ql::DB>();
+        db->setReadAheadHold([released = release.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
+        db->readProgramsAhead();
+        shell->setLayout(make<kit::layout::FillLayout>());
+        viewer = kitx::ui::viewers::TreeViewer::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::V_SCROLL);
+        context = make<ql::subwindow::TreeViewerSofts::TreeContext>();
+        context->viewer = viewer.get();
+        // The selection as the window reads it (a key's selection reads its row).
+        context->selection = {viewer.get(), [tree = viewer->getTree()]() -> Ref<kit::kithelper::Object> {
+                                  auto selection = tree->getSelection();
+                                  return selection.empty() ? nullptr : Ref<kit::kithelper::Object>(selection.front());
+                              }};
+        ql::subwindow::TreeViewerSofts::createTreeViewerSofts(context);
+        shell->layout();
+        shell->open();
+        tree = viewer->getTree();
+        ASSERT_TRUE(dispatchUntil([&] { return tree->getItemCount() == 12; })) << tree->getItemCount();
+        video = topItem(*tree, "Video");
+        ASSERT_TRUE(video);
+        tree->setSelection(video.get());
+        HWND front = shell->topHandle();
+        SetForegroundWindow(front);
+        ASSERT_TRUE(dispatchUntil([&] { return GetForegroundWindow() == front; }));
+        tree->setFocus();
+    }
+    void TearDown() override {
+        letPassEnd();
+        if (shell && !shell->isDisposed()) shell->dispose();
+        if (db) db->close();
+        ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
+        TreeFillTest::TearDown();
+    }
+    // Real key presses, all at once.
+    static void press(std::initializer_list<WORD> keys) {
+        std::vector<INPUT> input;
+        for (WORD key : keys)
+            for (DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+                INPUT i{};
+                i.type = INPUT_KEYBOARD;
+                i.ki.wVk = key;
+                i.ki.dwFlags = flags;
+                input.push_back(i);
+            }
+        ASSERT_EQ(SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT)), input.size());
+    }
+    void letPassEnd() {
+        if (!released) release.set_value();
+        released = true;
+    }
+    void dispatchFor(int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        dispatchUntil([&] { return Clock::now() > until; });
+    }
+    std::string selected() {
+        auto selection = tree->getSelection();
+        return selection.empty() ? std::string("nothing") : selection.front()->getText();
+    }
+
+    Ref<ql::DB> db;
+    std::promise<void> release;
+    bool released = false;
+    Ref<kitx::ui::viewers::TreeViewer> viewer;
+    Ref<ql::subwindow::TreeViewerSofts::TreeContext> context;
+    kit::widgets::Tree* tree = nullptr;
+    Ref<TreeItem> video;
+};
+
+// Right opens "Video", Down goes to "Media Players", whose programs are not
+// read yet, Right opens that and Down twice goes to its second program. The
+// keys after the second Right wait for the programs and then act as the user
+// meant them, never on the rows past the opened one.
+TEST_F(TreeKeysTest, KeysPressedOnARowWhoseProgramsAreReadAheadActOnThemOnceTheyArrive) {
+    press({VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN});
+    dispatchFor(500);
+    ASSERT_TRUE(db->readingPrograms());
+    EXPECT_TRUE(video->getExpanded());
+    EXPECT_EQ(selected(), "Media Players") << "a key went past the row opened before its programs";
+
+    letPassEnd();
+    const auto expected = qltest::programsByTotal("Video | Media Players");
+    ASSERT_GT(expected.size(), 2u);
+    auto players = video->getItem(0);
+    EXPECT_TRUE(dispatchUntil([&] { return players->getExpanded() && selected() == expected[1]; }))
+        << "open: " << players->getExpanded() << ", selected: " << selected();
+}
+
+// The pass ends, but the row still cannot get its programs (another program
+// now holds the catalog locked): the keys wait no longer and act on the tree
+// as it is; the row opens once the catalog is free.
+TEST_F(TreeKeysTest, KeysWaitNoLongerThanThePassTheyWaitFor) {
+    press({VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN});
+    dispatchFor(500);
+    ASSERT_EQ(selected(), "Media Players");
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(qltest::catalogPath().c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    letPassEnd();
+    EXPECT_TRUE(dispatchUntil([&] { return !db->readingPrograms() && selected() == "Video Editing"; }))
+        << "the key is still held: " << selected();
+    auto players = video->getItem(0);
+    EXPECT_FALSE(players->getExpanded());
+    EXPECT_EQ(sqlite3_exec(locker, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(locker);
+    EXPECT_TRUE(dispatchUntil([&] { return players->getExpanded(); })) << "the row opened once the catalog was free";
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 """The interface lister itself, on a small tree: each kind of finding is
 reported for the name that causes it, overloads are counted by the argument
-lists written after a name, and prose in parentheses is not taken for one."""
+lists written after a name, prose in parentheses is not taken for one, and
+the namings file turns exactly the findings it covers into named ones."""
 
+import contextlib
+import io
 import os
 import shutil
 import sys
@@ -70,6 +73,17 @@ void helper(demo::Widget& w) {
 """
 
 
+# Where the behaviour of a finding lives: the whole name, one count of a
+# name, a count the finding is not about, and a name that is not a finding.
+NAMINGS = """# a comment, then a blank line
+
+Widget.clampOffset\tWidget::clamp, under another name
+Widget.getRanges (0)\tWidget::allRanges, the form without arguments
+Widget.helper (3)\tnever written with three arguments
+Widget.setText\tdeclared as written: nothing to name
+"""
+
+
 class ListInterfacesTest(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp()
@@ -102,6 +116,55 @@ class ListInterfacesTest(unittest.TestCase):
                      "Widget.inherited", "Base.inherited"):
             self.assertEqual(self.verdicts.get(name), "ok", name)
         self.assertEqual(self.answers["Widget.size"].mention.arities, set(), "a reference is no argument list")
+
+    def named(self, text):
+        path = os.path.join(self.root, "named.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        namings = list_interfaces.read_namings(path)
+        answers, _, _ = list_interfaces.check(os.path.join(self.root, "docs"), os.path.join(self.root, "repo"))
+        list_interfaces.apply_namings(answers, namings)
+        return {a.mention.dotted: a for a in answers}, namings
+
+    def test_a_naming_covers_the_findings_it_names_and_no_others(self):
+        answers, namings = self.named(NAMINGS)
+        self.assertEqual(answers["Widget.clampOffset"].naming.where, "Widget::clamp, under another name")
+        self.assertFalse(answers["Widget.clampOffset"].is_open())
+        # getRanges is written as (), (start, length) and declared with two: the naming of (0) covers it.
+        self.assertIsNotNone(answers["Widget.getRanges"].naming)
+        # A naming of counts the finding is not about leaves it open.
+        self.assertIsNone(answers["Widget.helper"].naming)
+        self.assertTrue(answers["Widget.helper"].is_open())
+        self.assertTrue(answers["Gadget.run"].is_open())
+        # A declared operation is no finding: its naming covers nothing and is stale.
+        self.assertEqual(answers["Widget.setText"].verdict, "ok")
+        stale = sorted(n.dotted for ns in namings.values() for n in ns if not n.used)
+        self.assertEqual(stale, ["Widget.helper", "Widget.setText"])
+
+    def test_the_report_lists_open_findings_and_counts_the_named_and_the_stale(self):
+        self.named(NAMINGS)
+        args = [os.path.join(self.root, "docs"), "--repo", os.path.join(self.root, "repo"),
+                "--namings", os.path.join(self.root, "named.txt")]
+        for extra, named_listed in (([], False), (["--named"], True)):
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = list_interfaces.main(args + extra)
+            text = out.getvalue()
+            self.assertEqual(status, 1)  # Gadget.run is open
+            self.assertIn("missing class     Gadget.run", text)
+            self.assertIn("named (in named.txt): 2", text)
+            self.assertIn("stale namings: 2", text)
+            self.assertIn("stale naming      Widget.setText", text)
+            self.assertEqual("lives in: Widget::clamp" in text, named_listed, extra)
+
+    def test_a_naming_of_one_count_leaves_the_others_open(self):
+        answers, _ = self.named("Widget.getRanges (2)\tnot the count at fault\n")
+        self.assertIsNone(answers["Widget.getRanges"].naming)
+
+    def test_a_malformed_naming_is_refused_with_its_line(self):
+        for text in ("Widget.clampOffset without a tab\n", "Widget.clampOffset\t\n", "clampOffset\tno class\n"):
+            with self.subTest(text=text), self.assertRaisesRegex(list_interfaces.NamingError, r"named\.txt:1:"):
+                self.named(text)
 
     def test_names_outside_the_interface_sub_sections_and_not_operations_are_skipped(self):
         for name in ("Widget.ignored", "Widget.notAnInterface", "IDispatch.Invoke", "KIT.SINGLE"):

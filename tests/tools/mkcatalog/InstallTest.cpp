@@ -15,6 +15,7 @@
 #endif
 
 #include "Catalog.h"
+#include "support/FileLinks.h"
 #include "support/FileWatch.h"
 #include "support/HotJournal.h"
 #include "support/TempFolders.h"
@@ -266,5 +267,54 @@ TEST(InstallSample, KeepsAFileWithAnSQLiteHeaderSQLiteRefuses) {
                                     " it is left as it is")
             << c.name;
         EXPECT_TRUE(contents(fs::u8path(path)) == before) << c.name << ": the user's catalog was replaced";
+    }
+}
+
+// A catalog whose name, or a name SQLite gives a file beside it (its
+// journal, WAL file or shared-memory file), is a link, a second name of
+// another file or a named pipe is kept as it is, and the reason told: SQLite
+// would write, and delete, through that name (a link to a user's file, there
+// the user's file), or wait at the pipe.
+TEST(InstallSample, KeepsACatalogWhoseFilesAreNotPlainFiles) {
+    struct Case {
+        const char* at;  // the suffix of the name ("" the catalog's own)
+        enum { Link, HardLink, Pipe } what;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"-journal", Case::Link, "is a link to another file"},
+        {"-wal", Case::Link, "is a link to another file"},
+        {"-shm", Case::Link, "is a link to another file"},
+        {"", Case::Link, "is a link to another file"},
+        {"-wal", Case::HardLink, "is a second name of another file"},
+        {"-journal", Case::Pipe, "is a named pipe"},
+    };
+    const std::string thesis(1320, 't');
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path folder = freshFolder("not-plain-" + std::to_string(n++));
+        const std::string path = u8(folder / "Quillory");
+        const fs::path victim = folder / "thesis.txt";
+        std::ofstream(victim, std::ios::binary) << thesis;
+        if (*c.at) {
+            ASSERT_EQ(exec(path, kMine.c_str()), SQLITE_OK);
+        }
+        const fs::path at = fs::u8path(path + c.at);
+        const bool made = c.what == Case::Link       ? qltest::makeLink(victim, at)
+                          : c.what == Case::HardLink ? qltest::makeHardLink(victim, at)
+                                                     : qltest::makePipe(at);
+        ASSERT_TRUE(made) << path << c.at;
+        const std::string catalog = contents(fs::u8path(path));
+        const mkcatalog::Installed done = mkcatalog::installSample(path);
+        EXPECT_EQ(done.status, 1) << c.at << ": " << done.message;
+        EXPECT_EQ(done.message.rfind("the catalog " + path + " is left as it is: " + path + c.at + " " + c.why, 0), 0u)
+            << done.message;
+        EXPECT_TRUE(done.message.ends_with(", which SQLite would write or delete through")) << done.message;
+        EXPECT_EQ(contents(victim), thesis) << c.at << ": the user's file changed";
+        EXPECT_TRUE(fs::exists(victim)) << c.at << ": the user's file is gone";
+        if (*c.at) {
+            EXPECT_TRUE(contents(fs::u8path(path)) == catalog) << c.at << ": the catalog was changed";
+        }
+        qltest::removeTree(folder);
     }
 }

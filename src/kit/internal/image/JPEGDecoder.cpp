@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "kit/internal/image/FileFormat.h"
@@ -55,6 +57,10 @@ const std::array<int, 64> JPEGDecoder::naturalOrder{
 // clang-format on
 
 void JPEGDecoder::fillInputBuffer(jpeg_decompress_struct& cinfo) {
+    // A buffer grown to hold data read ahead goes back to its own size once
+    // that data is used.
+    if (cinfo.input_buffer.size() > jpeg_decompress_struct::InputBufferSize)
+        cinfo.input_buffer = std::vector<uint8_t>(jpeg_decompress_struct::InputBufferSize);
     int got = 0;
     try {
         got = cinfo.input_stream->readRange(cinfo.input_buffer, 0, jpeg_decompress_struct::InputBufferSize);
@@ -404,6 +410,80 @@ void JPEGDecoder::perScanSetup(jpeg_decompress_struct& cinfo) {
     }
 }
 
+void JPEGDecoder::requireFirstScanData(jpeg_decompress_struct& cinfo) {
+    // The least a block of the first scan costs, in bits: in a sequential
+    // scan a DC code and an end-of-block code, in a progressive DC scan one
+    // code (or one refinement bit). A progressive AC scan passes over up to
+    // 32,767 blocks with one end-of-band code, so it bounds nothing; nor is
+    // arithmetic coding looked at, which is refused when decoding starts.
+    if (cinfo.arith_code) return;
+    const int bitsPerBlock = !cinfo.progressive_mode ? 2 : cinfo.Ss == 0 ? 1 : 0;
+    if (bitsPerBlock == 0) return;
+    perScanSetup(cinfo);
+    const int64_t mcus = int64_t(cinfo.MCUs_per_row) * cinfo.MCU_rows_in_scan;
+    const int64_t needed = (mcus * cinfo.blocks_in_MCU * bitsPerBlock + 7) / 8;
+    // With restarts the data goes on after a restart marker, or after a
+    // stray marker below 0xC0 (which a restart drops); a sound scan has at
+    // most one of them per interval. Any other marker ends what the scan
+    // can use, and so does every marker in a scan without restarts.
+    const int64_t markersAllowed = cinfo.restart_interval == 0 ? 0 : ceilDiv(mcus, cinfo.restart_interval);
+    constexpr int KeptFrom = 0xC0;  // a restart keeps these pending, but for restart markers
+    const auto goesOnAfter = [&](int marker, int64_t markersSeen) {
+        return markersSeen <= markersAllowed && (marker < KeptFrom || (marker >= RST0 && marker <= RST7));
+    };
+
+    // The bytes not yet read move to the front of the buffer, and what is
+    // read ahead joins them. Bytes are looked at from `at` and kept from
+    // `kept` on: the 0xFF bytes that may pad a marker say nothing one 0xFF
+    // does not, so a run of them keeps one and cannot fill the buffer.
+    std::vector<uint8_t>& buf = cinfo.input_buffer;
+    size_t filled = static_cast<size_t>(cinfo.bytes_in_buffer - cinfo.next_input_byte);
+    std::memmove(buf.data(), buf.data() + cinfo.next_input_byte, filled);
+    cinfo.next_input_byte = 0;
+    size_t at = 0, kept = 0;
+    int64_t dataBytes = 0, markers = 0;
+    bool afterFF = false;
+    constexpr int64_t MaxPiece = int64_t(1) << 20;
+    while (dataBytes < needed) {
+        if (at == filled) {
+            // A piece no larger than the data still missing needs (or than
+            // the usual buffer), so what is held stays near what the check
+            // needs whatever the file holds after it.
+            at = filled = kept;
+            const auto want = static_cast<size_t>(
+                std::clamp<int64_t>(needed - dataBytes, jpeg_decompress_struct::InputBufferSize, MaxPiece));
+            if (filled + want > size_t(std::numeric_limits<int>::max())) imageTooLarge(0);
+            buf.reserve(filled + want);  // no more than that: growth by doubling would hold up to twice
+            buf.resize(filled + want);
+            int got = 0;
+            try {
+                got = cinfo.input_stream->readRange(buf, static_cast<int>(filled), static_cast<int>(want));
+            } catch (const kithelper::Exception& e) {
+                KIT::errorWithCause(KIT::ERROR_IO, &e);
+            }
+            if (got <= 0) invalidImage();  // the file ends before the data could reach every block
+            filled += static_cast<size_t>(got);
+        }
+        const uint8_t b = buf[at++];
+        if (!afterFF) {
+            buf[kept++] = b;
+            if (b == 0xFF)
+                afterFF = true;
+            else
+                ++dataBytes;
+        } else if (b != 0xFF) {
+            afterFF = false;
+            buf[kept++] = b;
+            if (b == 0)
+                ++dataBytes;  // a stuffed zero: the data byte 0xFF
+            else if (!goesOnAfter(b, ++markers))
+                invalidImage();  // the scan's data ends before it could reach every block
+        }
+    }
+    std::memmove(buf.data() + kept, buf.data() + at, filled - at);
+    cinfo.bytes_in_buffer = static_cast<int>(kept + (filled - at));
+}
+
 void JPEGDecoder::latchQuantTables(jpeg_decompress_struct& cinfo) {
     for (int i = 0; i < cinfo.comps_in_scan; ++i) {
         jpeg_component_info& c = cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
@@ -662,6 +742,7 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     constexpr int ScanlinePad = 4;
     const int64_t bytes = codec.reserveImageBytes(cinfo.image_width, cinfo.image_height, depth, ScanlinePad);
     const int rowBytes = static_cast<int>(bytes / cinfo.image_height);
+    if (int64_t(cinfo.image_width) * cinfo.image_height > CheckedDataPixels) requireFirstScanData(cinfo);
     startDecompress(cinfo, codec);
 
     const auto imageParams = [&](std::vector<uint8_t> data) {

@@ -164,6 +164,12 @@ public:
     static constexpr int MaxScans = 1000;
     // At most this many segments skipped by their length before the end.
     static constexpr int MaxSkippedMarkers = 10000;
+    // An image of more pixels than this is allocated only once the file is
+    // seen to hold enough data for its first scan to reach every block, so
+    // a few damaged bytes cannot claim the budget. A smaller one is
+    // allocated at once and a short file still gives what it holds; it costs
+    // no read ahead. (The same threshold as a GIF frame's.)
+    static constexpr int64_t CheckedDataPixels = int64_t(1) << 20;
     // Progress events cost a pass over the whole image each: after this
     // many, the rest of the file is read at once and only the final image
     // is sent, so a small file of many tiny scans stays cheap to show.
@@ -223,6 +229,11 @@ public:
     static void initialSetup(jpeg_decompress_struct& cinfo);
     static void perScanSetup(jpeg_decompress_struct& cinfo);
     static void latchQuantTables(jpeg_decompress_struct& cinfo);
+    // Error 40 unless the input holds enough entropy-coded data for the
+    // first scan (whose header was just read) to reach every block it
+    // covers, at the least a block can cost in that scan. The data read to
+    // find out is kept in the input buffer for the decode.
+    static void requireFirstScanData(jpeg_decompress_struct& cinfo);
 
     // The input source: a byte, or a fake end-of-image marker once the data ends.
     [[nodiscard]] static int readByte(jpeg_decompress_struct& cinfo);

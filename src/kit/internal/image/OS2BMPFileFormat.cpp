@@ -24,18 +24,7 @@ ImageList OS2BMPFileFormat::decodeImages() {
         invalidImage();
     checkedImageBytes(headerWidth, headerHeight, depth, 4);
 
-    Ref<PaletteData> palette;
-    if (depth <= 8) {
-        const int n = 1 << depth;
-        std::vector<uint8_t> t(3 * static_cast<size_t>(n));
-        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalidImage();
-        std::vector<RGB> colors;
-        colors.reserve(n);
-        for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i + 2], t[3 * i + 1], t[3 * i]);
-        palette = make<PaletteData>(std::move(colors));
-    } else {
-        palette = WinBMPFileFormat::directPalette(depth);
-    }
+    Ref<PaletteData> palette = readBmpPalette(depth);
     skipTo(dataOffset);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
     std::vector<uint8_t> data = WinBMPFileFormat::readRowsInDisplayOrder(*input, stride, headerHeight);
@@ -45,6 +34,23 @@ ImageList OS2BMPFileFormat::decodeImages() {
                                    .palette = palette,
                                    .data = std::move(data),
                                    .type = ImageData::IMAGE_OS2_BMP})};
+}
+
+Ref<PaletteData> OS2BMPFileFormat::readBmpPalette(int bitCount) {
+    if (bitCount > 8) return WinBMPFileFormat::directPalette(bitCount);
+    const int n = 1 << bitCount;
+    std::vector<uint8_t> t(3 * static_cast<size_t>(n));
+    if (readFully(*input, t, 0, 3 * n) != 3 * n) invalidImage();
+    return paletteOfTriples(t, n);
+}
+
+Ref<PaletteData> OS2BMPFileFormat::paletteOfTriples(const std::vector<uint8_t>& triples, int n) {
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    if (triples.size() / 3 < count) invalidImage();  // a table shorter than its count
+    std::vector<RGB> colors;
+    colors.reserve(count);
+    for (size_t i = 0; i < count; ++i) colors.emplace_back(triples[3 * i + 2], triples[3 * i + 1], triples[3 * i]);
+    return make<PaletteData>(std::move(colors));
 }
 
 std::vector<uint8_t> OS2BMPFileFormat::triplesOfPalette(const PaletteData& palette, int depth) {

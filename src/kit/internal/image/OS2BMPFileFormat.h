@@ -18,6 +18,14 @@ public:
     static std::vector<uint8_t> triplesOfPalette(const PaletteData& palette, int depth);
 
     int headerWidth = 0, headerHeight = 0, headerBitCount = 0;
+
+private:
+    // The colour table (2^bitCount entries, read from the input) up to 8
+    // bits a pixel, else the direct layout of the depth.
+    Ref<PaletteData> readBmpPalette(int bitCount);
+    // The first n entries of a colour table (blue, green, red each) as an
+    // indexed palette.
+    static Ref<PaletteData> paletteOfTriples(const std::vector<uint8_t>& triples, int n);
 };
 
 }  // namespace kit::internal::image

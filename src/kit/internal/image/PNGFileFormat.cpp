@@ -601,13 +601,13 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
             // Listeners see the picture grow pass by pass; without them the
             // image is made once, after the last pass.
             const Pass& p = adam7[i];
-            if (readPass(stream, p.rowInterval, p.colInterval, p.startRow, p.startColumn) && passByPass()) {
+            if (readInterlacePass(stream, p.rowInterval, p.colInterval, p.startRow, p.startColumn) && passByPass()) {
                 publishImage(false);
                 notifyProgress(image_, i, i == 6 ? Progress::ImageDone : Progress::Partial);
             }
         }
     } else {
-        readPass(stream, 1, 1, 0, 0);
+        readInterlacePass(stream, 1, 1, 0, 0);
     }
     stream.close();
     if (!passByPass()) publishImage(true);
@@ -617,8 +617,8 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
 
-bool PNGFileFormat::readPass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
-                             int startColumn) {
+bool PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
+                                      int startColumn) {
     // Widths and heights go up to 2^31 - 1: positions past them, and the
     // sums that round up to whole passes, are counted in 64 bits.
     const int64_t width = header_->width, height = header_->height;

@@ -31,11 +31,13 @@ public:
 private:
     void processChunk(PngChunkReader& reader, Ref<PngChunk> chunk);
     void readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader);
-    // Inflates, unfilters and places the rows of the whole image or of one
-    // interlaced pass (the pixels from startColumn, every colInterval-th, of
-    // the rows from startRow, every rowInterval-th); false when the pass is
-    // empty.
-    bool readPass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow, int startColumn);
+    // Inflates, unfilters and places the rows of one interlaced pass (the
+    // pixels from startColumn, every colInterval-th, of the rows from
+    // startRow, every rowInterval-th), or of a plain image as the pass
+    // (1, 1, 0, 0); false when the pass is empty. The caller tells the
+    // loader's listeners after each pass.
+    bool readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
+                           int startColumn);
     // One unfiltered row of `pixels` pixels to the image: row y, from x0,
     // every dx-th pixel. The row is scratch: samples may be cut in place.
     void placeRow(uint8_t* row, size_t y, size_t x0, size_t dx, size_t pixels);
@@ -53,8 +55,9 @@ private:
     Ref<ImageData> image_;
     // The image's rows (imageStride() apart) and alpha, filled row by row.
     std::vector<uint8_t> out_, alpha_;
-    // Scratch of readPass: a group of rows, the row above the group, and
-    // one row's colour and alpha before they are spread over a pass.
+    // Scratch of readInterlacePass: a group of rows, the row above the
+    // group, and one row's colour and alpha before they are spread over a
+    // pass.
     std::vector<uint8_t> rows_, previous_, line_, lineAlpha_;
     std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
     int bitsPerPixel_ = 0;

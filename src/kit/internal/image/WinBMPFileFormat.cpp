@@ -92,10 +92,7 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h, int64_t p
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
         if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size()))
             invalidImage();
-        std::vector<RGB> colors;
-        colors.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
-        return make<PaletteData>(std::move(colors));
+        return paletteOfQuads(quads, static_cast<int>(n));
     }
     auto readMasks = [&] {
         std::vector<uint8_t> m = h.masks;
@@ -231,11 +228,26 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
     if (static_cast<int64_t>(src.size()) != packed) invalidImage();
     std::vector<uint8_t> data(size, 0);
-    int r = comp == CompressionRle8   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
-            : comp == CompressionRle4 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
-                                      : -1;
-    if (r <= 0) invalidImage();
+    if (expandRunLengths(src, data, stride, comp) <= 0) invalidImage();
     return data;
+}
+
+int WinBMPFileFormat::expandRunLengths(const std::vector<uint8_t>& src, std::vector<uint8_t>& dest, size_t stride,
+                                       int compression) {
+    switch (compression) {
+    case CompressionRle8: return expandRle8(src.data(), src.size(), stride, dest.data(), dest.size());
+    case CompressionRle4: return expandRle4(src.data(), src.size(), stride, dest.data(), dest.size());
+    default: return -1;
+    }
+}
+
+Ref<PaletteData> WinBMPFileFormat::paletteOfQuads(const std::vector<uint8_t>& quads, int numColors) {
+    const size_t n = static_cast<size_t>(std::max(numColors, 0));
+    if (quads.size() / 4 < n) invalidImage();  // a table shorter than its count
+    std::vector<RGB> colors;
+    colors.reserve(n);
+    for (size_t i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
+    return make<PaletteData>(std::move(colors));
 }
 
 int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {

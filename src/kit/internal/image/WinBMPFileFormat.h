@@ -92,6 +92,13 @@ private:
     InfoHeader readInfoHeader();
     std::vector<uint8_t> readRowsTopDown(const InfoHeader& header);
     std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
+    // RLE8 or RLE4 data expanded into dest, rows of `stride` bytes in stored
+    // order: 1 on success, -1 on malformed data or another compression.
+    [[nodiscard]] static int expandRunLengths(const std::vector<uint8_t>& src, std::vector<uint8_t>& dest,
+                                              size_t stride, int compression);
+    // The first numColors entries of a colour table (blue, green, red and
+    // one unused byte each) as an indexed palette.
+    static Ref<PaletteData> paletteOfQuads(const std::vector<uint8_t>& quads, int numColors);
     int64_t writePixelRows(const ImageData& image, OutputStream& out, int compression);
     int64_t writePlainRows(const ImageData& image, OutputStream& out);
 

@@ -24,7 +24,7 @@ public:
     virtual std::string getId() const = 0;
     virtual std::string getName() const = 0;
     // May raise ParameterValuesException.
-    virtual Ref<IParameterValues> getValues() const = 0;
+    virtual Ref<IParameterValues> getValueProvider() const = 0;
     virtual bool isOptional() const = 0;
 };
 

@@ -19,7 +19,7 @@ Parameterization::Parameterization(Ref<IParameter> parameter, std::optional<std:
 }
 
 std::string Parameterization::getValueName() const {
-    Ref<IParameterValues> values = parameter_->getValues();
+    Ref<IParameterValues> values = parameter_->getValueProvider();
     if (!values) return {};
     for (const auto& [name, value] : values->getParameterValues())
         if (value_ && value == *value_) return name;
@@ -166,7 +166,7 @@ std::vector<std::vector<Ref<Parameterization>>> ParameterizedCommand::combinePar
         return lists;
     };
     try {
-        Ref<IParameterValues> values = parameter->getValues();
+        Ref<IParameterValues> values = parameter->getValueProvider();
         if (values)
             for (const auto& [name, value] : values->getParameterValues())
                 choices.push_back(kit::make<Parameterization>(parameter, value));

@@ -475,11 +475,13 @@ void BindingManager::schemeChanged(const SchemeEvent& event) {
         // does not set off a recomputation inside it.
         activeScheme_ = nullptr;
         activeSchemeIds_.clear();
-        setActiveBindings(std::make_shared<const BindingSolution>(), {}, nullptr);
+        clearSolution();
         changes.activeScheme = true;
     }
     if (hasListeners()) fireBindingManagerChanged(BindingManagerEvent(this, changes, nullptr, scheme));
 }
+
+void BindingManager::clearSolution() { setActiveBindings(std::make_shared<const BindingSolution>(), {}, nullptr); }
 
 void BindingManager::fireBindingManagerChanged(const BindingManagerEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference

@@ -135,6 +135,8 @@ private:
     void recompute(BindingManagerEvent::Changes changes, const Ref<Scheme>& scheme);
     void setActiveBindings(std::shared_ptr<const BindingSolution> solution, BindingManagerEvent::Changes changes,
                            const Ref<Scheme>& scheme);
+    // Installs the empty solution, told as a change of the active bindings.
+    void clearSolution();
     std::set<std::string> filterDialogWindow(std::set<std::string> active);
     CachedBindingSet::ContextTree contextTree(const std::set<std::string>& active);
     void compute(const CachedBindingSet::ContextTree& tree, BindingSolution& out);

@@ -137,19 +137,28 @@ void SafeRunnableDialog::createStatusList(Composite* parent) {
 void SafeRunnableDialog::createStatusListArea(Composite* parent) {
     // Border, both scroll bars, one selection.
     statusListViewer_ = viewers::TableViewer::create(parent, KIT::BORDER | KIT::H_SCROLL | KIT::V_SCROLL | KIT::SINGLE);
-    statusListViewer_->setComparator(make<ByMessage>());
+    statusListViewer_->setComparator(getViewerComparator());
     auto data = make<kit::layout::GridData>(kit::layout::GridData::FILL_BOTH);
     data->heightHint = convertHeightInCharsToPixels(10);  // ten errors before it scrolls
     data->horizontalSpan = 2;
     statusListViewer_->getControl()->setLayoutData(data);
-    // The viewer holds its providers and the dialog holds the viewer: they watch it weakly.
-    kit::kithelper::WeakRef<SafeRunnableDialog> self(this);
-    statusListViewer_->setContentProvider(make<StatusContent>(self));
-    statusListViewer_->setLabelProvider(make<StatusMessages>());
-    statusListViewer_->addSelectionChangedListener(make<StatusSelection>(self));
+    statusListViewer_->setContentProvider(getStatusContentProvider());
+    statusListViewer_->setLabelProvider(getStatusListLabelProvider());
+    // The viewer holds its listener and the dialog holds the viewer: it watches the dialog weakly.
+    statusListViewer_->addSelectionChangedListener(
+        make<StatusSelection>(kit::kithelper::WeakRef<SafeRunnableDialog>(this)));
     applyDialogFont(parent);
     statusListViewer_->setInput(Ref<Object>(this));
 }
+
+Ref<viewers::ColumnLabelProvider> SafeRunnableDialog::getStatusListLabelProvider() { return make<StatusMessages>(); }
+
+Ref<viewers::IStructuredContentProvider> SafeRunnableDialog::getStatusContentProvider() {
+    // The viewer holds its providers and the dialog holds the viewer: the provider watches the dialog weakly.
+    return make<StatusContent>(kit::kithelper::WeakRef<SafeRunnableDialog>(this));
+}
+
+Ref<viewers::ViewerComparator> SafeRunnableDialog::getViewerComparator() { return make<ByMessage>(); }
 
 void SafeRunnableDialog::refreshStatusList() {
     if (!statusListViewer_ || statusListViewer_->getControl()->isDisposed()) return;

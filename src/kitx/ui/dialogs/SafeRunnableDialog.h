@@ -9,8 +9,11 @@
 #include "kitx/ui/util/Policy.h"
 
 namespace kitx::ui::viewers {
+class ColumnLabelProvider;
+class IStructuredContentProvider;
 class TableViewer;
-}
+class ViewerComparator;
+}  // namespace kitx::ui::viewers
 
 namespace kitx::ui::dialogs {
 
@@ -46,6 +49,11 @@ protected:
 private:
     void createStatusList(kit::widgets::Composite* parent);
     void createStatusListArea(kit::widgets::Composite* parent);
+    // The status list's parts: each status's message, the dialog's statuses
+    // whatever the input, and by message with empty messages last.
+    Ref<viewers::ColumnLabelProvider> getStatusListLabelProvider();
+    Ref<viewers::IStructuredContentProvider> getStatusContentProvider();
+    Ref<viewers::ViewerComparator> getViewerComparator();
     void updateEnablements();
 
     Ref<viewers::TableViewer> statusListViewer_;

@@ -16,6 +16,9 @@ public:
     Collector(AccumulatingProgressMonitor* owner, std::optional<std::string> subTask, double work)
         : owner_(owner), subTask_(std::move(subTask)), worked_(work) {}
     void run() override;
+    // Both under the owner's lock.
+    void worked(double work) { worked_ += work; }
+    void subTask(std::string name) { subTask_ = std::move(name); }
 
     Ref<AccumulatingProgressMonitor> owner_;
     std::optional<std::string> subTask_;  // guarded by the owner's lock
@@ -81,7 +84,7 @@ void AccumulatingProgressMonitor::setTaskName(const std::string& name) {
 void AccumulatingProgressMonitor::internalWorked(double work) {
     std::lock_guard<std::mutex> guard(lock_);
     if (collector_) {
-        collector_->worked_ += work;
+        collector_->worked(work);
         return;
     }
     collector_ = kit::kithelper::make<Collector>(this, std::nullopt, work);
@@ -91,7 +94,7 @@ void AccumulatingProgressMonitor::internalWorked(double work) {
 void AccumulatingProgressMonitor::subTask(const std::string& name) {
     std::lock_guard<std::mutex> guard(lock_);
     if (collector_) {
-        collector_->subTask_ = name;
+        collector_->subTask(name);
         return;
     }
     collector_ = kit::kithelper::make<Collector>(this, name, 0.0);

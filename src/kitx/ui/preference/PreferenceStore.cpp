@@ -5,20 +5,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kit/kithelper/ByteArrayOutputStream.h"
 #include "kit/kithelper/FileInputStream.h"
-#include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/strings.h"
 #include "kit/kithelper/values.h"
 #include "kitx/ui/preference/FileReplace.h"
 #include "kitx/ui/resource/UIResources.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/util/SafeRunnable.h"
 
 namespace kitx::ui::preference {
 
 using kit::kithelper::IOException;
 using kit::kithelper::make;
-using kit::kithelper::utils::trim;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
 
@@ -101,14 +101,80 @@ int parseInt(const std::optional<std::string>& text) {
     }
 }
 
-void escapeInto(std::string& out, char c) {
+// The blanks the reader strips from a line, a key and a value.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A line without the blanks around it, except one that a backslash before
+// it escapes: "k=v\ " keeps its last blank.
+std::string_view stripLine(std::string_view line) {
+    size_t b = 0, e = line.size();
+    while (b < e && isBlank(line[b])) ++b;
+    while (e > b && isBlank(line[e - 1])) --e;
+    if (e < line.size()) {
+        size_t slashes = 0;
+        while (e - slashes > b && line[e - slashes - 1] == '\\') ++slashes;
+        if (slashes % 2 == 1) ++e;  // the blank after it is the escape's own character
+    }
+    return line.substr(b, e - b);
+}
+
+// A key or value as it is read: its characters, and where the escaped ones
+// lie, which stripping leaves (a blank written escaped is part of the text).
+struct ReadText {
+    std::string text;
+    size_t firstEscaped = std::string::npos;
+    size_t endEscaped = 0;  // one past the last escaped character
+
+    void add(char c, bool escaped) {
+        if (escaped) {
+            if (firstEscaped == std::string::npos) firstEscaped = text.size();
+            endEscaped = text.size() + 1;
+        }
+        text.push_back(c);
+    }
+    void clear() { *this = {}; }
+    std::string stripped() const {
+        size_t b = 0, e = text.size();
+        while (b < e && isBlank(text[b])) ++b;
+        while (e > b && isBlank(text[e - 1])) --e;
+        if (firstEscaped != std::string::npos) {
+            b = std::min(b, firstEscaped);
+            e = std::max(e, endEscaped);
+        }
+        return b < e ? text.substr(b, e - b) : std::string();
+    }
+};
+
+// The escape of a character the writer escapes wherever it stands, or null.
+const char* escapeOf(char c) {
     switch (c) {
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\\': out += "\\\\"; break;
-    case ':': out += "\\:"; break;
-    default: out.push_back(c);
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    case ':': return "\\:";
+    default: return nullptr;
+    }
+}
+
+// Writes a key or a value: the escapes whole, every other byte by itself. A
+// blank at either end is escaped too (a backslash before it), which the
+// reader keeps where it strips plain ones; so are `extra` characters and a
+// `#` that starts a key, which would make its line a comment.
+void writeEscaped(OutputStream& out, std::string_view text, std::string_view extra = {}, bool isKey = false) {
+    size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b])) ++b;
+    while (e > b && isBlank(text[e - 1])) --e;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (const char* escape = escapeOf(c)) {
+            out.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(escape), 2));
+        } else if (i < b || i >= e || extra.find(c) != std::string_view::npos || (isKey && i == 0 && c == '#')) {
+            const uint8_t escaped[2] = {'\\', static_cast<uint8_t>(c)};
+            out.writeArray(escaped);
+        } else {
+            out.write(static_cast<uint8_t>(c));
+        }
     }
 }
 
@@ -118,10 +184,15 @@ void escapeInto(std::string& out, char c) {
 
 std::optional<std::string> Properties::put(const std::string& key, const std::string& value) {
     std::lock_guard<std::mutex> g(lock_);
-    return setProperty(key, value);
+    return setLocked(key, value);
 }
 
 std::optional<std::string> Properties::setProperty(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> g(lock_);
+    return setLocked(key, value);
+}
+
+std::optional<std::string> Properties::setLocked(const std::string& key, const std::string& value) {
     auto it = table_.find(key);
     if (it == table_.end()) {
         table_.emplace(key, value);
@@ -136,13 +207,14 @@ void Properties::load(InputStream& input) {
     std::lock_guard<std::mutex> g(lock_);
     LineReader reader(input);
     bool end = false, continuing = false, inKey = true, first = true;
-    std::string key, value, raw;
+    ReadText key, value;
+    std::string raw;
     while (!end) {
         reader.readLine(raw, end);
         // Editors that save UTF-8 may put a byte-order mark first; it is no part of the first key.
         if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         first = false;
-        std::string line = trim(raw);
+        const std::string_view line = stripLine(raw);
         if (line.empty() || line[0] == '#') continue;
         if (!continuing) {
             inKey = true;
@@ -153,6 +225,7 @@ void Properties::load(InputStream& input) {
         }
         for (size_t i = 0; i < line.size(); ++i) {
             char c = line[i];
+            bool escaped = false;
             if (c == '\\') {
                 if (i + 1 == line.size()) {
                     continuing = true;
@@ -160,11 +233,12 @@ void Properties::load(InputStream& input) {
                 }
                 char n = line[++i];
                 c = n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+                escaped = true;
             } else if (c == '=' && inKey) {
                 inKey = false;
                 continue;
             }
-            (inKey ? key : value).push_back(c);
+            (inKey ? key : value).add(c, escaped);
         }
         if (continuing) continue;  // the entry goes on in the next line
         if (inKey) {
@@ -172,52 +246,50 @@ void Properties::load(InputStream& input) {
             std::fflush(stdout);
             continue;
         }
-        setProperty(trim(key), trim(value));
+        setLocked(key.stripped(), value.stripped());
     }
     // A last line that ends in a backslash continues into nothing: its entry
     // is complete as it stands, not dropped.
-    if (continuing && !inKey) setProperty(trim(key), trim(value));
+    if (continuing && !inKey) setLocked(key.stripped(), value.stripped());
 }
 
 std::string Properties::escapeKey(const std::string& key) {
-    // Beyond what values need: '=' would end the key early and a leading '#'
-    // would make the line a comment; the reader takes both escaped.
-    std::string out;
-    for (size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c == '=' || (i == 0 && c == '#')) out.push_back('\\');
-        escapeInto(out, c);
-    }
-    return out;
+    kit::kithelper::ByteArrayOutputStream out;
+    // Beyond what values need: '=' would end the key early.
+    writeEscaped(out, key, "=", true);
+    const auto bytes = out.toByteArray();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string Properties::escapeValue(const std::string& value) {
-    std::string out;
-    for (char c : value) escapeInto(out, c);
-    return out;
+    kit::kithelper::ByteArrayOutputStream out;
+    writeEscaped(out, value);
+    const auto bytes = out.toByteArray();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void Properties::store(OutputStream& output, const std::optional<std::string>& header) const {
     std::lock_guard<std::mutex> g(lock_);
-    // Built whole and written at once: file streams do not buffer.
-    std::string text;
     if (header) {
-        text = "#";
+        output.write('#');
         for (char c : *header) {
-            if (c == '\n')
-                text += "\n#";
-            else
-                escapeInto(text, c);
+            if (c == '\n') {
+                output.write('\n');
+                output.write('#');
+            } else if (const char* escape = escapeOf(c)) {
+                output.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(escape), 2));
+            } else {
+                output.write(static_cast<uint8_t>(c));
+            }
         }
-        text += '\n';
+        output.write('\n');
     }
     for (const auto& [k, v] : table_) {
-        text += escapeKey(k);
-        text += '=';
-        text += escapeValue(v);
-        text += '\n';
+        writeEscaped(output, k, "=", true);
+        output.write('=');
+        writeEscaped(output, v);
+        output.write('\n');
     }
-    output.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::string> Properties::getProperty(const std::string& key) const {
@@ -227,12 +299,14 @@ std::optional<std::string> Properties::getProperty(const std::string& key) const
 }
 
 std::optional<std::string> Properties::get(const std::string& key) const {
+    std::lock_guard<std::mutex> g(lock_);
     auto it = table_.find(key);
     if (it == table_.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<std::string> Properties::remove(const std::string& key) {
+    std::lock_guard<std::mutex> g(lock_);
     auto it = table_.find(key);
     if (it == table_.end()) return std::nullopt;
     std::string old = std::move(it->second);
@@ -245,12 +319,23 @@ std::string Properties::getPropertyOr(const std::string& key, const std::string&
 }
 
 void Properties::list(Printer& printer) const {
-    for (const auto& [k, v] : table_) printer.writeLine(k + "=" + v);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        lines.reserve(table_.size());
+        for (const auto& [k, v] : table_) lines.push_back(k + "=" + v);
+    }
+    // Printed outside the lock: a printer may read the table.
+    for (const std::string& line : lines) printer.writeLine(line);
 }
 
-bool Properties::containsKey(const std::string& key) const { return table_.count(key) != 0; }
+bool Properties::containsKey(const std::string& key) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return table_.count(key) != 0;
+}
 
 std::vector<std::string> Properties::keys() const {
+    std::lock_guard<std::mutex> g(lock_);
     std::vector<std::string> out;
     out.reserve(table_.size());
     for (const auto& kv : table_) out.push_back(kv.first);
@@ -350,34 +435,33 @@ void PreferenceStore::putValue(const std::string& name, const std::string& value
 
 void PreferenceStore::save() {
     if (filename_.empty()) throw IOException("File name not specified");
-    // Written beside the target first and then renamed over it, so a failed
-    // save leaves the previous file as it was.
-    const std::string tempName = filename_ + ".tmp";
-    auto fail = [&] {
-        std::error_code ignored;
-        std::filesystem::remove(fsPath(tempName), ignored);
-        dirty_ = true;  // nothing reached the file
-    };
-    try {
-        kit::kithelper::FileOutputStream out(tempName);
-        try {
-            saveTo(out, std::nullopt);
-        } catch (...) {
-            try {
-                out.close();
-            } catch (...) {
-            }
-            throw;
-        }
-        out.close();  // raises when the data could not be written out
-    } catch (...) {
-        fail();
-        throw;
-    }
+    // Written whole into a file of its own beside the target, then renamed
+    // over it, so a failed save leaves the previous file as it was. The
+    // file is made new (never opened through a name that exists, which may
+    // be a link to another file), under the first free of a few names: a
+    // file, folder or link left at one is not this save's to write or remove.
+    kit::kithelper::ByteArrayOutputStream out;
+    saveTo(out, std::nullopt);
+    const auto bytes = out.toByteArray();
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::error_code ec;
-    detail::replaceFile(fsPath(tempName), fsPath(filename_), ec);
+    std::string tempName;
+    files::NewFile made = files::NewFile::Taken;
+    for (int attempt = 0; attempt < kTempNames && made == files::NewFile::Taken; ++attempt) {
+        tempName = filename_ + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".tmp";
+        made = files::writeNewFile(fsPath(tempName), text, ec);
+    }
+    if (made != files::NewFile::Written) {
+        dirty_ = true;  // nothing reached the file
+        throw IOException(made == files::NewFile::Taken
+                              ? filename_ + ": every temporary name beside it is taken (" + tempName + ")"
+                              : tempName + ": " + ec.message());
+    }
+    files::replaceFile(fsPath(tempName), fsPath(filename_), ec);
     if (ec) {
-        fail();
+        std::error_code ignored;
+        std::filesystem::remove(fsPath(tempName), ignored);  // made by this save
+        dirty_ = true;
         throw IOException(filename_ + ": " + ec.message());
     }
 }
@@ -408,19 +492,31 @@ void PreferenceStore::setDefault(const std::string& name, bool value) {
 
 void PreferenceStore::setFilename(const std::string& name) { filename_ = name; }
 
+void PreferenceStore::checkEventName(const std::string& name, const Object* oldValue, const Object* newValue) {
+    // The event such a change sends cannot be made for an empty name: the
+    // change is refused before anything is changed, as the event would
+    // refuse it after.
+    if (!name.empty() || getListeners()->empty() || (oldValue && oldValue->opEquals(newValue))) return;
+    kitx::core::runtime::Assert::isTrue(false);
+}
+
 void PreferenceStore::setToDefault(const std::string& name) {
-    auto old = properties_->remove(name);
+    auto oldValue = kit::kithelper::utils::boxString(properties_->get(name).value_or(""));
+    auto newValue = kit::kithelper::utils::boxString(defaultProperties_->getProperty(name).value_or(""));
+    checkEventName(name, oldValue.get(), newValue.get());
+    properties_->remove(name);
     dirty_ = true;
-    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old.value_or("")),
-                            kit::kithelper::utils::boxString(defaultProperties_->getProperty(name).value_or("")));
+    firePropertyChangeEvent(name, oldValue, newValue);
 }
 
 template <typename T>
 void PreferenceStore::setNumber(const std::string& name, T value, T current) {
     if (current == value) return;
+    auto oldValue = box(current), newValue = box(value);
+    checkEventName(name, oldValue.get(), newValue.get());
     properties_->put(name, formatNumber(value));
     dirty_ = true;
-    firePropertyChangeEvent(name, box(current), box(value));
+    firePropertyChangeEvent(name, oldValue, newValue);
 }
 
 void PreferenceStore::setValue(const std::string& name, double value) { setNumber(name, value, getDouble(name)); }
@@ -431,17 +527,21 @@ void PreferenceStore::setValue(const std::string& name, long long value) { setNu
 void PreferenceStore::setValue(const std::string& name, const std::string& value) {
     std::string old = getString(name);
     if (old == value) return;
+    auto oldValue = kit::kithelper::utils::boxString(old), newValue = kit::kithelper::utils::boxString(value);
+    checkEventName(name, oldValue.get(), newValue.get());
     properties_->put(name, value);
     dirty_ = true;
-    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old), kit::kithelper::utils::boxString(value));
+    firePropertyChangeEvent(name, oldValue, newValue);
 }
 
 void PreferenceStore::setValue(const std::string& name, bool value) {
     bool old = getBoolean(name);
     if (old == value) return;
+    auto oldValue = kit::kithelper::Boolean::valueOf(old), newValue = kit::kithelper::Boolean::valueOf(value);
+    checkEventName(name, oldValue.get(), newValue.get());
     properties_->put(name, value ? "true" : "false");
     dirty_ = true;
-    firePropertyChangeEvent(name, kit::kithelper::Boolean::valueOf(old), kit::kithelper::Boolean::valueOf(value));
+    firePropertyChangeEvent(name, oldValue, newValue);
 }
 
 }  // namespace kitx::ui::preference

@@ -7,11 +7,15 @@
 //   - each line is stripped of white space; empty lines and lines starting
 //     with '#' are skipped;
 //   - key '=' value, split at the first unescaped '='; key and value are
-//     stripped again after unescaping;
+//     stripped again after unescaping, of the blanks that were not escaped;
 //   - escapes: \t \n \r \\; a backslash before any other character stands for
 //     that character; a backslash ending a line continues the entry on the
-//     next non-empty, non-comment line;
-//   - a line without '=' is reported on standard output and skipped.
+//     next non-empty, non-comment line (a blank after it makes it an escape:
+//     "k=v\ " is the value "v ");
+//   - a line without '=' is reported on standard output and skipped;
+//   - the writer escapes TAB, LF, CR, '\' and ':' wherever they stand, and
+//     the blanks at either end of a key or value (so leading and trailing
+//     blanks survive a save and a load), '=' in a key and a '#' starting one.
 #pragma once
 
 #include <map>
@@ -32,6 +36,8 @@ using kit::kithelper::InputStream;
 using kit::kithelper::OutputStream;
 using kit::kithelper::Printer;
 
+// Every operation on the table takes its lock (put, load and store for
+// their whole run), so a store may be read while another thread saves it.
 class Properties : public Object {
 public:
     Properties() = default;
@@ -42,6 +48,7 @@ public:
     // Adds the entries read from input (replacing existing keys).
     virtual void load(InputStream& input);
     // Writes every own entry; a header, when given, goes first as comments.
+    // Each character the output gets by itself, each escape as one array.
     virtual void store(OutputStream& output, const std::optional<std::string>& header) const;
     // Own value, else the defaults' value.
     virtual std::optional<std::string> getProperty(const std::string& key) const;
@@ -59,6 +66,8 @@ public:
     static std::string escapeValue(const std::string& value);
 
 private:
+    std::optional<std::string> setLocked(const std::string& key, const std::string& value);
+
     Ref<Properties> defaults_;
     std::map<std::string, std::string> table_;
     mutable std::mutex lock_;
@@ -96,8 +105,10 @@ public:
     virtual std::vector<std::string> preferenceNames() const;
     void putValue(const std::string& name, const std::string& value) override;
     void removePropertyChangeListener(const Ref<kitx::ui::util::IPropertyChangeListener>& l) override;
-    // Writes a temporary file beside the target and renames it over the old
-    // one, so a failed save leaves the previous file intact.
+    // Writes a new file beside the target (the first of kTempNames names
+    // that nothing has: "<file>.tmp", "<file>.1.tmp", ...) and renames it over
+    // the old one, so a failed save leaves the previous file intact and
+    // writes or removes no file it did not make.
     void save() override;
     virtual void saveTo(OutputStream& output, const std::optional<std::string>& header);
     void setDefault(const std::string& name, double value) override;
@@ -117,7 +128,13 @@ public:
 
     std::string getFilename() const { return filename_; }
 
+    // The temporary names a save tries before it gives up.
+    static constexpr int kTempNames = 16;
+
 private:
+    // Raises the assertion failure an event for `name` would raise (an empty
+    // name, with a listener to tell), before the change is made.
+    void checkEventName(const std::string& name, const Object* oldValue, const Object* newValue);
     template <typename T>
     void setNumber(const std::string& name, T value, T current);
 

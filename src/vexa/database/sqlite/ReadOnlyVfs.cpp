@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace vexa::database::sqlite::readonlyvfs {
@@ -15,22 +13,60 @@ sqlite3_vfs*& system() {
     return below;
 }
 
+// The database a file beside it belongs to (SQLite names it the database's name and a suffix).
+std::string databaseOf(const std::string& beside, const char* suffix) {
+    return beside.substr(0, beside.size() - std::char_traits<char>::length(suffix));
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Makes the file beside the database that SQLite is about to make itself
+// (a WAL database's WAL file, or the shared-memory file the system layer
+// opens right after it), unless there is a plain file already: true when a
+// plain file is there now.
+bool plainOrMade(const std::string& beside, const std::string& database) {
+    std::string why;
+    platform::Look found = platform::look(beside, FileRole::Written, why);
+    if (found == platform::Look::Absent) {
+        switch (platform::makeEmpty(beside, database)) {
+        case platform::Made::Made: return true;
+        case platform::Made::Failed: return false;
+        // Something has the name that looked like nothing: a link that leads
+        // nowhere, or a file made meanwhile, looked at again.
+        case platform::Made::Taken: found = platform::look(beside, FileRole::Written, why); break;
+        }
+    }
+    return found == platform::Look::Plain;
+}
+
 int open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
     file->pMethods = nullptr;  // SQLite closes only a file that opened
     // A temporary file has no name of its own, and a super-journal is a file
     // another file names: neither is opened.
     if (!path || (flags & SQLITE_OPEN_SUPER_JOURNAL)) return SQLITE_CANTOPEN;
-    // A WAL database is read through its WAL file, which a reader makes when
-    // there is none (and then leaves, empty): the database's own working
-    // file. Nothing else is made.
-    if (!(flags & SQLITE_OPEN_WAL)) flags &= ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE);
+    const std::string name(path);
     if (flags & SQLITE_OPEN_MAIN_DB) {
-        // A folder opens for reading on some systems and fails at its first
-        // read: it is no file to open.
-        std::error_code ec;
-        if (std::filesystem::is_directory(std::filesystem::path(std::u8string(path, path + std::strlen(path))), ec))
-            return SQLITE_CANTOPEN;
+        // The database and every file beside it, before any of them is opened.
+        if (!refusedFile(name).empty()) return SQLITE_CANTOPEN;
         flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
+    } else if (!notPlain(name, FileRole::Written).empty()) {
+        return SQLITE_CANTOPEN;
+    }
+    if (flags & SQLITE_OPEN_WAL) {
+        // A WAL database is read through its WAL file, which a reader makes
+        // when there is none (and then leaves, empty), and through the
+        // shared-memory file, which the system layer opens (and makes) as
+        // soon as this opens. Both are made here, new, so that neither is
+        // made or written through a name that exists.
+        if (!endsWith(name, "-wal")) return SQLITE_CANTOPEN;
+        const std::string database = databaseOf(name, "-wal");
+        if (!plainOrMade(name, database) || !plainOrMade(database + "-shm", database)) return SQLITE_CANTOPEN;
+    } else {
+        // Nothing else is made.
+        flags &= ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE);
     }
     return system()->xOpen(system(), path, file, flags, outFlags);
 }
@@ -49,6 +85,19 @@ int fullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
 }
 
 }  // namespace
+
+std::string notPlain(const std::string& path, FileRole role) {
+    std::string why;
+    return platform::look(path, role, why) == platform::Look::Other ? why : std::string();
+}
+
+std::string refusedFile(const std::string& path) {
+    if (const std::string why = notPlain(path, FileRole::Read); !why.empty()) return path + " " + why;
+    for (const char* suffix : kBeside)
+        if (const std::string why = notPlain(path + suffix, FileRole::Written); !why.empty())
+            return path + suffix + " " + why;
+    return {};
+}
 
 const char* name() {
     static const char* const registered = [] {

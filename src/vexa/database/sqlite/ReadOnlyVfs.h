@@ -5,19 +5,68 @@
 // - no file is made: the create flag SQLite asks journals and temporary
 //   files with is taken away, so only files that exist open. The one
 //   exception is a WAL database's WAL file, through which alone SQLite reads
-//   such a database: a reader makes it when there is none, and so may this
-//   layer (with the shared-memory file beside it, the system layer's own);
+//   such a database, and the shared-memory file beside it, which the system
+//   layer opens itself: a reader makes them when there are none, and so may
+//   this layer (each made new, never through a name that exists);
 // - no file is deleted (SQLite is told it was);
 // - a file another file names (a super-journal, which a journal left by a
-//   transaction over several databases names) is never opened.
+//   transaction over several databases names) is never opened;
+// - every file is a plain file, looked at before it is opened: the database
+//   a file (a link to one is read through), and each file beside it (its
+//   journal, WAL file and shared-memory file) absent or a plain file, no
+//   link (one that leads nowhere included), no second name of another file,
+//   no folder, named pipe or device. A WAL reader writes its shared-memory
+//   file, and SQLite would write it through a link into whatever file the
+//   link names; a named pipe holds the opener until a writer comes. Such a
+//   database is refused (SQLITE_CANTOPEN) when it is opened, and a file
+//   found so later is not opened.
 // So a journal that a stopped writer left hot is refused by SQLite
 // (SQLITE_READONLY_ROLLBACK) instead of rolled back, a rollback that would
 // read the file the journal names and delete it.
 #pragma once
 
+#include <string>
+
 namespace vexa::database::sqlite::readonlyvfs {
 
 // The layer's registered name, for sqlite3_open_v2; registered on first use.
 const char* name();
+
+// What SQLite names the files beside a database: the database's name and these.
+inline constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
+
+// What a file at a path is to this layer.
+enum class FileRole {
+    Read,  // a database only read: a link to a plain file is read through
+    Written  // a file SQLite may write or delete (a journal, WAL or shared-memory file): looked at itself
+};
+
+// Why the file at `path` (UTF-8) is none this layer opens in that role, in
+// a few words ("is a link to another file"); empty when nothing is there or
+// it is a plain file.
+std::string notPlain(const std::string& path, FileRole role);
+
+// Why the database at `path`, or a file beside it, is none this layer
+// opens: the file and its reason ("... -shm is a link to another file");
+// empty when none is.
+std::string refusedFile(const std::string& path);
+
+// What the layer itself asks of the platform (ReadOnlyVfsPosix.cpp,
+// ReadOnlyVfsWin32.cpp).
+namespace platform {
+
+enum class Look {
+    Absent,  // nothing has the name (as far as the system shows: a link that leads nowhere may look so)
+    Plain,
+    Other  // anything else; `why` says what
+};
+Look look(const std::string& path, FileRole role, std::string& why);
+
+enum class Made { Made, Taken, Failed };
+// Makes an empty file at `path`, only when nothing has the name (a link that
+// leads nowhere included), with the permissions of the file `like`.
+Made makeEmpty(const std::string& path, const std::string& like);
+
+}  // namespace platform
 
 }  // namespace vexa::database::sqlite::readonlyvfs

@@ -3,12 +3,17 @@
 // budget; the decoder must find the data missing before it asks for the
 // image's memory, not after. And how much they hold at once. Every
 // allocation of this program goes through the operator new below, which
-// records the largest one made during a call and the most bytes held.
+// records the largest one made during a call and the most bytes held;
+// under AddressSanitizer its allocation hook records the largest of the
+// rest too (calloc, which the JPEG decoder's coefficients come from).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
 #include <span>
@@ -20,10 +25,14 @@ std::atomic<size_t> largestAllocation{0};
 // Bytes allocated and not yet freed, and the most there have been.
 std::atomic<size_t> liveBytes{0}, peakBytes{0};
 
-void* allocate(size_t n) {
+void noteAllocation(size_t n) {
     size_t seen = largestAllocation.load();
     while (n > seen && !largestAllocation.compare_exchange_weak(seen, n)) {
     }
+}
+
+void* allocate(size_t n) {
+    noteAllocation(n);
     void* p = std::malloc(n ? n : 1);
     if (p) {
         const size_t live = liveBytes += malloc_usable_size(p);
@@ -56,6 +65,11 @@ void operator delete(void* p, size_t) noexcept { release(p); }
 void operator delete[](void* p, size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Called by the sanitizer's allocator for every block it hands out.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t size) { noteAllocation(size); }
+#endif
 
 using namespace codec_test;
 
@@ -395,4 +409,244 @@ TEST(DecoderAllocation, CameraSizedPicturesOpenAndLargerOnesAreTooLarge) {
         EXPECT_NE(o.message.find("too large"), std::string::npos) << o.message;
     });
     EXPECT_LT(largest, size_t(4) << 20);
+}
+
+namespace {
+
+// Bits written most significant first, with a zero byte after each 0xFF;
+// the last byte is filled with zeros.
+struct JpegBits {
+    Bytes out;
+    int pending = 0, count = 0;
+    void put(int value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            pending = pending << 1 | ((value >> i) & 1);
+            if (++count == 8) {
+                out.push_back(static_cast<uint8_t>(pending));
+                if (pending == 0xFF) out.push_back(0);
+                pending = count = 0;
+            }
+        }
+    }
+    Bytes finish() {
+        if (count != 0) put(0, 8 - count);
+        return std::move(out);
+    }
+};
+
+// A JPEG whose blocks cost the least a block can cost in its first scan:
+// a DC code of one bit ("no change") and, in a sequential file, an
+// end-of-block code of one bit. Only the first block of each component in
+// each restart interval codes a DC step, so every block that is reached
+// comes out alike, and one that is not stays mid-grey. Sides are multiples
+// of 16.
+struct LeastJpeg {
+    int width, height;
+    bool progressive = false;
+    bool color = false;  // YCbCr 4:2:0 in one interleaved scan, else grey
+    int restartInterval = 0;  // MCUs per interval
+    int fillBytes = 0;  // 0xFF bytes before each restart marker
+
+    // Blocks of the first scan, and the least bytes their codes take.
+    [[nodiscard]] int64_t blocks() const { return int64_t(width) * height / 64 * (color ? 6 : 4) / 4; }
+    [[nodiscard]] int64_t leastBytes() const { return (blocks() * (progressive ? 1 : 2) + 7) / 8; }
+
+    [[nodiscard]] Bytes headers() const {
+        Bytes b{0xFF, 0xD8};
+        const auto segment = [&b](int marker, const Bytes& payload) {
+            const Bytes s = jpegSegment(marker, payload);
+            b.insert(b.end(), s.begin(), s.end());
+        };
+        Bytes dqt{0x00};
+        dqt.resize(65, 1);
+        segment(0xDB, dqt);
+        Bytes sof{8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+                  static_cast<uint8_t>(width)};
+        if (color)
+            sof.insert(sof.end(), {3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
+        else
+            sof.insert(sof.end(), {1, 1, 0x11, 0});
+        segment(progressive ? 0xC2 : 0xC0, sof);
+        if (restartInterval)
+            segment(0xDD, {static_cast<uint8_t>(restartInterval >> 8), static_cast<uint8_t>(restartInterval)});
+        // DC: "0" no change, "10" a step of 8 bits. AC: "0" end of block.
+        Bytes dc{0x00, 1, 1};
+        dc.resize(17, 0);
+        dc.insert(dc.end(), {0, 8});
+        segment(0xC4, dc);
+        if (!progressive) {
+            Bytes ac{0x10, 1};
+            ac.resize(17, 0);
+            ac.push_back(0x00);
+            segment(0xC4, ac);
+        }
+        if (color)
+            segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+        else
+            segment(0xDA, {1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+        return b;
+    }
+
+    // The entropy-coded data, restart markers included.
+    [[nodiscard]] Bytes data() const {
+        const int mcuSide = color ? 16 : 8;
+        const int64_t mcus = int64_t(width / mcuSide) * (height / mcuSide);
+        const std::vector<int> membership = color ? std::vector<int>{0, 0, 0, 0, 1, 2} : std::vector<int>{0};
+        Bytes out;
+        JpegBits bits;
+        std::array<bool, 3> stepped{};
+        for (int64_t m = 0; m < mcus; ++m) {
+            if (restartInterval && m != 0 && m % restartInterval == 0) {
+                const Bytes interval = bits.finish();
+                out.insert(out.end(), interval.begin(), interval.end());
+                out.insert(out.end(), static_cast<size_t>(fillBytes), 0xFF);
+                out.insert(out.end(), {0xFF, static_cast<uint8_t>(0xD0 + (m / restartInterval - 1) % 8)});
+                bits = {};
+                stepped = {};
+            }
+            for (int c : membership) {
+                if (!stepped[static_cast<size_t>(c)]) {
+                    bits.put(0b10, 2);
+                    bits.put(200, 8);
+                    stepped[static_cast<size_t>(c)] = true;
+                } else {
+                    bits.put(0, 1);
+                }
+                if (!progressive) bits.put(0, 1);  // end of block
+            }
+        }
+        const Bytes last = bits.finish();
+        out.insert(out.end(), last.begin(), last.end());
+        return out;
+    }
+
+    // The file with the first `dataBytes` bytes of the data.
+    [[nodiscard]] Bytes file(size_t dataBytes = SIZE_MAX) const {
+        Bytes f = headers();
+        const Bytes d = data();
+        f.insert(f.end(), d.begin(), d.begin() + static_cast<long>(std::min(dataBytes, d.size())));
+        f.insert(f.end(), {0xFF, 0xD9});
+        return f;
+    }
+};
+
+// Whether every pixel of the image is the same, and not the mid-grey of a
+// block no data reached.
+bool everyBlockReached(const ImageData& image) {
+    const size_t pixelBytes = static_cast<size_t>(image.depth / 8);
+    const uint8_t* first = image.data.data();
+    const size_t rowBytes = pixelBytes * static_cast<size_t>(image.width);
+    for (size_t i = 0; i < rowBytes; ++i)
+        if (first[i] != first[i % pixelBytes]) return false;
+    for (int y = 1; y < image.height; ++y)
+        if (std::memcmp(first, first + static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine), rowBytes) != 0)
+            return false;
+    return !(first[0] == 128 && first[pixelBytes - 1] == 128);
+}
+
+}  // namespace
+
+// A JPEG of a few bytes claiming 16,000 x 16,000 pixels: its data cannot
+// reach every block of its first scan (a sequential block costs at least
+// two bits, a block of a progressive DC scan one), and restart markers and
+// the 0xFF bytes that may pad a marker are no data. Found out before the
+// pixels or a progressive file's coefficients are allocated, and what is
+// read ahead to find it out is no more than the check needs.
+TEST(DecoderAllocation, JpegDataThatCannotReachEveryBlockIsRefusedBeforeItIsAllocated) {
+    constexpr size_t Small = size_t(4) << 20;
+    constexpr int Side = 16000;
+    const LeastJpeg gray{.width = Side, .height = Side};
+    const LeastJpeg color{.width = Side, .height = Side, .color = true};
+    const LeastJpeg progressive{.width = Side, .height = Side, .progressive = true};
+    const LeastJpeg restarts{.width = Side, .height = Side, .restartInterval = 1};
+    const LeastJpeg fewRestarts{.width = Side, .height = Side, .restartInterval = 65535};
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool listener = false;
+    };
+    const auto withData = [](const LeastJpeg& j, const Bytes& data) {
+        Bytes f = j.headers();
+        f.insert(f.end(), data.begin(), data.end());
+        f.insert(f.end(), {0xFF, 0xD9});
+        return f;
+    };
+    // More bytes than the grey image's least data (a million bytes).
+    Bytes onlyRestarts;
+    for (int i = 0; i < 600000; ++i)
+        onlyRestarts.insert(onlyRestarts.end(), {0xFF, static_cast<uint8_t>(0xD0 + i % 8)});
+    Bytes manyRestarts = onlyRestarts;
+    for (int i = 0; i < 3; ++i) manyRestarts.insert(manyRestarts.end(), onlyRestarts.begin(), onlyRestarts.end());
+    const Case cases[] = {
+        {"sequential grey", gray.file(100)},
+        {"sequential YCbCr 4:2:0", color.file(100)},
+        {"progressive grey", progressive.file(100)},
+        {"progressive grey shown scan by scan", progressive.file(100), true},
+        {"sequential, nothing but restart markers", withData(restarts, onlyRestarts)},
+        // 4.8 MB of markers where 62 intervals have room for 61.
+        {"sequential, restart markers beyond one per interval", withData(fewRestarts, manyRestarts)},
+        {"sequential, 8 MiB of bytes that pad a marker", withData(gray, Bytes(size_t(8) << 20, 0xFF))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        graphics::ImageLoader loader;
+        if (c.listener) loader.addListener([](const graphics::ImageLoaderEvent&) {});
+        const auto stream = make<kithelper::ByteArrayInputStream>(c.file);  // made before: it holds a copy
+        const size_t largest = largestAllocationIn(
+            [&] { EXPECT_EQ(errorCode([&] { (void)FileFormat::load(stream, &loader); }), KIT::ERROR_INVALID_IMAGE); });
+        EXPECT_LT(largest, Small);
+    }
+}
+
+// Data at the least its blocks can cost reaches them all and decodes,
+// across restart markers too; one byte less is refused. A short file of a
+// small image still gives what it holds (the rest mid-grey), as before.
+TEST(DecoderAllocation, JpegDataAtTheLeastItsBlocksCostDecodes) {
+    for (bool progressive : {false, true}) {
+        for (bool color : {false, true}) {
+            for (int restartInterval : {0, 7}) {
+                // Restart markers with padding 0xFF bytes before them.
+                const LeastJpeg j{.width = 2048,
+                                  .height = 1024,
+                                  .progressive = progressive,
+                                  .color = color,
+                                  .restartInterval = restartInterval,
+                                  .fillBytes = 3};
+                SCOPED_TRACE(testing::Message()
+                             << (progressive ? "progressive" : "sequential") << (color ? " YCbCr" : " grey")
+                             << ", restart interval " << restartInterval);
+                ImageList images;
+                ASSERT_EQ(errorCode([&] { images = load(j.file()); }), kNoError);
+                ASSERT_EQ(images.size(), 1u);
+                EXPECT_TRUE(everyBlockReached(*images[0]));
+                if (restartInterval == 0) {
+                    EXPECT_EQ(errorCode([&] { (void)load(j.file(static_cast<size_t>(j.leastBytes() - 1))); }),
+                              KIT::ERROR_INVALID_IMAGE);
+                }
+            }
+        }
+    }
+    const LeastJpeg small{.width = 1024, .height = 1024};
+    ImageList images;
+    ASSERT_EQ(errorCode([&] { images = load(small.file(100)); }), kNoError);
+    EXPECT_FALSE(everyBlockReached(*images[0]));
+    EXPECT_EQ(images[0]->data[images[0]->data.size() - 1], 128);
+}
+
+// Camera-sized JPEGs open, sequential with little besides the image (what
+// is read ahead is the first scan's least data, not the file).
+TEST(DecoderAllocation, CameraSizedJpegsDecode) {
+    constexpr int Width = 8000, Height = 6000;
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const LeastJpeg j{.width = Width, .height = Height, .progressive = progressive, .color = true};
+        const Bytes file = j.file();
+        ImageList images;
+        const size_t peak = peakBytesIn([&] { images = load(file); });
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_TRUE(everyBlockReached(*images[0]));
+        if (!progressive) {
+            EXPECT_LE(peak, size_t(3) * Width * Height + (size_t(2) << 20));
+        }
+    }
 }

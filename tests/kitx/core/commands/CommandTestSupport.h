@@ -55,7 +55,7 @@ public:
         : id(std::move(id)), name(std::move(name)), values(make<Values>(std::move(values))), optional(optional) {}
     std::string getId() const override { return id; }
     std::string getName() const override { return name; }
-    Ref<IParameterValues> getValues() const override {
+    Ref<IParameterValues> getValueProvider() const override {
         if (valuesRaise) throw ParameterValuesException("no values");
         return values;
     }

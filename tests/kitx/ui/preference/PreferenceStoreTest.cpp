@@ -2,13 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
 
 #include "kit/kithelper/ByteArrayInputStream.h"
 #include "kit/kithelper/ByteArrayOutputStream.h"
 
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/preference/PreferenceStore.h"
+#include "support/FileLinks.h"
 
 using namespace kitx::ui::preference;
 using kit::kithelper::IOException;
@@ -55,6 +60,21 @@ struct Thrower : IPropertyChangeListener {
     void propertyChange(const PropertyChangeEvent&) override { throw kit::Exception("listener failed"); }
 };
 
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream f(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// What a stream is given, one entry per call: a byte written by itself, or
+// the bytes of one array in brackets.
+struct CallRecorder : kit::kithelper::OutputStream {
+    void write(int b) override { calls.emplace_back(1, static_cast<char>(b)); }
+    void writeArray(std::span<const uint8_t> b) override {
+        calls.push_back("[" + std::string(b.begin(), b.end()) + "]");
+    }
+    std::vector<std::string> calls;
+};
+
 std::filesystem::path tempFile(const std::string& utf8Name) {
     auto dir = std::filesystem::temp_directory_path() / "ql-pref-tests";
     std::filesystem::create_directories(dir);
@@ -78,8 +98,9 @@ TEST(Properties, ReaderRules) {
     EXPECT_EQ(p->get("k"), "one two");
     EXPECT_EQ(p->get("=k"), "v");
     EXPECT_EQ(p->get("e"), "last");
-    // Every blank (space, tab, LF, VT, FF, CR) goes, escaped ones too.
-    EXPECT_EQ(p->get("g"), "six");  // no final line break
+    // Every blank (space, tab, LF, VT, FF, CR) goes; escaped ones stay, and
+    // so does what lies between them.
+    EXPECT_EQ(p->get("g"), "\n\v six\t\r");  // no final line break
     EXPECT_EQ(p->keys().size(), 7u);
 }
 
@@ -245,23 +266,136 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
     EXPECT_THROW(missing.load(), IOException);
 }
 
-// A save that cannot write leaves the old file as it was.
-TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
-    auto path = tempFile("keep.config");
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << "a=1\n";
+// Keys and values keep every character through a save and a load: blanks,
+// tabs and line breaks at either end, and a key the reader would take for a
+// comment or cut at its '='.
+TEST(Properties, EveryKeyAndValueSurvivesASaveAndALoad) {
+    struct Case {
+        std::string key, value;
+        const char* line;  // as written, or null when any form does
+    };
+    const std::vector<Case> cases = {
+        {"trail", "trail ", "trail=trail\\ \n"},
+        {"lead", "  lead", "lead=\\ \\ lead\n"},
+        {"tabs", "\tx\t", "tabs=\\tx\\t\n"},
+        {"breaks", "\nx\r\n", "breaks=\\nx\\r\\n\n"},
+        {"feeds", "\f\vx \v", nullptr},
+        {"blanks only", "  \t ", nullptr},
+        {"empty", "", "empty=\n"},
+        {" #k", "comment?", "\\ #k=comment?\n"},
+        {"#k", "v", "\\#k=v\n"},
+        {"a=b", "=", "a\\=b==\n"},
+        {"key ", " value\\", nullptr},
+        {"slash\\", "\\ ", "slash\\\\=\\\\\\ \n"},
+        {"", "no key", "=no key\n"},
+    };
+    for (const auto& c : cases) {
+        auto p = make<Properties>();
+        p->put(c.key, c.value);
+        const std::string text = written(*p);
+        if (c.line) {
+            EXPECT_EQ(text, c.line) << "[" << c.key << "]";
+        }
+        auto back = parse(text);
+        EXPECT_EQ(back->keys(), std::vector<std::string>{c.key}) << text;
+        EXPECT_EQ(back->get(c.key), c.value) << "[" << c.key << "] from " << text;
     }
-    // The temporary name is taken by a directory, so the write fails.
-    std::filesystem::create_directories(path.string() + ".tmp");
-    PreferenceStore s(reinterpret_cast<const char*>(path.u8string().c_str()));
-    s.setValue("a", "2");
-    EXPECT_THROW(s.save(), IOException);
-    EXPECT_TRUE(s.needsSaving());
-    std::ifstream f(path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(content, "a=1\n");
-    std::filesystem::remove_all(path.string() + ".tmp");
+}
+
+// The writer hands the stream each character by itself and each escape as
+// one array of two bytes.
+TEST(Properties, StoreWritesEachCharacterAndEachEscapeOnce) {
+    auto p = make<Properties>();
+    p->put("p", "C:\\d");
+    CallRecorder out;
+    p->store(out, std::string("h\tx"));
+    EXPECT_EQ(out.calls,
+              (std::vector<std::string>{"#", "h", "[\\t]", "x", "\n", "p", "=", "C", "[\\:]", "[\\\\]", "d", "\n"}));
+}
+
+// A change whose event cannot be made (an empty name, with a listener to
+// tell) is refused before anything changes; without a listener it is stored.
+TEST(PreferenceStore, AChangeTheEventRefusesChangesNothing) {
+    using kitx::core::runtime::AssertionFailedException;
+    PreferenceStore told;
+    auto rec = make<Recorder>();
+    told.addPropertyChangeListener(rec);
+    told.putValue("", "before");
+    kit::kithelper::ByteArrayOutputStream ignored;
+    told.saveTo(ignored, std::nullopt);  // clean
+    EXPECT_THROW(told.setValue("", std::string("after")), AssertionFailedException);
+    EXPECT_THROW(told.setValue("", 5), AssertionFailedException);
+    EXPECT_THROW(told.setValue("", true), AssertionFailedException);
+    EXPECT_THROW(told.setToDefault(""), AssertionFailedException);
+    EXPECT_EQ(told.getString(""), "before");
+    EXPECT_FALSE(told.needsSaving());
+    // The own text the default's: no event, so nothing to refuse.
+    told.setDefault("", "before");
+    told.setToDefault("");
+    EXPECT_TRUE(told.isDefault(""));
+    EXPECT_TRUE(rec->events.empty());
+
+    PreferenceStore quiet;
+    quiet.setValue("", std::string("v"));
+    EXPECT_EQ(quiet.getString(""), "v");
+    EXPECT_TRUE(quiet.needsSaving());
+}
+
+// A folder, or a file that cannot be read, is no empty configuration: the
+// load fails and nothing is read.
+TEST(PreferenceStore, AFolderDoesNotLoadAsAnEmptyFile) {
+    auto dir = tempFile("a-folder.config");
+    std::filesystem::create_directories(dir);
+    PreferenceStore s(reinterpret_cast<const char*>(dir.u8string().c_str()));
+    EXPECT_THROW(s.load(), IOException);
+    std::filesystem::remove_all(dir);
+}
+
+// A save writes no file it did not make, and removes only what it made: a
+// file, folder or link at the temporary name is left as it is and another
+// name is taken; a save that fails leaves nothing of its own behind.
+TEST(PreferenceStore, ASaveWritesAndRemovesOnlyItsOwnFile) {
+    auto path = tempFile("own.config");
+    const std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
+    const std::filesystem::path tmp = path.string() + ".tmp", victim = tempFile("own-victim.txt");
+    qltest::removeTree(tmp);
+    struct Case {
+        const char* name;
+        std::function<bool()> make;  // what is put at the temporary name
+    };
+    const std::vector<Case> cases = {
+        {"a file", [&] { return (std::ofstream(tmp, std::ios::binary) << "someone's", true); }},
+        {"a folder", [&] { return std::filesystem::create_directory(tmp); }},
+        {"a link", [&] { return qltest::makeLink(victim, tmp); }},
+        {"a link that leads nowhere", [&] { return qltest::makeLink(victim, tmp); }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(victim);
+        if (std::string(c.name) != "a link that leads nowhere") std::ofstream(victim, std::ios::binary) << "thesis";
+        ASSERT_TRUE(c.make()) << c.name;
+        PreferenceStore s(u8);
+        s.setValue("lastSelected", std::string("Games"));
+        EXPECT_NO_THROW(s.save()) << c.name;
+        EXPECT_EQ(contents(path), "lastSelected=Games\n") << c.name;
+        EXPECT_FALSE(s.needsSaving()) << c.name;
+        EXPECT_EQ(contents(victim), std::string(c.name) == "a link that leads nowhere" ? "" : "thesis") << c.name;
+        EXPECT_EQ(std::filesystem::exists(victim), std::string(c.name) != "a link that leads nowhere") << c.name;
+        EXPECT_TRUE(qltest::nameTaken(tmp)) << c.name << " was removed";
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".1.tmp")) << c.name;
+
+        // The target a folder: the rename fails, and the save's own file goes.
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        s.setValue("lastSelected", std::string("Card"));
+        EXPECT_THROW(s.save(), IOException) << c.name;
+        EXPECT_TRUE(s.needsSaving()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".1.tmp")) << c.name;
+        EXPECT_TRUE(qltest::nameTaken(tmp)) << c.name << " was removed";
+        EXPECT_EQ(contents(victim), std::string(c.name) == "a link that leads nowhere" ? "" : "thesis") << c.name;
+        std::filesystem::remove_all(path);
+        qltest::removeTree(tmp);
+    }
+    std::filesystem::remove(victim);
 }
 
 // File names are UTF-8 texts; non-ASCII names must reach the file system intact.

@@ -1,0 +1,196 @@
+// A database opened only to read is read, and no file beside it is opened,
+// made or written through, unless the file there is a plain file: a link to
+// another file (one that leads nowhere included), a second name of another
+// file, a folder or a named pipe at the database's own name or at a name
+// SQLite gives a file beside it is refused, at once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "Fixture.h"
+#include "support/FileLinks.h"
+
+using namespace sqltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string bytesAt(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string u8(const fs::path& p) {
+    const auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// A folder of its own per case: the database "db", a user's file beside it.
+struct Folder {
+    explicit Folder(const std::string& tag) {
+        static std::atomic<int> counter{0};
+        path = fs::temp_directory_path() /
+               ("ql-rovfs-" + tag + "-" + std::to_string(Clock::now().time_since_epoch().count()) + "-" +
+                std::to_string(counter++));
+        fs::create_directories(path);
+    }
+    ~Folder() { qltest::removeTree(path); }
+    fs::path db() const { return path / "db"; }
+    fs::path victim() const { return path / "thesis.txt"; }
+    fs::path path;
+};
+
+// A database in the journal mode given, closed: no file is left beside it.
+void writeDatabase(const fs::path& file, const char* journalMode) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(u8(file).c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        std::string("PRAGMA journal_mode=") + journalMode + "; CREATE TABLE t(a); INSERT INTO t VALUES (1), (2), (3);";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// What reading the table of the database at `file` came to: its row count,
+// or -1 and SQLite's code, and how long it took.
+struct Reading {
+    int rows = -1;
+    int code = 0;
+    double seconds = 0;
+};
+Reading readTable(const fs::path& file) {
+    Reading r;
+    const auto start = Clock::now();
+    auto db = Connection::create();
+    try {
+        db->openReadOnly(u8(file));
+        auto cursor = db->createCursor();
+        if (cursor->execute("SELECT count(*) FROM t;") && cursor->hasRow()) r.rows = cursor->getInt(0);
+        cursor->close();
+    } catch (const SQLiteVMException& e) {
+        r.code = e.getCode();
+    }
+    try {
+        db->close();
+    } catch (...) {
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return r;
+}
+
+#ifndef _WIN32
+// Opens the named pipe for writing once a reader waits at it (after a delay),
+// so a test whose read blocks in the pipe's open ends, late, instead of hanging.
+struct PipeReleaser {
+    explicit PipeReleaser(fs::path pipe)
+        : thread([this, pipe = std::move(pipe)] {
+              const auto late = Clock::now() + std::chrono::seconds(3);
+              while (!done && Clock::now() < late) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              while (!done) {
+                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      ::close(fd);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          }) {}
+    ~PipeReleaser() {
+        done = true;
+        thread.join();
+    }
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+#endif
+
+}  // namespace
+
+TEST(ReadOnlyFileLayer, RefusesEveryFileThatIsNotAPlainFile) {
+    struct Case {
+        const char* name;
+        const char* journalMode;
+        const char* at;  // the suffix of the name the thing is put at ("" the database itself)
+        enum { Link, LinkToNothing, HardLink, Pipe, Folder } what;
+    };
+    const std::vector<Case> cases = {
+        {"-shm a link to the user's file", "WAL", "-shm", Case::Link},
+        {"-shm a link that leads nowhere", "WAL", "-shm", Case::LinkToNothing},
+        {"-shm a second name of the user's file", "WAL", "-shm", Case::HardLink},
+        {"-shm a named pipe", "WAL", "-shm", Case::Pipe},
+        {"-shm a folder", "WAL", "-shm", Case::Folder},
+        {"-wal a link to the user's file", "WAL", "-wal", Case::Link},
+        {"-wal a link that leads nowhere", "WAL", "-wal", Case::LinkToNothing},
+        {"-wal a second name of the user's file", "WAL", "-wal", Case::HardLink},
+        {"-wal a named pipe", "WAL", "-wal", Case::Pipe},
+        {"-journal a link to the user's file", "DELETE", "-journal", Case::Link},
+        {"-journal a named pipe", "DELETE", "-journal", Case::Pipe},
+        {"-journal a second name of the user's file", "DELETE", "-journal", Case::HardLink},
+        {"the database a named pipe", "DELETE", "", Case::Pipe},
+    };
+    const std::string thesis(1320, 't');
+    for (const auto& c : cases) {
+        Folder folder("refuse");
+        const fs::path db = folder.db();
+        writeDatabase(db, c.journalMode);
+        const fs::path at = db.string() + c.at;
+        if (c.what != Case::LinkToNothing) std::ofstream(folder.victim(), std::ios::binary) << thesis;
+        if (*c.at == 0) fs::remove(db);
+        bool made = false;
+        switch (c.what) {
+        case Case::Link:
+        case Case::LinkToNothing: made = qltest::makeLink(folder.victim(), at); break;
+        case Case::HardLink: made = qltest::makeHardLink(folder.victim(), at); break;
+        case Case::Pipe: made = qltest::makePipe(at); break;
+        case Case::Folder: made = fs::create_directory(at); break;
+        }
+        ASSERT_TRUE(made) << c.name;
+        Reading r;
+        {
+#ifndef _WIN32
+            std::unique_ptr<PipeReleaser> releaser;
+            if (c.what == Case::Pipe) releaser = std::make_unique<PipeReleaser>(at);
+#endif
+            r = readTable(db);
+        }
+        EXPECT_EQ(r.rows, -1) << c.name << ": read";
+        EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << c.name;
+        EXPECT_LT(r.seconds, 2.0) << c.name << ": held";
+        if (c.what == Case::LinkToNothing) {
+            EXPECT_FALSE(fs::exists(folder.victim())) << c.name << ": made where the link leads";
+        } else if (c.what != Case::Pipe && c.what != Case::Folder) {
+            EXPECT_EQ(bytesAt(folder.victim()), thesis) << c.name << ": the user's file changed";
+        }
+    }
+}
+
+// Plain files beside the database are used as ever: a WAL database whose
+// writer is still at work is read with the rows it has committed, and one
+// without its WAL file gets a new one, which SQLite reads it through.
+TEST(ReadOnlyFileLayer, PlainFilesBesideTheDatabaseAreUsed) {
+    Folder folder("plain");
+    const fs::path db = folder.db();
+    writeDatabase(db, "WAL");
+    EXPECT_EQ(readTable(db).rows, 3);
+    EXPECT_TRUE(fs::exists(db.string() + "-wal"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(u8(db).c_str(), &writer), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES (4);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(readTable(db).rows, 4);
+    sqlite3_close(writer);
+}
