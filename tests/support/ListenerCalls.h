@@ -195,6 +195,13 @@ struct ListenerRun {
     const char* changeName;
 };
 
+// A run's shell stays above the windows of programs that run beside the
+// test on the same display (tests that take no display lock open windows
+// too): input at a point of the widget must reach the widget.
+inline void keepOnTop(kit::widgets::Shell* shell) {
+    SetWindowPos(shell->getHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The open shell the runs make their stages in, kept from run to run:
 // opening and closing a shell costs more than the rest of a run. A run whose
 // listener disposes the shell gets one of its own.
@@ -205,6 +212,7 @@ inline kit::widgets::Shell* stageShell() {
         shell = Shell::create(Display::getDefault().get(), kit::KIT::SHELL_TRIM);
         shell->setBounds(places::kShellX, places::kShellY, places::kShellWidth, places::kShellHeight);
         shell->setLayout(kit::make<content::FillAll>());
+        keepOnTop(shell.get());
         shell->open();
     }
     return shell.get();
@@ -253,6 +261,10 @@ inline bool intact(const Scene& s) {
     return !s.shell->isDisposed() && !s.stage->isDisposed() && !s.widget->isDisposed() && !s.neighbour->isDisposed();
 }
 
+// How long a run waits for its event after the trigger's input, twice at
+// most (see runListener).
+constexpr DWORD kEventWaitMilliseconds = 300;
+
 // One run: what went wrong, in words (empty: nothing).
 inline std::string runListener(const ListenerRun& run, const ListenerSamples& samples, const Triggers& triggers,
                                const std::vector<Query>& queries, const std::vector<const content::Content*>& layers,
@@ -279,6 +291,7 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
             s.shell = Shell::create(display, kit::KIT::SHELL_TRIM);
             s.shell->setBounds(places::kShellX, places::kShellY, places::kShellWidth, places::kShellHeight);
             s.shell->setLayout(kit::make<content::FillAll>());
+            keepOnTop(s.shell.get());
         } else {
             s.shell = Ref<Shell>(stageShell());
         }
@@ -351,10 +364,27 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
         s.widget->addListener(run.type, first.get());
         s.widget->addListener(run.type, second.get());
     }
+    // Input the trigger made reaches the window through the display server,
+    // which on a busy machine may answer after the queue was emptied: the
+    // run waits a little for the event, and on a miss makes the input once
+    // more (a user would move again), well within the slow-step limit.
+    auto waitForEvent = [&] {
+        const DWORD until = GetTickCount() + kEventWaitMilliseconds;
+        while (told == 0 && static_cast<LONG>(until - GetTickCount()) > 0) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            content::settle();
+        }
+    };
     std::string what = limitVerdict([&] {
         try {
             (*trigger)(s);
             content::settle();
+            waitForEvent();
+            if (told == 0 && !s.widget->isDisposed()) {
+                (*trigger)(s);
+                content::settle();
+                waitForEvent();
+            }
         } catch (const ListenerFailed&) {
             // The listener's own failure reached the trigger: an answer.
         }
