@@ -165,6 +165,10 @@ struct Triggers {
     std::map<std::pair<std::string, kit::EventType>, Trigger> byClass;
     // Class and event type pairs not triggered yet, with the reason.
     std::map<std::pair<std::string, kit::EventType>, std::string> none;
+    // By class (short name): what else a widget that outlived its listener
+    // must answer, beyond its queries: its state agrees with its content and
+    // input still works (what went wrong, in words; empty: nothing).
+    std::map<std::string, std::function<std::string(Scene&)>> usable;
 
     const Trigger* find(const std::string& shortClass, kit::EventType type) const {
         if (auto it = byClass.find({shortClass, type}); it != byClass.end()) return &it->second;
@@ -407,6 +411,13 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
                 what = "then " + q.key + " " + v;
                 break;
             }
+        }
+    }
+    if (what.empty() && !s.widget->isDisposed()) {
+        if (auto check = triggers.usable.find(shortClass); check != triggers.usable.end()) {
+            std::string v;
+            const std::string raised = limitVerdict([&] { v = check->second(s); });
+            what = !raised.empty() ? "then " + raised : v.empty() ? "" : "then " + v;
         }
     }
     if (what.empty() && keepsWidget(run.change) && intact(s)) {

@@ -149,6 +149,26 @@ const Triggers& allTriggers() {
             t.none[{"SashForm", type}] = panes;
             t.none[{"TableTree", type}] = rows;
         }
+        // The caret and the selection lie in the text as it is now, and a
+        // key types over the selection.
+        auto typesOverSelection = [](Scene& s) -> std::string {
+            auto* text = dynamic_cast<StyledText*>(s.widget.get());
+            const int count = text->getCharCount();
+            const kit::graphics::Point selection = text->getSelection();
+            if (text->getCaretOffset() > count || selection.y > count)
+                return "the caret or the selection lies past the text's " + std::to_string(count) + " characters";
+            // The key's character comes of the key itself (the display translates it).
+            triggers::key(s, 'Z', 0);
+            if (text->isDisposed() || text->getCharCount() == count - (selection.y - selection.x) + 1) return "";
+            return "a typed key left " + std::to_string(text->getCharCount()) + " characters of " +
+                   std::to_string(count);
+        };
+        t.usable["StyledText"] = t.usable["LinkText"] = typesOverSelection;
+        // A selection is dragged from inside it.
+        t.byClass[{"StyledText", KIT::DragDetect}] = t.byClass[{"LinkText", KIT::DragDetect}] = [](Scene& s) {
+            dynamic_cast<StyledText*>(s.widget.get())->selectAll();
+            triggers::drag(s, 5, 5);
+        };
         t.byClass[{"TableTree", KIT::Expand}] = [](Scene& s) {
             treeKey(s, L'-');
             treeKey(s, L'+');
