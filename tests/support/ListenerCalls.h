@@ -15,8 +15,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,7 +29,10 @@
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/Sash.h"
 #include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/TableColumn.h"
+#include "kit/widgets/Text.h"
 #include "kit/widgets/ToolTip.h"
+#include "kit/widgets/TrayItem.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Shell.h"
@@ -75,32 +80,82 @@ enum class Change {
     LowNumbers,  // sets every number field of the event record to INT_MIN
     HighNumbers,  // ... to INT_MAX
 };
+// In the order the runs make them: those after which the widget is left
+// as it was first (see keepsWidget).
 inline const std::vector<std::pair<Change, const char*>>& changes() {
     static const std::vector<std::pair<Change, const char*>> c = {
-        {Change::DisposeWidget, "disposes the widget"},
-        {Change::DisposeShell, "disposes its shell"},
-        {Change::DisposeOtherShell, "disposes another shell"},
-        {Change::Empty, "empties the content"},
         {Change::RemoveListeners, "removes itself and another listener"},
         {Change::RemoveFilters, "removes itself and another filter"},
         {Change::Throw, "throws"},
         {Change::LowNumbers, "sets the event's numbers to INT_MIN"},
         {Change::HighNumbers, "sets the event's numbers to INT_MAX"},
+        {Change::DisposeWidget, "disposes the widget"},
+        {Change::Empty, "empties the content"},
+        {Change::DisposeOtherShell, "disposes another shell"},
+        {Change::DisposeShell, "disposes its shell"},
     };
     return c;
 }
 
-// One run's widgets: the widget in a shell of its own, and another shell.
+// The changes that leave the widget and its shell in place: the runs of one
+// class and event type with these (and the one that disposes the widget
+// after them) share the widget while it answers, since making it costs
+// more than the rest of a run.
+inline bool keepsWidget(Change c) {
+    return c == Change::RemoveListeners || c == Change::RemoveFilters || c == Change::Throw ||
+           c == Change::LowNumbers || c == Change::HighNumbers;
+}
+
+// One run's widgets: the widget on a stage (a composite) in an open shell,
+// and another shell.
 struct Scene {
     Ref<kit::widgets::Shell> shell;
     Ref<kit::widgets::Shell> other;
+    Ref<kit::widgets::Composite> stage;
     Ref<kit::widgets::Widget> widget;
-    Ref<kit::widgets::Control> neighbour;  // another control in the shell, to take the focus
+    Ref<kit::widgets::Control> neighbour;  // another control on the stage, to take the focus
+    // Widgets a trigger made outside the shell (a tray icon), disposed after the run.
+    std::vector<Ref<kit::widgets::Widget>> extra;
 };
 
-// A class's sample for the listener table: makes the widget with content in
-// the shell it is given.
-using ListenerSamples = std::map<std::string, std::function<Ref<kit::widgets::Widget>(kit::widgets::Shell*)>>;
+// Where the run's windows go on the screen, apart from each other, so that
+// input at a point of the widget reaches the widget and no other window.
+namespace places {
+constexpr int kShellX = 20, kShellY = 20, kShellWidth = 360, kShellHeight = 260;
+constexpr int kWidgetShellX = 420, kWidgetShellY = 20;  // a sample that is a shell of its own
+constexpr int kOtherX = 20, kOtherY = 360;
+constexpr int kNeighbourHeight = 30;  // the strip below the widget for the neighbour
+// Where the pointer waits while a run's windows are made: over none of them,
+// so that it enters the widget only when a trigger moves it there.
+constexpr int kPointerX = 700, kPointerY = 600;
+}  // namespace places
+
+// The stage: its children fill it but for a strip at the bottom, where the
+// neighbour sits, so that nothing covers the widget.
+class SceneLayout : public kit::widgets::Layout {
+public:
+    explicit SceneLayout(kit::widgets::Control* neighbour) : neighbour_(neighbour) {}
+    kit::graphics::Point computeSize(kit::widgets::Composite*, int wHint, int hHint, bool) override {
+        return {wHint == kit::KIT::DEFAULT ? 400 : wHint, hHint == kit::KIT::DEFAULT ? 300 : hHint};
+    }
+    void layout(kit::widgets::Composite* composite, bool) override {
+        const kit::graphics::Rectangle area = composite->getClientArea();
+        const int strip = std::min(places::kNeighbourHeight, area.height / 2);
+        for (const Ref<kit::widgets::Control>& child : composite->getChildren()) {
+            if (child.get() == neighbour_)
+                child->setBounds(area.x, area.y + area.height - strip, area.width, strip);
+            else
+                child->setBounds(area.x, area.y, area.width, area.height - strip);
+        }
+    }
+
+private:
+    kit::widgets::Control* neighbour_;  // non-owning: only compared
+};
+
+// A class's sample for the listener table: makes the widget on the stage it
+// is given (a widget of the shell's own, such as a menu, in the stage's shell).
+using ListenerSamples = std::map<std::string, std::function<Ref<kit::widgets::Widget>(kit::widgets::Composite*)>>;
 
 // How an event type is made to happen; by class (short name) first, then by
 // event type alone.
@@ -110,6 +165,10 @@ struct Triggers {
     std::map<std::pair<std::string, kit::EventType>, Trigger> byClass;
     // Class and event type pairs not triggered yet, with the reason.
     std::map<std::pair<std::string, kit::EventType>, std::string> none;
+    // By class (short name): what else a widget that outlived its listener
+    // must answer, beyond its queries: its state agrees with its content and
+    // input still works (what went wrong, in words; empty: nothing).
+    std::map<std::string, std::function<std::string(Scene&)>> usable;
 
     const Trigger* find(const std::string& shortClass, kit::EventType type) const {
         if (auto it = byClass.find({shortClass, type}); it != byClass.end()) return &it->second;
@@ -140,6 +199,76 @@ struct ListenerRun {
     const char* changeName;
 };
 
+// A run's shell stays above the windows of programs that run beside the
+// test on the same display (tests that take no display lock open windows
+// too): input at a point of the widget must reach the widget.
+inline void keepOnTop(kit::widgets::Shell* shell) {
+    SetWindowPos(shell->getHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The open shell the runs make their stages in, kept from run to run:
+// opening and closing a shell costs more than the rest of a run. A run whose
+// listener disposes the shell gets one of its own.
+inline kit::widgets::Shell* stageShell() {
+    using namespace kit::widgets;
+    static Ref<Shell> shell;
+    if (!shell || shell->isDisposed()) {
+        shell = Shell::create(Display::getDefault().get(), kit::KIT::SHELL_TRIM);
+        shell->setBounds(places::kShellX, places::kShellY, places::kShellWidth, places::kShellHeight);
+        shell->setLayout(kit::make<content::FillAll>());
+        keepOnTop(shell.get());
+        shell->open();
+    }
+    return shell.get();
+}
+
+// Leaves the shared shell as a run found it: what the sample and the run
+// hung on it go.
+inline void clearStageShell(kit::widgets::Shell* shell) {
+    if (shell->isDisposed()) return;
+    for (const Ref<kit::widgets::Control>& child : shell->getChildren()) child->dispose();
+    for (kit::widgets::Shell* owned : shell->getShells())
+        if (!owned->isDisposed()) owned->dispose();
+    if (Ref<kit::widgets::Menu> bar = Ref<kit::widgets::Menu>(shell->getMenuBar())) {
+        shell->setMenuBar(nullptr);
+        bar->dispose();
+    }
+}
+
+// A scene's widgets go: the shared shell keeps nothing of them.
+inline void dropScene(Scene& s, bool ownShell) {
+    limitVerdict([&] {
+        if (ownShell)
+            s.shell->dispose();
+        else
+            clearStageShell(s.shell.get());
+        if (s.other && !s.other->isDisposed()) s.other->dispose();
+        // Widgets outside the shell (a tray and its icons) go too.
+        if (!s.widget->isDisposed()) s.widget->dispose();
+        for (const Ref<kit::widgets::Widget>& w : s.extra)
+            if (!w->isDisposed()) w->dispose();
+        content::settle();
+    });
+}
+
+// The scene the last run left for the next run of the same class and event.
+struct KeptScene {
+    const ListenerSubject* subject = nullptr;
+    kit::EventType type = kit::EventType::None;
+    std::optional<Scene> scene;
+};
+inline KeptScene& keptScene() {
+    static KeptScene k;
+    return k;
+}
+inline bool intact(const Scene& s) {
+    return !s.shell->isDisposed() && !s.stage->isDisposed() && !s.widget->isDisposed() && !s.neighbour->isDisposed();
+}
+
+// How long a run waits for its event after the trigger's input, twice at
+// most (see runListener).
+constexpr DWORD kEventWaitMilliseconds = 300;
+
 // One run: what went wrong, in words (empty: nothing).
 inline std::string runListener(const ListenerRun& run, const ListenerSamples& samples, const Triggers& triggers,
                                const std::vector<Query>& queries, const std::vector<const content::Content*>& layers,
@@ -150,19 +279,51 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
     const std::string shortClass = shortName(run.subject->name);
     const Trigger* trigger = triggers.find(shortClass, run.type);
     if (!trigger) return "no trigger";
+    SetCursorPos(places::kPointerX, places::kPointerY);
     Scene s;
-    s.shell = Shell::create(display, kit::KIT::SHELL_TRIM);
-    s.shell->setSize(360, 260);
-    s.shell->setLayout(kit::make<content::FillAll>());
-    s.widget = samples.at(run.subject->name)(s.shell.get());
-    s.neighbour = Button::create(s.shell.get(), kit::KIT::PUSH);
-    s.neighbour->setBounds(300, 200, 40, 30);
-    content::fill(s.widget.get(), layers);
-    s.shell->open();
+    const bool ownShell = run.change == Change::DisposeShell;
+    KeptScene& kept = keptScene();
+    const bool reuse = kept.scene && kept.subject == run.subject && kept.type == run.type && intact(*kept.scene) &&
+                       (keepsWidget(run.change) || run.change == Change::DisposeWidget);
+    if (reuse)
+        s = std::move(*kept.scene);
+    else if (kept.scene)
+        dropScene(*kept.scene, false);
+    kept.scene.reset();
+    if (!reuse) {
+        if (ownShell) {
+            s.shell = Shell::create(display, kit::KIT::SHELL_TRIM);
+            s.shell->setBounds(places::kShellX, places::kShellY, places::kShellWidth, places::kShellHeight);
+            s.shell->setLayout(kit::make<content::FillAll>());
+            keepOnTop(s.shell.get());
+        } else {
+            s.shell = Ref<Shell>(stageShell());
+        }
+        s.stage = Composite::create(s.shell.get(), kit::KIT::NONE);
+        s.widget = samples.at(run.subject->name)(s.stage.get());
+        s.neighbour = Button::create(s.stage.get(), kit::KIT::PUSH);
+        // It follows the pointer too, as a control with hot tracking does: the
+        // system sees the pointer leave the widget for it at once.
+        s.neighbour->addListener(kit::KIT::MouseEnter, kit::make<FunctionListener>([](kit::events::Event*) {}).get());
+        s.stage->setLayout(kit::make<SceneLayout>(s.neighbour.get()));
+        content::fill(s.widget.get(), layers);
+        if (auto* own = dynamic_cast<Shell*>(s.widget.get()))
+            own->setLocation(places::kWidgetShellX, places::kWidgetShellY);
+        // Shown, not activated: activation costs more than the rest of a run
+        // (the key and focus triggers activate it themselves).
+        if (ownShell)
+            s.shell->setVisible(true);
+        else
+            s.shell->layoutAll(true, true);
+    }
+    // Another shell, with a menu bar; not shown (showing costs more than the
+    // rest of a run): a trigger that needs it shown shows it.
     if (run.change == Change::DisposeOtherShell) {
         s.other = Shell::create(display, kit::KIT::SHELL_TRIM);
-        s.other->setSize(100, 80);
-        s.other->open();
+        s.other->setBounds(places::kOtherX, places::kOtherY, 160, 80);
+        Ref<Menu> bar = Menu::create(s.other.get(), kit::KIT::BAR);
+        MenuItem::create(bar.get(), kit::KIT::PUSH)->setText("other");
+        s.other->setMenuBar(bar.get());
     }
     content::settle();
     int told = 0, toldAfter = 0;
@@ -195,17 +356,39 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
         case Change::HighNumbers: setNumbers(*e, INT_MAX); break;
         }
     });
+    // Some events are made only for a widget that has a listener of their
+    // own (Help, Paint of a composite, a tree's items): the filters' widget
+    // gets one that does nothing, as a program that filters has listeners too.
+    Ref<FunctionListener> plain = kit::make<FunctionListener>([](kit::events::Event*) {});
     if (filter) {
+        s.widget->addListener(run.type, plain.get());
         display->addFilter(run.type, first.get());
         display->addFilter(run.type, second.get());
     } else {
         s.widget->addListener(run.type, first.get());
         s.widget->addListener(run.type, second.get());
     }
+    // Input the trigger made reaches the window through the display server,
+    // which on a busy machine may answer after the queue was emptied: the
+    // run waits a little for the event, and on a miss makes the input once
+    // more (a user would move again), well within the slow-step limit.
+    auto waitForEvent = [&] {
+        const DWORD until = GetTickCount() + kEventWaitMilliseconds;
+        while (told == 0 && static_cast<LONG>(until - GetTickCount()) > 0) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            content::settle();
+        }
+    };
     std::string what = limitVerdict([&] {
         try {
             (*trigger)(s);
             content::settle();
+            waitForEvent();
+            if (told == 0 && !s.widget->isDisposed()) {
+                (*trigger)(s);
+                content::settle();
+                waitForEvent();
+            }
         } catch (const ListenerFailed&) {
             // The listener's own failure reached the trigger: an answer.
         }
@@ -230,11 +413,25 @@ inline std::string runListener(const ListenerRun& run, const ListenerSamples& sa
             }
         }
     }
-    limitVerdict([&] {
-        if (!s.shell->isDisposed()) s.shell->dispose();
-        if (s.other && !s.other->isDisposed()) s.other->dispose();
-        content::settle();
-    });
+    if (what.empty() && !s.widget->isDisposed()) {
+        if (auto check = triggers.usable.find(shortClass); check != triggers.usable.end()) {
+            std::string v;
+            const std::string raised = limitVerdict([&] { v = check->second(s); });
+            what = !raised.empty() ? "then " + raised : v.empty() ? "" : "then " + v;
+        }
+    }
+    if (what.empty() && keepsWidget(run.change) && intact(s)) {
+        limitVerdict([&] {
+            for (Listener* l : {static_cast<Listener*>(first.get()), static_cast<Listener*>(second.get()),
+                                static_cast<Listener*>(plain.get())})
+                s.widget->removeListener(run.type, l);
+        });
+        kept.subject = run.subject;
+        kept.type = run.type;
+        kept.scene = std::move(s);
+    } else {
+        dropScene(s, ownShell);
+    }
     return what;
 }
 
@@ -290,6 +487,8 @@ using kit::KIT;
 
 // The message the F1 key becomes (the system's own, not in every SDK's header).
 constexpr UINT kKeyF1 = 0x004D;
+// The tray's notice that an icon's balloon timed out (NIN_BALLOONTIMEOUT).
+constexpr LPARAM kBalloonTimeout = WM_USER + 4;
 
 inline HWND handleOf(Scene& s) {
     auto* c = dynamic_cast<Control*>(s.widget.get());
@@ -307,7 +506,12 @@ inline void post(Scene& s, UINT message, WPARAM w = 0, LPARAM l = 0) {
     if (HWND h = handleOf(s)) PostMessageW(h, message, w, l);
     content::settle();
 }
+// Keys go to the focused control: the widget takes the focus first.
 inline void key(Scene& s, UINT vk, wchar_t ch) {
+    if (Control* c = dynamic_cast<Control*>(s.widget.get()); c && !c->isDisposed() && !c->isFocusControl()) {
+        c->forceFocus();
+        content::settle();
+    }
     post(s, WM_KEYDOWN, vk, 1);
     if (ch) post(s, WM_CHAR, ch, 1);
     post(s, WM_KEYUP, vk, 0xC0000001);
@@ -316,6 +520,104 @@ inline void key(Scene& s, UINT vk, wchar_t ch) {
 inline void click(Scene& s, int x, int y) {
     post(s, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
     post(s, WM_LBUTTONUP, 0, at(x, y));
+}
+
+inline POINT screenAt(HWND h, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    return p;
+}
+
+// The pointer itself moves onto the widget and on over it: the system sends
+// the moves. The points differ from run to run, since the display reports
+// no move to where it saw the pointer last. A widget the system tracks the
+// pointer for has it over it already (Wine's virtual desktop can put the
+// pointer back where it was): it leaves over the neighbour first (which
+// follows the pointer too), so that it enters again.
+inline void movePointer(Scene& s) {
+    static int turn = 0;
+    const int shift = ++turn % 4;
+    if (HWND h = handleOf(s); h && !s.neighbour->isDisposed()) {
+        TRACKMOUSEEVENT tracked{};
+        tracked.cbSize = sizeof tracked;
+        tracked.dwFlags = TME_QUERY;
+        TrackMouseEvent(&tracked);
+        if (tracked.hwndTrack == h && tracked.dwFlags != 0) {
+            const POINT p = screenAt(s.neighbour->getHandle(), 3 + shift, 3);
+            SetCursorPos(p.x, p.y);
+            content::settle();
+        }
+    }
+    for (int step : {1, 2}) {
+        HWND h = handleOf(s);
+        if (!h) return;
+        RECT r{};
+        GetClientRect(h, &r);
+        const POINT p = screenAt(h, r.right * step / 3 + shift, r.bottom * step / 3);
+        SetCursorPos(p.x, p.y);
+        content::settle();
+    }
+}
+
+// Mouse input as the device makes it: the system routes it to the window
+// under the pointer and keeps the button state that drag detection reads.
+inline void mouseInput(std::initializer_list<std::pair<DWORD, POINT>> events) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs;
+    for (const auto& [flags, p] : events) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        in.mi.dx = static_cast<LONG>((p.x * 65536LL + width / 2) / width);
+        in.mi.dy = static_cast<LONG>((p.y * 65536LL + height / 2) / height);
+        inputs.push_back(in);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// While it lives, a pop-up menu this thread shows is closed with Escape as
+// soon as it is up, as a user would: its modal loop would wait for input.
+class MenuCloser {
+public:
+    MenuCloser() : thread_(GetCurrentThreadId()), closer_([this] { run(); }) {}
+    ~MenuCloser() {
+        done_ = true;
+        closer_.join();
+    }
+    int closed() const { return closed_; }
+
+private:
+    void run() {
+        while (!done_) {
+            Sleep(10);
+            HWND menu = nullptr;
+            while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr) {
+                if (IsWindowVisible(menu) && GetWindowThreadProcessId(menu, nullptr) == thread_) {
+                    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                    ++closed_;
+                }
+            }
+        }
+    }
+    DWORD thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> closed_{0};
+    std::thread closer_;
+};
+
+// Press at a point of the widget, move well past the drag distance, release.
+// The press moves by a few pixels from run to run: two presses at one place
+// in quick succession are a double click, which starts no drag.
+inline void drag(Scene& s, int x, int y) {
+    HWND h = handleOf(s);
+    if (!h) return;
+    static int turn = 0;
+    x += (++turn % 2) * 2 * GetSystemMetrics(SM_CXDOUBLECLK);
+    const POINT from = screenAt(h, x, y), to = screenAt(h, x + 40, y + 30);
+    SetCursorPos(from.x, from.y);
+    content::settle();
+    mouseInput({{MOUSEEVENTF_LEFTDOWN, from}, {0, to}, {MOUSEEVENTF_LEFTUP, to}});
+    content::settle();
 }
 
 inline Triggers widgets() {
@@ -329,18 +631,8 @@ inline Triggers widgets() {
         post(s, WM_LBUTTONDBLCLK, MK_LBUTTON, at(5, 5));
         post(s, WM_LBUTTONUP, 0, at(5, 5));
     };
-    // The drag is detected from the moves queued behind the press.
-    by[KIT::DragDetect] = [](Scene& s) {
-        if (HWND h = handleOf(s)) {
-            PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(60, 60));
-            PostMessageW(h, WM_LBUTTONUP, 0, at(60, 60));
-        }
-        post(s, WM_LBUTTONDOWN, MK_LBUTTON, at(5, 5));
-    };
-    by[KIT::MouseMove] = by[KIT::MouseEnter] = [](Scene& s) {
-        post(s, WM_MOUSEMOVE, 0, at(5, 5));
-        post(s, WM_MOUSEMOVE, 0, at(6, 6));
-    };
+    by[KIT::DragDetect] = [](Scene& s) { drag(s, 5, 5); };
+    by[KIT::MouseMove] = by[KIT::MouseEnter] = movePointer;
     by[KIT::MouseExit] = [](Scene& s) {
         post(s, WM_MOUSEMOVE, 0, at(5, 5));
         post(s, WM_MOUSELEAVE);
@@ -354,7 +646,12 @@ inline Triggers widgets() {
         if (HWND h = handleOf(s)) ClientToScreen(h, &p);
         post(s, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), at(p.x, p.y));
     };
-    by[KIT::MenuDetect] = [](Scene& s) { send(s, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handleOf(s)), -1); };
+    // The menu key. A menu the widget opens for it (a text field's own)
+    // waits for the user, who closes it with Escape.
+    by[KIT::MenuDetect] = [](Scene& s) {
+        MenuCloser closer;
+        send(s, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handleOf(s)), -1);
+    };
     // F1: the window procedure's default turns it into a help request.
     by[KIT::Help] = [](Scene& s) { post(s, kKeyF1); };
     by[KIT::Paint] = by[KIT::EraseItem] = by[KIT::MeasureItem] = by[KIT::PaintItem] = [](Scene& s) {
@@ -369,9 +666,27 @@ inline Triggers widgets() {
     by[KIT::Resize] = [](Scene& s) {
         if (Control* c = controlOf(s)) c->setSize(c->getSize().x + 5, c->getSize().y + 5);
     };
+    // A shell's client area shrinks when its menu bar grows a line, once the
+    // display draws the bars it has pending, another shell's among them; then
+    // the program sizes it.
+    t.byClass[{"Shell", KIT::Resize}] = [](Scene& s) {
+        auto* shell = dynamic_cast<Shell*>(s.widget.get());
+        if (!shell->getMenuBar()) shell->setMenuBar(Menu::create(shell, KIT::BAR).get());
+        if (s.other && !s.other->isDisposed()) {
+            s.other->setVisible(true);
+            content::settle();
+        }
+        for (int i = 0; i < 4 && !shell->isDisposed(); ++i)
+            MenuItem::create(shell->getMenuBar(), KIT::PUSH)->setText("a menu title that takes room");
+        if (s.other && !s.other->isDisposed()) MenuItem::create(s.other->getMenuBar(), KIT::PUSH)->setText("another");
+        content::settle();
+        if (!shell->isDisposed()) shell->setSize(shell->getSize().x + 5, shell->getSize().y + 5);
+    };
+    // Shown (a run before may have left it hidden), hidden, shown again.
     by[KIT::Hide] = by[KIT::Show] = [](Scene& s) {
         if (Control* c = controlOf(s)) {
-            c->setVisible(false);
+            c->setVisible(true);
+            if (!c->isDisposed()) c->setVisible(false);
             if (!c->isDisposed()) c->setVisible(true);
         }
     };
@@ -383,11 +698,16 @@ inline Triggers widgets() {
         content::settle();
         if (!s.neighbour->isDisposed()) s.neighbour->forceFocus();
     };
+    // The widget's shell (the widget, when it is one) is activated after
+    // another shell, then the other one again.
     by[KIT::Activate] = by[KIT::Deactivate] = [](Scene& s) {
         Ref<Shell> other = Shell::create(Display::getDefault().get(), KIT::SHELL_TRIM);
+        other->setBounds(places::kWidgetShellX, places::kOtherY, 100, 80);
         other->open();
         content::settle();
-        if (!s.shell->isDisposed()) s.shell->forceActive();
+        Shell* shell = dynamic_cast<Shell*>(s.widget.get());
+        if (!shell) shell = s.shell.get();
+        if (!shell->isDisposed()) shell->forceActive();
         content::settle();
         other->forceActive();
         content::settle();
@@ -395,22 +715,30 @@ inline Triggers widgets() {
     };
     by[KIT::Iconify] = by[KIT::Deiconify] = [](Scene& s) {
         auto* shell = dynamic_cast<Shell*>(s.widget.get());
-        shell->setMinimized(true);
+        shell->setMinimized(false);
+        content::settle();
+        if (!shell->isDisposed()) shell->setMinimized(true);
         content::settle();
         if (!shell->isDisposed()) shell->setMinimized(false);
     };
     by[KIT::Close] = [](Scene& s) { dynamic_cast<Shell*>(s.widget.get())->close(); };
     by[KIT::Modify] = by[KIT::Verify] = [](Scene& s) {
-        if (auto* text = dynamic_cast<Text*>(s.widget.get())) text->setText("changed");
+        if (auto* text = dynamic_cast<Text*>(s.widget.get()))
+            text->setText(text->getText() == "changed" ? "changed again" : "changed");
     };
-    // The selection moves with the arrow keys; Return opens it.
-    by[KIT::Selection] = [](Scene& s) { key(s, VK_DOWN, 0); };
+    // The selection moves with the arrow keys (from the first row, as a run
+    // before may have left it on the last); Return opens it.
+    by[KIT::Selection] = [](Scene& s) {
+        key(s, VK_HOME, 0);
+        key(s, VK_DOWN, 0);
+    };
     by[KIT::DefaultSelection] = [](Scene& s) {
         key(s, VK_DOWN, 0);
         key(s, VK_RETURN, L'\r');
     };
     by[KIT::Expand] = [](Scene& s) {
         key(s, VK_HOME, 0);
+        key(s, VK_LEFT, 0);
         key(s, VK_RIGHT, 0);
     };
     by[KIT::Collapse] = [](Scene& s) {
@@ -441,24 +769,84 @@ inline Triggers widgets() {
     };
     t.byClass[{"ScrollBar", KIT::Show}] = t.byClass[{"ScrollBar", KIT::Hide}] = [](Scene& s) {
         auto* bar = dynamic_cast<ScrollBar*>(s.widget.get());
-        bar->setVisible(false);
+        bar->setVisible(true);
+        if (!bar->isDisposed()) bar->setVisible(false);
         if (!bar->isDisposed()) bar->setVisible(true);
     };
+    // The menu's loop posts the chosen item's command to the shell.
     t.byClass[{"MenuItem", KIT::Selection}] = [](Scene& s) {
         auto* item = dynamic_cast<MenuItem*>(s.widget.get());
-        SendMessageW(s.shell->getHandle(), WM_COMMAND, MAKEWPARAM(item->getId(), 0), 0);
+        PostMessageW(s.shell->getHandle(), WM_COMMAND, MAKEWPARAM(item->getId(), 0), 0);
+        content::settle();
     };
+    // A click on the tool's button.
     t.byClass[{"ToolItem", KIT::Selection}] = [](Scene& s) {
         auto* item = dynamic_cast<ToolItem*>(s.widget.get());
+        const kit::graphics::Rectangle r = item->getBounds();
         HWND bar = item->getParent()->getHandle();
-        SendMessageW(GetParent(bar), WM_COMMAND, MAKEWPARAM(item->getCommandId(), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(bar));
+        PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(r.x + r.width / 2, r.y + r.height / 2));
+        PostMessageW(bar, WM_LBUTTONUP, 0, at(r.x + r.width / 2, r.y + r.height / 2));
+        content::settle();
     };
-    t.byClass[{"ToolTip", KIT::Show}] = [](Scene& s) { dynamic_cast<ToolTip*>(s.widget.get())->setVisible(true); };
-    const std::string tray = "the tray icon's callback message comes from the shell, which a test cannot send";
-    for (kit::EventType e : {KIT::Selection, KIT::DefaultSelection, KIT::Show, KIT::Hide, KIT::MenuDetect})
-        t.none[{"TrayItem", e}] = tray;
-    t.none[{"IME", KIT::ImeComposition}] = "needs an input method's composition";
+    t.byClass[{"TableColumn", KIT::Resize}] = [](Scene& s) {
+        auto* column = dynamic_cast<TableColumn*>(s.widget.get());
+        column->setWidth(column->getWidth() + 10);
+    };
+    // A double click on a row of the list.
+    t.byClass[{"List", KIT::DefaultSelection}] = t.byType[KIT::MouseDoubleClick];
+    // A row is dragged by its text, a band by its grip.
+    t.byClass[{"Tree", KIT::DragDetect}] = [](Scene& s) {
+        const kit::graphics::Rectangle r = dynamic_cast<Tree*>(s.widget.get())->getItem(0)->getBounds();
+        drag(s, r.x + r.width / 2, r.y + r.height / 2);
+    };
+    t.byClass[{"CoolBar", KIT::DragDetect}] = [](Scene& s) {
+        const kit::graphics::Rectangle r = dynamic_cast<CoolBar*>(s.widget.get())->getItem(0)->getBounds();
+        drag(s, r.x + 3, r.y + r.height / 2);
+    };
+    // A selection is dragged from inside it.
+    t.byClass[{"Text", KIT::DragDetect}] = [](Scene& s) {
+        dynamic_cast<Text*>(s.widget.get())->selectAll();
+        drag(s, 5, 5);
+    };
+    // A tool tip shows itself (and says so) as the balloon of a tray icon.
+    t.byClass[{"ToolTip", KIT::Show}] = [](Scene& s) {
+        auto* tip = dynamic_cast<ToolTip*>(s.widget.get());
+        if (s.extra.empty()) {
+            Ref<TrayItem> icon = TrayItem::create(Display::getDefault()->getSystemTray().get(), KIT::NONE);
+            s.extra.push_back(icon);
+            icon->setToolTip(tip);
+        }
+        // A balloon of a run before is still up: the shell says it timed out.
+        if (tip->getVisible()) {
+            auto* icon = dynamic_cast<TrayItem*>(s.extra.front().get());
+            PostMessageW(Display::getDefault()->hwndMessage, Display::MSG_TRAYICON, static_cast<WPARAM>(icon->id),
+                         kBalloonTimeout);
+            content::settle();
+        }
+        if (!tip->isDisposed()) tip->setVisible(true);
+    };
+    // The shell tells a tray icon's clicks with the icon's callback message
+    // to the display's window, the icon's id and the mouse message.
+    auto trayMessage = [](LPARAM mouse) {
+        return [mouse](Scene& s) {
+            auto* icon = dynamic_cast<TrayItem*>(s.widget.get());
+            PostMessageW(Display::getDefault()->hwndMessage, Display::MSG_TRAYICON, static_cast<WPARAM>(icon->id),
+                         mouse);
+            content::settle();
+        };
+    };
+    t.byClass[{"TrayItem", KIT::Selection}] = trayMessage(WM_LBUTTONDOWN);
+    t.byClass[{"TrayItem", KIT::DefaultSelection}] = trayMessage(WM_LBUTTONDBLCLK);
+    t.byClass[{"TrayItem", KIT::MenuDetect}] = trayMessage(WM_RBUTTONUP);
+    t.byClass[{"TrayItem", KIT::Show}] = t.byClass[{"TrayItem", KIT::Hide}] = [](Scene& s) {
+        auto* icon = dynamic_cast<TrayItem*>(s.widget.get());
+        icon->setVisible(true);
+        if (!icon->isDisposed()) icon->setVisible(false);
+        if (!icon->isDisposed()) icon->setVisible(true);
+    };
+    t.none[{"IME", KIT::ImeComposition}] =
+        "the editor composes inline only in a double-byte locale or with an input method enabled, and Wine here "
+        "has neither (GetSystemMetrics SM_DBCSENABLED and SM_IMMENABLED answer 0)";
     return t;
 }
 

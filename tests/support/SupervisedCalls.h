@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -94,6 +95,7 @@ struct Result {
     int steps = 0;  // steps run, those that stopped the child included
     int restarts = 0;
     std::vector<std::string> faults;  // "step name: what happened"
+    std::map<std::string, long long> milliseconds;  // the time each group's steps took
 };
 
 namespace detail {
@@ -168,6 +170,7 @@ inline int runChild(const std::string& name, int first, const std::string& path)
     });
     for (int i = first; i < static_cast<int>(steps.size()); ++i) {
         progress.line("B " + std::to_string(i));
+        const long long began = now();
         std::string fault;
         for (int attempt = 0; attempt < 2; ++attempt) {
             startedAt = now();
@@ -185,7 +188,7 @@ inline int runChild(const std::string& name, int first, const std::string& path)
             if (attempt == 1) fault = "took " + std::to_string(took) + " ms" + (fault.empty() ? "" : "; " + fault);
         }
         if (!fault.empty()) progress.line("F " + std::to_string(i) + " " + oneLine(fault));
-        progress.line("E " + std::to_string(i));
+        progress.line("E " + std::to_string(i) + " " + std::to_string(now() - began));
     }
     progress.line("D");
     finished = true;
@@ -260,6 +263,8 @@ inline Result supervise(const std::string& name) {
                 ++r.steps;
             } else if (what == 'E') {
                 begun = -1;
+                const size_t space = line.find(' ', 2);
+                if (space != std::string::npos) r.milliseconds[steps[step].group] += std::atoll(line.c_str() + space);
             } else if (what == 'F') {
                 const size_t space = line.find(' ', 2);
                 r.faults.push_back(steps[step].name + ": " + line.substr(space + 1));
@@ -333,7 +338,16 @@ inline void expectClean(const std::string& name, const std::vector<Pending>& pen
     const Result r = supervise(name);
     const Sorted s = sortOut(r.faults, pending);
     EXPECT_GT(r.steps, 0);
-    if (only()) std::printf("faults:%s\n", lines(r.faults).c_str());
+    if (only()) {
+        std::printf("faults:%s\n", lines(r.faults).c_str());
+        // The time of each group, in the order they ran.
+        const Steps steps = stepsOf(name);
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (i == 0 || steps[i].group != steps[i - 1].group)
+                std::printf("%6lld ms  %s\n",
+                            r.milliseconds.count(steps[i].group) ? r.milliseconds.at(steps[i].group) : 0LL,
+                            steps[i].group.c_str());
+    }
     EXPECT_EQ(lines(s.unexpected), "") << s.unexpected.size() << " unexpected of " << r.faults.size() << " faults in "
                                        << r.steps << " steps";
     EXPECT_EQ(lines(s.gone), "") << "pending faults that no longer happen: remove them from the list";

@@ -128,6 +128,9 @@ int StyledText::sendWordBoundaryEvent(EventType type, int movement, int offset, 
     event->start = offset;
     event->end = newOffset;
     sendEventRecord(type, event);
+    // Asked in the middle of a caret move or a deletion, which cannot go on
+    // without the widget.
+    if (isDisposed()) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
     newOffset = std::clamp(event->end, 0, content_->getCharCount());
     if (isLineDelimiter(newOffset)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     return newOffset;

@@ -701,10 +701,13 @@ void StyledText::handlePaint(widgets::Event* event) {
     const Ref<graphics::Color> background = getBackground();
     const Ref<graphics::Color> foreground = getForeground();
     if (endY > 0) {
-        const int lineCount = isSingleLine() ? 1 : content_->getLineCount();
         const int x = leftMargin_ - horizontalScrollOffset_;
-        for (int i = startLine; y < endY && i < lineCount; ++i)
+        // A line's objects are painted by listeners, which may dispose the
+        // widget or change its text: the line count is asked again each time.
+        for (int i = startLine; y < endY && i < (isSingleLine() ? 1 : content_->getLineCount()); ++i) {
             y += renderer_->drawLine(i, x, y, gc, background.get(), foreground.get());
+            if (isDisposed()) return;
+        }
         if (y < endY) {
             gc->setBackground(background.get());
             drawBackgroundOnGC(gc, 0, y, clientAreaWidth_, endY - y);

@@ -1,6 +1,7 @@
 #include "kit/widgets/OwnerDraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include <shobjidl.h>
@@ -12,6 +13,16 @@
 
 namespace kit::widgets {
 
+namespace {
+// The extent between two edges of a rectangle the native control gave:
+// rows placed by a listener's huge item height reach the ends of int, and
+// the difference is taken wide and kept to int.
+int extent(LONG from, LONG to) {
+    return static_cast<int>(std::clamp(static_cast<long long>(to) - from, static_cast<long long>(INT_MIN),
+                                       static_cast<long long>(INT_MAX)));
+}
+}  // namespace
+
 Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const Ref<graphics::GCData>& data) {
     const auto controlAlive = keepAlive(control);  // the event's listeners may dispose the control
     const auto itemAlive = keepAlive(cell.item);  // the event's listeners may dispose the item
@@ -22,7 +33,7 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
         DisposeGC disposeGC{gc.get()};
         if (cell.clip) {
             const RECT& clip = *cell.clip;
-            gc->setClipping(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+            gc->setClipping(clip.left, clip.top, extent(clip.left, clip.right), extent(clip.top, clip.bottom));
         }
         event->item = cell.item;
         event->index = cell.column;
@@ -30,8 +41,8 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
         event->detail = cell.detail;
         event->x = cell.bounds.left;
         event->y = cell.bounds.top;
-        event->width = cell.bounds.right - cell.bounds.left;
-        event->height = cell.bounds.bottom - cell.bounds.top;
+        event->width = extent(cell.bounds.left, cell.bounds.right);
+        event->height = extent(cell.bounds.top, cell.bounds.bottom);
         control->sendEventRecord(cell.type, event);
         event->gc = nullptr;
     }

@@ -163,7 +163,21 @@ void Table::removeSelectionListener(events::SelectionListener* listener) {
 
 LRESULT Table::send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendMessageW(handle, msg, wParam, lParam); }
 
-int Table::nativeCount() const { return static_cast<int>(send(LVM_GETITEMCOUNT)); }
+int Table::nativeCount() const {
+    return countAfterCall >= 0 ? countAfterCall : static_cast<int>(send(LVM_GETITEMCOUNT));
+}
+
+void Table::holdCountForCall(int walked) {
+    if (!handle || listCalls == 0) return;
+    const int now = nativeCount();
+    if (now >= walked) return;
+    // The list goes on drawing the rows it counted before it asked; a
+    // count below them makes it read past its own rows. It keeps that
+    // count (the rows past the table's answer nothing) until the call ends.
+    countAfterCall = -1;
+    send(LVM_SETITEMCOUNT, static_cast<WPARAM>(walked), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    countAfterCall = now;
+}
 
 int Table::slotCount() const { return std::min(nativeCount(), static_cast<int>(items.size())); }
 
@@ -455,8 +469,11 @@ void Table::removeAll() {
         if (Ref<TableItem> item = Ref<TableItem>(itemAt(row)); item && !item->isDisposed()) item->release(false);
     }
     setDeferResize(true);
-    LRESULT done;
-    {
+    LRESULT done = TRUE;
+    if (countAfterCall >= 0) {
+        // The list is still walking the rows it counted (see countAfterCall).
+        countAfterCall = 0;
+    } else {
         FlagScope changing(itemsChanging), quiet(suppressSelectionEvents);
         done = send(LVM_DELETEALLITEMS);
     }
@@ -542,7 +559,11 @@ void Table::setItemCount(int count) {
     const size_t keep = std::min({items.size(), kept.size(), static_cast<size_t>(std::min(count, itemCount))});
     std::move(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(keep), kept.begin());
     items = std::move(kept);
-    if (isVirtual) {
+    if (isVirtual && countAfterCall >= 0) {
+        // The list is still walking the rows it counted: it is told once
+        // its call returns.
+        countAfterCall = count;
+    } else if (isVirtual) {
         send(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
         if (count == 0 && itemCount != 0) InvalidateRect(handle, nullptr, TRUE);
     } else {
@@ -980,8 +1001,24 @@ void Table::releaseWidget() {
 }
 
 void Table::releaseHandle() {
+    if (listCalls > 0 && handle && !destroyAfterCall) {
+        // Released from a listener the list's paint or data request called
+        // (with the table or with its shell): the list goes on with the rows
+        // it was walking once the listener returns, and destroying it now,
+        // or with its parent, would take them from under it. It leaves its
+        // parent, hidden, and is destroyed when its call returns (ListCall).
+        destroyAfterCall = handle;
+        ShowWindow(handle, SW_HIDE);
+        SetParent(handle, HWND_MESSAGE);
+    }
     Composite::releaseHandle();
     headerHandle = nullptr;
+}
+
+void Table::destroyWidget() {
+    if (listCalls == 0) return Composite::destroyWidget();
+    releaseHandle();
+    rethrowPending();
 }
 
 }  // namespace kit::widgets

@@ -184,6 +184,10 @@ protected:
     void releaseChildren(bool destroy) override;
     void releaseWidget() override;
     void releaseHandle() override;
+    void destroyWidget() override;
+    // Keeps the list's row count at `walked` for the rest of the call it is
+    // in, when a listener lowered it below that (see countAfterCall).
+    void holdCountForCall(int walked);
 
 private:
     friend class TableItem;
@@ -291,8 +295,24 @@ private:
     // Both scroll bars, no child windows and nobody drawing over the paint.
     bool isOptimizedRedraw() const;
     // The native procedures of the list and its header installed for one native action.
+    // A call into the native list: when the outermost one ends, what its
+    // listeners did to the list is done (see listCalls).
+    class ListCall {
+    public:
+        explicit ListCall(Table* table) : table_(table) { ++table_->listCalls; }
+        ~ListCall() {
+            if (--table_->listCalls == 0) table_->afterListCalls();
+        }
+        ListCall(const ListCall&) = delete;
+        ListCall& operator=(const ListCall&) = delete;
+
+    private:
+        Table* table_;  // non-owning: the caller keeps the table alive
+    };
+    void afterListCalls();
     struct NativeProcedures {
         explicit NativeProcedures(Table* table);
+        ListCall call;  // first: ends after the procedures are put back
         std::optional<scopes::NativeProcScope> list, header;
     };
     Result buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -424,6 +444,16 @@ private:
     bool suppressActivate = false;
     bool suppressSelectionEvents = false;
     bool itemsChanging = false;
+    // Calls into the native list under way (nested ones counted): the list
+    // reads its rows again after every callback of a paint.
+    int listCalls = 0;
+    // The list window disposed during such a call: destroyed once the
+    // outermost one has returned.
+    HWND destroyAfterCall = nullptr;
+    // The row count a data request's listener left while the list was
+    // walking its rows (-1: none): the list keeps the count it walks by
+    // until the outermost call returns, and is given this one then.
+    int countAfterCall = -1;
     bool suppressResize = false;
     bool ignoreColumnMove = false;
     bool ignoreColumnResize = false;

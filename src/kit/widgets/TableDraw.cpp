@@ -496,10 +496,14 @@ Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
     gcData->font = item->getFontAt(column);
+    const int walked = nativeCount();
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    holdCountForCall(walked);
     if (!event) return nullptr;
-    if (columnCount == 0 && event->x + event->width > send(LVM_GETCOLUMNWIDTH, 0)) {
-        send(LVM_SETCOLUMNWIDTH, 0, event->x + event->width);
+    // The listener's numbers may be anything: the right edge is summed wide.
+    const long long right = static_cast<long long>(event->x) + event->width;
+    if (columnCount == 0 && right > send(LVM_GETCOLUMNWIDTH, 0)) {
+        send(LVM_SETCOLUMNWIDTH, 0, static_cast<LPARAM>(std::min<long long>(right, INT_MAX)));
     }
     if (event->height > getItemHeight()) setItemHeight(event->height);
     return event;
@@ -520,7 +524,9 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
     gcData->background = paint->background;
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
+    const int walked = nativeCount();
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    holdCountForCall(walked);
     // Always a colour: the context fills in its own where it was lent none.
     QL_INVARIANT(gcData->foreground.has());
     paint->foregroundAfter = gcData->foreground;

@@ -149,6 +149,7 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     LRESULT code;
     {
         FlagScope activate(suppressActivate, msg == WM_KEYDOWN ? true : suppressActivate);
+        ListCall call(this);
         if (fixPaint) {
             internal::win32::PaintDC paint(hwnd);
             code = CallWindowProcW(TableProc, hwnd, WM_PAINT, reinterpret_cast<WPARAM>(paint.get()), lParam);
@@ -452,7 +453,16 @@ bool Table::isOptimizedRedraw() const {
            !display->filters(KIT::Paint);
 }
 
-Table::NativeProcedures::NativeProcedures(Table* table) {
+void Table::afterListCalls() {
+    if (destroyAfterCall) DestroyWindow(std::exchange(destroyAfterCall, nullptr));
+    if (handle && countAfterCall >= 0) {
+        const int count = std::exchange(countAfterCall, -1);
+        send(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+}
+
+Table::NativeProcedures::NativeProcedures(Table* table) : call(table) {
     // Scrolling and paging repaint many rows: the native procedures answer
     // them directly, without the toolkit's dispatch in between.
     if (!table->isOptimizedRedraw() || !TableProc) return;
@@ -573,7 +583,10 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
     if (!item->cached) {
         if (style & KIT::VIRTUAL) {
             lastIndexOf = lvItem.iItem;
-            if (!checkDataAt(item, lvItem.iItem, false)) return std::nullopt;
+            const int walked = nativeCount();
+            const bool answered = checkDataAt(item, lvItem.iItem, false);
+            holdCountForCall(walked);
+            if (!answered || lvItem.iItem >= nativeCount()) return std::nullopt;
             if (setScrollWidth(fixScrollWidth ? nullptr : item, true)) InvalidateRect(handle, nullptr, TRUE);
         }
         item->cached = true;

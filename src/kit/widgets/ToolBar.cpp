@@ -194,7 +194,10 @@ void ToolBar::destroyItem(ToolItem* item) {
         for (ImageList* list : {imageList.get(), hotImageList.get(), disabledImageList.get()})
             if (list) list->put(info.iImage, nullptr);
     }
-    if (index >= 0) send(TB_DELETEBUTTON, static_cast<WPARAM>(index));
+    if (index >= 0) {
+        endNativePress();
+        send(TB_DELETEBUTTON, static_cast<WPARAM>(index));
+    }
     if (item->commandId == savedHotId) savedHotId = -1;
     const auto alive = keepAlive(item);  // clearing its id slot drops the bar's reference
     if (ToolItem* known = itemOfId(item->commandId); known == item)
@@ -207,6 +210,15 @@ void ToolBar::destroyItem(ToolItem* item) {
     }
     if (style & KIT::VERTICAL) setRowCount(count - 1);
     layoutItems();
+}
+
+void ToolBar::endNativePress() {
+    // The native bar keeps the index of the button a press began on until
+    // the release and reads that button then; it does not move or forget the
+    // index when buttons go, so a release after a Mouse listener removed
+    // buttons would read past them. A press in progress (the bar holds the
+    // capture) ends first, released outside every button: no command follows.
+    if (GetCapture() == handle) callWindowProc(handle, WM_LBUTTONUP, 0, OS::makeLParam(-1, -1));
 }
 
 void ToolBar::releaseImageLists() {

@@ -101,6 +101,8 @@ private:
     // Whether some item has a text, and some item an image.
     std::pair<bool, bool> textAndImage();
     void releaseImageLists();
+    // Ends the native bar's press in progress (see destroyItem).
+    void endNativePress();
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return SendMessageW(handle, msg, wParam, lParam);
     }

@@ -448,7 +448,10 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             tme.dwFlags = TME_QUERY;
             tme.hwndTrack = hwnd;
             TrackMouseEvent(&tme);
-            if (tme.dwFlags == 0) {
+            // Wine answers the query with the tracking of the window the
+            // pointer came from until a call replaces it: that is no tracking
+            // of this window.
+            if (tme.dwFlags == 0 || tme.hwndTrack != hwnd) {
                 tme.cbSize = sizeof(tme);
                 tme.dwFlags = TME_LEAVE | TME_HOVER;
                 tme.hwndTrack = hwnd;
@@ -466,7 +469,9 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
                 }
             } else {
                 tme.cbSize = sizeof(tme);
-                tme.dwFlags = TME_HOVER;
+                // Leave asked again: Wine replaces the tracking a call names,
+                // and hover alone would end the exit's.
+                tme.dwFlags = TME_LEAVE | TME_HOVER;
                 tme.hwndTrack = hwnd;
                 tme.dwHoverTime = HOVER_DEFAULT;
                 TrackMouseEvent(&tme);

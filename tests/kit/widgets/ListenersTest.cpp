@@ -26,13 +26,13 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 namespace {
 
 template <class T>
-std::function<Ref<Widget>(Shell*)> control(int style) {
-    return [style](Shell* s) -> Ref<Widget> { return T::create(s, style); };
+std::function<Ref<Widget>(Composite*)> control(int style) {
+    return [style](Composite* s) -> Ref<Widget> { return T::create(s, style); };
 }
 // An item of a parent with content: the sample is its item `index`.
 template <class P, class I>
-std::function<Ref<Widget>(Shell*)> itemOf(int style, std::vector<Ref<I>> (P::*items)(), size_t index = 1) {
-    return [style, items, index](Shell* s) -> Ref<Widget> {
+std::function<Ref<Widget>(Composite*)> itemOf(int style, std::vector<Ref<I>> (P::*items)(), size_t index = 1) {
+    return [style, items, index](Composite* s) -> Ref<Widget> {
         Ref<P> parent = P::create(s, style);
         content::fill(parent.get(), {&content::widgetsContent()});
         return (parent.get()->*items)().at(index);
@@ -44,7 +44,7 @@ const ListenerSamples& listenerSamples() {
         {"kit::widgets::Button", control<Button>(KIT::PUSH)},
         {"kit::widgets::Canvas", control<Canvas>(KIT::NONE)},
         {"kit::widgets::Caret",
-         [](Shell* s) -> Ref<Widget> {
+         [](Composite* s) -> Ref<Widget> {
              Ref<Canvas> c = Canvas::create(s, KIT::NONE);
              Ref<Caret> caret = Caret::create(c.get(), KIT::NONE);
              c->setCaret(caret.get());
@@ -54,27 +54,27 @@ const ListenerSamples& listenerSamples() {
         {"kit::widgets::CoolBar", control<CoolBar>(KIT::NONE)},
         {"kit::widgets::CoolItem", itemOf<CoolBar, CoolItem>(KIT::NONE, &CoolBar::getItems)},
         {"kit::widgets::IME",
-         [](Shell* s) -> Ref<Widget> { return IME::create(Canvas::create(s, KIT::NONE).get(), KIT::NONE); }},
+         [](Composite* s) -> Ref<Widget> { return IME::create(Canvas::create(s, KIT::NONE).get(), KIT::NONE); }},
         {"kit::widgets::Label", control<Label>(KIT::NONE)},
         {"kit::widgets::Link", control<Link>(KIT::NONE)},
         {"kit::widgets::List", control<List>(KIT::SINGLE | KIT::V_SCROLL)},
-        {"kit::widgets::Menu", [](Shell* s) -> Ref<Widget> { return Menu::create(s, KIT::POP_UP); }},
+        {"kit::widgets::Menu", [](Composite* s) -> Ref<Widget> { return Menu::create(s->getShell(), KIT::POP_UP); }},
         {"kit::widgets::MenuItem",
-         [](Shell* s) -> Ref<Widget> {
-             Ref<Menu> bar = Menu::create(s, KIT::BAR);
-             s->setMenuBar(bar.get());
+         [](Composite* s) -> Ref<Widget> {
+             Ref<Menu> bar = Menu::create(s->getShell(), KIT::BAR);
+             s->getShell()->setMenuBar(bar.get());
              content::fill(bar.get(), {&content::widgetsContent()});
              return bar->getItems()[1];
          }},
         {"kit::widgets::ProgressBar", control<ProgressBar>(KIT::NONE)},
         {"kit::widgets::Sash", control<Sash>(KIT::NONE)},
         {"kit::widgets::ScrollBar",
-         [](Shell* s) -> Ref<Widget> {
+         [](Composite* s) -> Ref<Widget> {
              return Ref<Widget>(Composite::create(s, KIT::H_SCROLL | KIT::V_SCROLL)->getHorizontalBar());
          }},
         {"kit::widgets::Shell",
-         [](Shell* s) -> Ref<Widget> {
-             Ref<Shell> shell = Shell::create(s, KIT::SHELL_TRIM);
+         [](Composite* s) -> Ref<Widget> {
+             Ref<Shell> shell = Shell::create(s->getShell(), KIT::SHELL_TRIM);
              shell->setSize(200, 150);
              shell->open();
              return shell;
@@ -86,14 +86,14 @@ const ListenerSamples& listenerSamples() {
         {"kit::widgets::ToolBar", control<ToolBar>(KIT::NONE)},
         {"kit::widgets::ToolItem", itemOf<ToolBar, ToolItem>(KIT::NONE, &ToolBar::getItems)},
         {"kit::widgets::ToolTip",
-         [](Shell* s) -> Ref<Widget> {
-             Ref<ToolTip> t = ToolTip::create(s, KIT::NONE);
+         [](Composite* s) -> Ref<Widget> {
+             Ref<ToolTip> t = ToolTip::create(s->getShell(), KIT::NONE);
              t->setMessage("message");
              return t;
          }},
-        {"kit::widgets::Tray", [](Shell*) -> Ref<Widget> { return Tray::create(sampleDisplay(), KIT::NONE); }},
+        {"kit::widgets::Tray", [](Composite*) -> Ref<Widget> { return Tray::create(sampleDisplay(), KIT::NONE); }},
         {"kit::widgets::TrayItem",
-         [](Shell*) -> Ref<Widget> { return TrayItem::create(sampleDisplay()->getSystemTray().get(), KIT::NONE); }},
+         [](Composite*) -> Ref<Widget> { return TrayItem::create(sampleDisplay()->getSystemTray().get(), KIT::NONE); }},
         {"kit::widgets::Tree", control<Tree>(KIT::SINGLE | KIT::VIRTUAL)},
         {"kit::widgets::TreeColumn", itemOf<Tree, TreeColumn>(KIT::SINGLE, &Tree::getColumns, 0)},
         {"kit::widgets::TreeItem", itemOf<Tree, TreeItem>(KIT::SINGLE, &Tree::getItems)},
@@ -110,92 +110,7 @@ const Triggers& allTriggers() {
 // the same time ("fixed on another branch": the entry goes once that branch
 // has landed, and the test says so), and open ones with their reason.
 const std::vector<supervised::Pending>& pendingListeners() {
-    static const std::vector<supervised::Pending> p = {
-        {"kit::widgets::Table: a SetData listener that empties the content",
-         "fixed on another branch (widgets76: Control, Decorations, Table, Tree, Text)"},
-        {"kit::widgets::Table: a EraseItem listener that disposes the widget",
-         "fixed on another branch (widgets76: Control, Decorations, Table, Tree, Text)"},
-        {"kit::widgets::Table: a MeasureItem listener that disposes the widget",
-         "fixed on another branch (widgets76: Control, Decorations, Table, Tree, Text)"},
-        {"kit::widgets::Table: a PaintItem listener that disposes the widget",
-         "fixed on another branch (widgets76: Control, Decorations, Table, Tree, Text)"},
-        {"kit::widgets::Text: a MenuDetect listener that disposes another shell",
-         "fixed on another branch (widgets76: Control, Decorations, Table, Tree, Text)"},
-        {"kit::widgets::ToolBar: a MouseDown listener that empties the content",
-         "open: crash in the tool bar after its items are disposed from a mouse listener, not located"},
-        {"kit::widgets::ToolBar: a MouseDoubleClick listener that empties the content",
-         "open: crash in the tool bar after its items are disposed from a mouse listener, not located"},
-        {"kit::widgets::Button: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Button: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Button: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Button: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Canvas: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Canvas: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Canvas: a Paint listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Canvas: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Canvas: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Composite: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Composite: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Composite: a Paint listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Composite: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Composite: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::CoolBar: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::CoolBar: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::CoolBar: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::CoolBar: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Label: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Label: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Label: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Label: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Link: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Link: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Link: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Link: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::List: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::List: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::List: a DefaultSelection listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::List: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::List: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::MenuItem: a Selection listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ProgressBar: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ProgressBar: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ProgressBar: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ProgressBar: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Sash: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Sash: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Sash: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Sash: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a Paint listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a Activate listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a Deactivate listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Shell: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Table: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Table: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Table: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Table: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::TableColumn: a Resize listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Text: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Text: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Text: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Text: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolBar: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolBar: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolBar: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolBar: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolItem: a Selection listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::ToolTip: a Show listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a MouseMove listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a MouseEnter listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a Paint listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a Help listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a DragDetect listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a EraseItem listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a MeasureItem listener that", "open: the trigger does not reach this event yet"},
-        {"kit::widgets::Tree: a PaintItem listener that", "open: the trigger does not reach this event yet"},
-    };
+    static const std::vector<supervised::Pending> p = {};
     return p;
 }
 
