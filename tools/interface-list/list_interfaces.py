@@ -61,19 +61,9 @@ import re
 import sys
 from dataclasses import dataclass, field
 
-LLVM = "/usr/lib/llvm-16"
-sys.path.append("/usr/lib/python3/dist-packages")
-try:
-    import clang.cindex as ci
-except ImportError:
-    sys.exit("list_interfaces.py: the Python bindings of libclang are missing (install python3-clang-16)")
-
-ci.Config.set_library_file(f"{LLVM}/lib/libclang-16.so.1")
-# The bindings predate the concept declaration's cursor kind.
-try:
-    ci.CursorKind.from_id(604)
-except ValueError:
-    ci.CursorKind.CONCEPT_DECL = ci.CursorKind(604)
+# The libclang set-up and the cursor helpers are the call tables' generator's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "api-calls"))
+from generate import LLVM, ci, kind, qualified  # noqa: E402
 
 UNBOUNDED = 1 << 30
 
@@ -206,22 +196,6 @@ def clang_args(root):
     if os.path.isdir(deps):
         args += ["-isystem", deps]
     return args
-
-
-def kind(c):
-    try:
-        return c.kind
-    except ValueError:
-        return None
-
-
-def qualified(c):
-    parts = []
-    while c is not None and kind(c) != ci.CursorKind.TRANSLATION_UNIT:
-        if c.spelling:
-            parts.append(c.spelling)
-        c = c.semantic_parent
-    return "::".join(reversed(parts))
 
 
 @dataclass
