@@ -45,12 +45,7 @@ Ref<PaletteData> OS2BMPFileFormat::readBmpPalette(int bitCount) {
 }
 
 Ref<PaletteData> OS2BMPFileFormat::paletteOfTriples(const std::vector<uint8_t>& triples, int n) {
-    const size_t count = static_cast<size_t>(std::max(n, 0));
-    if (triples.size() / 3 < count) invalidImage();  // a table shorter than its count
-    std::vector<RGB> colors;
-    colors.reserve(count);
-    for (size_t i = 0; i < count; ++i) colors.emplace_back(triples[3 * i + 2], triples[3 * i + 1], triples[3 * i]);
-    return make<PaletteData>(std::move(colors));
+    return WinBMPFileFormat::paletteOfEntries(triples, n, 3);
 }
 
 std::vector<uint8_t> OS2BMPFileFormat::triplesOfPalette(const PaletteData& palette, int depth) {

@@ -1,6 +1,7 @@
 #include "kit/internal/image/WinBMPFileFormat.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -241,13 +242,21 @@ int WinBMPFileFormat::expandRunLengths(const std::vector<uint8_t>& src, std::vec
     }
 }
 
-Ref<PaletteData> WinBMPFileFormat::paletteOfQuads(const std::vector<uint8_t>& quads, int numColors) {
-    const size_t n = static_cast<size_t>(std::max(numColors, 0));
-    if (quads.size() / 4 < n) invalidImage();  // a table shorter than its count
+Ref<PaletteData> WinBMPFileFormat::paletteOfEntries(const std::vector<uint8_t>& table, int count, size_t entrySize) {
+    assert(entrySize >= 3);
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    if (table.size() / entrySize < n) invalidImage();  // a table shorter than its count
     std::vector<RGB> colors;
     colors.reserve(n);
-    for (size_t i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* entry = table.data() + entrySize * i;
+        colors.emplace_back(entry[2], entry[1], entry[0]);
+    }
     return make<PaletteData>(std::move(colors));
+}
+
+Ref<PaletteData> WinBMPFileFormat::paletteOfQuads(const std::vector<uint8_t>& quads, int numColors) {
+    return paletteOfEntries(quads, numColors, 4);
 }
 
 int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {

@@ -46,6 +46,10 @@ public:
     // The channel layout bitmap files store at 16, 24 and 32 bits without
     // masks of their own (32 for any other depth).
     static Ref<PaletteData> directPalette(int depth);
+    // The first `count` entries of a colour table of `entrySize`-byte entries
+    // (blue, green, red, then any unused bytes) as an indexed palette; error
+    // 40 when the table is shorter than its count.
+    static Ref<PaletteData> paletteOfEntries(const std::vector<uint8_t>& table, int count, size_t entrySize);
 
     // The colour table or the masks that follow the info header.
     // `pixelsAt`: the stream position where the pixel data begins, when the
