@@ -95,7 +95,7 @@ TABLES = [
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
           limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
-          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True),
+          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
@@ -933,7 +933,13 @@ def call_arguments(text, start):
 def events_in(text, known):
     found = set()
     for m in SENDS.finditer(text):
-        found.update(n for n in EVENT_NAME.findall(call_arguments(text, m.end())) if n in known)
+        args = call_arguments(text, m.end())
+        found.update(n for n in EVENT_NAME.findall(args) if n in known)
+        # An event type chosen before the call, in a variable of its own.
+        variable = re.match(r"\s*([a-z]\w*)\s*[,)]", args)
+        if variable:
+            for assigned in re.finditer(rf"\b{variable.group(1)}\s*=\s*([^;]*);", text):
+                found.update(n for n in EVENT_NAME.findall(assigned.group(1)) if n in known)
     return found
 
 

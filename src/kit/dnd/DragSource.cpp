@@ -148,12 +148,15 @@ void DragSource::hookControl() {
     control_->setKeyedData(DND::DragSourceKey, Ref<Object>(this));
     dropSource_ = ComRef<DragSourceDropSource>::adopt(new DragSourceDropSource(this));
     data_ = ComRef<DragSourceData>::adopt(new DragSourceData(this));
-    auto listener = Listener::dgListener([this](widgets::Event* e) {
-        if (e->type == KIT::Dispose) {
-            if (!isDisposed()) dispose();
-        } else if (e->type == KIT::DragDetect && !isDisposed()) {
-            drag(e);
-        }
+    // Weak: a listener told before this one may dispose the shell, and the
+    // control's keyed data let go of the source.
+    auto listener = Listener::dgListener([self = WeakRef<DragSource>(this)](widgets::Event* e) {
+        Ref<DragSource> source = self.lock();
+        if (!source || source->isDisposed()) return;
+        if (e->type == KIT::Dispose)
+            source->dispose();
+        else if (e->type == KIT::DragDetect)
+            source->drag(e);
     });
     controlListener_ = listener;
     control_->addListener(KIT::Dispose, listener.get());

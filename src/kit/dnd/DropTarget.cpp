@@ -88,8 +88,10 @@ void DropTarget::registerWithOle() {
     registered_ = true;
     undo.release();
     control_->setKeyedData(DND::DropTargetKey, Ref<Object>(this));
-    auto onControlDispose = Listener::dgListener([this](widgets::Event*) {
-        if (!isDisposed()) dispose();
+    // Weak: a listener told before this one may dispose the shell, and the
+    // control's keyed data let go of the target.
+    auto onControlDispose = Listener::dgListener([self = WeakRef<DropTarget>(this)](widgets::Event*) {
+        if (Ref<DropTarget> target = self.lock(); target && !target->isDisposed()) target->dispose();
     });
     controlDisposeListener_ = onControlDispose;
     control_->addListener(KIT::Dispose, onControlDispose.get());

@@ -13,6 +13,7 @@
 #include "kit/custom/TableTree.h"
 #include "kit/custom/TableTreeItem.h"
 #include "kit/graphics/GlyphMetrics.h"
+#include "kit/widgets/Sash.h"
 #include "kit/widgets/Table.h"
 #include "kit/zentavo/LinkText.h"
 #include "support/DisposedWidgets.h"
@@ -66,6 +67,41 @@ const content::Content& customContent() {
     return c;
 }
 
+// A pane of a sash form, where the form's own operations (a sash dragged,
+// a layout) send the pane's Resize and Move: its content is the form's list
+// of panes, which its listener changes by showing a hidden pane and laying
+// the form out again (the form gains a sash).
+kit::custom::SashForm* formOf(Widget* w) {
+    auto* c = dynamic_cast<kit::widgets::Control*>(w);
+    return c && !dynamic_cast<kit::widgets::Sash*>(w) ? dynamic_cast<SashForm*>(c->getParent()) : nullptr;
+}
+const content::Content& paneContent() {
+    static const content::Content c = {[](Widget* w) -> std::optional<int> {
+                                           if (!formOf(w)) return std::nullopt;
+                                           return 1;
+                                       },
+                                       [](Widget* w) {
+                                           SashForm* form = formOf(w);
+                                           if (!form || form->isDisposed()) return false;
+                                           const Ref<SashForm> held(form);
+                                           for (const Ref<kit::widgets::Control>& pane : form->getControls(false))
+                                               if (!pane->getVisible()) pane->setVisible(true);
+                                           if (!form->isDisposed()) form->layout();
+                                           return true;
+                                       }};
+    return c;
+}
+
+// The pane subject: its events are those a container's operations send it.
+const std::vector<ListenerSubject>& subjects() {
+    static const std::vector<ListenerSubject> all = [] {
+        std::vector<ListenerSubject> s = listenerSubjects;
+        s.push_back(listenerSubject<Composite>("kit::custom::SashForm pane", {KIT::Move, KIT::Resize}));
+        return s;
+    }();
+    return all;
+}
+
 template <class T>
 std::function<Ref<Widget>(Composite*)> control(int style) {
     return [style](Composite* s) -> Ref<Widget> { return T::create(s, style); };
@@ -83,6 +119,15 @@ const ListenerSamples& listenerSamples() {
              content::fill(tree.get(), {&customContent()});
              return tree->getItems()[1];
          }},
+        // The second of three panes side by side, and a fourth hidden.
+        {"kit::custom::SashForm pane",
+         [](Composite* s) -> Ref<Widget> {
+             Ref<SashForm> form = SashForm::create(s, KIT::HORIZONTAL);
+             std::vector<Ref<Composite>> panes;
+             for (int i = 0; i < 4; ++i) panes.push_back(Composite::create(form.get(), KIT::BORDER));
+             panes[3]->setVisible(false);
+             return panes[1];
+         }},
         {"kit::zentavo::LinkText",
          [](Composite* s) -> Ref<Widget> {
              return kit::zentavo::LinkText::create(s, KIT::NONE, "https://example.invalid/");
@@ -96,7 +141,7 @@ void treeKey(Scene& s, wchar_t ch) {
     auto* tree = dynamic_cast<TableTree*>(s.widget.get());
     if (tree->isDisposed() || tree->getItemCount() == 0) return;
     tree->setSelection({tree->getItems()[0].get()});
-    kit::widgets::Table* table = tree->getTable();
+    const Ref<kit::widgets::Table> table(tree->getTable());
     table->forceFocus();
     content::settle();
     if (table->isDisposed()) return;
@@ -169,6 +214,48 @@ const Triggers& allTriggers() {
             dynamic_cast<StyledText*>(s.widget.get())->selectAll();
             triggers::drag(s, 5, 5);
         };
+        // A row chosen with the keys, in the table the tree shows its rows in.
+        t.byClass[{"TableTree", KIT::Selection}] = [](Scene& s) {
+            auto* tree = dynamic_cast<TableTree*>(s.widget.get());
+            if (tree->isDisposed() || tree->getItemCount() == 0) return;
+            // Held: a listener may dispose the tree and with it the table.
+            const Ref<kit::widgets::Table> table(tree->getTable());
+            table->forceFocus();
+            content::settle();
+            for (UINT vk : {VK_HOME, VK_DOWN}) {
+                if (table->isDisposed()) return;
+                PostMessageW(table->getHandle(), WM_KEYDOWN, vk, 1);
+                PostMessageW(table->getHandle(), WM_KEYUP, vk, 0xC0000001);
+                content::settle();
+            }
+        };
+        // The sash after the pane is dragged (the pane is resized), then the
+        // one before it (the pane moves), by mouse input.
+        t.byClass[{"SashForm pane", KIT::Resize}] = t.byClass[{"SashForm pane", KIT::Move}] = [](Scene& s) {
+            for (size_t index : {size_t{1}, size_t{0}}) {
+                SashForm* form = formOf(s.widget.get());
+                if (!form || form->isDisposed()) return;
+                std::vector<kit::widgets::Sash*> sashes;
+                for (const Ref<kit::widgets::Control>& child : form->getChildren())
+                    if (auto* sash = dynamic_cast<kit::widgets::Sash*>(child.get()); sash && sash->getVisible())
+                        sashes.push_back(sash);
+                if (index >= sashes.size()) continue;
+                HWND h = sashes[index]->getHandle();
+                RECT r{};
+                GetClientRect(h, &r);
+                static int turn = 0;
+                const int shift = (++turn % 2) ? 12 : -12;  // back and forth from run to run
+                const POINT from = triggers::screenAt(h, r.right / 2, r.bottom / 2);
+                const POINT to{from.x + shift, from.y};
+                SetCursorPos(from.x, from.y);
+                content::settle();
+                triggers::mouseInput({{MOUSEEVENTF_LEFTDOWN, from},
+                                      {0, POINT{from.x + shift / 2, from.y}},
+                                      {0, to},
+                                      {MOUSEEVENTF_LEFTUP, to}});
+                content::settle();
+            }
+        };
         t.byClass[{"TableTree", KIT::Expand}] = [](Scene& s) {
             treeKey(s, L'-');
             treeKey(s, L'+');
@@ -191,12 +278,13 @@ const std::vector<supervised::Pending>& pendingListeners() {
 }
 
 const std::vector<const content::Content*>& layers() {
-    static const std::vector<const content::Content*> l = {&customContent(), &content::widgetsContent()};
+    static const std::vector<const content::Content*> l = {&paneContent(), &customContent(),
+                                                           &content::widgetsContent()};
     return l;
 }
 
 TEST(CustomListeners, TheTableCoversEveryClassAndEvent) {
-    EXPECT_EQ(lines(listenerProblems(listenerSubjects, listenerSamples(), allTriggers(), eventNames)), "");
+    EXPECT_EQ(lines(listenerProblems(subjects(), listenerSamples(), allTriggers(), eventNames)), "");
 }
 
 TEST(CustomListeners, EveryEventSurvivesAListenerThatChangesItsSender) {
@@ -206,7 +294,7 @@ TEST(CustomListeners, EveryEventSurvivesAListenerThatChangesItsSender) {
 const bool registered = (
     supervised::runs()["custom-listeners"] =
         [] {
-            return listenerSteps(listenerSubjects, listenerSamples(), allTriggers(), queries, layers(), eventNames,
+            return listenerSteps(subjects(), listenerSamples(), allTriggers(), queries, layers(), eventNames,
                                  &setEventNumbers);
         },
     true);

@@ -39,8 +39,91 @@ std::function<Ref<Widget>(Composite*)> itemOf(int style, std::vector<Ref<I>> (P:
     };
 }
 
+// A container's children, side by side in equal columns: the container's
+// own operations (a new size, a layout) send its children Resize and Move.
+class Columns : public Layout {
+public:
+    kit::graphics::Point computeSize(Composite*, int wHint, int hHint, bool) override {
+        return {wHint == KIT::DEFAULT ? 300 : wHint, hHint == KIT::DEFAULT ? 200 : hHint};
+    }
+    void layout(Composite* composite, bool) override {
+        const kit::graphics::Rectangle area = composite->getClientArea();
+        std::vector<Ref<Control>> shown;
+        for (const Ref<Control>& child : composite->getChildren())
+            if (child->getVisible()) shown.push_back(child);
+        if (shown.empty()) return;
+        const int width = area.width / static_cast<int>(shown.size());
+        for (size_t i = 0; i < shown.size() && !composite->isDisposed(); ++i)
+            if (!shown[i]->isDisposed())
+                shown[i]->setBounds(area.x + static_cast<int>(i) * width, area.y, width, area.height);
+    }
+};
+
+// The child's content is its container's list of children, which its
+// listener changes by showing a hidden child and laying the container out
+// again.
+Composite* containerOf(Widget* w) {
+    auto* c = dynamic_cast<Control*>(w);
+    Composite* parent = c ? c->getParent() : nullptr;
+    return parent && dynamic_cast<Columns*>(parent->getLayout().get()) ? parent : nullptr;
+}
+const content::Content& childContent() {
+    static const content::Content c = {[](Widget* w) -> std::optional<int> {
+                                           if (!containerOf(w)) return std::nullopt;
+                                           return 1;
+                                       },
+                                       [](Widget* w) {
+                                           Composite* container = containerOf(w);
+                                           if (!container || container->isDisposed()) return false;
+                                           const Ref<Composite> held(container);
+                                           for (const Ref<Control>& child : container->getChildren())
+                                               if (!child->getVisible()) child->setVisible(true);
+                                           if (!container->isDisposed()) container->layout();
+                                           return true;
+                                       }};
+    return c;
+}
+const std::vector<const content::Content*>& layers() {
+    static const std::vector<const content::Content*> l = {&childContent(), &content::widgetsContent()};
+    return l;
+}
+
+// Three children of a container and a fourth hidden: the sample is the second.
+template <class C>
+std::function<Ref<Widget>(Composite*)> childOf(std::function<Ref<C>(Composite*)> make) {
+    return [make](Composite* s) -> Ref<Widget> {
+        Ref<C> container = make(s);
+        container->setLayout(kit::make<Columns>());
+        std::vector<Ref<Button>> children;
+        for (int i = 0; i < 4; ++i) children.push_back(Button::create(container.get(), KIT::PUSH));
+        children[3]->setVisible(false);
+        container->layout();
+        return children[1];
+    };
+}
+
+// The children of containers: their events are those the container's
+// operations send them.
+const std::vector<ListenerSubject>& subjects() {
+    static const std::vector<ListenerSubject> all = [] {
+        std::vector<ListenerSubject> s = listenerSubjects;
+        for (const char* name : {"kit::widgets::Composite child", "kit::widgets::Shell child"})
+            s.push_back(listenerSubject<Button>(name, {KIT::Move, KIT::Resize}));
+        return s;
+    }();
+    return all;
+}
+
 const ListenerSamples& listenerSamples() {
     static const ListenerSamples samples = {
+        {"kit::widgets::Composite child",
+         childOf<Composite>([](Composite* s) { return Composite::create(s, KIT::NONE); })},
+        {"kit::widgets::Shell child", childOf<Shell>([](Composite* s) {
+             Ref<Shell> shell = Shell::create(s->getShell(), KIT::SHELL_TRIM);
+             shell->setBounds(places::kWidgetShellX, places::kWidgetShellY, 240, 120);
+             shell->open();
+             return shell;
+         })},
         {"kit::widgets::Button", control<Button>(KIT::PUSH)},
         {"kit::widgets::Canvas", control<Canvas>(KIT::NONE)},
         {"kit::widgets::Caret",
@@ -102,8 +185,22 @@ const ListenerSamples& listenerSamples() {
 }
 
 const Triggers& allTriggers() {
-    static const Triggers t = triggers::widgets();
-    return t;
+    static const Triggers all = [] {
+        Triggers t = triggers::widgets();
+        // The container grows, and lays its children out again.
+        for (const char* child : {"Composite child", "Shell child"})
+            t.byClass[{child, KIT::Resize}] = t.byClass[{child, KIT::Move}] = [](Scene& s) {
+                Composite* container = containerOf(s.widget.get());
+                if (!container || container->isDisposed()) return;
+                const Ref<Composite> held(container);
+                static int turn = 0;
+                const int grow = (++turn % 2) ? 12 : -12;  // back and forth from run to run
+                container->setSize(container->getSize().x + grow, container->getSize().y);
+                if (!container->isDisposed()) container->layout();
+            };
+        return t;
+    }();
+    return all;
 }
 
 // PENDING: faults this table finds in files changed on other branches at
@@ -115,7 +212,7 @@ const std::vector<supervised::Pending>& pendingListeners() {
 }
 
 TEST(WidgetsListeners, TheTableCoversEveryClassAndEvent) {
-    EXPECT_EQ(lines(listenerProblems(listenerSubjects, listenerSamples(), allTriggers(), eventNames)), "");
+    EXPECT_EQ(lines(listenerProblems(subjects(), listenerSamples(), allTriggers(), eventNames)), "");
 }
 
 TEST(WidgetsListeners, EveryEventSurvivesAListenerThatChangesItsSender) {
@@ -125,8 +222,8 @@ TEST(WidgetsListeners, EveryEventSurvivesAListenerThatChangesItsSender) {
 const bool registered = (
     supervised::runs()["widgets-listeners"] =
         [] {
-            return listenerSteps(listenerSubjects, listenerSamples(), allTriggers(), queries,
-                                 {&content::widgetsContent()}, eventNames, &setEventNumbers);
+            return listenerSteps(subjects(), listenerSamples(), allTriggers(), queries, layers(), eventNames,
+                                 &setEventNumbers);
         },
     true);
 
