@@ -591,6 +591,10 @@ TEST_F(CompositePaintTest, DialogCodeAsksForKeysOnlyWithKeyListeners) {
     auto recorder = make<Recorder>();
     canvas->addListener(KIT::KeyDown, recorder.get());
     EXPECT_EQ(SendMessageW(canvas->getHandle(), WM_GETDLGCODE, 0, 0), 7);
+    // The keys it now asks for reach the listener that made it ask (a key
+    // with no character: a character's key waits for its WM_CHAR).
+    SendMessageW(canvas->getHandle(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_EQ(recorder->count(KIT::KeyDown), 1);
     Composite::create(canvas.get(), 0);
     EXPECT_EQ(SendMessageW(canvas->getHandle(), WM_GETDLGCODE, 0, 0), 0x107);
     auto unfocused = Composite::create(shell.get(), KIT::NO_FOCUS);
