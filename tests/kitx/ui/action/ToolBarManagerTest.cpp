@@ -222,6 +222,24 @@ TEST_F(ToolBarManagerTest, ReconcilesToolItemsWithTheVisibleItems) {
     EXPECT_EQ(bar->getItem(0), first.get());
 }
 
+// An item taken out and put back ahead of the others stays on the bar, in
+// its new place.
+TEST_F(ToolBarManagerTest, AnItemMovedAheadOfAnotherStaysOnTheBar) {
+    auto manager = make<ToolBarManager>();
+    manager->add(action("A"));
+    manager->add(action("B"));
+    manager->add(action("C"));
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    Ref<IContributionItem> a = manager->getItems()[0];
+    manager->remove(a);
+    manager->add(a);
+    manager->update(false);
+    ASSERT_EQ(bar->getItemCount(), 3);
+    EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+    manager->update(false);  // clean now: the next update keeps it so
+    EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+}
+
 // Fills one separator tool item that holds a button.
 class ControlItem : public ContributionItem {
 public:
