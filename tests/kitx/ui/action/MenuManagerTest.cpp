@@ -225,6 +225,13 @@ TEST_F(MenuManagerTest, AnItemMovedAheadOfAnotherStaysInTheMenu) {
              m.insert(0, c);
          },
          "c a b "},
+        {"an action moved one place ahead", false,
+         [](MenuManager& m) {
+             Ref<IContributionItem> b = m.getItems()[1];
+             m.remove(b);
+             m.insert(0, b);
+         },
+         "b a c "},
         {"a sub-menu moved in front of an action", true,
          [](MenuManager& m) {
              Ref<IContributionItem> sub = m.getItems()[3];

@@ -230,14 +230,21 @@ TEST_F(ToolBarManagerTest, AnItemMovedAheadOfAnotherStaysOnTheBar) {
     manager->add(action("B"));
     manager->add(action("C"));
     Ref<ToolBar> bar = manager->createControl(shell.get());
-    Ref<IContributionItem> a = manager->getItems()[0];
-    manager->remove(a);
-    manager->add(a);
-    manager->update(false);
-    ASSERT_EQ(bar->getItemCount(), 3);
-    EXPECT_EQ(dataOf(bar.get()), manager->getItems());
-    manager->update(false);  // clean now: the next update keeps it so
-    EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+    // To the end (A B C -> B C A), then one place ahead (B C A -> C B A).
+    for (size_t from : {0u, 1u}) {
+        SCOPED_TRACE(from);
+        Ref<IContributionItem> moved = manager->getItems()[from];
+        manager->remove(moved);
+        if (from == 0)
+            manager->add(moved);
+        else
+            manager->insert(0, moved);
+        manager->update(false);
+        ASSERT_EQ(bar->getItemCount(), 3);
+        EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+        manager->update(false);  // clean now: the next update keeps it so
+        EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+    }
 }
 
 // Fills one separator tool item that holds a button.
