@@ -36,16 +36,20 @@ void Object::addDestroyListener(DestroyListener* l) const {
 }
 
 void Object::removeDestroyListener(DestroyListener* l) const {
-    detail::WeakBlock* b = weak_.load(std::memory_order_acquire);
-    if (!b || !l) return;
+    if (detail::WeakBlock* b = weak_.load(std::memory_order_acquire)) detail::removeDestroyListener(b, l);
+}
+
+void detail::removeDestroyListener(WeakBlock* b, DestroyListener* l) {
+    if (!l) return;
     {
         std::lock_guard<std::mutex> g(b->lock);
+        // A destruction under way has cleared the target and taken the list.
         auto& v = b->destroyListeners;
         auto it = std::find(v.begin(), v.end(), static_cast<Object*>(l));
         if (it == v.end()) return;
         v.erase(it);
     }
-    l->release();
+    l->release();  // outside the lock: it may be the listener's last reference
 }
 
 void Object::release() const noexcept {

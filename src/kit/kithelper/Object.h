@@ -53,6 +53,10 @@ struct WeakBlock {
         if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 };
+
+// Takes one registration of `l` off the object of block `b` while that object
+// lives; nothing once its destruction has begun (the destruction tells `l`).
+void removeDestroyListener(WeakBlock* b, DestroyListener* l);
 }  // namespace detail
 
 class Object {
@@ -209,6 +213,13 @@ public:
     }
     bool expired() const { return !lock(); }
     explicit operator bool() const { return !expired(); }
+
+    // Takes one registration of `l` off the watched object while it lives,
+    // whatever its reference count: a local, member or static object has
+    // none, so lock() cannot reach it. Nothing once it is being destroyed.
+    void removeDestroyListener(DestroyListener* l) const {
+        if (b_) detail::removeDestroyListener(b_, l);
+    }
 
 private:
     void reset(const T* p) {

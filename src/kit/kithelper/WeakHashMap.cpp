@@ -41,10 +41,10 @@ WeakHashMap::~WeakHashMap() {
         std::lock_guard<std::mutex> g(table_->lock);
         entries.swap(table_->entries);
     }
-    // Take our registrations back from the keys still alive; a key dying
-    // right now reports to the table, which finds nothing.
-    for (auto& [address, entry] : entries)
-        if (Ref<Object> key = entry.key.lock()) key->removeDestroyListener(table_.get());
+    // Take our registrations back from the keys still alive, also those no
+    // Ref holds (locals, members, statics); a key dying right now reports to
+    // the table, which finds nothing.
+    for (auto& [address, entry] : entries) entry.key.removeDestroyListener(table_.get());
 }
 
 void WeakHashMap::put(const Object* key, Ref<Object> value) {

@@ -997,8 +997,11 @@ int Hashtable::size() const {
 }
 
 void Hashtable::clear() {
+    // Let go after the lock: a key's or value's destructor is outside code,
+    // which may wait for a thread that uses this table.
+    decltype(map) gone;
     std::lock_guard<std::recursive_mutex> g(lock);
-    map.clear();
+    gone.swap(map);
 }
 
 bool Hashtable::containsKey(const Ref<Object>& key) const {

@@ -103,3 +103,37 @@ TEST(WeakHashMap, KeysDyingOnOtherThreads) {
     EXPECT_EQ(map.size(), 0u);
     EXPECT_EQ(Counted::alive, 0);
 }
+
+namespace {
+
+// Registrations of destruction listeners still on an object.
+size_t registrationsOn(const Object& o) {
+    detail::WeakBlock* b = o.weakBlock();
+    std::lock_guard<std::mutex> g(b->lock);
+    return b->destroyListeners.size();
+}
+
+struct Member {
+    Object key;  // never held by a Ref: its count stays 0 while it lives
+};
+
+}  // namespace
+
+TEST(WeakHashMap, AMapThatEndsTakesItsRegistrationOffAKeyNoRefHolds) {
+    // Locals, members and statics live with a reference count of 0; a map that
+    // ends before them must still take its registration back.
+    static Object staticKey;
+    Object localKey;
+    Member owner;
+    for (const Object* key : {static_cast<const Object*>(&staticKey), static_cast<const Object*>(&localKey),
+                              static_cast<const Object*>(&owner.key)}) {
+        const size_t before = registrationsOn(*key);
+        for (int i = 0; i < 1000; ++i) {
+            WeakHashMap map;
+            map.put(key, make<Counted>());
+            map.put(key, make<Counted>());  // a second put for the key registers nothing more
+        }
+        EXPECT_EQ(registrationsOn(*key), before);
+        EXPECT_EQ(Counted::alive, 0);
+    }
+}

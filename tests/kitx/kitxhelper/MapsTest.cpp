@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "TestObjects.h"
+#include "support/Deadlocks.h"
 
 using namespace collection_test;
 using kit::kithelper::IllegalStateException;
@@ -325,6 +326,23 @@ TEST(Hashtable, EnumerationsSeeASnapshot) {
     int total = 0;
     for (Ref<Enumeration> e = t->elements(); e->hasMoreElements();) total += value(e->nextElement());
     EXPECT_EQ(total, 30);
+}
+
+// The table lets its entries go after its lock: a value's destructor may wait
+// for another thread that uses the table.
+TEST(Hashtable, AValueThatGoesMayWaitForAThreadThatUsesTheTable) {
+    struct WaitsForAReader : Object {
+        explicit WaitsForAReader(Hashtable* t) : table(t) {}
+        ~WaitsForAReader() override {
+            std::thread([this] { (void)table->size(); }).join();
+        }
+        Hashtable* table;  // non-owning: the test holds it
+    };
+    auto t = make<Hashtable>();
+    t->put(num(1), make<WaitsForAReader>(t.get()));
+    t->put(num(2), num(20));
+    qltest::finishes("clear", [&] { t->clear(); });
+    EXPECT_EQ(t->size(), 0);
 }
 
 TEST(Hashtable, ThreadsShareOneTable) {

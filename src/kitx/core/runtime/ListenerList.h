@@ -4,8 +4,14 @@
 // again. Code that fires an event takes the current array and walks it while
 // listeners add or remove themselves: listeners added during the walk are not
 // called in it, removed ones still are.
+//
+// No application code runs under the list's lock: the listeners' equality
+// is asked outside it (a change made meanwhile is seen, and the step is
+// taken again on the list as it is then), and an array that a change
+// replaces is let go after it, with any listener it held last.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,15 +45,24 @@ public:
     virtual void clear();
 
 private:
+    using Snapshot = std::shared_ptr<const Array>;
+
     bool same(const Ref<Object>& a, const Ref<Object>& b) const;
-    void install(std::shared_ptr<const Array> a);
+    // Installs `next` when `expected` is still the current array; false when
+    // another change came first. The array replaced goes to `replaced`, for
+    // the caller to let go once no lock is held.
+    bool installIfCurrent(const Snapshot& expected, Snapshot next, Snapshot& replaced);
+    // The index in `current` of the first entry that matches `listener`, or
+    // -1. Entries already asked (by identity in `asked`, with the one that
+    // matched as `match`) are not asked again.
+    std::ptrdiff_t findMatch(const Ref<Object>& listener, const Array& current, Array& asked, Ref<Object>& match) const;
 
     static const std::shared_ptr<const Array>& emptyArray();
 
     bool identity_ = false;
-    mutable std::mutex lock_;  // serialises the writers
-    mutable std::mutex snapshotLock_;  // guards the pointer swap for readers
-    std::shared_ptr<const Array> listeners_;
+    // Guards the pointer: readers take a copy, writers swap it.
+    mutable std::mutex lock_;
+    Snapshot listeners_;
 };
 
 }  // namespace kitx::core::runtime

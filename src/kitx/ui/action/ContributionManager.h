@@ -67,6 +67,28 @@ protected:
     // Replaces the list without parents, counting or dirtiness.
     virtual void internalSetItems(const std::vector<Ref<IContributionItem>>& items);
 
+    // Steps of an update's walk over the widgets it found (menu items, tool
+    // items) beside the items it shows.
+    // The first widget from `from` on that is not disposed: code that a fill
+    // or a disposal runs may dispose others.
+    template <typename W>
+    static size_t nextLiveWidget(const std::vector<Ref<W>>& widgets, size_t from) {
+        while (from < widgets.size() && widgets[from]->isDisposed()) ++from;
+        return from;
+    }
+    // An item moved ahead of others still has its widgets further on, and
+    // its fill makes nothing while it has them: they go first, by `discard`,
+    // so the fill makes them where the item now stands.
+    template <typename W, typename Discard>
+    static void discardLaterWidgets(const std::vector<Ref<W>>& widgets, size_t from, const IContributionItem* item,
+                                    Discard discard) {
+        for (size_t i = from; i < widgets.size(); ++i) {
+            if (widgets[i]->isDisposed()) continue;
+            Ref<IContributionItem> shown = kit::kithelper::cast<IContributionItem>(widgets[i]->getData());
+            if (shown && sameItem(shown.get(), item)) discard(widgets[i].get());
+        }
+    }
+
 private:
     enum class Placement { Prepend, Append };
     void addToGroup(std::string_view groupName, const Ref<IContributionItem>& item, Placement placement);

@@ -174,6 +174,7 @@ void MenuManager::update(bool force, bool recursive) {
             size_t source = 0;
             int destination = 0;
             for (const auto& src : clean) {
+                source = nextLiveWidget(existing, source);
                 Ref<IContributionItem> current;
                 if (source < existing.size()) current = cast<IContributionItem>(existing[source]->getData());
                 if (current && sameItem(current.get(), src.get())) {
@@ -184,6 +185,7 @@ void MenuManager::update(bool force, bool recursive) {
                     ++source;
                     ++destination;
                 } else {
+                    discardLaterWidgets(existing, source, src.get(), [](MenuItem* later) { later->dispose(); });
                     int before = menu_->getItemCount();
                     doItemFill(src.get(), destination);
                     int added = menu_->getItemCount() - before;

@@ -133,6 +133,7 @@ void ToolBarManager::update(bool force) {
     size_t source = 0;
     int destination = 0;
     for (const auto& src : clean) {
+        source = nextLiveWidget(remaining, source);
         Ref<IContributionItem> current;
         if (source < remaining.size()) current = cast<IContributionItem>(remaining[source]->getData());
         if (current && sameItem(current.get(), src.get())) {
@@ -143,6 +144,7 @@ void ToolBarManager::update(bool force) {
             ++source;
             ++destination;
         } else {
+            discardLaterWidgets(remaining, source, src.get(), removeToolItem);
             int before = bar->getItemCount();
             src->fill(bar.get(), destination);
             int added = bar->getItemCount() - before;

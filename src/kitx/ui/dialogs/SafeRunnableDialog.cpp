@@ -195,8 +195,12 @@ void StatusSelection::selectionChanged(const viewers::SelectionChangedEvent&) {
 Ref<util::StatusHandler> SafeRunnableDialog::statusHandler() { return make<DialogHandler>(); }
 
 Ref<SafeRunnableDialog> SafeRunnableDialog::current() {
-    std::lock_guard<std::mutex> lock(currentLock);
-    auto dialog = currentDialog.lock();
+    Ref<SafeRunnableDialog> dialog;
+    {
+        std::lock_guard<std::mutex> lock(currentLock);
+        dialog = currentDialog.lock();
+    }
+    // Asked and let go outside the lock: a dialog's code may show a status.
     if (dialog && (!dialog->getShell() || dialog->getShell()->isDisposed())) return nullptr;
     return dialog;
 }

@@ -204,7 +204,9 @@ std::optional<std::string> Properties::setLocked(const std::string& key, const s
 }
 
 void Properties::load(InputStream& input) {
-    std::lock_guard<std::mutex> g(lock_);
+    // Read outside the lock (the stream is the caller's code, which may read
+    // this table), then stored in one step under it.
+    std::vector<std::pair<std::string, std::string>> read;
     LineReader reader(input);
     bool end = false, continuing = false, inKey = true, first = true;
     ReadText key, value;
@@ -246,11 +248,13 @@ void Properties::load(InputStream& input) {
             std::fflush(stdout);
             continue;
         }
-        setLocked(key.stripped(), value.stripped());
+        read.emplace_back(key.stripped(), value.stripped());
     }
     // A last line that ends in a backslash continues into nothing: its entry
     // is complete as it stands, not dropped.
-    if (continuing && !inKey) setLocked(key.stripped(), value.stripped());
+    if (continuing && !inKey) read.emplace_back(key.stripped(), value.stripped());
+    std::lock_guard<std::mutex> g(lock_);
+    for (const auto& [k, v] : read) setLocked(k, v);
 }
 
 std::string Properties::escapeKey(const std::string& key) {
@@ -269,7 +273,13 @@ std::string Properties::escapeValue(const std::string& value) {
 }
 
 void Properties::store(OutputStream& output, const std::optional<std::string>& header) const {
-    std::lock_guard<std::mutex> g(lock_);
+    // Taken under the lock, written outside it: the stream is the caller's
+    // code, which may read this table.
+    std::map<std::string, std::string> table;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        table = table_;
+    }
     if (header) {
         output.write('#');
         for (char c : *header) {
@@ -284,7 +294,7 @@ void Properties::store(OutputStream& output, const std::optional<std::string>& h
         }
         output.write('\n');
     }
-    for (const auto& [k, v] : table_) {
+    for (const auto& [k, v] : table) {
         writeEscaped(output, k, "=", true);
         output.write('=');
         writeEscaped(output, v);

@@ -1,6 +1,7 @@
 #include "kitx/ui/util/Policy.h"
 
 #include <mutex>
+#include <utility>
 
 #include "kitx/ui/util/ConsoleLog.h"
 
@@ -45,7 +46,7 @@ Ref<ILogger> Policy::getLog() {
 
 void Policy::setLog(Ref<ILogger> log) {
     std::lock_guard<std::mutex> guard(state().lock);
-    state().log = std::move(log);
+    std::swap(state().log, log);  // the old one goes after the lock: its destructor may ask for the log
 }
 
 Ref<ILogger> Policy::getDummyLog() { return make<ConsoleLogger>(); }
@@ -58,7 +59,7 @@ Ref<StatusHandler> Policy::getStatusHandler() {
 
 void Policy::setStatusHandler(Ref<StatusHandler> handler) {
     std::lock_guard<std::mutex> guard(state().lock);
-    state().statusHandler = std::move(handler);
+    std::swap(state().statusHandler, handler);  // the old one goes after the lock, as in setLog
 }
 
 Ref<StatusHandler> Policy::getDummyStatusHandler() { return make<ConsoleStatusHandler>(); }
@@ -71,7 +72,7 @@ Policy::TextComparator Policy::getComparator() {
 
 void Policy::setComparator(TextComparator comparator) {
     std::lock_guard<std::mutex> guard(state().lock);
-    state().comparator = std::move(comparator);
+    std::swap(state().comparator, comparator);  // the old one goes after the lock, as in setLog
 }
 
 Policy::TextComparator Policy::getDefaultComparator() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "kit/kithelper/Exception.h"
 #include "kitx/core/runtime/OperationCanceledException.h"
@@ -98,7 +99,7 @@ Ref<ISafeRunnableRunner> SafeRunnable::getRunner() {
 
 void SafeRunnable::setRunner(Ref<ISafeRunnableRunner> runner) {
     std::lock_guard<std::mutex> guard(slot().lock);
-    slot().runner = std::move(runner);
+    std::swap(slot().runner, runner);  // the old one goes after the lock: its destructor may ask for the runner
 }
 
 Ref<ISafeRunnableRunner> SafeRunnable::createDefaultRunner() { return make<DefaultRunner>(); }

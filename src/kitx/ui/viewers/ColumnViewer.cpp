@@ -1,6 +1,7 @@
 #include "kitx/ui/viewers/ColumnViewer.h"
 
 #include "kit/KIT.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
@@ -159,31 +160,45 @@ ViewerCell* ColumnViewer::updateCell(const Ref<ViewerRow>& row, int columnIndex,
 
 void ColumnViewer::updateColumns(Item* item, const Ref<Object>& element) {
     const int columns = std::max(doGetColumnCount(), 1);
+    // Label providers are application code: one may reveal or select an
+    // element, which makes items and writes their labels at once, or ask for
+    // rows. The update under way keeps the shared row and cell until it
+    // ends; the updates it starts work on rows and cells of their own, and
+    // row requests meanwhile get new rows (getViewerRowFromItem sees the hold).
     // A virtual control asks for other rows while this one's labels are set
     // (the first image of a tree re-measures every row, and each row without
-    // data asks for it): those requests re-point the shared row and cell, so
-    // this update works on a row and cells of its own.
+    // data asks for it), and always works on a row and cells of its own.
     kit::widgets::Control* control = getControl();
     const bool isVirtual = control && (control->getStyle() & KIT::VIRTUAL) != 0;
+    const bool nested = labelUpdateHolds_;
     Ref<ViewerRow> row = getViewerRowFromItem(item);
     if (isVirtual && row) row = row->clone();
+    kit::kithelper::FlagScope holding(labelUpdateHolds_);
     for (int i = 0; i < columns; ++i) {
         Ref<ViewerColumn> column = getViewerColumn(i);
         if (!column) continue;
-        ViewerCell* cell = updateCell(row, i, element);
         Ref<ViewerCell> ownCell;
-        if (isVirtual) {
+        ViewerCell* cell = nullptr;
+        if (nested) {
             ownCell = make<ViewerCell>(row, i, element);
             cell = ownCell.get();
+        } else {
+            cell = updateCell(row, i, element);
+            if (isVirtual) {
+                ownCell = make<ViewerCell>(row, i, element);
+                cell = ownCell.get();
+            }
         }
         column->refresh(cell);
-        updateCell(nullptr, 0, nullptr);  // the shared cell holds no row between updates
+        if (!nested) updateCell(nullptr, 0, nullptr);  // the shared cell holds no row between updates
         if (item->isDisposed()) {
             unmapElement(element.get(), item);
             return;
         }
     }
 }
+
+bool ColumnViewer::isSharedRowHeld() const { return labelUpdateHolds_; }
 
 // ---- Editing -------------------------------------------------------------------------------------
 

@@ -87,8 +87,12 @@ protected:
     virtual Ref<ColumnViewerEditor> createViewerEditor() = 0;
     void disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) override;
     void handleMouseDown(kit::widgets::Event* event);
-    // Every column writes its cell of the item's row.
+    // Every column writes its cell of the item's row. The update holds the
+    // shared row and cell until it ends (label providers may start others).
     void updateColumns(kit::widgets::Item* item, const Ref<Object>& element);
+    // Whether a label update writes through the shared row now: the row
+    // getViewerRowFromItem would re-target is taken, and a new one is due.
+    bool isSharedRowHeld() const;
 
     // Sets busy for a scope and restores the old state however it ends.
     class BusyScope {
@@ -111,6 +115,7 @@ private:
     Ref<ICellModifier> cellModifier_;
     std::optional<std::vector<std::string>> columnProperties_;
     Ref<ViewerCell> cell_;
+    bool labelUpdateHolds_ = false;  // a label update writes through the shared row and cell
     Ref<ColumnViewerEditor> viewerEditor_;
 };
 

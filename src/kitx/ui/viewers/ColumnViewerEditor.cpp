@@ -147,7 +147,10 @@ bool ColumnViewerEditor::activateCellEditor(ColumnViewerEditorActivationEvent& e
             auto editor = cast<ColumnViewerEditor>(weakSelf.lock());
             if (!editor || (editor->feature_ & TABBING_NONE) || !editor->cell_) return;
             Ref<ViewerCell> cell = editor->cell_;
+            // A row of its own: the search asks the editing supports (application
+            // code, which may update labels through the shared row) as it goes.
             Ref<ViewerRow> row = editor->viewer_->getViewerRowFromItem(cell->getItem());
+            if (row) row = row->clone();
             editor->processTraverseEvent(cell->getColumnIndex(), row.get(), e);
         });
     control->addListener(KIT::Traverse, tabEditingListener_.get());

@@ -500,6 +500,8 @@ void TableViewer::refresh(const Ref<Object>& element, bool updateLabels, Reveal 
 Ref<ViewerRow> TableViewer::getViewerRowFromItem(Widget* item) {
     auto* tableItem = dynamic_cast<TableItem*>(item);
     if (!tableItem) return nullptr;
+    // A label update writes through the shared row: this request gets one of its own.
+    if (isSharedRowHeld()) return kit::kithelper::make<TableViewerRow>(tableItem);
     if (!cachedRow_)
         cachedRow_ = kit::kithelper::make<TableViewerRow>(tableItem);
     else

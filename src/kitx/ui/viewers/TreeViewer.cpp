@@ -123,6 +123,7 @@ void TreeViewer::showItem(Item* item) { tree_->showItem(static_cast<TreeItem*>(i
 Ref<ViewerRow> TreeViewer::getViewerRowFromItem(Widget* item) {
     auto* treeItem = asTreeItem(item);
     if (!treeItem) return nullptr;
+    if (isSharedRowHeld()) return make<TreeViewerRow>(treeItem);  // a label update writes through the shared one
     if (!cachedRow_)
         cachedRow_ = make<TreeViewerRow>(treeItem);
     else

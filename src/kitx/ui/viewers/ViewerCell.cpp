@@ -23,6 +23,7 @@ void ViewerCell::update(Ref<ViewerRow> row, int columnIndex, Ref<Object> element
 }
 
 Ref<ViewerCell> ViewerCell::getNeighbor(int directionMask, bool sameLevel) const {
+    if (!row_) return nullptr;
     Ref<ViewerRow> row;
     if (directionMask & ViewerRow::ABOVE)
         row = row_->getNeighbor(ViewerRow::ABOVE, sameLevel);

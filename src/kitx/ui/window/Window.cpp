@@ -12,6 +12,7 @@
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Monitor.h"
 #include "kit/widgets/Shell.h"
@@ -82,6 +83,10 @@ public:
         if (w->canHandleShellCloseEvent()) w->handleShellCloseEvent();
     }
     static void resized(Window* w) { w->resizeHasOccurred_ = true; }
+    // Whether the window has a live shell other than `gone`.
+    static bool hasAnotherLiveShell(Window* w, kit::widgets::Widget* gone) {
+        return w->shell_ && w->shell_.get() != gone && !w->shell_->isDisposed();
+    }
 };
 
 void FontChangeListener::propertyChange(const kitx::ui::util::PropertyChangeEvent& event) {
@@ -192,7 +197,18 @@ void Window::prepareShell(Shell* shell) {
     shell->addShellListener(listener.get());
     configureShell(shell);
     if (!fontChangeListener_) fontChangeListener_ = kit::kithelper::make<FontChangeListener>(this);
-    kitx::ui::resource::UIResources::getFontRegistry()->addListener(fontChangeListener_);
+    Ref<kitx::ui::resource::FontRegistry> fonts = kitx::ui::resource::UIResources::getFontRegistry();
+    fonts->addListener(fontChangeListener_);
+    // The registry is process-wide: the registration goes with the shell
+    // however it goes (close, its own dispose, its parent's, the display's),
+    // unless the window has made another shell since, which needs it.
+    Ref<kitx::ui::util::IPropertyChangeListener> registered = fontChangeListener_;
+    shell->addListener(KIT::Dispose,
+                       kit::widgets::Listener::dgListener([self, fonts, registered](kit::widgets::Event* e) {
+                           auto w = self.lock();
+                           if (w && WindowTestAccess::hasAnotherLiveShell(w.get(), e->widget.get())) return;
+                           fonts->removeListener(registered);
+                       }).get());
 }
 
 Ref<kit::events::ShellAdapter> Window::getShellListener() {

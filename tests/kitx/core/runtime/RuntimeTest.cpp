@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -8,12 +9,14 @@
 #include "kitx/core/runtime/ListenerList.h"
 #include "kitx/core/runtime/Status.h"
 #include "support/ExceptionMessages.h"
+#include "support/Deadlocks.h"
 
 using namespace kitx::core::runtime;
 using kit::kithelper::make;
 using kit::kithelper::Object;
 using kit_test::messageOf;
 using kitx::core::commands::common::EventManager;
+using qltest::finishes;
 
 namespace {
 
@@ -26,6 +29,23 @@ public:
         return other && other->name == name;
     }
     std::string name;
+};
+
+// A listener whose destructor, or whose equality, calls back into the list or
+// manager it is in. Equal by name, as Named; `onDestroyed` runs when its last
+// reference goes, which the list or manager drops.
+class Reentrant : public Named {
+public:
+    explicit Reentrant(std::string n, std::function<void()> destroyed, std::function<void()> compared = nullptr)
+        : Named(std::move(n)), onDestroyed(std::move(destroyed)), onCompared(std::move(compared)) {}
+    ~Reentrant() override {
+        if (onDestroyed) onDestroyed();
+    }
+    bool opEquals(const Object* o) const override {
+        if (onCompared) onCompared();
+        return Named::opEquals(o);
+    }
+    std::function<void()> onDestroyed, onCompared;
 };
 
 }  // namespace
@@ -146,4 +166,78 @@ TEST(EventManager, ListIsMadeAndDropped) {
     m.clearListeners();
     EXPECT_TRUE(m.hasListeners());  // cleared, but the list object stays
     EXPECT_TRUE(m.getListeners()->empty());
+}
+
+TEST(ListenerList, AListenerThatGoesMayUseItsList) {
+    // The list lets go of a listener's last reference: its destructor runs
+    // outside the list's locks and may read or change the list.
+    for (int mode : {ListenerList::EQUALITY, ListenerList::IDENTITY}) {
+        SCOPED_TRACE(mode);
+        auto list = make<ListenerList>(mode);
+        ListenerList* raw = list.get();  // non-owning: the test holds the list
+        auto kept = make<Named>("kept");
+        int seen = -1;
+        list->add(make<Reentrant>("r", [&] { seen = raw->size(); }));
+        list->add(kept);
+        finishes("clear", [&] { list->clear(); });
+        EXPECT_EQ(seen, 0);
+    }
+    // Removed through an equal listener: the entry's last reference was the list's.
+    auto list = make<ListenerList>();
+    ListenerList* raw = list.get();  // non-owning: the test holds the list
+    auto kept = make<Named>("kept");
+    list->add(make<Reentrant>("r", [&] {
+        raw->remove(kept);
+        raw->add(make<Named>("added on the way out"));
+    }));
+    list->add(kept);
+    finishes("remove", [&] { list->remove(make<Named>("r")); });
+    ASSERT_EQ(list->size(), 1);
+    EXPECT_EQ(static_cast<Named*>((*list->getListeners())[0].get())->name, "added on the way out");
+}
+
+TEST(ListenerList, AnEqualityThatUsesTheListRunsOutsideItsLock) {
+    // Adding compares the new listener with each entry by its equality:
+    // application code, which may change the list meanwhile. The add still
+    // keeps the list free of duplicates and loses no change.
+    auto list = make<ListenerList>();
+    auto a = make<Named>("a"), b = make<Named>("b");
+    list->add(a);
+    list->add(b);
+    // Run by the first comparison only.
+    std::function<void()> change = [&] {
+        list->remove(a);
+        list->add(make<Named>("c"));
+    };
+    auto newcomer = make<Reentrant>("n", nullptr, [&] {
+        if (auto once = std::exchange(change, nullptr)) once();
+    });
+    finishes("add", [&] { list->add(newcomer); });
+    auto now = list->getListeners();
+    ASSERT_EQ(now->size(), 3u);
+    EXPECT_EQ((*now)[0].get(), b.get());
+    EXPECT_EQ(static_cast<Named*>((*now)[1].get())->name, "c");
+    EXPECT_EQ((*now)[2].get(), newcomer.get());
+    finishes("add again", [&] { list->add(make<Named>("n")); });
+    EXPECT_EQ(list->size(), 3) << "an equal listener is no new entry";
+    change = [&] { list->remove(make<Named>("c")); };
+    finishes("remove", [&] { list->remove(newcomer); });
+    now = list->getListeners();
+    ASSERT_EQ(now->size(), 1u) << "the equality's own change and the removal both took";
+    EXPECT_EQ(static_cast<Named*>((*now)[0].get())->name, "b");
+}
+
+TEST(EventManager, AListenerThatGoesMayUseItsManager) {
+    EventManager m;
+    bool had = false;
+    size_t count = 99;
+    m.addListener(make<Reentrant>("r", [&] {
+        had = m.hasListeners();
+        count = m.getListeners()->size();
+        m.addListener(make<Named>("added on the way out"));
+    }));
+    finishes("clearListeners", [&] { m.clearListeners(); });
+    EXPECT_TRUE(had);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(m.getListeners()->size(), 1u);
 }

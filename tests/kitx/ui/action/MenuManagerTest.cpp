@@ -3,6 +3,7 @@
 // their menu items, and the reconciliation of menu items with the item list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "kit/KIT.h"
@@ -197,6 +198,90 @@ TEST_F(MenuManagerTest, UpdatesKeepWidgetsOfKeptItemsAndCollapseSeparators) {
     EXPECT_EQ(popUp->getItem(2), last.get());
     EXPECT_FALSE(first->isDisposed());
     EXPECT_FALSE(last->isDisposed());
+}
+
+// An item moved ahead of another (taken out and put back, or inserted
+// before it) shows where it now stands, the other one too; every later show
+// shows the same.
+TEST_F(MenuManagerTest, AnItemMovedAheadOfAnotherStaysInTheMenu) {
+    struct Case {
+        const char* name;
+        bool withSubMenu;  // a sub-menu "More" after a, b and c
+        std::function<void(MenuManager&)> move;
+        const char* shown;  // the menu's texts afterwards
+    };
+    const Case cases[] = {
+        {"an action taken out and added again", false,
+         [](MenuManager& m) {
+             Ref<IContributionItem> a = m.getItems()[0];
+             m.remove(a);
+             m.add(a);
+         },
+         "b c a "},
+        {"an action moved to the front", false,
+         [](MenuManager& m) {
+             Ref<IContributionItem> c = m.getItems()[2];
+             m.remove(c);
+             m.insert(0, c);
+         },
+         "c a b "},
+        {"an action moved one place ahead", false,
+         [](MenuManager& m) {
+             Ref<IContributionItem> b = m.getItems()[1];
+             m.remove(b);
+             m.insert(0, b);
+         },
+         "b a c "},
+        {"a sub-menu moved in front of an action", true,
+         [](MenuManager& m) {
+             Ref<IContributionItem> sub = m.getItems()[3];
+             m.remove(sub);
+             m.insert(1, sub);
+         },
+         "a More b c "},
+        {"two items that trade places", true,
+         [](MenuManager& m) {
+             Ref<IContributionItem> a = m.getItems()[0], c = m.getItems()[2];
+             m.remove(a);
+             m.remove(c);
+             m.insert(0, c);
+             m.add(a);
+         },
+         "c b More a "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = make<MenuManager>();
+        manager->add(action("a"));
+        manager->add(action("b"));
+        manager->add(action("c"));
+        auto sub = make<MenuManager>(std::string("More"), nullptr, std::string("more"));
+        sub->add(action("inner"));
+        if (c.withSubMenu) manager->add(sub);
+        Ref<Menu> popUp = manager->createContextMenu(shell.get());
+        manager->update(false);
+        c.move(*manager);
+        auto texts = [&] {
+            std::string s;
+            for (const auto& item : popUp->getItems()) s += item->getText() + " ";
+            return s;
+        };
+        manager->update(false);
+        EXPECT_EQ(texts(), c.shown);
+        manager->update(false);  // clean now: the next show is the same
+        EXPECT_EQ(texts(), c.shown);
+        for (const auto& item : popUp->getItems()) {
+            Ref<IContributionItem> data = cast<IContributionItem>(item->getData());
+            ASSERT_TRUE(data);
+            EXPECT_GE(manager->indexOf(data), 0) << "every menu item shows an item of the manager";
+        }
+        if (c.withSubMenu) {
+            sub->update(false);
+            ASSERT_TRUE(sub->getMenu());
+            EXPECT_EQ(sub->getMenu()->getItemCount(), 1) << "the moved sub-menu is whole";
+        }
+        popUp->dispose();
+    }
 }
 
 TEST_F(MenuManagerTest, CascadesAndPaths) {

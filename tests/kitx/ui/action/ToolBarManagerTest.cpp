@@ -222,6 +222,31 @@ TEST_F(ToolBarManagerTest, ReconcilesToolItemsWithTheVisibleItems) {
     EXPECT_EQ(bar->getItem(0), first.get());
 }
 
+// An item taken out and put back ahead of the others stays on the bar, in
+// its new place.
+TEST_F(ToolBarManagerTest, AnItemMovedAheadOfAnotherStaysOnTheBar) {
+    auto manager = make<ToolBarManager>();
+    manager->add(action("A"));
+    manager->add(action("B"));
+    manager->add(action("C"));
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    // To the end (A B C -> B C A), then one place ahead (B C A -> C B A).
+    for (size_t from : {0u, 1u}) {
+        SCOPED_TRACE(from);
+        Ref<IContributionItem> moved = manager->getItems()[from];
+        manager->remove(moved);
+        if (from == 0)
+            manager->add(moved);
+        else
+            manager->insert(0, moved);
+        manager->update(false);
+        ASSERT_EQ(bar->getItemCount(), 3);
+        EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+        manager->update(false);  // clean now: the next update keeps it so
+        EXPECT_EQ(dataOf(bar.get()), manager->getItems());
+    }
+}
+
 // Fills one separator tool item that holds a button.
 class ControlItem : public ContributionItem {
 public:

@@ -13,6 +13,7 @@
 #include "kit/kithelper/values.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/preference/PreferenceStore.h"
+#include "support/Deadlocks.h"
 #include "support/FileLinks.h"
 
 using namespace kitx::ui::preference;
@@ -311,6 +312,42 @@ TEST(Properties, StoreWritesEachCharacterAndEachEscapeOnce) {
     p->store(out, std::string("h\tx"));
     EXPECT_EQ(out.calls,
               (std::vector<std::string>{"#", "h", "[\\t]", "x", "\n", "p", "=", "C", "[\\:]", "[\\\\]", "d", "\n"}));
+}
+
+// The streams are the caller's code and may read the table they load or
+// store: the table is not locked while they run.
+TEST(Properties, StreamsMayReadTheTableTheyLoadOrStore) {
+    auto p = make<Properties>();
+    p->put("old", "1");
+    struct Reading : kit::kithelper::InputStream {
+        Reading(Properties* p, std::string text) : table(p), bytes(std::move(text)) {}
+        int read() override {
+            seen.push_back(table->get("old").value_or("?"));
+            return at < bytes.size() ? static_cast<uint8_t>(bytes[at++]) : -1;
+        }
+        Properties* table;  // non-owning: the test holds it
+        std::string bytes;
+        size_t at = 0;
+        std::vector<std::string> seen;
+    } in(p.get(), "new=2\nold=3\n");
+    qltest::finishes("load", [&] { p->load(in); });
+    EXPECT_EQ(in.seen.front(), "1");
+    EXPECT_EQ(in.seen.back(), "1") << "the entries read are stored together once the stream is read";
+    EXPECT_EQ(p->get("new"), "2");
+    EXPECT_EQ(p->get("old"), "3");
+
+    struct Writing : CallRecorder {
+        explicit Writing(Properties* p) : table(p) {}
+        void write(int b) override {
+            CallRecorder::write(b);
+            if (b == '\n') table->put("during", "x");
+        }
+        Properties* table;  // non-owning: the test holds it
+    } out(p.get());
+    qltest::finishes("store", [&] { p->store(out, std::nullopt); });
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"n", "e", "w", "=", "2", "\n", "o", "l", "d", "=", "3", "\n"}))
+        << "what the table held when the store began";
+    EXPECT_EQ(p->get("during"), "x");
 }
 
 // A change whose event cannot be made (an empty name, with a listener to

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "kit/kithelper/ResourceBundle.h"
 #include "kit/kithelper/exceptions.h"
@@ -13,6 +15,7 @@
 #include "kitx/ui/util/Policy.h"
 #include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/util/Util.h"
+#include "support/Deadlocks.h"
 
 namespace {
 
@@ -159,6 +162,56 @@ TEST(SafeRunnable, FailuresAreLoggedThenHandledByTheRunnable) {
     }
     EXPECT_EQ(collect->seen, std::vector<std::string>(2, "An error has occurred. See error log for more details."));
     Policy::setStatusHandler(nullptr);
+}
+
+// A service replaced goes after the policy's lock: its destructor may ask the
+// policy for the service that replaced it.
+TEST(Policy, AReplacedServiceMayAskThePolicyAsItGoes) {
+    struct Log : kitx::ui::util::ILogger {
+        explicit Log(std::function<void()> d) : destroyed(std::move(d)) {}
+        ~Log() override { destroyed(); }
+        void log(const kitx::core::runtime::IStatus&) override {}
+        std::function<void()> destroyed;
+    };
+    struct Handler : Collect {
+        explicit Handler(std::function<void()> d) : destroyed(std::move(d)) {}
+        ~Handler() override { destroyed(); }
+        std::function<void()> destroyed;
+    };
+    struct Runner : kitx::ui::util::ISafeRunnableRunner {
+        explicit Runner(std::function<void()> d) : destroyed(std::move(d)) {}
+        ~Runner() override { destroyed(); }
+        void run(kitx::core::runtime::ISafeRunnable& code) override { code.run(); }
+        std::function<void()> destroyed;
+    };
+    // Held by a comparator: goes when the comparator does.
+    struct Goes {
+        explicit Goes(std::function<void()> d) : destroyed(std::move(d)) {}
+        ~Goes() { destroyed(); }
+        std::function<void()> destroyed;
+    };
+    bool asked = false;
+    Policy::setLog(make<Log>([&] { asked = Policy::getLog() != nullptr; }));
+    qltest::finishes("setLog", [] { Policy::setLog(nullptr); });
+    EXPECT_TRUE(asked);
+
+    asked = false;
+    Policy::setStatusHandler(make<Handler>([&] { asked = Policy::getStatusHandler() != nullptr; }));
+    qltest::finishes("setStatusHandler", [] { Policy::setStatusHandler(nullptr); });
+    EXPECT_TRUE(asked);
+
+    asked = false;
+    auto goes = std::make_shared<Goes>([&] { asked = Policy::getComparator()("a", "a") == 0; });
+    Policy::setComparator([goes](const std::string& a, const std::string& b) { return a.compare(b); });
+    goes = nullptr;  // the policy's comparator holds the last copy
+    qltest::finishes("setComparator", [] { Policy::setComparator(nullptr); });
+    EXPECT_TRUE(asked);
+
+    asked = false;
+    kitx::ui::util::SafeRunnable::setRunner(
+        make<Runner>([&] { asked = kitx::ui::util::SafeRunnable::getRunner() != nullptr; }));
+    qltest::finishes("setRunner", [] { kitx::ui::util::SafeRunnable::setRunner(nullptr); });
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "TextCellEditor.h"
 #include "TreeModel.h"
@@ -354,6 +355,50 @@ TEST_F(ColumnViewerTest, TabMovesBetweenEditableCellsAsTheFeaturesSay) {
         EXPECT_EQ(tab->doit, (c.feature & ColumnViewerEditor::TABBING_NONE) != 0);
         v->getTable()->dispose();
     }
+}
+
+// The search for the next cell asks the editing supports, application code
+// that may update labels meanwhile (through the viewer's shared row): the
+// search goes on in the row it started in.
+TEST_F(ColumnViewerTest, TabStaysInItsRowWhileAnEditingSupportUpdatesAnother) {
+    class Updating : public NodeEditing {
+    public:
+        using NodeEditing::NodeEditing;
+        bool canEdit(const Ref<Object>& element) override {
+            if (auto other = std::exchange(updateFirst, nullptr)) {
+                getViewer()->update(other, nullptr);
+                return false;
+            }
+            return NodeEditing::canEdit(element);
+        }
+        Ref<Object> updateFirst;  // updated, and refused, at the first question
+    };
+    auto root = parseTree("a b c");
+    Ref<TableViewer> v = makeTable(KIT::MULTI | KIT::FULL_SELECTION, 3);
+    v->setColumnViewerEditor(
+        make<TableViewerEditor>(v.get(), make<ColumnViewerEditorActivationStrategy>(v.get()),
+                                ColumnViewerEditor::TABBING_HORIZONTAL | ColumnViewerEditor::TABBING_CYCLE_IN_ROW));
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    auto editor = make<TextEditor>();
+    editor->create(v->getTable());
+    auto support = make<Updating>(v.get(), editor, 0);
+    v->getViewerColumn(0)->setEditingSupport(support);
+    v->getViewerColumn(2)->setEditingSupport(support);
+    v->editElement(root->children[0], 0);
+    ASSERT_TRUE(v->isCellEditorActive());
+    support->updateFirst = root->children[2];
+    auto tab = make<Event>();
+    tab->detail = KIT::TRAVERSE_TAB_NEXT;
+    editor->getControl()->notifyListeners(KIT::Traverse, tab);
+    EXPECT_EQ(support->updateFirst, nullptr) << "the support was asked";
+    // Column 2 refused, column 1 cannot be edited: the cycle comes back to
+    // where it began, and the editor stays.
+    Ref<ViewerCell> cell = v->getColumnViewerEditor()->getEditedCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->getElement()->toString(), "a");
+    EXPECT_EQ(cell->getColumnIndex(), 0);
+    v->getTable()->dispose();
 }
 
 // On a tree, moving past a row's end goes to the row below as the user sees

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "TreeModel.h"
 #include "kit/KITException.h"
@@ -17,10 +18,12 @@
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/CellLabelProvider.h"
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerCell.h"
 #include "kitx/ui/viewers/ViewerComparator.h"
 #include "kitx/ui/viewers/ViewerFilter.h"
 
@@ -370,6 +373,128 @@ TEST_F(ViewerCallbacks, TableViewerStaysWholeWhateverItsCallbacksDo) {
                 EXPECT_EQ(rows(v->getTable()), expected);
                 v->getControl()->dispose();
             }
+}
+
+// A label provider that, while it answers one element's text, reveals or
+// selects another element of a tree whose items are made as they are needed:
+// the items made meanwhile get their labels at once, inside this label
+// update. Each update writes its own item; nothing writes through a cell
+// that another update has moved or emptied.
+TEST_F(ViewerCallbacks, ALabelProviderThatRevealsOrSelectsStartsLabelUpdatesOfItsOwn) {
+    class Revealing : public LabelProvider {
+    public:
+        std::string getText(const Object* e) override {
+            if (e->toString() == at && act) std::exchange(act, nullptr)();
+            return "<" + e->toString() + ">";
+        }
+        std::string at;
+        std::function<void()> act;  // run once
+    };
+    // Every item with data, shown or not, and whether its text is its own.
+    std::function<std::string(const std::vector<Ref<kit::widgets::TreeItem>>&)> written =
+        [&](const std::vector<Ref<kit::widgets::TreeItem>>& items) {
+            std::string s;
+            for (auto& i : items) {
+                if (!i->getData()) continue;
+                s += i->getText() == "<" + i->getData()->toString() + ">" ? i->getText() : "wrong:" + i->getText();
+                s += " " + written(i->getItems());
+            }
+            return s;
+        };
+    struct Case {
+        const char* name;
+        std::function<void(TreeViewer*, Node*)> act;
+        const char* made;  // what written() shows afterwards
+        const char* rows;  // what rows() shows after the input was set (a refresh keeps the nodes it found collapsed)
+    };
+    const Case cases[] = {
+        {"reveal", [](TreeViewer* v, Node* root) { v->reveal(root->children[2]->children[0]); }, "<p> <q> <r> <s> ",
+         "<p> <q> <r> .<s> "},
+        {"select with reveal",
+         [](TreeViewer* v, Node* root) {
+             v->setSelection(make<StructuredSelection>(root->children[2]->children[0]), Reveal::Yes);
+         },
+         "<p> <q> <r> <s> ", nullptr},
+        {"reveal a path two levels down",
+         [](TreeViewer* v, Node* root) { v->reveal(root->children[0]->children[1]->children[0]); },
+         "<p> <a> <b> <t> <c> <q> <r> ", "<p> .<a> .<b> ..<t> .<c> <q> <r> "},
+    };
+    for (const Case& c : cases) {
+        for (bool refreshing : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (refreshing ? " during a refresh" : " while the input is set"));
+            Ref<TreeViewer> v = TreeViewer::create(shell.get(), KIT::MULTI);
+            v->getTree()->setBounds(0, 0, 200, 150);
+            v->setContentProvider(make<TreeProvider>());
+            auto labels = make<Revealing>();
+            v->setLabelProvider(labels);
+            auto root = parseTree("p(a b(t) c) q r(s)");
+            if (refreshing) v->setInput(root);
+            labels->at = "r";  // its item is made, or there, before its children
+            labels->act = [&] { c.act(v.get(), root.get()); };
+            if (refreshing)
+                v->refresh(true);
+            else
+                v->setInput(root);
+            pump(display.get());
+            EXPECT_EQ(labels->act, nullptr) << "the provider acted";
+            auto tree = v->getTree();
+            if (refreshing) {
+                EXPECT_EQ(rows(tree), "<p> <q> <r> ") << "the refresh under way keeps what it found";
+            } else {
+                EXPECT_EQ(written(tree->getItems()), c.made);
+                if (c.rows) {
+                    EXPECT_EQ(rows(tree), c.rows);
+                } else {
+                    auto selected = kit::kithelper::cast<IStructuredSelection>(v->getSelection());
+                    ASSERT_TRUE(selected);
+                    ASSERT_EQ(selected->size(), 1);
+                    EXPECT_EQ(selected->getFirstElement()->toString(), "s");
+                }
+            }
+            EXPECT_EQ(written(tree->getItems()).find("wrong"), std::string::npos) << written(tree->getItems());
+            v->getControl()->dispose();
+        }
+    }
+}
+
+// A cell provider may keep the cell it was given. The viewer's one shared
+// cell holds no row between updates: what the provider does with it then
+// does nothing and answers empty values, and the labels stay as written.
+TEST_F(ViewerCallbacks, ACellKeptAfterItsUpdateDoesNothing) {
+    class Keeping : public ColumnLabelProvider {
+    public:
+        void update(ViewerCell* cell) override {
+            ColumnLabelProvider::update(cell);
+            kept = Ref<ViewerCell>(cell);
+        }
+        Ref<ViewerCell> kept;
+    };
+    Ref<TreeViewer> v = TreeViewer::create(shell.get(), KIT::MULTI);
+    v->setContentProvider(make<TreeProvider>());
+    auto labels = make<Keeping>();
+    v->setLabelProvider(labels);
+    v->setInput(parseTree("a b"));
+    ASSERT_TRUE(labels->kept);
+    ViewerCell* cell = labels->kept.get();
+    cell->setText("late");
+    cell->setImage(nullptr);
+    cell->setBackground(nullptr);
+    cell->setForeground(nullptr);
+    cell->setFont(nullptr);
+    cell->setStyleRanges(std::nullopt);
+    EXPECT_EQ(cell->getText(), "");
+    EXPECT_EQ(cell->getImage(), nullptr);
+    EXPECT_EQ(cell->getItem(), nullptr);
+    EXPECT_EQ(cell->getControl(), nullptr);
+    EXPECT_EQ(cell->getViewerRow(), nullptr);
+    EXPECT_EQ(cell->getNeighbor(ViewerRow::BELOW, false), nullptr);
+    EXPECT_EQ(cell->getBounds().width, 0);
+    EXPECT_FALSE(cell->getTextBounds());
+    EXPECT_FALSE(cell->getStyleRanges());
+    EXPECT_FALSE(cell->isVisible());
+    EXPECT_EQ(rows(v->getTree()), "a b ");
+    v->getControl()->dispose();
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "WindowTestSupport.h"
 #include "kit/widgets/Button.h"
+#include "kit/graphics/FontData.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/resource/FontRegistry.h"
+#include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/window/SameShellProvider.h"
 #include "kitx/ui/window/WindowManager.h"
 
@@ -163,6 +169,101 @@ TEST_F(WindowTest, ModalWindowWithoutParentTakesTheActiveShell) {
     auto w = Window::construct<Modal>(nullptr);
     kit::widgets::Shell* active = display->getActiveShell();
     EXPECT_EQ(w->getParentShell(), active);
+}
+
+// Listeners on the process-wide font registry, which every window's shell
+// registers one on.
+size_t fontListeners() { return kitx::ui::resource::UIResources::getFontRegistry()->getListeners()->size(); }
+
+// A window hears of font changes while it has a shell, and its registration
+// on the process-wide registry goes with the shell however the shell goes:
+// closed, disposed by itself, or with its parent.
+TEST_F(WindowTest, TheFontListenerLivesAsLongAsTheShell) {
+    struct Hearing : TestWindow {
+        explicit Hearing(kit::widgets::Shell* parent) : TestWindow(parent) {}
+        void handleFontChange(const kitx::ui::util::PropertyChangeEvent& e) override {
+            heard.push_back(e.getProperty());
+        }
+        std::vector<std::string> heard;
+    };
+    auto fonts = kitx::ui::resource::UIResources::getFontRegistry();
+    const size_t before = fontListeners();
+    auto w = Window::construct<Hearing>(nullptr);
+    w->create();
+    EXPECT_EQ(fontListeners(), before + 1);
+    fonts->put("window-test-font", {kit::make<kit::graphics::FontData>("Arial", 9, 0)});
+    EXPECT_EQ(w->heard, std::vector<std::string>{"window-test-font"});
+    w->create();  // a second shell while the first lives: still one registration
+    EXPECT_EQ(fontListeners(), before + 1);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(fontListeners(), before);
+    fonts->put("window-test-font", {kit::make<kit::graphics::FontData>("Arial", 10, 0)});
+    EXPECT_EQ(w->heard.size(), 1u) << "a closed window hears nothing";
+
+    struct Ending {
+        const char* name;
+        std::function<void(Window*, kit::widgets::Shell* parent)> end;
+    };
+    const Ending endings[] = {
+        {"the shell disposed", [](Window* win, kit::widgets::Shell*) { win->getShell()->dispose(); }},
+        {"its parent disposed", [](Window*, kit::widgets::Shell* parent) { parent->dispose(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        for (int i = 0; i < 20; ++i) {
+            auto parent = kit::widgets::Shell::create(display.get(), 0);
+            auto window = Window::construct<Hearing>(parent.get());
+            window->open();
+            ending.end(window.get(), parent.get());
+            if (!parent->isDisposed()) parent->dispose();
+        }
+        EXPECT_EQ(fontListeners(), before) << "20 windows, no registration left";
+    }
+
+    // Made again after its shell went another way: one registration again, and it hears.
+    w->open();
+    w->getShell()->dispose();
+    w->open();
+    EXPECT_EQ(fontListeners(), before + 1);
+    fonts->put("window-test-font", {kit::make<kit::graphics::FontData>("Arial", 11, 0)});
+    EXPECT_EQ(w->heard.size(), 2u);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(fontListeners(), before);
+}
+
+// The default modal parent of a modal window: the deepest, most recently
+// made visible modal shell; hidden ones and ones that are not modal are
+// passed over, but their children are looked at.
+TEST_F(WindowTest, TheModalChildIsTheDeepestLatestVisibleModalShell) {
+    const int modal = kit::KIT::APPLICATION_MODAL | kit::KIT::DIALOG_TRIM;
+    auto open = [](kit::widgets::Shell* s) {
+        s->open();
+        return s;
+    };
+    shell->open();
+    auto first = kit::widgets::Shell::create(shell.get(), modal);
+    auto plain = kit::widgets::Shell::create(shell.get(), kit::KIT::DIALOG_TRIM);
+    auto deep = kit::widgets::Shell::create(plain.get(), modal);
+    auto deeper = kit::widgets::Shell::create(deep.get(), modal);
+    auto hidden = kit::widgets::Shell::create(deeper.get(), modal);  // never shown
+    auto later = kit::widgets::Shell::create(deep.get(), kit::KIT::DIALOG_TRIM);
+    for (auto* s : {first.get(), plain.get(), deep.get(), deeper.get(), later.get()}) open(s);
+    kit::widgets::test::pump(display.get());
+    std::vector<kit::widgets::Shell*> top{shell.get()};
+    EXPECT_EQ(Window::getModalChild(top), deeper.get())
+        << "under a shell that is not modal, past a later one that is not modal, above a hidden one";
+    deeper->setVisible(false);
+    EXPECT_EQ(Window::getModalChild(top), deep.get()) << "a hidden modal shell is passed over";
+    auto latest = kit::widgets::Shell::create(shell.get(), modal);
+    open(latest.get());
+    EXPECT_EQ(Window::getModalChild(top), latest.get()) << "the most recent of the children wins";
+    latest->setVisible(false);
+    deep->setVisible(false);
+    EXPECT_EQ(Window::getModalChild(top), first.get());
+    first->setVisible(false);
+    EXPECT_EQ(Window::getModalChild(top), nullptr);
+    EXPECT_EQ(Window::getModalChild({}), nullptr);
+    for (auto* s : {latest.get(), first.get(), plain.get()}) s->dispose();
 }
 
 }  // namespace
