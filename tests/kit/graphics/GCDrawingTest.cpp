@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
+#include <limits>
+#include <utility>
 
 #include "support/KitErrors.h"
 #include "TestDevice.h"
@@ -171,6 +174,57 @@ TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
     EXPECT_EQ(back->dashOffset, 1);
     EXPECT_EQ(back->miterLimit, 4);
     EXPECT_KIT_ERROR(gc->setLineAttributes(nullptr), KIT::ERROR_ARGUMENT_NULL);
+}
+
+// Widths and dash elements are floats; read back as ints they stop at the
+// ends of int (a not-a-number reads 0), and the pen is made with such a width.
+TEST_F(GCDrawingTest, LineWidthsAndDashesBeyondIntReadBackAtItsEnds) {
+    gc->setLineWidth(INT_MAX);
+    EXPECT_EQ(gc->getLineWidth(), INT_MAX);
+    gc->drawLine(0, 0, 4, 4);
+    EXTLOGPEN pen{};
+    ASSERT_NE(GetObjectW(gc->getGCData()->pen, sizeof pen, &pen), 0);
+    EXPECT_EQ(pen.elpWidth, static_cast<DWORD>(INT_MAX));
+    gc->setLineWidth(INT_MIN);
+    EXPECT_EQ(gc->getLineWidth(), INT_MIN);
+
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    const float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, int> widths[] = {{3e9f, INT_MAX}, {-3e9f, INT_MIN}, {INF, INT_MAX},
+                                            {-INF, INT_MIN}, {QUIET_NAN, 0},    {2.9f, 2}};
+    for (const auto& [width, expected] : widths) {
+        LineAttributes a(width, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_SOLID, {}, 0, 10);
+        gc->setLineAttributes(&a);
+        EXPECT_EQ(gc->getLineWidth(), expected) << width;
+    }
+    LineAttributes dashed(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {3e9f, INF, QUIET_NAN, 2.5f}, 0, 10);
+    gc->setLineAttributes(&dashed);
+    EXPECT_EQ(gc->getLineDash(), (std::vector<int>{INT_MAX, INT_MAX, 0, 2}));
+    gc->drawLine(0, 0, 4, 4);
+}
+
+// A custom style needs a pattern to draw with: attributes that ask for one
+// without a pattern give a solid line, also on a context already custom.
+TEST_F(GCDrawingTest, CustomStyleWithoutDashesIsSolidOnEveryContext) {
+    LineAttributes custom(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {4, 2}, 0, 10);
+    LineAttributes undashed(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {}, 0, 10);
+    for (bool alreadyCustom : {false, true}) {
+        SCOPED_TRACE(alreadyCustom ? "custom before" : "solid before");
+        if (alreadyCustom) gc->setLineAttributes(&custom);
+        EXPECT_EQ(gc->getLineStyle(), alreadyCustom ? KIT::LINE_CUSTOM : KIT::LINE_SOLID);
+        gc->setLineAttributes(&undashed);
+        EXPECT_EQ(gc->getLineStyle(), KIT::LINE_SOLID);
+        EXPECT_TRUE(gc->getLineDash().empty());
+        EXPECT_EQ(gc->getLineAttributes()->style, KIT::LINE_SOLID);
+    }
+    // The line is drawn solid.
+    paper();
+    gc->setForeground(black.get());
+    gc->setAntialias(KIT::OFF);
+    gc->drawLine(-10, 5, 40, 5);
+    int longest = 0;
+    for (int yy = 3; yy < 8; ++yy) longest = std::max(longest, 32 - count(WHITE, 0, yy, 32, 1));
+    EXPECT_EQ(longest, 32);
 }
 
 TEST_F(GCDrawingTest, ColoursAndFont) {
@@ -449,6 +503,68 @@ TEST_F(GCDrawingTest, CopyingAreas) {
     EXPECT_KIT_ERROR(gc->copyAreaToImage(icon.get(), 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     icon->dispose();
     target->dispose();
+}
+
+// A window's contents scrolled by a distance beyond int: the whole source
+// leaves, nothing wraps round to scroll the other way.
+TEST_F(GCDrawingTest, CopyingAreasOfAWindowAtTheEndsOfInt) {
+    HWND hwnd =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    const struct {
+        int srcX, srcY, destX, destY;
+    } moves[] = {{INT_MIN, 0, 0, 0}, {0, INT_MIN, 0, 0}, {-2, 0, INT_MAX, 0}, {0, 5, 0, INT_MIN}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.srcX << ", " << m.srcY << " to " << m.destX << ", " << m.destY);
+        UpdateWindow(hwnd);
+        HDC hdc = GetDC(hwnd);
+        auto data = make<GCData>();
+        data->device = device.get();
+        data->windowHandle = hwnd;
+        auto window = GC::createForDeviceContext(hdc, data);
+        window->copyArea(m.srcX, m.srcY, 50, 50, m.destX, m.destY);
+        window->dispose();
+        ReleaseDC(hwnd, hdc);
+        ValidateRect(hwnd, nullptr);
+    }
+    // A scroll that does not wrap still scrolls.
+    UpdateWindow(hwnd);
+    HDC hdc = GetDC(hwnd);
+    auto data = make<GCData>();
+    data->device = device.get();
+    data->windowHandle = hwnd;
+    auto window = GC::createForDeviceContext(hdc, data);
+    window->copyArea(0, 0, 50, 50, 10, 0);
+    window->dispose();
+    ReleaseDC(hwnd, hdc);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    DestroyWindow(hwnd);
+}
+
+// Text in a mirrored context drawn at the ends of int: the one-pixel shift
+// and the opaque box stop there.
+TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = Image::createDIB(20, 10, 32);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    SetLayout(hdc, LAYOUT_RTL);
+    auto data = make<GCData>();
+    data->device = device.get();
+    auto mirrored = GC::createForDeviceContext(hdc, data);
+    for (int x : {INT_MIN, INT_MAX - 1, INT_MAX}) {
+        for (bool transparent : {false, true}) {
+            mirrored->drawStringWithMode("ab", x, 0, transparent);
+            mirrored->drawStringWithMode("ab", 0, x, transparent);
+        }
+    }
+    mirrored->setXORMode(true);
+    mirrored->drawStringWithMode("ab", INT_MIN, 0, true);
+    mirrored->drawStringWithMode("ab", INT_MIN, 0, false);
+    mirrored->dispose();
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
 }
 
 // ---- Images --------------------------------------------------------------------------------
