@@ -16,11 +16,13 @@
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
 #include "kit/graphics/LineAttributes.h"
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Region.h"
 #include "kit/graphics/Transform.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "../../support/ImportSwap.h"
 
 using namespace kit::graphics;
 using kit::KIT;
@@ -740,6 +742,63 @@ TEST_F(GCDrawingTest, GradientBandsTile) {
         EXPECT_EQ(pixel(19, 31), BLUE);
         EXPECT_EQ(pixel(25, 10), WHITE);
     }
+}
+
+namespace {
+int blits = 0;
+kit_test::ImportSwap* bitBltSwap = nullptr;
+kit_test::ImportSwap* stretchBltSwap = nullptr;
+BOOL WINAPI countBitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+    ++blits;
+    return reinterpret_cast<decltype(&BitBlt)>(bitBltSwap->original())(dest, x, y, w, h, src, sx, sy, rop);
+}
+BOOL WINAPI countStretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                            DWORD rop) {
+    ++blits;
+    return reinterpret_cast<decltype(&StretchBlt)>(stretchBltSwap->original())(dest, x, y, w, h, src, sx, sy, sw, sh,
+                                                                              rop);
+}
+}  // namespace
+
+// The band fill on rectangles far larger than the context: the band stays
+// small and only the tiles that show are drawn.
+TEST_F(GCDrawingTest, GradientBandsOnHugeRectangles) {
+    // XOR mode takes the bands; the left end of a very long gradient is
+    // its first colour, inverted over white.
+    paper();
+    gc->setForeground(red.get());
+    gc->setBackground(blue.get());
+    gc->setXORMode(true);
+    gc->fillGradientRectangle(0, 0, INT_MAX / 2, 4, false);
+    gc->fillGradientRectangle(0, 8, 4, INT_MAX / 2, true);
+    gc->setXORMode(false);
+    EXPECT_EQ(pixel(0, 1), WHITE ^ RED);
+    EXPECT_EQ(pixel(31, 1), WHITE ^ RED);
+    EXPECT_EQ(pixel(1, 31), WHITE ^ RED);
+    EXPECT_EQ(pixel(10, 20), WHITE);
+
+    kit_test::ImportSwap bitBlt("gdi32.dll", "BitBlt", reinterpret_cast<void*>(&countBitBlt));
+    kit_test::ImportSwap stretchBlt("gdi32.dll", "StretchBlt", reinterpret_cast<void*>(&countStretchBlt));
+    ASSERT_TRUE(bitBlt.found() && stretchBlt.found());
+    bitBltSwap = &bitBlt;
+    stretchBltSwap = &stretchBlt;
+    RGB from(255, 0, 0), to(0, 0, 255);
+    for (int bits : {5, 0}) {
+        SCOPED_TRACE(bits);
+        paper();
+        blits = 0;
+        ImageData::fillGradientRectangle(gc.get(), device.get(), -100, 0, INT_MAX, 32, true, from, to, bits, bits, bits);
+        EXPECT_LE(blits, 8) << "tiles of 8 pixels over 32";
+        EXPECT_EQ(pixel(0, 0), RED);
+        EXPECT_EQ(pixel(31, 0), RED);
+        blits = 0;
+        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, -(INT_MAX - 40), 32, INT_MAX, false, from, to,
+                                         bits, bits, bits);
+        EXPECT_LE(blits, 8);
+        EXPECT_EQ(pixel(0, 31), RED);
+        EXPECT_EQ(pixel(31, 31), BLUE);
+    }
+    bitBltSwap = stretchBltSwap = nullptr;
 }
 
 // ---- The advanced mode ---------------------------------------------------------------------
