@@ -151,18 +151,20 @@ void ImageData::buildDitheredGradientChannel(int from, int to, int steps, int ba
         const int t = ramp.value() + threshold;
         return t > 0xFFFFFF ? 0xFF : static_cast<uint8_t>((t >> 16) & mask);
     };
+    // The matrix repeats every 8 pixels both ways: a band the builder is
+    // given may be thicker than the 8 pixels of the bands made here.
     auto thresholdAt = [bits](int row, int col) {
-        return static_cast<int>(static_cast<unsigned>(DITHER_MATRIX[row][col]) >> bits);
+        return static_cast<int>(static_cast<unsigned>(DITHER_MATRIX[row & 7][col & 7]) >> bits);
     };
     auto byteAt = [&](int dx, int dy) -> uint8_t& {
         return pixels[static_cast<size_t>(int64_t{dp} + int64_t{dx} * 4 + int64_t{dy} * bytesPerLine)];
     };
     if (vertical) {
         for (int dy = 0; dy < bandHeight; ++dy, ramp.step())
-            for (int dx = 0; dx < bandWidth; ++dx) byteAt(dx, dy) = channel(thresholdAt(dy & 7, dx));
+            for (int dx = 0; dx < bandWidth; ++dx) byteAt(dx, dy) = channel(thresholdAt(dy, dx));
     } else {
         for (int dx = 0; dx < bandWidth; ++dx, ramp.step())
-            for (int dy = 0; dy < bandHeight; ++dy) byteAt(dx, dy) = channel(thresholdAt(dy, dx & 7));
+            for (int dy = 0; dy < bandHeight; ++dy) byteAt(dx, dy) = channel(thresholdAt(dy, dx));
     }
 }
 

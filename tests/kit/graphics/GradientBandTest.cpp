@@ -160,3 +160,17 @@ TEST(GradientBandTest, BuildersRefuseWhatTheyCannotServe) {
     dithered(200, 200, 1, 1, 1, false, 0, 32, 12);
     EXPECT_EQ(pixels[0], 200);
 }
+
+// A band thicker than the 8 x 8 matrix given to the builder: the dither
+// pattern repeats every 8 pixels both ways.
+TEST(GradientBandTest, DitherRepeatsAcrossThickBands) {
+    constexpr int SIDE = 12, LINE = 4 * SIDE;
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        std::vector<uint8_t> pixels(LINE * SIDE, 0);
+        ImageData::buildDitheredGradientChannel(100, 100, 1, SIDE, SIDE, vertical, pixels, 0, LINE, 5);
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * LINE + 4 * x)]; };
+        for (int y = 0; y < SIDE; ++y)
+            for (int x = 0; x < SIDE; ++x) EXPECT_EQ(at(x, y), at(x & 7, y & 7)) << x << ", " << y;
+    }
+}
