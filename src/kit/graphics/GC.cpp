@@ -160,7 +160,7 @@ void GC::syncGdi(int dirty) {
     HDC hdc = handle;
     if (dirty & (FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN)) {
         auto color = static_cast<COLORREF>(d.foreground.value());
-        // A width beyond int (a float from the line attributes) stops at its end.
+        // The width is a float: INT_MAX is kept as 2^31, which stops at the end of int.
         int width = kithelper::truncateToInt(d.lineWidth);
         DWORD penStyle = PS_SOLID;
         std::vector<DWORD> dashes;

@@ -103,6 +103,43 @@ protected:
 
 int channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
+// A 20 x 10 memory device context laid out right to left, as a mirrored
+// window's is, and a context over it.
+class MirroredDC {
+public:
+    explicit MirroredDC(Device* device) : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(20, 10, 32)) {
+        old_ = SelectObject(hdc, bitmap_);
+        SetLayout(hdc, LAYOUT_RTL);
+        data = make<GCData>();
+        data->device = device;
+        gc = GC::createForDeviceContext(hdc, data);
+    }
+    ~MirroredDC() {
+        if (!gc->isDisposed()) gc->dispose();
+        SelectObject(hdc, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(hdc);
+    }
+    MirroredDC(const MirroredDC&) = delete;
+    MirroredDC& operator=(const MirroredDC&) = delete;
+
+    const HDC hdc;
+    Ref<GCData> data;
+    Ref<GC> gc;
+
+private:
+    HBITMAP bitmap_;
+    HGDIOBJ old_ = nullptr;
+};
+
+// A context over `hdc`, a device context of the window `hwnd`.
+Ref<GC> windowContext(Device* device, HWND hwnd, HDC hdc) {
+    auto data = make<GCData>();
+    data->device = device;
+    data->windowHandle = hwnd;
+    return GC::createForDeviceContext(hdc, data);
+}
+
 }  // namespace
 
 // ---- Attributes ----------------------------------------------------------------------------
@@ -520,10 +557,7 @@ TEST_F(GCDrawingTest, CopyingAreasOfAWindowAtTheEndsOfInt) {
         SCOPED_TRACE(testing::Message() << m.srcX << ", " << m.srcY << " to " << m.destX << ", " << m.destY);
         UpdateWindow(hwnd);
         HDC hdc = GetDC(hwnd);
-        auto data = make<GCData>();
-        data->device = device.get();
-        data->windowHandle = hwnd;
-        auto window = GC::createForDeviceContext(hdc, data);
+        auto window = windowContext(device.get(), hwnd, hdc);
         window->copyArea(m.srcX, m.srcY, 50, 50, m.destX, m.destY);
         window->dispose();
         ReleaseDC(hwnd, hdc);
@@ -532,10 +566,7 @@ TEST_F(GCDrawingTest, CopyingAreasOfAWindowAtTheEndsOfInt) {
     // A scroll that does not wrap still scrolls.
     UpdateWindow(hwnd);
     HDC hdc = GetDC(hwnd);
-    auto data = make<GCData>();
-    data->device = device.get();
-    data->windowHandle = hwnd;
-    auto window = GC::createForDeviceContext(hdc, data);
+    auto window = windowContext(device.get(), hwnd, hdc);
     window->copyArea(0, 0, 50, 50, 10, 0);
     window->dispose();
     ReleaseDC(hwnd, hdc);
@@ -547,13 +578,8 @@ TEST_F(GCDrawingTest, CopyingAreasOfAWindowAtTheEndsOfInt) {
 // Text in a mirrored context drawn at the ends of int: the one-pixel shift
 // and the opaque box stop there.
 TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = Image::createDIB(20, 10, 32);
-    HGDIOBJ old = SelectObject(hdc, bitmap);
-    SetLayout(hdc, LAYOUT_RTL);
-    auto data = make<GCData>();
-    data->device = device.get();
-    auto mirrored = GC::createForDeviceContext(hdc, data);
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
     for (int x : {INT_MIN, INT_MAX - 1, INT_MAX}) {
         for (bool transparent : {false, true}) {
             mirrored->drawStringWithMode("ab", x, 0, transparent);
@@ -563,10 +589,6 @@ TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
     mirrored->setXORMode(true);
     mirrored->drawStringWithMode("ab", INT_MIN, 0, true);
     mirrored->drawStringWithMode("ab", INT_MIN, 0, false);
-    mirrored->dispose();
-    SelectObject(hdc, old);
-    DeleteObject(bitmap);
-    DeleteDC(hdc);
 }
 
 // ---- Images --------------------------------------------------------------------------------
@@ -861,13 +883,10 @@ TEST_F(GCDrawingTest, TransformMovesDrawing) {
 }
 
 TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = Image::createDIB(20, 10, 32);
-    HGDIOBJ old = SelectObject(hdc, bitmap);
-    SetLayout(hdc, LAYOUT_RTL);
-    auto data = make<GCData>();
-    data->device = device.get();
-    auto mirrored = GC::createForDeviceContext(hdc, data);
+    MirroredDC dc(device.get());
+    const HDC hdc = dc.hdc;
+    GCData* data = dc.data.get();
+    GC* mirrored = dc.gc.get();
     EXPECT_NE(mirrored->getStyle() & KIT::MIRRORED, 0);
     mirrored->setAdvanced(true);
     EXPECT_EQ(GetLayout(hdc) & LAYOUT_RTL, 0u);  // GDI+ mirrors instead
@@ -888,10 +907,6 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     mirrored->setAdvanced(false);
     EXPECT_NE(GetLayout(hdc) & LAYOUT_RTL, 0u);
     t->dispose();
-    mirrored->dispose();
-    SelectObject(hdc, old);
-    DeleteObject(bitmap);
-    DeleteDC(hdc);
 }
 
 TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
