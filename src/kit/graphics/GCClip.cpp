@@ -217,8 +217,7 @@ void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
     RECT scroll{srcX, srcY, kithelper::saturatingAdd(srcX, width), kithelper::saturatingAdd(srcY, height)};
     // A distance beyond int scrolls everything out of the window all the same.
     ScrollWindowEx(hwnd, kithelper::saturatingSub(destX, srcX), kithelper::saturatingSub(destY, srcY), &scroll, clip,
-                   nullptr, nullptr,
-                   paint ? SW_INVALIDATE | SW_ERASE : 0);
+                   nullptr, nullptr, paint ? SW_INVALIDATE | SW_ERASE : 0);
 }
 
 void GC::copyAreaToImage(Image* image, int x, int y) {

@@ -118,10 +118,9 @@ void ImageData::fillGradientRectangle(GC* gc, Device* device, int x, int y, int 
     // A band longer than this adds no colour, only memory: it is made at
     // this length and stretched along the gradient.
     constexpr int MAX_BAND_LENGTH = 0x10000;
-    Ref<ImageData> band =
-        createGradientBand(vertical ? width : std::min(width, MAX_BAND_LENGTH),
-                           vertical ? std::min(height, MAX_BAND_LENGTH) : height, vertical, fromRGB, toRGB, redBits,
-                           greenBits, blueBits);
+    Ref<ImageData> band = createGradientBand(vertical ? width : std::min(width, MAX_BAND_LENGTH),
+                                             vertical ? std::min(height, MAX_BAND_LENGTH) : height, vertical, fromRGB,
+                                             toRGB, redBits, greenBits, blueBits);
     Ref<Image> image = Image::fromImageData(device, band);
     kithelper::OnExit dispose([image = image.get()] { image->dispose(); });
     const int bw = band->width, bh = band->height;

@@ -214,8 +214,8 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             constexpr int64_t SQUIGGLE_PERIOD = 4;  // twice its height of 2
             const int64_t from = start + (std::max<int64_t>(0, shownLeft - start) / SQUIGGLE_PERIOD) * SQUIGGLE_PERIOD;
             const int64_t to = std::min<int64_t>(left + w, shownRight + SQUIGGLE_PERIOD);
-            std::vector<int> p = computeSquigglePoints(static_cast<int>(from), squiggleTop, static_cast<int>(to),
-                                                       squiggleTop + 2);
+            std::vector<int> p =
+                computeSquigglePoints(static_cast<int>(from), squiggleTop, static_cast<int>(to), squiggleTop + 2);
             if (p.size() < 4) break;
             std::vector<POINT> pts(p.size() / 2);
             for (size_t k = 0; k < pts.size(); ++k) pts[k] = POINT{p[2 * k], p[2 * k + 1]};

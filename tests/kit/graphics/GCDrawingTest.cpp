@@ -230,7 +230,7 @@ TEST_F(GCDrawingTest, LineWidthsAndDashesBeyondIntReadBackAtItsEnds) {
     constexpr float INF = std::numeric_limits<float>::infinity();
     const float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
     const std::pair<float, int> widths[] = {{3e9f, INT_MAX}, {-3e9f, INT_MIN}, {INF, INT_MAX},
-                                            {-INF, INT_MIN}, {QUIET_NAN, 0},    {2.9f, 2}};
+                                            {-INF, INT_MIN}, {QUIET_NAN, 0},   {2.9f, 2}};
     for (const auto& [width, expected] : widths) {
         LineAttributes a(width, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_SOLID, {}, 0, 10);
         gc->setLineAttributes(&a);
@@ -774,11 +774,10 @@ BOOL WINAPI countBitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, i
     ++blits;
     return reinterpret_cast<decltype(&BitBlt)>(bitBltSwap->original())(dest, x, y, w, h, src, sx, sy, rop);
 }
-BOOL WINAPI countStretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                            DWORD rop) {
+BOOL WINAPI countStretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
     ++blits;
     return reinterpret_cast<decltype(&StretchBlt)>(stretchBltSwap->original())(dest, x, y, w, h, src, sx, sy, sw, sh,
-                                                                              rop);
+                                                                               rop);
 }
 }  // namespace
 
@@ -809,13 +808,14 @@ TEST_F(GCDrawingTest, GradientBandsOnHugeRectangles) {
         SCOPED_TRACE(bits);
         paper();
         blits = 0;
-        ImageData::fillGradientRectangle(gc.get(), device.get(), -100, 0, INT_MAX, 32, true, from, to, bits, bits, bits);
+        ImageData::fillGradientRectangle(gc.get(), device.get(), -100, 0, INT_MAX, 32, true, from, to, bits, bits,
+                                         bits);
         EXPECT_LE(blits, 8) << "tiles of 8 pixels over 32";
         EXPECT_EQ(pixel(0, 0), RED);
         EXPECT_EQ(pixel(31, 0), RED);
         blits = 0;
-        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, -(INT_MAX - 40), 32, INT_MAX, false, from, to,
-                                         bits, bits, bits);
+        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, -(INT_MAX - 40), 32, INT_MAX, false, from, to, bits,
+                                         bits, bits);
         EXPECT_LE(blits, 8);
         EXPECT_EQ(pixel(0, 31), RED);
         EXPECT_EQ(pixel(31, 31), BLUE);

@@ -87,9 +87,13 @@ TEST(GradientBandTest, BandsThatCannotBeImagesAreRefused) {
         bool vertical;
         int bits;
     } cases[] = {
-        {-1, 4, false, 8}, {4, -1, true, 8}, {0, 4, false, 0},  {4, 0, true, 5},
+        {-1, 4, false, 8},  // a side not positive
+        {4, -1, true, 8},  // the same
+        {0, 4, false, 0},  // an empty side
+        {4, 0, true, 5},  // the same
         {INT_MAX / 2, 4, false, 8},  // 4 bytes a pixel: past int
-        {8, INT_MAX / 2, true, 5},   {INT_MAX, 1, false, 0},  // two-tone rows padded past int
+        {8, INT_MAX / 2, true, 5},  // 32 bytes a row: past int
+        {INT_MAX, 1, false, 0},  // two-tone rows padded past int
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bits " << c.bits);

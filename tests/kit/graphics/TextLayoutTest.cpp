@@ -1213,8 +1213,10 @@ TEST_F(TextLayoutTest, SelectionExtentsPastTheLineEnds) {
             const kit::graphics::Rectangle bounds = layout->getLineBounds(line);
             const int end = bounds.x + bounds.width, mid = bounds.y + bounds.height / 2;
             const int strip = bounds.height / 3;
-            auto blueAt = [&](int xx) { return data->palette->getRGB(data->getPixel(xx, mid)).blue == 255 &&
-                                               data->palette->getRGB(data->getPixel(xx, mid)).red == 0; };
+            auto blueAt = [&](int xx) {
+                return data->palette->getRGB(data->getPixel(xx, mid)).blue == 255 &&
+                       data->palette->getRGB(data->getPixel(xx, mid)).red == 0;
+            };
             const int expected = line == 0 ? c.line0 : c.line1;
             EXPECT_EQ(blueAt(end), expected != 0);
             EXPECT_EQ(blueAt(end + strip - 1), expected != 0);
@@ -1237,8 +1239,7 @@ struct Ink {
     int rightColumn = 0;
 };
 
-Ink mirroredL(kit::graphics::Device* device, TextLayout& layout,
-                              const std::function<void(GC&)>& prepare) {
+Ink mirroredL(kit::graphics::Device* device, TextLayout& layout, const std::function<void(GC&)>& prepare) {
     constexpr int W = 80, H = 60;
     HDC hdc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
@@ -1341,8 +1342,7 @@ TEST_F(TextLayoutTest, SquigglesAreWorkedOutOnlyWhereTheyShow) {
     EXPECT_GT(squigglePoints, 0);
     EXPECT_LT(squigglePoints, 400) << "points for 200 pixels, not for the whole run";
     const int bottom = layout->getLineBounds(0).height;
-    EXPECT_GT(countPixels(*data, kit::graphics::Rectangle(0, 0, 200, bottom), [](RGB c) { return !isWhite(c); }),
-              100)
+    EXPECT_GT(countPixels(*data, kit::graphics::Rectangle(0, 0, 200, bottom), [](RGB c) { return !isWhite(c); }), 100)
         << "the squiggle shows across the image";
 }
 
