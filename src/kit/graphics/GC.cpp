@@ -11,6 +11,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/utils.h"
 
 // The stock objects, before their macros give way to the validity bits.
@@ -159,7 +160,8 @@ void GC::syncGdi(int dirty) {
     HDC hdc = handle;
     if (dirty & (FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN)) {
         auto color = static_cast<COLORREF>(d.foreground.value());
-        int width = static_cast<int>(d.lineWidth);
+        // The width is a float: INT_MAX is kept as 2^31, which stops at the end of int.
+        int width = kithelper::truncateToInt(d.lineWidth);
         DWORD penStyle = PS_SOLID;
         std::vector<DWORD> dashes;
         switch (d.lineStyle) {
@@ -171,7 +173,7 @@ void GC::syncGdi(int dirty) {
         case KIT::LINE_CUSTOM:
             if (!d.lineDashes.empty()) {
                 penStyle = PS_USERSTYLE;
-                for (float v : d.lineDashes) dashes.push_back(static_cast<DWORD>(static_cast<int>(v)));
+                for (float v : d.lineDashes) dashes.push_back(static_cast<DWORD>(kithelper::truncateToInt(v)));
             }
             break;
         default: break;

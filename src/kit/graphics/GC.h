@@ -211,7 +211,8 @@ public:
     // The GDI+ width of one space in `font`.
     float measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format);
 
-    // ---- Inner drawing steps (no checks of their own) ---------------------------------
+    // ---- Inner drawing steps (no argument checks of their own) -------------------------
+    // Each raises error 44 on a disposed context.
     void drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y,
                                 int width, int height, int arcWidth, int arcHeight);
     void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y,

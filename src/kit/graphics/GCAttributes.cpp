@@ -1,7 +1,6 @@
 // Graphics context: colours, font, line attributes, XOR mode and fill rule;
 // the switch to the advanced (GDI+) mode and the settings that exist only
 // there (quality, alpha, patterns, transform).
-#include <cmath>
 
 #include "kit/KIT.h"
 #include "kit/KITException.h"
@@ -15,6 +14,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace {
 const int EMPTY_BRUSH = NULL_BRUSH;
@@ -107,8 +107,7 @@ void GC::setLineWidth(int lineWidth) {
 
 int GC::getLineWidth() {
     checkNotDisposed();
-    float w = data->lineWidth;
-    return std::isnan(w) ? 0 : static_cast<int>(w);
+    return kithelper::truncateToInt(data->lineWidth);
 }
 
 void GC::setLineStyle(int lineStyle) {
@@ -179,7 +178,7 @@ void GC::setLineDash(const std::vector<int>* dashes) {
 std::vector<int> GC::getLineDash() {
     checkNotDisposed();
     std::vector<int> out;
-    for (float v : data->lineDashes) out.push_back(static_cast<int>(v));
+    for (float v : data->lineDashes) out.push_back(kithelper::truncateToInt(v));
     return out;
 }
 
@@ -191,11 +190,11 @@ void GC::setLineAttributes(LineAttributes* attributes) {
     int mask = 0;
     if (floatDiffers(a.width, d.lineWidth)) mask |= LINE_WIDTH | DRAW_OFFSET;
     int style = a.style;
-    if (style != d.lineStyle) {
-        mask |= LINE_STYLE;
-        if (!validLineStyle(style)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        if (style == KIT::LINE_CUSTOM && a.dash.empty()) style = KIT::LINE_SOLID;
-    }
+    if (!validLineStyle(style)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A custom style needs a pattern to draw with, also on a context that
+    // is custom already (whose pattern these attributes take away).
+    if (style == KIT::LINE_CUSTOM && a.dash.empty()) style = KIT::LINE_SOLID;
+    if (style != d.lineStyle) mask |= LINE_STYLE;
     if (a.join != d.lineJoin) {
         mask |= LINE_JOIN;
         if (!validCapOrJoin(a.join)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -504,6 +503,7 @@ Ref<Pattern> GC::getBackgroundPattern() {
 }
 
 internal::gdip::GpBrush* GC::getForegroundBrush() {
+    checkNotDisposed();
     const GCData& d = *data;
     return d.foregroundPattern ? d.foregroundPattern->handle : d.gdipForegroundBrush.get();
 }

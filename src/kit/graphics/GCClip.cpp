@@ -57,6 +57,7 @@ POINT windowOrigin(HDC hdc) {
 }  // namespace
 
 void GC::setClippingHandle(HRGN hRgn) {
+    checkNotDisposed();
     if (auto* graphics = data->gdipGraphics.get()) {
         if (hRgn)
             Gdip::SetClipHrgn(graphics, hRgn, COMBINE_REPLACE);
@@ -214,8 +215,9 @@ void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
         clip = &clipRect;
     }
     RECT scroll{srcX, srcY, kithelper::saturatingAdd(srcX, width), kithelper::saturatingAdd(srcY, height)};
-    ScrollWindowEx(hwnd, destX - srcX, destY - srcY, &scroll, clip, nullptr, nullptr,
-                   paint ? SW_INVALIDATE | SW_ERASE : 0);
+    // A distance beyond int scrolls everything out of the window all the same.
+    ScrollWindowEx(hwnd, kithelper::saturatingSub(destX, srcX), kithelper::saturatingSub(destY, srcY), &scroll, clip,
+                   nullptr, nullptr, paint ? SW_INVALIDATE | SW_ERASE : 0);
 }
 
 void GC::copyAreaToImage(Image* image, int x, int y) {

@@ -271,6 +271,7 @@ bool hasCorners(int arcWidth, int arcHeight) { return arcWidth != 0 && arcHeight
 
 void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y,
                                 int width, int height, int arcWidth, int arcHeight) {
+    checkNotDisposed();
     StrokeOffset offset(*data);
     if (!hasCorners(arcWidth, arcHeight)) {
         Gdip::DrawRectangleI(graphics, data->gdipPen.get(), x, y, width, height);
@@ -283,6 +284,7 @@ void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::
 
 void GC::fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y,
                                 int width, int height, int arcWidth, int arcHeight) {
+    checkNotDisposed();
     if (!hasCorners(arcWidth, arcHeight)) {
         Gdip::FillRectangleI(graphics, data->gdipBrush, x, y, width, height);
         return;

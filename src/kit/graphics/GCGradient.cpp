@@ -2,6 +2,10 @@
 // to the background colour. In order of preference: a GDI+ gradient brush
 // (advanced mode), the system's GradientFill, or band images tiled over the
 // rectangle (printers, XOR mode, a failed GradientFill).
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
@@ -80,24 +84,78 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
     ImageData::fillGradientRectangle(this, dev.get(), x, y, width, height, vertical, from, to, bits, bits, bits);
 }
 
+namespace {
+
+// The part of a band `length` pixels long, stretched over `extent` pixels
+// from `start`, that reaches into [shownFrom, shownTo): its first pixel and
+// count, and where they go. A lone pixel goes over just the part that shows.
+// A band far longer on the screen than the context asks the system for no
+// stretch larger than the context.
+struct BandSpan {
+    int src = 0;
+    int srcLength = 0;
+    int dest = 0;
+    int destLength = 0;
+};
+
+std::optional<BandSpan> shownSpan(int64_t start, int64_t extent, int length, int64_t shownFrom, int64_t shownTo) {
+    const int64_t from = std::max(start, shownFrom), to = std::min(start + extent, shownTo);
+    if (from >= to || length < 1) return std::nullopt;
+    // Band pixel i covers start + i * extent / length up to the next one's.
+    const int64_t first = (from - start) * length / extent;
+    const int64_t last = ((to - start) * length + extent - 1) / extent;
+    auto edge = [&](int64_t i) { return start + i * extent / length; };
+    const int64_t destFrom = last - first == 1 ? from : edge(first);
+    const int64_t destTo = last - first == 1 ? to : edge(last);
+    return BandSpan{static_cast<int>(first), static_cast<int>(last - first), kithelper::clampToInt(destFrom),
+                    kithelper::clampToInt(destTo - destFrom)};
+}
+
+}  // namespace
+
 void ImageData::fillGradientRectangle(GC* gc, Device* device, int x, int y, int width, int height, bool vertical,
                                       const RGB& fromRGB, const RGB& toRGB, int redBits, int greenBits, int blueBits) {
-    Ref<ImageData> band = createGradientBand(width, height, vertical, fromRGB, toRGB, redBits, greenBits, blueBits);
+    // A band longer than this adds no colour, only memory: it is made at
+    // this length and stretched along the gradient.
+    constexpr int MAX_BAND_LENGTH = 0x10000;
+    Ref<ImageData> band = createGradientBand(vertical ? width : std::min(width, MAX_BAND_LENGTH),
+                                             vertical ? std::min(height, MAX_BAND_LENGTH) : height, vertical, fromRGB,
+                                             toRGB, redBits, greenBits, blueBits);
     Ref<Image> image = Image::fromImageData(device, band);
     kithelper::OnExit dispose([image = image.get()] { image->dispose(); });
-    int bw = band->width, bh = band->height;
+    const int bw = band->width, bh = band->height;
+    // Only what reaches into the clip is drawn, along the gradient and
+    // across it, so a rectangle far larger than the context costs what the
+    // context shows.
+    const Rectangle clip = gc->getClipping();
+    const int64_t clipX = clip.x, clipY = clip.y;
+    // One draw of a part of the band onto the context, as (along, across).
+    auto draw = [&](const BandSpan& along, const BandSpan& across) {
+        if (vertical)
+            gc->drawImageScaled(image.get(), across.src, along.src, across.srcLength, along.srcLength, across.dest,
+                                along.dest, across.destLength, along.destLength);
+        else
+            gc->drawImageScaled(image.get(), along.src, across.src, along.srcLength, across.srcLength, along.dest,
+                                across.dest, along.destLength, across.destLength);
+    };
+    const auto along = vertical ? shownSpan(y, height, bh, clipY, clipY + clip.height)
+                                : shownSpan(x, width, bw, clipX, clipX + clip.width);
+    if (!along) return;
+    const int64_t acrossStart = vertical ? x : y, acrossExtent = vertical ? width : height;
+    const int64_t shownFrom = vertical ? clipX : clipY;
+    const int64_t shownTo = shownFrom + (vertical ? clip.width : clip.height);
     if (bw == 1 || bh == 1) {
-        gc->drawImageScaled(image.get(), 0, 0, bw, bh, x, y, width, height);
-    } else if (vertical) {
-        for (int dx = 0; dx < width; dx += bw) {
-            int w = std::min(width - dx, bw);
-            gc->drawImageScaled(image.get(), 0, 0, w, bh, x + dx, y, w, bh);
-        }
-    } else {
-        for (int dy = 0; dy < height; dy += bh) {
-            int h = std::min(height - dy, bh);
-            gc->drawImageScaled(image.get(), 0, 0, bw, h, x, y + dy, bw, h);
-        }
+        // One draw, the band stretched over the whole rectangle.
+        if (auto across = shownSpan(acrossStart, acrossExtent, vertical ? bw : bh, shownFrom, shownTo))
+            draw(*along, *across);
+        return;
+    }
+    // Tiles across the gradient.
+    const int tile = vertical ? bw : bh;
+    for (int64_t d = std::max<int64_t>(0, (shownFrom - acrossStart) / tile * tile);
+         d < acrossExtent && acrossStart + d < shownTo; d += tile) {
+        const int size = static_cast<int>(std::min<int64_t>(acrossExtent - d, tile));
+        draw(*along, BandSpan{0, size, static_cast<int>(acrossStart + d), size});
     }
 }
 

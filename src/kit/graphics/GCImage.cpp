@@ -442,6 +442,7 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing, c
 }
 
 void GC::drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing, bool offscreen) {
+    checkNotDisposed();
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;
@@ -494,6 +495,7 @@ void GC::drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const Image
 }
 
 void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& drawing) {
+    checkNotDisposed();
     const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
     const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
     const bool simple = drawing.simple;

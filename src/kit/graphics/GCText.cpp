@@ -10,6 +10,7 @@
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -58,6 +59,7 @@ GpRectF measure(GpGraphics* graphics, const std::wstring& text, GpFont* font, Gp
 }  // namespace
 
 float GC::measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format) {
+    checkNotDisposed();
     return measure(data->gdipGraphics.get(), L" ", font, format).Width;
 }
 
@@ -149,11 +151,11 @@ void GC::drawStringWithMode(const std::string& string, int x, int y, bool isTran
         if (!isTransparent) {
             GetTextExtentPoint32W(hdc, buffer.data(), length, &size);
             measured = true;
-            rect = {x, y, x + size.cx, y + size.cy};
+            rect = {x, y, kithelper::saturatingAdd(x, size.cx), kithelper::saturatingAdd(y, size.cy)};
             clip = &rect;
             options = ETO_CLIPPED;
         }
-        x -= 1;
+        x = kithelper::saturatingSub(x, 1);
     }
     if (rop2 != R2_XORPEN) {
         ExtTextOutW(hdc, x, y, options, clip, buffer.data(), static_cast<UINT>(length), nullptr);

@@ -7,10 +7,10 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/TextLayout.h"
-#include "kit/internal/Compatibility.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::graphics {
 
@@ -44,16 +44,8 @@ internal::gdip::ARGB argb(int alpha, COLORREF c) {
            GetBValue(c);
 }
 
-// A clip rectangle for GDI+: the graphics' clip intersected with it, the
-// state restored when this goes.
-// A one-pixel GDI+ pen of one colour, with the brush it is made from.
-struct SolidGdipPen {
-    explicit SolidGdipPen(uint32_t argb)
-        : brush(Gdip::CreateSolidFill(argb)), pen(Gdip::CreatePen2(brush.get(), 1.0f)) {}
-    UniqueGdipBrush brush;
-    UniqueGdipPen pen;
-};
-
+// A clip rectangle for GDI+: the graphics' clip combined with it (by
+// `mode`), the state restored when this goes.
 class GdipClip {
 public:
     GdipClip(GpGraphics* graphics, const RECT& r, int mode) : graphics_(graphics) {
@@ -130,23 +122,27 @@ struct TextLayout::DrawLine {
     int underlinePos;
 };
 
+// In 64 bits: the height, the span and the points of caller values may lie
+// beyond int. An array whose length int cannot hold is empty, as one whose
+// length is negative; a point beyond int stops at its end.
 std::vector<int> TextLayout::computeSquigglePoints(int left, int top, int right, int bottom) {
-    const int height = bottom - top;
-    const int period = 2 * height;
+    const int64_t period = 2 * (int64_t{bottom} - top);
     if (period <= 0) return {};
-    int peaks = internal::Compatibility::ceil(right - left, period);
-    if (peaks == 0 && right - left > 2) peaks = 1;
-    const int length = 4 * peaks + 2;
-    if (length < 0) return {};
+    const int64_t span = int64_t{right} - left;
+    int64_t peaks = span >= 0 ? (span + period - 1) / period : -(-span / period);
+    if (peaks == 0 && span > 2) peaks = 1;
+    const int64_t length = 4 * peaks + 2;
+    if (length < 0 || length > INT_MAX) return {};
     std::vector<int> points(static_cast<size_t>(length));
-    for (int i = 0; i < peaks; ++i) {
+    for (int64_t i = 0; i < peaks; ++i) {
         const size_t k = static_cast<size_t>(i) * 4;
-        points[k] = left + period * i;
+        const int64_t x = left + period * i;
+        points[k] = kithelper::clampToInt(x);
         points[k + 1] = bottom;
-        points[k + 2] = points[k] + period / 2;
+        points[k + 2] = kithelper::clampToInt(x + period / 2);
         points[k + 3] = top;
     }
-    points[static_cast<size_t>(length) - 2] = left + period * peaks;
+    points[static_cast<size_t>(length) - 2] = kithelper::clampToInt(left + period * peaks);
     points[static_cast<size_t>(length) - 1] = bottom;
     return points;
 }
@@ -208,11 +204,21 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             while (first > 0 && line[first - 1]->style && line[first - 1]->style->hasSameUnderline(run.style.get()))
                 --first;
             const int start = x + line[first]->x;
-            std::vector<int> p = computeSquigglePoints(start, squiggleTop, left + w, squiggleTop + 2);
+            RECT band{left, squiggleTop, left + w + 1, squiggleTop + 3};
+            // Only the part of the zig-zag that shows is worked out, from the
+            // last whole period before it, so a run far wider than the
+            // context costs what the context shows.
+            const int64_t shownLeft = std::max<int64_t>(band.left, st.clip.x);
+            const int64_t shownRight = std::min<int64_t>(band.right, int64_t{st.clip.x} + st.clip.width);
+            if (shownLeft >= shownRight) break;
+            constexpr int64_t SQUIGGLE_PERIOD = 4;  // twice its height of 2
+            const int64_t from = start + (std::max<int64_t>(0, shownLeft - start) / SQUIGGLE_PERIOD) * SQUIGGLE_PERIOD;
+            const int64_t to = std::min<int64_t>(left + w, shownRight + SQUIGGLE_PERIOD);
+            std::vector<int> p =
+                computeSquigglePoints(static_cast<int>(from), squiggleTop, static_cast<int>(to), squiggleTop + 2);
             if (p.size() < 4) break;
             std::vector<POINT> pts(p.size() / 2);
             for (size_t k = 0; k < pts.size(); ++k) pts[k] = POINT{p[2 * k], p[2 * k + 1]};
-            RECT band{left, squiggleTop, left + w + 1, squiggleTop + 3};
             if (st.gdip) {
                 // A given clip already holds the graphics to the selection.
                 std::optional<GdipClip> clipBand;
@@ -304,17 +310,27 @@ void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, C
         c = static_cast<COLORREF>(style.foreground->handle);
     else if (fullSelected && !carrying)
         c = selectionColor;
+    // In GDI+ a border without a colour of its own takes the brush the
+    // glyphs were filled with: the foreground pattern, when there is one.
+    GpBrush* givenBrush = nullptr;
+    if (st.gdip && !style.borderColor && !style.foreground)
+        givenBrush = fullSelected ? st.selectionForegroundBrushGdip.get() : st.foregroundBrush;
     const int penStyle = style.borderStyle == KIT::BORDER_DASH  ? PS_DASH
                          : style.borderStyle == KIT::BORDER_DOT ? PS_DOT
                                                                 : PS_SOLID;
-    auto drawOnce = [&](COLORREF col) {
+    auto drawOnce = [&](COLORREF col, GpBrush* brush) {
         if (st.gdip) {
-            SolidGdipPen pen(argb(st.alpha, col));
-            Gdip::SetPenDashStyle(pen.pen.get(), penStyle == PS_DASH  ? GDIP_DASH_DASH
-                                                 : penStyle == PS_DOT ? GDIP_DASH_DOT
-                                                                      : GDIP_DASH_SOLID);
+            UniqueGdipBrush solid;
+            if (!brush) {
+                solid.reset(Gdip::CreateSolidFill(argb(st.alpha, col)));
+                brush = solid.get();
+            }
+            UniqueGdipPen pen(Gdip::CreatePen2(brush, 1.0f));
+            Gdip::SetPenDashStyle(pen.get(), penStyle == PS_DASH  ? GDIP_DASH_DASH
+                                             : penStyle == PS_DOT ? GDIP_DASH_DOT
+                                                                  : GDIP_DASH_SOLID);
             Gdip::TranslateWorldTransform(st.graphics, 0.5f, 0.5f, GDIP_MATRIX_PREPEND);
-            Gdip::DrawRectangleI(st.graphics, pen.pen.get(), x + start, lineTop, run.x + run.width - 1 - start,
+            Gdip::DrawRectangleI(st.graphics, pen.get(), x + start, lineTop, run.x + run.width - 1 - start,
                                  lineHeight - 1);
             Gdip::TranslateWorldTransform(st.graphics, -0.5f, -0.5f, GDIP_MATRIX_PREPEND);
             return;
@@ -325,24 +341,32 @@ void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, C
         internal::win32::Selection selBrush(st.hdc, GetStockObject(NULL_BRUSH));
         ::Rectangle(st.hdc, x + start, lineTop, x + run.x + run.width, lineTop + lineHeight);
     };
-    drawOnce(c);
-    if (!style.borderColor && carrying) {
-        // Part of the group is selected: that part is drawn again in the
-        // selection colour.
-        if (carried.left == -1) carried.left = 0;
-        if (carried.right == -1) carried.right = 0x7FFFF;
-        if (selectionColor != c) {
-            if (st.gdip) {
-                GdipClip limit(st.graphics, carried, GDIP_COMBINE_INTERSECT);
-                drawOnce(selectionColor);
-            } else {
-                internal::win32::SavedDC saved(st.hdc);
-                IntersectClipRect(st.hdc, carried.left, carried.top, carried.right, carried.bottom);
-                drawOnce(selectionColor);
-            }
-        }
-    }
+    const bool partlySelected = !style.borderColor && carrying;
     carrying = false;
+    if (!partlySelected) {
+        drawOnce(c, givenBrush);
+        return;
+    }
+    // Part of the group is selected: that part is drawn in the selection
+    // colour. GDI draws it over the whole border; GDI+ draws each part once,
+    // since under alpha one drawing over the other would show.
+    if (carried.left == -1) carried.left = 0;
+    if (carried.right == -1) carried.right = 0x7FFFF;
+    if (st.gdip) {
+        {
+            GdipClip outside(st.graphics, carried, GDIP_COMBINE_EXCLUDE);
+            drawOnce(c, givenBrush);
+        }
+        GdipClip inside(st.graphics, carried, GDIP_COMBINE_INTERSECT);
+        drawOnce(selectionColor, st.selectionForegroundBrushGdip.get());
+        return;
+    }
+    drawOnce(c, nullptr);
+    if (selectionColor != c) {
+        internal::win32::SavedDC saved(st.hdc);
+        IntersectClipRect(st.hdc, carried.left, carried.top, carried.right, carried.bottom);
+        drawOnce(selectionColor, nullptr);
+    }
 }
 
 void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int selectionEnd, Color* selectionForeground,
@@ -481,7 +505,8 @@ void TextLayout::drawLineEndSelection(DrawState& st, int line, const DrawLine& f
     bool extent = false;
     if (line == lines - 1 && (st.flags & KIT::LAST_LINE_SELECTION)) {
         extent = true;
-    } else if (!frame.runs.empty()) {
+    } else if (st.hasSelection && !frame.runs.empty()) {
+        // Without a selection its clamped ends (0, 0) select nothing.
         const StyleItem& end = *frame.runs.back();
         if (end.lineBreak && !end.softBreak) {
             extent = st.selectionStart <= end.start && end.start <= st.selectionEnd;
@@ -640,16 +665,21 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
                   run.glyphs.data(), run.glyphCount, run.advances.data(), justified, run.goffsets.data());
     EndPath(st.hdc);
     const int count = GetPath(st.hdc, nullptr, nullptr, 0);
-    std::vector<POINT> points(static_cast<size_t>(std::max(0, count)));
-    std::vector<BYTE> types(points.size());
-    if (count > 0) GetPath(st.hdc, points.data(), types.data(), count);
-    std::vector<internal::gdip::GpPoint> gp(points.size());
-    for (size_t k = 0; k < points.size(); ++k) {
-        gp[k] = {points[k].x, points[k].y};
-        types[k] = gdipPathPointType(types[k]);
+    // Spaces have no outline: nothing to fill, but their decorations still
+    // draw. GDI+ makes no path of no points.
+    UniqueGdipPath path;
+    if (count > 0) {
+        std::vector<POINT> points(static_cast<size_t>(count));
+        std::vector<BYTE> types(points.size());
+        GetPath(st.hdc, points.data(), types.data(), count);
+        std::vector<internal::gdip::GpPoint> gp(points.size());
+        for (size_t k = 0; k < points.size(); ++k) {
+            gp[k] = {points[k].x, points[k].y};
+            types[k] = gdipPathPointType(types[k]);
+        }
+        path.reset(Gdip::CreatePath2I(gp.data(), types.data(), count, 0));
+        if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     }
-    UniqueGdipPath path(Gdip::CreatePath2I(gp.data(), types.data(), count > 0 ? count : 0, 0));
-    if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     UniqueGdipBrush runBrush;
     GpBrush* brush = paint.fullSelected ? st.selectionForegroundBrushGdip.get() : nullptr;
     if (!brush && run.style && run.style->foreground) {
@@ -658,6 +688,7 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
     }
     if (!brush) brush = st.foregroundBrush;
     auto fillGlyphs = [&](GpBrush* b) {
+        if (!path) return;
         const int smoothing = Gdip::GetSmoothingMode(st.graphics);
         const int hint = Gdip::GetTextRenderingHint(st.graphics);
         // Text hinted to whole pixels is filled without anti-aliasing.

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
+#include <limits>
+#include <utility>
 
 #include "support/KitErrors.h"
 #include "TestDevice.h"
@@ -13,11 +16,13 @@
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
 #include "kit/graphics/LineAttributes.h"
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Region.h"
 #include "kit/graphics/Transform.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "../../support/ImportSwap.h"
 
 using namespace kit::graphics;
 using kit::KIT;
@@ -98,6 +103,43 @@ protected:
 
 int channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
+// A 20 x 10 memory device context laid out right to left, as a mirrored
+// window's is, and a context over it.
+class MirroredDC {
+public:
+    explicit MirroredDC(Device* device) : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(20, 10, 32)) {
+        old_ = SelectObject(hdc, bitmap_);
+        SetLayout(hdc, LAYOUT_RTL);
+        data = make<GCData>();
+        data->device = device;
+        gc = GC::createForDeviceContext(hdc, data);
+    }
+    ~MirroredDC() {
+        if (!gc->isDisposed()) gc->dispose();
+        SelectObject(hdc, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(hdc);
+    }
+    MirroredDC(const MirroredDC&) = delete;
+    MirroredDC& operator=(const MirroredDC&) = delete;
+
+    const HDC hdc;
+    Ref<GCData> data;
+    Ref<GC> gc;
+
+private:
+    HBITMAP bitmap_;
+    HGDIOBJ old_ = nullptr;
+};
+
+// A context over `hdc`, a device context of the window `hwnd`.
+Ref<GC> windowContext(Device* device, HWND hwnd, HDC hdc) {
+    auto data = make<GCData>();
+    data->device = device;
+    data->windowHandle = hwnd;
+    return GC::createForDeviceContext(hdc, data);
+}
+
 }  // namespace
 
 // ---- Attributes ----------------------------------------------------------------------------
@@ -171,6 +213,57 @@ TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
     EXPECT_EQ(back->dashOffset, 1);
     EXPECT_EQ(back->miterLimit, 4);
     EXPECT_KIT_ERROR(gc->setLineAttributes(nullptr), KIT::ERROR_ARGUMENT_NULL);
+}
+
+// Widths and dash elements are floats; read back as ints they stop at the
+// ends of int (a not-a-number reads 0), and the pen is made with such a width.
+TEST_F(GCDrawingTest, LineWidthsAndDashesBeyondIntReadBackAtItsEnds) {
+    gc->setLineWidth(INT_MAX);
+    EXPECT_EQ(gc->getLineWidth(), INT_MAX);
+    gc->drawLine(0, 0, 4, 4);
+    EXTLOGPEN pen{};
+    ASSERT_NE(GetObjectW(gc->getGCData()->pen, sizeof pen, &pen), 0);
+    EXPECT_EQ(pen.elpWidth, static_cast<DWORD>(INT_MAX));
+    gc->setLineWidth(INT_MIN);
+    EXPECT_EQ(gc->getLineWidth(), INT_MIN);
+
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    const float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, int> widths[] = {{3e9f, INT_MAX}, {-3e9f, INT_MIN}, {INF, INT_MAX},
+                                            {-INF, INT_MIN}, {QUIET_NAN, 0},   {2.9f, 2}};
+    for (const auto& [width, expected] : widths) {
+        LineAttributes a(width, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_SOLID, {}, 0, 10);
+        gc->setLineAttributes(&a);
+        EXPECT_EQ(gc->getLineWidth(), expected) << width;
+    }
+    LineAttributes dashed(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {3e9f, INF, QUIET_NAN, 2.5f}, 0, 10);
+    gc->setLineAttributes(&dashed);
+    EXPECT_EQ(gc->getLineDash(), (std::vector<int>{INT_MAX, INT_MAX, 0, 2}));
+    gc->drawLine(0, 0, 4, 4);
+}
+
+// A custom style needs a pattern to draw with: attributes that ask for one
+// without a pattern give a solid line, also on a context already custom.
+TEST_F(GCDrawingTest, CustomStyleWithoutDashesIsSolidOnEveryContext) {
+    LineAttributes custom(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {4, 2}, 0, 10);
+    LineAttributes undashed(1, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {}, 0, 10);
+    for (bool alreadyCustom : {false, true}) {
+        SCOPED_TRACE(alreadyCustom ? "custom before" : "solid before");
+        if (alreadyCustom) gc->setLineAttributes(&custom);
+        EXPECT_EQ(gc->getLineStyle(), alreadyCustom ? KIT::LINE_CUSTOM : KIT::LINE_SOLID);
+        gc->setLineAttributes(&undashed);
+        EXPECT_EQ(gc->getLineStyle(), KIT::LINE_SOLID);
+        EXPECT_TRUE(gc->getLineDash().empty());
+        EXPECT_EQ(gc->getLineAttributes()->style, KIT::LINE_SOLID);
+    }
+    // The line is drawn solid.
+    paper();
+    gc->setForeground(black.get());
+    gc->setAntialias(KIT::OFF);
+    gc->drawLine(-10, 5, 40, 5);
+    int longest = 0;
+    for (int yy = 3; yy < 8; ++yy) longest = std::max(longest, 32 - count(WHITE, 0, yy, 32, 1));
+    EXPECT_EQ(longest, 32);
 }
 
 TEST_F(GCDrawingTest, ColoursAndFont) {
@@ -451,6 +544,53 @@ TEST_F(GCDrawingTest, CopyingAreas) {
     target->dispose();
 }
 
+// A window's contents scrolled by a distance beyond int: the whole source
+// leaves, nothing wraps round to scroll the other way.
+TEST_F(GCDrawingTest, CopyingAreasOfAWindowAtTheEndsOfInt) {
+    HWND hwnd =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    const struct {
+        int srcX, srcY, destX, destY;
+    } moves[] = {{INT_MIN, 0, 0, 0}, {0, INT_MIN, 0, 0}, {-2, 0, INT_MAX, 0}, {0, 5, 0, INT_MIN}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.srcX << ", " << m.srcY << " to " << m.destX << ", " << m.destY);
+        UpdateWindow(hwnd);
+        HDC hdc = GetDC(hwnd);
+        auto window = windowContext(device.get(), hwnd, hdc);
+        window->copyArea(m.srcX, m.srcY, 50, 50, m.destX, m.destY);
+        window->dispose();
+        ReleaseDC(hwnd, hdc);
+        ValidateRect(hwnd, nullptr);
+    }
+    // A scroll that does not wrap still scrolls.
+    UpdateWindow(hwnd);
+    HDC hdc = GetDC(hwnd);
+    auto window = windowContext(device.get(), hwnd, hdc);
+    window->copyArea(0, 0, 50, 50, 10, 0);
+    window->dispose();
+    ReleaseDC(hwnd, hdc);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    DestroyWindow(hwnd);
+}
+
+// Text in a mirrored context drawn at the ends of int: the one-pixel shift
+// and the opaque box stop there.
+TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
+    for (int x : {INT_MIN, INT_MAX - 1, INT_MAX}) {
+        for (bool transparent : {false, true}) {
+            mirrored->drawStringWithMode("ab", x, 0, transparent);
+            mirrored->drawStringWithMode("ab", 0, x, transparent);
+        }
+    }
+    mirrored->setXORMode(true);
+    mirrored->drawStringWithMode("ab", INT_MIN, 0, true);
+    mirrored->drawStringWithMode("ab", INT_MIN, 0, false);
+}
+
 // ---- Images --------------------------------------------------------------------------------
 
 TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
@@ -626,6 +766,63 @@ TEST_F(GCDrawingTest, GradientBandsTile) {
     }
 }
 
+namespace {
+int blits = 0;
+kit_test::ImportSwap* bitBltSwap = nullptr;
+kit_test::ImportSwap* stretchBltSwap = nullptr;
+BOOL WINAPI countBitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+    ++blits;
+    return reinterpret_cast<decltype(&BitBlt)>(bitBltSwap->original())(dest, x, y, w, h, src, sx, sy, rop);
+}
+BOOL WINAPI countStretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+    ++blits;
+    return reinterpret_cast<decltype(&StretchBlt)>(stretchBltSwap->original())(dest, x, y, w, h, src, sx, sy, sw, sh,
+                                                                               rop);
+}
+}  // namespace
+
+// The band fill on rectangles far larger than the context: the band stays
+// small and only the tiles that show are drawn.
+TEST_F(GCDrawingTest, GradientBandsOnHugeRectangles) {
+    // XOR mode takes the bands; the left end of a very long gradient is
+    // its first colour, inverted over white.
+    paper();
+    gc->setForeground(red.get());
+    gc->setBackground(blue.get());
+    gc->setXORMode(true);
+    gc->fillGradientRectangle(0, 0, INT_MAX / 2, 4, false);
+    gc->fillGradientRectangle(0, 8, 4, INT_MAX / 2, true);
+    gc->setXORMode(false);
+    EXPECT_EQ(pixel(0, 1), WHITE ^ RED);
+    EXPECT_EQ(pixel(31, 1), WHITE ^ RED);
+    EXPECT_EQ(pixel(1, 31), WHITE ^ RED);
+    EXPECT_EQ(pixel(10, 20), WHITE);
+
+    kit_test::ImportSwap bitBlt("gdi32.dll", "BitBlt", reinterpret_cast<void*>(&countBitBlt));
+    kit_test::ImportSwap stretchBlt("gdi32.dll", "StretchBlt", reinterpret_cast<void*>(&countStretchBlt));
+    ASSERT_TRUE(bitBlt.found() && stretchBlt.found());
+    bitBltSwap = &bitBlt;
+    stretchBltSwap = &stretchBlt;
+    RGB from(255, 0, 0), to(0, 0, 255);
+    for (int bits : {5, 0}) {
+        SCOPED_TRACE(bits);
+        paper();
+        blits = 0;
+        ImageData::fillGradientRectangle(gc.get(), device.get(), -100, 0, INT_MAX, 32, true, from, to, bits, bits,
+                                         bits);
+        EXPECT_LE(blits, 8) << "tiles of 8 pixels over 32";
+        EXPECT_EQ(pixel(0, 0), RED);
+        EXPECT_EQ(pixel(31, 0), RED);
+        blits = 0;
+        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, -(INT_MAX - 40), 32, INT_MAX, false, from, to, bits,
+                                         bits, bits);
+        EXPECT_LE(blits, 8);
+        EXPECT_EQ(pixel(0, 31), RED);
+        EXPECT_EQ(pixel(31, 31), BLUE);
+    }
+    bitBltSwap = stretchBltSwap = nullptr;
+}
+
 // ---- The advanced mode ---------------------------------------------------------------------
 
 TEST_F(GCDrawingTest, SettingsOfTheAdvancedMode) {
@@ -686,13 +883,10 @@ TEST_F(GCDrawingTest, TransformMovesDrawing) {
 }
 
 TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = Image::createDIB(20, 10, 32);
-    HGDIOBJ old = SelectObject(hdc, bitmap);
-    SetLayout(hdc, LAYOUT_RTL);
-    auto data = make<GCData>();
-    data->device = device.get();
-    auto mirrored = GC::createForDeviceContext(hdc, data);
+    MirroredDC dc(device.get());
+    const HDC hdc = dc.hdc;
+    GCData* data = dc.data.get();
+    GC* mirrored = dc.gc.get();
     EXPECT_NE(mirrored->getStyle() & KIT::MIRRORED, 0);
     mirrored->setAdvanced(true);
     EXPECT_EQ(GetLayout(hdc) & LAYOUT_RTL, 0u);  // GDI+ mirrors instead
@@ -713,10 +907,6 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     mirrored->setAdvanced(false);
     EXPECT_NE(GetLayout(hdc) & LAYOUT_RTL, 0u);
     t->dispose();
-    mirrored->dispose();
-    SelectObject(hdc, old);
-    DeleteObject(bitmap);
-    DeleteDC(hdc);
 }
 
 TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {

@@ -485,3 +485,30 @@ TEST_F(GCAdvancedTest, FaceWithoutAGdiplusFamilyFallsBack) {
     fallback.reset();
     DeleteObject(nowhere);
 }
+
+// The operations that take native handles (the clip region, a GDI+ font and
+// format, GDI+ objects, bitmaps and device contexts) check the context as
+// every other does: a disposed one raises "Graphic is disposed".
+TEST_F(GCTest, OperationsWithNativeArgumentsRefuseADisposedContext) {
+    auto gc = GC::create(image.get());
+    gc->dispose();
+    HRGN region = CreateRectRgn(0, 0, 4, 4);
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    const GC::ImageDrawing drawing{.src = {0, 0, 4, 4}, .dest = {0, 0, 4, 4}, .imageWidth = 4, .imageHeight = 4};
+    EXPECT_KIT_ERROR(gc->setClippingHandle(region), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->setClippingHandle(nullptr), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->measureSpace(nullptr, nullptr), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->getForegroundBrush(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->drawRoundRectangleGdip(nullptr, nullptr, 0, 0, 4, 4, 2, 2), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->fillRoundRectangleGdip(nullptr, nullptr, 0, 0, 4, 4, 0, 0), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->drawBitmapWithMask(bitmap, bitmap, drawing, false), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->drawBitmapClippedToMask(memory, memory, drawing), KIT::ERROR_GRAPHIC_DISPOSED);
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    EXPECT_KIT_ERROR(gc->drawBitmapAlpha(image.get(), drawing, bm), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->drawBitmapTransparentPixel(image.get(), drawing, bm), KIT::ERROR_GRAPHIC_DISPOSED);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    DeleteObject(region);
+}

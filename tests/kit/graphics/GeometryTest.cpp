@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "support/KitErrors.h"
 #include "kit/graphics/Rectangle.h"
 
@@ -45,6 +47,27 @@ TEST(Geometry, Overlap) {
     Rectangle empty(3, 3, 0, 0);
     EXPECT_TRUE(empty.intersectsRectangle(&empty));
     EXPECT_TRUE(r.intersectsRectangle(Rectangle(9, 9, 5, 5)));
+}
+
+// Containment compares differences from the left and top edges, overlap
+// compares sums, wrapping at the ends of int: near them the two forms give
+// different answers, and each test must give its own.
+TEST(Geometry, ContainmentTakesDifferencesAndOverlapTakesWrappingSums) {
+    // The right edge x + width wraps past INT_MAX; px - x does not.
+    const Rectangle nearEnd(INT_MAX - 5, INT_MAX - 5, 10, 10);
+    EXPECT_TRUE(nearEnd.contains(INT_MAX, INT_MAX));
+    EXPECT_TRUE(nearEnd.containsPoint(Point(INT_MAX - 5, INT_MAX - 1)));
+    EXPECT_FALSE(nearEnd.contains(INT_MAX - 6, INT_MAX));
+
+    // The receiver's right and bottom edges wrap to near INT_MIN, so
+    // nothing lies left of them.
+    EXPECT_FALSE(nearEnd.intersects(INT_MAX - 2, INT_MAX - 2, 1, 1));
+    EXPECT_FALSE(nearEnd.intersectsRectangle(Rectangle(INT_MAX - 2, 0, 1, INT_MAX)));
+    // The area's own right edge wraps to a negative number, left of x.
+    const Rectangle origin(0, 0, 10, 10);
+    EXPECT_FALSE(origin.intersects(5, 5, INT_MAX, 1));
+    EXPECT_FALSE(origin.intersects(5, 5, 1, INT_MAX));
+    EXPECT_TRUE(origin.intersects(-5, -5, INT_MAX, INT_MAX));
 }
 
 TEST(Geometry, IntersectionAndUnion) {

@@ -3,11 +3,13 @@
 // justification and visual order, hit testing and caret movement, drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "GraphicsTestSupport.h"
 #include "TestDevice.h"
@@ -17,6 +19,8 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/TextLayout.h"
+#include "kit/graphics/Transform.h"
+#include "kit/graphics/GlyphMetrics.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "../../support/ImportSwap.h"
 
@@ -1040,6 +1044,306 @@ TEST_F(TextLayoutTest, EveryUnderlineStyleAndStrikeoutDraws) {
         }
     }
     for (auto* c : {white.get(), black.get(), red.get()}) c->dispose();
+}
+
+namespace {
+
+// A white image of 200 x 60 to draw a layout on, read back as image data.
+class Paper {
+public:
+    explicit Paper(kit::graphics::Device* device) : image(Image::withSize(device, 200, 60)) {
+        gc = GC::create(image.get());
+        white = Color::create(device, 255, 255, 255);
+        black = Color::create(device, 0, 0, 0);
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 200, 60);
+        gc->setForeground(black.get());
+    }
+    ~Paper() {
+        if (!gc->isDisposed()) gc->dispose();
+        white->dispose();
+        black->dispose();
+        image->dispose();
+    }
+    Paper(const Paper&) = delete;
+    Paper& operator=(const Paper&) = delete;
+    // The pixels drawn; the context is done with.
+    Ref<ImageData> read() {
+        gc->dispose();
+        return image->getImageData();
+    }
+
+    Ref<Image> image;
+    Ref<GC> gc;
+    Ref<Color> white, black;
+};
+
+bool isWhite(RGB c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
+
+}  // namespace
+
+// Runs of spaces have no outline: under alpha or a foreground pattern
+// (glyphs filled as GDI+ paths) they still draw, and their decorations
+// with them.
+TEST_F(TextLayoutTest, WhitespaceRunsDrawUnderAlphaAndPatterns) {
+    for (bool pattern : {false, true}) {
+        SCOPED_TRACE(pattern ? "foreground pattern" : "alpha 128");
+        for (const char* text : {"   ", "ab "}) {
+            SCOPED_TRACE(text);
+            Paper paper(device.get());
+            Ref<OneColourPattern> green;
+            if (pattern) {
+                paper.gc->setAdvanced(true);
+                green = make<OneColourPattern>(device.get(), 0xFF00FF00u);
+                paper.gc->setForegroundPattern(green.get());
+            } else {
+                paper.gc->setAlpha(128);
+            }
+            layout->setText(text);
+            Ref<TextStyle> underlined = style();
+            underlined->underline = true;
+            layout->setStyle(underlined.get(), 2, 2);  // the last space alone
+            EXPECT_EQ(kit_test::errorCode([&] { layout->draw(paper.gc.get(), 0, 0); }), kit_test::ErrorCode{});
+            Ref<ImageData> data = paper.read();
+            if (green) green->dispose();
+            // The underline runs under the space.
+            const kit::graphics::Rectangle space = layout->getBoundsOfRange(2, 2);
+            bool row = false;
+            for (int yy = space.y; yy < space.y + space.height; ++yy)
+                row = row || countPixels(*data, kit::graphics::Rectangle(space.x, yy, space.width, 1),
+                                         [](RGB c) { return !isWhite(c); }) == space.width;
+            EXPECT_TRUE(row) << "no underline under the space";
+        }
+    }
+}
+
+// Under GDI+ a border part of whose group is selected is drawn once in the
+// run's colour outside the selection and once in the selection colour
+// inside it: never one over the other, which alpha would show.
+TEST_F(TextLayoutTest, PartlySelectedBorderUnderAlphaIsDrawnOnceInEachColour) {
+    Paper paper(device.get());
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    paper.gc->setAlpha(128);
+    paper.gc->setAntialias(KIT::OFF);
+    layout->setText("abcdefgh");
+    Ref<TextStyle> bordered = style();
+    bordered->borderStyle = KIT::BORDER_SOLID;
+    layout->setStyle(bordered.get(), 0, 7);
+    layout->drawWithSelection(paper.gc.get(), 0, 0, 2, 4, red.get(), paper.white.get());
+    Ref<ImageData> data = paper.read();
+    red->dispose();
+    const kit::graphics::Rectangle selected = layout->getBoundsOfRange(2, 4);
+    const kit::graphics::Rectangle plain = layout->getBoundsOfRange(6, 7);
+    // The border's top: the first row that is drawn over the plain letters.
+    int top = -1;
+    for (int yy = 0; yy < 4 && top < 0; ++yy)
+        if (countPixels(*data, kit::graphics::Rectangle(plain.x, yy, plain.width, 1),
+                        [](RGB c) { return !isWhite(c); }) == plain.width)
+            top = yy;
+    ASSERT_GE(top, 0) << "a border over the unselected letters";
+    const kit::graphics::Rectangle inside(selected.x + 2, top, selected.width - 4, 1);
+    EXPECT_EQ(countPixels(*data, inside, [](RGB c) { return c.red > 200 && c.green > 100 && c.green < 160; }),
+              inside.width)
+        << "half-strength red, over white only, where the selection is";
+    EXPECT_EQ(countPixels(*data, kit::graphics::Rectangle(plain.x, top, plain.width, 1),
+                          [](RGB c) { return c.red > c.green + 20; }),
+              0)
+        << "no selection colour outside it";
+}
+
+// A border without a colour of its own is drawn like the glyphs: with the
+// foreground pattern where there is one.
+TEST_F(TextLayoutTest, BorderWithoutAColourTakesTheForegroundPattern) {
+    Paper paper(device.get());
+    paper.gc->setAdvanced(true);
+    paper.gc->setAntialias(KIT::OFF);
+    Ref<OneColourPattern> green = make<OneColourPattern>(device.get(), 0xFF00FF00u);
+    paper.gc->setForegroundPattern(green.get());
+    layout->setText("MMMM");
+    Ref<TextStyle> bordered = style();
+    bordered->borderStyle = KIT::BORDER_SOLID;
+    layout->setStyle(bordered.get(), 0, 3);
+    layout->draw(paper.gc.get(), 0, 0);
+    Ref<ImageData> data = paper.read();
+    green->dispose();
+    const kit::graphics::Rectangle line = layout->getLineBounds(0);
+    // The border's left edge: the first column drawn on (the pen lies on
+    // half pixels).
+    int edge = 0;
+    while (edge < 3 && countPixels(*data, kit::graphics::Rectangle(edge, line.y, 1, line.height),
+                                   [](RGB c) { return !isWhite(c); }) == 0)
+        ++edge;
+    const kit::graphics::Rectangle leftEdge(edge, line.y + 2, 1, line.height - 4);
+    EXPECT_EQ(countPixels(*data, leftEdge, [](RGB c) { return c.green > 200 && c.red < 64 && c.blue < 64; }),
+              leftEdge.height)
+        << "the border's left edge in the pattern";
+    EXPECT_EQ(countPixels(*data, line, [](RGB c) { return c.red < 64 && c.green < 64 && c.blue < 64; }), 0)
+        << "nothing in the plain foreground colour";
+}
+
+// The strip a selection shows past a line's end: to the right edge with
+// full selection, a third of the line's height after a selected hard break
+// or on the last line with LAST_LINE_SELECTION, nothing with flags 0; and
+// without a selection only on the last line.
+TEST_F(TextLayoutTest, SelectionExtentsPastTheLineEnds) {
+    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+    struct Case {
+        const char* text;
+        int start, end, flags;
+        // Strips expected on lines 0 and 1: 0 none, 1 a third of the line's
+        // height, 2 to the right edge.
+        int line0, line1;
+    } cases[] = {
+        {"ab\ncd", 0, 2, KIT::FULL_SELECTION, 2, 0},
+        {"ab\ncd", 0, 2, KIT::LAST_LINE_SELECTION, 1, 1},
+        {"ab\ncd", 0, 2, 0, 0, 0},
+        {"ab\ncd", 0, 1, KIT::FULL_SELECTION, 0, 0},  // the break not selected
+        {"\nab", -1, -1, KIT::LAST_LINE_SELECTION, 0, 1},  // no selection: the last line only
+        {"\nab", -1, -1, KIT::LAST_LINE_SELECTION | KIT::FULL_SELECTION, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selection " << c.start << ".." << c.end << " flags " << std::hex
+                                        << c.flags);
+        Paper paper(device.get());
+        layout->setText(c.text);
+        layout->drawWithFlags(paper.gc.get(), 0, 0, c.start, c.end, paper.black.get(), blue.get(), c.flags);
+        Ref<ImageData> data = paper.read();
+        for (int line = 0; line < 2; ++line) {
+            SCOPED_TRACE(testing::Message() << "line " << line);
+            const kit::graphics::Rectangle bounds = layout->getLineBounds(line);
+            const int end = bounds.x + bounds.width, mid = bounds.y + bounds.height / 2;
+            const int strip = bounds.height / 3;
+            auto blueAt = [&](int xx) {
+                return data->palette->getRGB(data->getPixel(xx, mid)).blue == 255 &&
+                       data->palette->getRGB(data->getPixel(xx, mid)).red == 0;
+            };
+            const int expected = line == 0 ? c.line0 : c.line1;
+            EXPECT_EQ(blueAt(end), expected != 0);
+            EXPECT_EQ(blueAt(end + strip - 1), expected != 0);
+            EXPECT_EQ(blueAt(end + strip + 1), expected == 2);
+            EXPECT_EQ(blueAt(199), expected == 2);
+        }
+    }
+    blue->dispose();
+}
+
+namespace {
+
+// The ink of an "L" drawn by `layout` at x 10 of a mirrored device context
+// 80 pixels wide, after `prepare` set the context up, as the screen shows
+// it: where it starts, and how many ink pixels its leftmost and its
+// rightmost column hold.
+struct Ink {
+    int left = 0;
+    int leftColumn = 0;
+    int rightColumn = 0;
+};
+
+Ink mirroredL(kit::graphics::Device* device, TextLayout& layout, const std::function<void(GC&)>& prepare) {
+    constexpr int W = 80, H = 60;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bitmap = Image::createDIB(W, H, 32, &bits);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    std::fill(pixels, pixels + W * H, 0xFFFFFFu);
+    SetLayout(hdc, LAYOUT_RTL);
+    auto data = make<GCData>();
+    data->device = device;
+    Ref<GC> gc = GC::createForDeviceContext(hdc, data);
+    Ref<Color> black = Color::create(device, 0, 0, 0);
+    gc->setForeground(black.get());
+    prepare(*gc);
+    layout.setText("L");
+    layout.draw(gc.get(), 10, 5);
+    gc->dispose();
+    black->dispose();
+    GdiFlush();
+    auto ink = [&](int xx, int yy) { return (pixels[yy * W + xx] & 0xFF) < 128; };
+    int left = W, right = -1;
+    for (int yy = 0; yy < H; ++yy)
+        for (int xx = 0; xx < W; ++xx)
+            if (ink(xx, yy)) {
+                left = std::min(left, xx);
+                right = std::max(right, xx);
+            }
+    Ink found{left, 0, 0};
+    if (right >= left) {
+        for (int yy = 0; yy < H; ++yy) {
+            found.leftColumn += ink(left, yy);
+            found.rightColumn += ink(right, yy);
+        }
+    }
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+    return found;
+}
+
+}  // namespace
+
+// In a mirrored context the text sits mirrored (from the right) but each
+// glyph reads normally: an "L" has its stem on the left, whichever way the
+// glyphs are drawn.
+TEST_F(TextLayoutTest, MirroredContextsDrawGlyphsThatReadNormally) {
+    Ref<Font> big = Font::create(device.get(), "Tahoma", 30, 0);
+    layout->setFont(big.get());
+    Ref<Transform> moved = Transform::create(device.get(), 1, 0, 0, 1, 2, 0);
+    const std::pair<const char*, std::function<void(GC&)>> ways[] = {
+        {"GDI", [](GC&) {}},
+        {"GDI over the advanced mode", [](GC& gc) { gc.setAdvanced(true); }},
+        {"GDI+ paths under alpha", [](GC& gc) { gc.setAlpha(254); }},
+        {"GDI+ paths under a transform", [&](GC& gc) { gc.setTransform(moved.get()); }},
+    };
+    for (const auto& [name, prepare] : ways) {
+        SCOPED_TRACE(name);
+        const Ink ink = mirroredL(device.get(), *layout, prepare);
+        EXPECT_GE(ink.left, 40) << "the text placed from the right";
+        EXPECT_GT(ink.leftColumn, 10) << "the stem on the left";
+        EXPECT_LT(ink.rightColumn, ink.leftColumn / 2) << "the foot's end on the right";
+    }
+    moved->dispose();
+    big->dispose();
+}
+
+// A squiggle is worked out only where it shows: a run far wider than the
+// context gives the system as many points as the visible part needs.
+int squigglePoints = 0;
+kit_test::ImportSwap* polylineSwap = nullptr;
+BOOL WINAPI countPolyline(HDC hdc, const POINT* points, int count) {
+    squigglePoints += count;
+    return reinterpret_cast<decltype(&Polyline)>(polylineSwap->original())(hdc, points, count);
+}
+
+TEST_F(TextLayoutTest, SquigglesAreWorkedOutOnlyWhereTheyShow) {
+    EXPECT_TRUE(TextLayout::computeSquigglePoints(0, 0, INT_MAX, 1).empty()) << "4 x 2^30 + 2 points";
+    EXPECT_TRUE(TextLayout::computeSquigglePoints(INT_MIN, 0, INT_MAX, 2).empty());
+    EXPECT_EQ(TextLayout::computeSquigglePoints(INT_MAX - 7, 0, INT_MAX, 2),
+              (std::vector<int>{INT_MAX - 7, 2, INT_MAX - 5, 0, INT_MAX - 3, 2, INT_MAX - 1, 0, INT_MAX, 2}))
+        << "the last point stops at the end of int";
+    EXPECT_EQ(TextLayout::computeSquigglePoints(0, INT_MIN, 4, INT_MAX),
+              (std::vector<int>{0, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MAX}))
+        << "a period past int";
+
+    kit_test::ImportSwap swap("gdi32.dll", "Polyline", reinterpret_cast<void*>(&countPolyline));
+    ASSERT_TRUE(swap.found());
+    polylineSwap = &swap;
+    squigglePoints = 0;
+    Paper paper(device.get());
+    layout->setText("ab");
+    Ref<TextStyle> wide = style();
+    wide->metrics = make<GlyphMetrics>(10, 4, 1 << 24);
+    wide->underline = true;
+    wide->underlineStyle = KIT::UNDERLINE_SQUIGGLE;
+    layout->setStyle(wide.get(), 0, 0);
+    layout->draw(paper.gc.get(), -(1 << 23), 0);  // the run's middle shows
+    polylineSwap = nullptr;
+    Ref<ImageData> data = paper.read();
+    EXPECT_GT(squigglePoints, 0);
+    EXPECT_LT(squigglePoints, 400) << "points for 200 pixels, not for the whole run";
+    const int bottom = layout->getLineBounds(0).height;
+    EXPECT_GT(countPixels(*data, kit::graphics::Rectangle(0, 0, 200, bottom), [](RGB c) { return !isWhite(c); }), 100)
+        << "the squiggle shows across the image";
 }
 
 TEST_F(TextLayoutTest, DisposedLayoutRefusesEverything) {

@@ -5,6 +5,7 @@
 
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kitx::ui::util {
 
@@ -21,9 +22,11 @@ public:
     static kit::graphics::Point max(const kit::graphics::Point& p1, const kit::graphics::Point& p2) {
         return kit::graphics::Point(p1.x > p2.x ? p1.x : p2.x, p1.y > p2.y ? p1.y : p2.y);
     }
-    // Each half truncated towards zero: (0, 0, -3, 5) gives (-1, 2).
+    // Each half truncated towards zero: (0, 0, -3, 5) gives (-1, 2). A
+    // centre beyond int stops at its end, where the rectangle lies.
     static kit::graphics::Point centerPoint(const kit::graphics::Rectangle& r) {
-        return kit::graphics::Point(r.x + r.width / 2, r.y + r.height / 2);
+        return kit::graphics::Point(kit::kithelper::saturatingAdd(r.x, r.width / 2),
+                                    kit::kithelper::saturatingAdd(r.y, r.height / 2));
     }
 };
 

@@ -117,6 +117,17 @@ TEST(Geometry, PointArithmetic) {
     EXPECT_EQ(Geometry::distanceSquared(Point(INT_MIN, 0), Point(INT_MAX, 0)), 1);  // wraps, never traps
 }
 
+// A centre past the end of int stays at that end: a rectangle at the far
+// edge has its centre there too, never at the other end.
+TEST(Geometry, CentresAtTheEndsOfIntStopThere) {
+    using kit::graphics::Point;
+    using kit::graphics::Rectangle;
+    EXPECT_EQ(Geometry::centerPoint(Rectangle(INT_MAX, 0, 2, 0)), Point(INT_MAX, 0));
+    EXPECT_EQ(Geometry::centerPoint(Rectangle(0, INT_MAX, 0, INT_MAX)), Point(0, INT_MAX));
+    EXPECT_EQ(Geometry::centerPoint(Rectangle(INT_MIN, INT_MIN, -2, INT_MIN)), Point(INT_MIN, INT_MIN));
+    EXPECT_EQ(Geometry::centerPoint(Rectangle(INT_MAX - 1, 0, 3, 0)), Point(INT_MAX, 0));  // the half truncated
+}
+
 // The defaults are made once; a replaced handler gets every status.
 TEST(Policy, ReplaceableServices) {
     EXPECT_EQ(Policy::getLog(), Policy::getLog());
