@@ -208,6 +208,11 @@ void MainWindow::startBrowser() {
     kit::widgets::Tree* tree = treeViewer && !treeViewer->getTree()->isDisposed() ? treeViewer->getTree() : nullptr;
     const bool noCategories = tree && tree->getItemCount() == 0 && db && !db->lastTold().empty();
     pagePane->start(startPageFor(config->getInfoPage(), noCategories));
+    // A configuration file that was not taken was told on the console before
+    // the window had a status line; the line says it now, unless it says
+    // what is wrong with the catalog.
+    if (!config->problem().empty() && !getStatusText().starts_with("error: "))
+        utils::setStatusText("error: " + config->problem());
 }
 
 Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {

@@ -1649,4 +1649,35 @@ TEST_F(ProgramTest, MovingTheSashGivesThePageThePanesWidth) {
     page.exit();
 }
 
+// ---- The browser ended from outside, a second program, a damaged configuration ----
+
+// A configuration file of random bytes: the program says so once, uses
+// none of it, and leaves it as it was when it ends.
+TEST_F(ProgramTest, ADamagedConfigurationIsToldOnceAndKeptAsItIs) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    std::string junk(1708, '\0');
+    uint32_t seed = 80;
+    for (char& c : junk) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const fs::path config = fs::u8path(Config::getConfigPath());
+    fs::create_directories(config.parent_path());
+    std::ofstream(config, std::ios::binary) << junk;
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    ASSERT_NE(browserIn(main), nullptr) << program.output();
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    const std::string log = program.output();
+    EXPECT_EQ(occurrences(log, "error: the configuration file " + Config::getConfigPath() + " is damaged"), 1u) << log;
+    EXPECT_EQ(log.find("Properties put"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error: "), log.rfind("error: ")) << "told more than once:\n" << log;
+    const std::string after = readFile(config);
+    EXPECT_TRUE(after == junk) << "the file was written over: " << after.size() << " bytes now, " << junk.size()
+                               << " before";
+}
+
 }  // namespace
