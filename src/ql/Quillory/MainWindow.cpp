@@ -241,7 +241,16 @@ std::string MainWindow::getStatusText() {
     auto* manager = getStatusLineManager();
     auto line = manager ? manager->getControl() : nullptr;
     if (!line || line->isDisposed() || !line->getMessageLabel()) return {};
-    return line->getMessageLabel()->getText();
+    // The label holds every '&' of the text doubled, so that it shows as
+    // itself and marks no mnemonic: each pair is one '&' of the text set.
+    const std::string shown = line->getMessageLabel()->getText();
+    std::string text;
+    text.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        text.push_back(shown[i]);
+        if (shown[i] == '&' && i + 1 < shown.size() && shown[i + 1] == '&') ++i;
+    }
+    return text;
 }
 
 namespace {

@@ -270,20 +270,39 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The process ids of the browser stand-in's servers running now; nothing
+// when the system cannot say.
+std::optional<std::vector<DWORD>> standinServers() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::vector<DWORD> found;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
 // The browser stand-in's server of an earlier test ends a few seconds after
 // its last browser; a program started meanwhile could reach it as it stops.
 bool standinServerEnded() {
     return waitUntil([] {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE) return false;
-        PROCESSENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        bool running = false;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) running = true;
-        CloseHandle(snapshot);
-        return !running;
+        const auto servers = standinServers();
+        return servers && servers->empty();
     });
+}
+
+// Ends the browser stand-in's one server from outside, as a user's task
+// manager does; false when there was not exactly one or it did not end.
+bool killStandinServer() {
+    const auto servers = standinServers();
+    if (!servers || servers->size() != 1) return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, servers->front());
+    if (!process) return false;
+    const bool ended = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // ---- What the screen shows ----
@@ -1650,6 +1669,99 @@ TEST_F(ProgramTest, MovingTheSashGivesThePageThePanesWidth) {
 }
 
 // ---- The browser ended from outside, a second program, a damaged configuration ----
+
+// How far right the text in the rectangle reaches: the last column of its
+// dark pixels, or the rectangle's left edge when there is no text.
+LONG textEnd(const RECT& r) {
+    const auto pixels = screenPixels(r);
+    const LONG width = r.right - r.left;
+    LONG end = r.left;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        if ((p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40)
+            end = std::max(end, r.left + static_cast<LONG>(i % static_cast<size_t>(width)) + 1);
+    }
+    return end;
+}
+
+// The status line on the screen: the widest of the window's controls below
+// the tree.
+RECT statusLineOf(HWND main, HWND tree) {
+    struct Search {
+        LONG below;
+        RECT found{};
+    } search{};
+    RECT t{};
+    GetWindowRect(tree, &t);
+    search.below = t.bottom;
+    EnumChildWindows(
+        main,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            RECT r{};
+            GetWindowRect(w, &r);
+            if (IsWindowVisible(w) && r.top > s->below && r.right - r.left > s->found.right - s->found.left)
+                s->found = r;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The small catalog and a fourth top category "Cards & Dice" of four programs
+// without home addresses, "Dice & Cups" first: names a status line shows.
+std::string cardsCatalog() {
+    return std::string(qltest::kSmallCatalog) +
+           "INSERT INTO Quillory_categories VALUES ('Cards & Dice', '04', 'Cards & Dice');"
+           "INSERT INTO Quillory_softs (name, keyword, downloadUrl, home, attribute, belongto, total) VALUES"
+           " ('Dice & Cups', 'dice', 'http://dl.example.com/dice.zip', 'Rolls dice.', 'publish',"
+           " 'Cards & Dice | Dice & Cups', '9'),"
+           " ('Rummy', 'rummy', 'http://dl.example.com/rummy.zip', 'Plays rummy.', 'publish',"
+           " 'Cards & Dice | Rummy', '8'),"
+           " ('Whist', 'whist', 'http://dl.example.com/whist.zip', 'Plays whist.', 'publish',"
+           " 'Cards & Dice | Whist', '7'),"
+           " ('Snap', 'snap', 'http://dl.example.com/snap.zip', 'Plays snap.', 'publish', 'Cards & Dice | Snap', '6');";
+}
+
+// The browser's process killed from outside: once the program has found it
+// gone, each later selection's status line says so after the path, whatever
+// the path holds (here '&'), and so does Download Now.
+TEST_F(ProgramTest, SelectionsAfterTheBrowserIsKilledSayItHasEnded) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(cardsCatalog(), 4, failure)) << failure;
+    HTREEITEM cards = treeChildren(s.tree, nullptr).at(3);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(cards));
+    const auto programs = treeChildren(s.tree, cards);
+    ASSERT_EQ(programs.size(), 4u);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return textOf(s.text).find("Rolls dice.") != std::string::npos; })) << textOf(s.text);
+    const RECT status = statusLineOf(s.main, s.tree);
+    const LONG pathEnd = textEnd(status);  // "Cards & Dice | Dice & Cups"
+    ASSERT_GT(pathEnd, status.left) << "no text in the status line";
+
+    ASSERT_TRUE(killStandinServer());
+    const std::string ended = "error: the browser has ended; pages cannot be shown";
+    ASSERT_TRUE(waitUntil([&] { return s.program->output().find(ended) != std::string::npos; })) << s.program->output();
+    // The suffix " - error: the browser has ended; ..." takes far more than
+    // the difference between two of these paths.
+    const LONG toldEnd = pathEnd + 150;
+    ASSERT_LT(toldEnd, status.right);
+    for (size_t row = 1; row < programs.size(); ++row) {
+        SCOPED_TRACE("Down to program " + std::to_string(row + 1));
+        keys({}, VK_DOWN);
+        ASSERT_TRUE(waitUntil([&] { return selectedIn(s.tree) == programs[row]; }));
+        EXPECT_TRUE(waitUntil([&] { return textEnd(status) > toldEnd; }, 3000))
+            << "the status line shows the path alone: its text ends at " << textEnd(status) - status.left
+            << " px, the path's at " << pathEnd - status.left;
+    }
+    keys({VK_MENU}, 'D');
+    EXPECT_TRUE(waitUntil([&] { return occurrences(s.program->output(), ended) == 2; }, 3000))
+        << "Download Now said nothing:\n"
+        << s.program->output();
+    s.exit();
+}
 
 // A configuration file of random bytes: the program says so once, uses
 // none of it, and leaves it as it was when it ends.
