@@ -9,7 +9,6 @@
 #include "kit/widgets/Listener.h"
 #include "ql/subwindow/Browser.h"
 #include "ql/utils.h"
-#include "vexa/sys/win32/tlb/Shdocvw.h"
 
 namespace ql::Quillory {
 
@@ -78,8 +77,7 @@ void PagePane::start(const std::string& startPage) {
             const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             if (SUCCEEDED(init)) {
                 {
-                    const auto made = vexa::sys::win32::com::ComRef<IWebBrowser2>::adopt(
-                        vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+                    const auto made = Browser::make();
                     if (made && FAILED(CoMarshalInterThreadInterfaceInStream(IID_IWebBrowser2, made.get(), &browser)))
                         browser = nullptr;
                 }

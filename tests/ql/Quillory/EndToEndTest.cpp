@@ -1763,6 +1763,31 @@ TEST_F(ProgramTest, SelectionsAfterTheBrowserIsKilledSayItHasEnded) {
     s.exit();
 }
 
+// A program started after the browser's process was killed (the Wine
+// session going on: this test runs in it) gets a browser and its start page.
+TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
+    {
+        Started s;
+        std::string failure;
+        ASSERT_TRUE(s.open(qltest::kSmallCatalog, 3, failure)) << failure;
+        ASSERT_TRUE(killStandinServer());
+        s.exit();
+    }
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << "no browser in the pane\n" << program.output();
+    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
+        << textOf(text);
+    EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
 // A configuration file of random bytes: the program says so once, uses
 // none of it, and leaves it as it was when it ends.
 TEST_F(ProgramTest, ADamagedConfigurationIsToldOnceAndKeptAsItIs) {
