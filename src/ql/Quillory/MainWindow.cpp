@@ -1,5 +1,7 @@
 #include "ql/Quillory/MainWindow.h"
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -77,6 +79,21 @@ Ref<Button> makeButton(MainWindow* owner, Composite* row, const std::string& ima
                                             if (auto w = window.lock()) (w.get()->*handler)(e);
                                         }).get());
     return button;
+}
+
+// The keyboard's focus set once more where the window put it as it opened,
+// once the event loop runs and while the window is in front. Under Wine a
+// window that takes the focus as it opens tells the X display so with the
+// time of a message its thread had not taken yet; the display refuses that
+// change when another program's window took the X keyboard focus since, and
+// goes on sending that window the user's keys while this one is in front (a
+// click in this one changes no focus, so it does not mend that). Set again
+// now, the change carries the time of the message being handled.
+void takeKeyboardAgain(HWND shell) {
+    HWND focus = GetFocus();
+    if (!shell || GetForegroundWindow() != shell || !focus || (focus != shell && !IsChild(shell, focus))) return;
+    SetFocus(nullptr);
+    SetFocus(focus);
 }
 
 Ref<GridData> indented() {
@@ -175,7 +192,10 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     // pane fills once the event loop runs.
     parent->getDisplay()->asyncExec(
         kit::kithelper::Runnable::fromDelegate([window = kit::kithelper::WeakRef<MainWindow>(this)] {
-            if (auto w = window.lock()) w->startBrowser();
+            auto w = window.lock();
+            if (!w) return;
+            if (auto* shell = w->getShell(); shell && !shell->isDisposed()) takeKeyboardAgain(shell->topHandle());
+            w->startBrowser();
         }));
 
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);

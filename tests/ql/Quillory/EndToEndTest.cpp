@@ -32,6 +32,7 @@
 #include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "support/FileLinks.h"
 #include "support/HotJournal.h"
 #include "support/TimeScale.h"
 
@@ -1786,6 +1787,70 @@ TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
     ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// A host program run with its standard output going to a file, and that
+// output; empty when it could not be run.
+std::string hostOutput(const std::string& command) {
+    const std::string file = "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + ".out";
+    if (!qltest::runHostProgram({"/bin/sh", "-c", command + " > " + file + " 2>/dev/null"})) return {};
+    std::string out = readFile("Z:" + file);
+    std::error_code ec;
+    fs::remove("Z:" + file, ec);
+    return out;
+}
+
+// Real keys of the X display, as a user's keyboard gives them.
+bool xKeys(const std::string& keysym) { return qltest::runHostProgram({"/usr/bin/xdotool", "key", keysym}); }
+
+// The X window that has the X display's keyboard focus, as a number.
+unsigned long xFocus() { return std::strtoul(hostOutput("/usr/bin/xdotool getwindowfocus").c_str(), nullptr, 10); }
+
+// The X window Wine shows a top-level window in.
+unsigned long xWindowOf(HWND w) {
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetPropW(w, L"__wine_x11_whole_window")));
+}
+
+// A second program started while the first runs, and the user used the
+// first (so the X display's keyboard focus was on its window): the second,
+// in front, takes the user's keys, and Alt+F4 closes it.
+TEST_F(ProgramTest, ASecondProgramStartedWhileTheFirstRunsTakesTheKeys) {
+    Started first;
+    std::string failure;
+    ASSERT_TRUE(first.open(qltest::kSmallCatalog, 3, failure)) << failure;
+    const auto top = treeChildren(first.tree, nullptr);
+    ASSERT_EQ(selectedIn(first.tree), top[0]);
+    // The X display's keyboard focus on the first window, as the user's
+    // work in it leaves it.
+    const unsigned long firstWindow = xWindowOf(first.main);
+    ASSERT_NE(firstWindow, 0u);
+    ASSERT_TRUE(qltest::runHostProgram({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(firstWindow)}));
+    ASSERT_TRUE(waitUntil([&] { return xFocus() == firstWindow; }, 5000))
+        << "the X display's keyboard focus is not on the first window: " << xFocus();
+
+    Program second;
+    ASSERT_TRUE(second.started());
+    HWND main = mainWindowOf(second);
+    ASSERT_NE(main, nullptr) << second.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << second.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; })) << "the second window is not in front";
+    const auto rows = treeChildren(tree, nullptr);
+    ASSERT_EQ(selectedIn(tree), rows[0]);
+
+    ASSERT_TRUE(xKeys("Down"));
+    EXPECT_TRUE(waitUntil([&] { return selectedIn(tree) == rows[1]; }, 3000))
+        << "Down did not reach the window in front; the X keyboard focus is on "
+        << (xFocus() == firstWindow ? std::string("the first window") : std::to_string(xFocus()));
+    EXPECT_EQ(selectedIn(first.tree), top[0]) << "Down reached the first window";
+    ASSERT_TRUE(xKeys("alt+F4"));
+    EXPECT_EQ(second.waitForExit(kWaitMs), 0) << "Alt+F4 did not close the window in front\n" << second.output();
+    if (second.waitForExit(0) == -1) PostMessageW(main, WM_CLOSE, 0, 0);
+    first.exit();
 }
 
 // A configuration file of random bytes: the program says so once, uses
