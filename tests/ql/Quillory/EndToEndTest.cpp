@@ -45,6 +45,8 @@ using ql::config::Config;
 const int kWaitMs = qltest::scaledMs(20000);  // for anything the program does in response
 // How long the program shows a program's home address before its page.
 constexpr int kHomeVisitMs = 1000;
+// How long a program must stay selected before the program shows anything of it.
+constexpr int kRestMs = 300;
 // A window that does not answer fails the test instead of hanging it.
 const int kSendTimeoutMs = qltest::scaledMs(5000);
 
@@ -1851,6 +1853,105 @@ TEST_F(ProgramTest, ASecondProgramStartedWhileTheFirstRunsTakesTheKeys) {
     EXPECT_EQ(second.waitForExit(kWaitMs), 0) << "Alt+F4 did not close the window in front\n" << second.output();
     if (second.waitForExit(0) == -1) PostMessageW(main, WM_CLOSE, 0, 0);
     first.exit();
+}
+
+// Quick Down presses pass programs without visiting them: nothing of a
+// program shows until it has stayed selected for kRestMs (the stand-in
+// never gets the home address of one passed). A burst that runs past the
+// last program onto a category keeps the page shown before it.
+TEST_F(ProgramTest, QuickDownPressesVisitNoProgramThatIsPassed) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(browsersCatalog() +
+                           "INSERT INTO Quillory_categories VALUES ('Mail', '042', 'Internet | Mail');"
+                           "INSERT INTO Quillory_softs (name, keyword, homeUrl, home, attribute, belongto, total)"
+                           " VALUES ('Post', 'post', 'http://post.example.com/', 'Sends mail.', 'publish',"
+                           " 'Internet | Mail | Post', '1');",
+                       4, failure))
+        << failure;
+    HTREEITEM internet = treeChildren(s.tree, nullptr).at(3);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(internet));
+    HTREEITEM browsers = treeChildren(s.tree, internet).at(0);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(s.openSelected(browsers));
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, browsers).size() == 16; }));
+    const auto programs = treeChildren(s.tree, browsers);
+    const auto numberOf = [&](HTREEITEM item) {
+        const auto at = std::find(programs.begin(), programs.end(), item);
+        return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
+    };
+    // Each look: when, the row selected, the page's text.
+    struct Look {
+        Clock::time_point at;
+        HTREEITEM selected;
+        std::string text;
+    };
+    std::vector<Look> looks;
+    const auto look = [&] {
+        const HTREEITEM selected = selectedIn(s.tree);
+        looks.push_back({Clock::now(), selected, textOf(s.text)});
+    };
+    const auto lookFor = [&](int ms) {
+        for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end; Sleep(10)) look();
+    };
+    // What showed of a program that was not selected for at least half the
+    // rest (the looks can be late, not that late), and went blank.
+    const auto passedShown = [&](size_t from, int last) {
+        std::string wrong;
+        std::string before = looks[from].text;
+        for (size_t i = from + 1; i < looks.size(); ++i) {
+            if (looks[i].text == before) continue;
+            before = looks[i].text;
+            if (before.empty()) wrong += "the pane went blank\n";
+            const int shown = programOn(before);
+            if (shown == 0 || shown == last) continue;
+            // How long the looks saw that program selected, at the longest.
+            std::chrono::milliseconds longest{0};
+            for (size_t j = 0; j < looks.size();) {
+                size_t k = j;
+                while (k < looks.size() && numberOf(looks[k].selected) == shown) ++k;
+                if (k > j) {
+                    const auto until = k < looks.size() ? looks[k].at : looks.back().at;
+                    longest =
+                        std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(until - looks[j].at));
+                    j = k;
+                } else {
+                    ++j;
+                }
+            }
+            if (longest < std::chrono::milliseconds(kRestMs / 2))
+                wrong += "P" + std::to_string(shown) + " showed, selected for " + std::to_string(longest.count()) +
+                         " ms: " + before.substr(0, 60) + "\n";
+        }
+        return wrong;
+    };
+
+    look();
+    for (int press = 0; press < 15; ++press) {
+        keys({}, VK_DOWN);
+        lookFor(30);
+    }
+    ASSERT_TRUE(waitUntil([&] { return selectedIn(s.tree) == programs[14]; })) << "the keys did not all arrive";
+    for (const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+         Clock::now() < end && looks.back().text.find("About P15.") == std::string::npos;)
+        lookFor(50);
+    lookFor(1500);  // whatever a passed program would still bring
+    EXPECT_EQ(passedShown(0, 15), "");
+    ASSERT_NE(looks.back().text.find("About P15."), std::string::npos) << looks.back().text;
+
+    // Down, Down: P16 passed, then the category Mail.
+    const size_t burst = looks.size() - 1;
+    keys({}, VK_DOWN);
+    lookFor(30);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return numberOf(selectedIn(s.tree)) == 0 && selectedIn(s.tree) != programs[15]; }))
+        << "the keys did not arrive";
+    lookFor(kRestMs + kHomeVisitMs + 500);
+    EXPECT_EQ(passedShown(burst, 15), "");
+    EXPECT_NE(looks.back().text.find("About P15."), std::string::npos)
+        << "the last page shown is gone: " << looks.back().text;
+    s.exit();
 }
 
 // A configuration file of random bytes: the program says so once, uses
