@@ -81,14 +81,25 @@ Ref<Button> makeButton(MainWindow* owner, Composite* row, const std::string& ima
     return button;
 }
 
+// Whether a window of another program is in front: asked before the window
+// shows, which then takes the front and the keyboard from it.
+bool anotherProgramInFront() {
+    HWND front = GetForegroundWindow();
+    DWORD process = 0;
+    return front && front != GetDesktopWindow() && GetWindowThreadProcessId(front, &process) &&
+           process != GetCurrentProcessId();
+}
+
 // The keyboard's focus set once more where the window put it as it opened,
-// once the event loop runs and while the window is in front. Under Wine a
-// window that takes the focus as it opens tells the X display so with the
-// time of a message its thread had not taken yet; the display refuses that
-// change when another program's window took the X keyboard focus since, and
-// goes on sending that window the user's keys while this one is in front (a
-// click in this one changes no focus, so it does not mend that). Set again
-// now, the change carries the time of the message being handled.
+// once the event loop runs and while the window is in front, when it took
+// the keyboard from another program's window. Under Wine a window that takes
+// the focus as it opens tells the X display so with the time of a message
+// its thread had not taken yet; the display refuses that change when another
+// program's window took the X keyboard focus since, and goes on sending that
+// window the user's keys while this one is in front (a click in this one
+// changes no focus, so it does not mend that). Set again now, the change
+// carries the time of the message being handled. (The focus leaves the
+// control for that moment: not done on other starts.)
 void takeKeyboardAgain(HWND shell) {
     HWND focus = GetFocus();
     if (!shell || GetForegroundWindow() != shell || !focus || (focus != shell && !IsChild(shell, focus))) return;
@@ -190,11 +201,12 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     // The browser's process takes seconds to start and to give its first
     // document: the window shows its tree and status line first, and the
     // pane fills once the event loop runs.
-    parent->getDisplay()->asyncExec(
-        kit::kithelper::Runnable::fromDelegate([window = kit::kithelper::WeakRef<MainWindow>(this)] {
+    parent->getDisplay()->asyncExec(kit::kithelper::Runnable::fromDelegate(
+        [window = kit::kithelper::WeakRef<MainWindow>(this), fromAnother = anotherProgramInFront()] {
             auto w = window.lock();
             if (!w) return;
-            if (auto* shell = w->getShell(); shell && !shell->isDisposed()) takeKeyboardAgain(shell->topHandle());
+            auto* shell = w->getShell();
+            if (fromAnother && shell && !shell->isDisposed()) takeKeyboardAgain(shell->topHandle());
             w->startBrowser();
         }));
 
