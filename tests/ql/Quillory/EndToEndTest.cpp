@@ -1308,6 +1308,17 @@ struct Started {
         return waitUntil([&] { return selectedIn(tree) == category; }) && (keys({}, VK_RIGHT), true) &&
                waitUntil([&] { return isExpanded(tree, category) && !treeChildren(tree, category).empty(); });
     }
+    // Opens "Internet" (the fourth top category) and "Browsers" in it from
+    // the keyboard: its programs P01 .. P16, none when they did not show.
+    std::vector<HTREEITEM> openBrowsers() {
+        HTREEITEM internet = treeChildren(tree, nullptr).at(3);
+        keys({}, VK_END);
+        if (!openSelected(internet)) return {};
+        HTREEITEM browsers = treeChildren(tree, internet).at(0);
+        keys({}, VK_DOWN);
+        if (!openSelected(browsers) || !waitUntil([&] { return treeChildren(tree, browsers).size() == 16; })) return {};
+        return treeChildren(tree, browsers);
+    }
     void exit() {
         SetForegroundWindow(main);
         waitUntil([&] { return GetForegroundWindow() == main; });
@@ -1315,6 +1326,13 @@ struct Started {
         EXPECT_EQ(program->waitForExit(kWaitMs), 0) << program->output();
     }
 };
+
+// The number of a program of the browsers catalog from its row (P01 is 1),
+// 0 for a row of no program.
+int programNumber(const std::vector<HTREEITEM>& programs, HTREEITEM item) {
+    const auto at = std::find(programs.begin(), programs.end(), item);
+    return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
+}
 
 // What the pane shows, polled as a user sees it: each change of the page's
 // text, with the row selected at that look and at the look before.
@@ -1394,18 +1412,9 @@ TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
     Started s;
     std::string failure;
     ASSERT_TRUE(s.open(browsersCatalog(), 4, failure)) << failure;
-    HTREEITEM internet = treeChildren(s.tree, nullptr).at(3);
-    keys({}, VK_END);
-    ASSERT_TRUE(s.openSelected(internet));
-    HTREEITEM browsers = treeChildren(s.tree, internet).at(0);
-    keys({}, VK_DOWN);
-    ASSERT_TRUE(s.openSelected(browsers));
-    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, browsers).size() == 16; }));
-    const auto programs = treeChildren(s.tree, browsers);
-    const auto numberOf = [&](HTREEITEM item) {
-        const auto at = std::find(programs.begin(), programs.end(), item);
-        return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
-    };
+    const auto programs = s.openBrowsers();
+    ASSERT_EQ(programs.size(), 16u);
+    const auto numberOf = [&](HTREEITEM item) { return programNumber(programs, item); };
 
     PaneWatch watch(s.text, s.tree);
     for (int press = 0; press < 15; ++press) {
@@ -1869,18 +1878,9 @@ TEST_F(ProgramTest, QuickDownPressesVisitNoProgramThatIsPassed) {
                            " 'Internet | Mail | Post', '1');",
                        4, failure))
         << failure;
-    HTREEITEM internet = treeChildren(s.tree, nullptr).at(3);
-    keys({}, VK_END);
-    ASSERT_TRUE(s.openSelected(internet));
-    HTREEITEM browsers = treeChildren(s.tree, internet).at(0);
-    keys({}, VK_DOWN);
-    ASSERT_TRUE(s.openSelected(browsers));
-    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, browsers).size() == 16; }));
-    const auto programs = treeChildren(s.tree, browsers);
-    const auto numberOf = [&](HTREEITEM item) {
-        const auto at = std::find(programs.begin(), programs.end(), item);
-        return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
-    };
+    const auto programs = s.openBrowsers();
+    ASSERT_EQ(programs.size(), 16u);
+    const auto numberOf = [&](HTREEITEM item) { return programNumber(programs, item); };
     // Each look: when, the row selected, the page's text.
     struct Look {
         Clock::time_point at;
