@@ -68,6 +68,18 @@ void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
     });
 }
 
+// The class is offered for one request at a time, and offered again as
+// each request is served. Wine's class table keeps a registration after its
+// server has ended (killed, say) and answers every request for the class
+// with the oldest one: a dead server that had offered its class for every
+// request would fail every request of the session. A registration for one
+// request fails the one that takes it, and the next starts a new server.
+HRESULT offerClass(IUnknown* factory) {
+    if (classCookie) CoRevokeClassObject(classCookie);
+    classCookie = 0;
+    return CoRegisterClassObject(ClsidInternetExplorer, factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &classCookie);
+}
+
 void objectGone() {
     if (--liveObjects == 0 && served) idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck);
 }
@@ -694,6 +706,9 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
+        // The registration this request took is used up: the class is
+        // offered for the next one, unless the server is withdrawing it.
+        if (classCookie) offerClass(this);
         // A request that reached the server while it withdraws its class is
         // served (the new object keeps it running): refused, the caller's
         // creation would fail.
@@ -790,8 +805,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     RegisterClassW(&wc);
 
     static Factory factory;
-    if (FAILED(CoRegisterClassObject(ClsidInternetExplorer, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                     &classCookie))) {
+    if (FAILED(offerClass(&factory))) {
         CoUninitialize();
         return 1;
     }

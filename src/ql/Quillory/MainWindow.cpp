@@ -1,5 +1,7 @@
 #include "ql/Quillory/MainWindow.h"
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -77,6 +79,32 @@ Ref<Button> makeButton(MainWindow* owner, Composite* row, const std::string& ima
                                             if (auto w = window.lock()) (w.get()->*handler)(e);
                                         }).get());
     return button;
+}
+
+// Whether a window of another program is in front: asked before the window
+// shows, which then takes the front and the keyboard from it.
+bool anotherProgramInFront() {
+    HWND front = GetForegroundWindow();
+    DWORD process = 0;
+    return front && front != GetDesktopWindow() && GetWindowThreadProcessId(front, &process) &&
+           process != GetCurrentProcessId();
+}
+
+// The keyboard's focus set once more where the window put it as it opened,
+// once the event loop runs and while the window is in front, when it took
+// the keyboard from another program's window. Under Wine a window that takes
+// the focus as it opens tells the X display so with the time of a message
+// its thread had not taken yet; the display refuses that change when another
+// program's window took the X keyboard focus since, and goes on sending that
+// window the user's keys while this one is in front (a click in this one
+// changes no focus, so it does not mend that). Set again now, the change
+// carries the time of the message being handled. (The focus leaves the
+// control for that moment: not done on other starts.)
+void takeKeyboardAgain(HWND shell) {
+    HWND focus = GetFocus();
+    if (!shell || GetForegroundWindow() != shell || !focus || (focus != shell && !IsChild(shell, focus))) return;
+    SetFocus(nullptr);
+    SetFocus(focus);
 }
 
 Ref<GridData> indented() {
@@ -173,9 +201,13 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     // The browser's process takes seconds to start and to give its first
     // document: the window shows its tree and status line first, and the
     // pane fills once the event loop runs.
-    parent->getDisplay()->asyncExec(
-        kit::kithelper::Runnable::fromDelegate([window = kit::kithelper::WeakRef<MainWindow>(this)] {
-            if (auto w = window.lock()) w->startBrowser();
+    parent->getDisplay()->asyncExec(kit::kithelper::Runnable::fromDelegate(
+        [window = kit::kithelper::WeakRef<MainWindow>(this), fromAnother = anotherProgramInFront()] {
+            auto w = window.lock();
+            if (!w) return;
+            auto* shell = w->getShell();
+            if (fromAnother && shell && !shell->isDisposed()) takeKeyboardAgain(shell->topHandle());
+            w->startBrowser();
         }));
 
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);
@@ -208,6 +240,11 @@ void MainWindow::startBrowser() {
     kit::widgets::Tree* tree = treeViewer && !treeViewer->getTree()->isDisposed() ? treeViewer->getTree() : nullptr;
     const bool noCategories = tree && tree->getItemCount() == 0 && db && !db->lastTold().empty();
     pagePane->start(startPageFor(config->getInfoPage(), noCategories));
+    // A configuration file that was not taken was told on the console before
+    // the window had a status line; the line says it now, unless it says
+    // what is wrong with the catalog.
+    if (!config->problem().empty() && !getStatusText().starts_with("error: "))
+        utils::setStatusText("error: " + config->problem());
 }
 
 Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {
@@ -236,7 +273,16 @@ std::string MainWindow::getStatusText() {
     auto* manager = getStatusLineManager();
     auto line = manager ? manager->getControl() : nullptr;
     if (!line || line->isDisposed() || !line->getMessageLabel()) return {};
-    return line->getMessageLabel()->getText();
+    // The label holds every '&' of the text doubled, so that it shows as
+    // itself and marks no mnemonic: each pair is one '&' of the text set.
+    const std::string shown = line->getMessageLabel()->getText();
+    std::string text;
+    text.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        text.push_back(shown[i]);
+        if (shown[i] == '&' && i + 1 < shown.size() && shown[i + 1] == '&') ++i;
+    }
+    return text;
 }
 
 namespace {

@@ -47,7 +47,8 @@ public:
     virtual void onBuy(kit::widgets::Event* event);
     virtual void onHome(kit::widgets::Event* event);
 
-    // The status line text (empty without one), for the tree and for tests.
+    // The status line's text as it was set (empty without one), for the tree
+    // and for tests.
     std::string getStatusText() override;
 
     // The page builder's and the tree's view of the window.

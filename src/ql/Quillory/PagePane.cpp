@@ -9,7 +9,6 @@
 #include "kit/widgets/Listener.h"
 #include "ql/subwindow/Browser.h"
 #include "ql/utils.h"
-#include "vexa/sys/win32/tlb/Shdocvw.h"
 
 namespace ql::Quillory {
 
@@ -78,8 +77,7 @@ void PagePane::start(const std::string& startPage) {
             const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             if (SUCCEEDED(init)) {
                 {
-                    const auto made = vexa::sys::win32::com::ComRef<IWebBrowser2>::adopt(
-                        vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+                    const auto made = Browser::make();
                     if (made && FAILED(CoMarshalInterThreadInterfaceInStream(IID_IWebBrowser2, made.get(), &browser)))
                         browser = nullptr;
                 }
@@ -158,19 +156,20 @@ void PagePane::newSelection(bool program) {
     ++request_;
     visit_.clear();
     visiting_ = false;
-    afterVisit_ = {};
+    next_ = {};
     awaitingPage_ = program;
+    resting_ = program;
     if (!program) {
         apply();
         return;
     }
-    // The page follows at once, unless its build failed: the pane must not be
-    // left on what an older request was showing.
-    later(0, [request = request_](PagePane& self) {
-        if (request == self.request_ && self.awaitingPage_) {
-            self.awaitingPage_ = false;
-            self.apply();
-        }
+    // The page follows once the selection has rested, unless its build
+    // failed: the pane must not be left on what an older request was showing.
+    later(kRestMs, [request = request_](PagePane& self) {
+        if (request != self.request_) return;
+        self.resting_ = false;
+        self.awaitingPage_ = false;
+        self.apply();
     });
 }
 
@@ -181,11 +180,7 @@ bool PagePane::visitFirst(const std::string& address) {
 
 void PagePane::showPage(const std::string& html) {
     awaitingPage_ = false;
-    const Answer page{Answer::Kind::Page, html};
-    if (visit_.empty())
-        answer_ = page;
-    else
-        afterVisit_ = page;
+    next_ = {Answer::Kind::Page, html};
     apply();
 }
 
@@ -193,7 +188,8 @@ void PagePane::showAddress(const std::string& address) {
     ++request_;
     visit_.clear();
     visiting_ = false;
-    afterVisit_ = {};
+    next_ = {};
+    resting_ = false;
     awaitingPage_ = false;
     answer_ = {Answer::Kind::Address, address};
     const std::string& why = Browser::unavailable();
@@ -207,8 +203,8 @@ void PagePane::showAddress(const std::string& address) {
 }
 
 bool PagePane::settled() const {
-    return phase_ == Phase::Gone ||
-           (phase_ == Phase::Ready && visit_.empty() && !loading_ && !awaitingPage_ && given_ == answer_);
+    return phase_ == Phase::Gone || (phase_ == Phase::Ready && !resting_ && visit_.empty() && !loading_ &&
+                                     !awaitingPage_ && next_.kind == Answer::Kind::None && given_ == answer_);
 }
 
 void PagePane::close() {
@@ -221,7 +217,8 @@ void PagePane::close() {
 }
 
 void PagePane::apply() {
-    if (phase_ != Phase::Ready) return;  // taken up once the browser is ready
+    // Taken up once the browser is ready, and once a program's selection has rested.
+    if (phase_ != Phase::Ready || resting_) return;
     if (!visit_.empty()) {
         if (visiting_) return;  // its timer ends it
         visiting_ = true;
@@ -230,11 +227,11 @@ void PagePane::apply() {
             if (request != self.request_) return;
             self.visit_.clear();
             self.visiting_ = false;
-            self.answer_ = std::exchange(self.afterVisit_, {});
             self.apply();
         });
         return;
     }
+    if (next_.kind != Answer::Kind::None) answer_ = std::exchange(next_, {});
     if (answer_.kind != Answer::Kind::None && answer_ != given_) give(answer_);
 }
 

@@ -29,6 +29,10 @@ class PagePane : public kit::kithelper::Object {
 public:
     // How long a program's home address is shown before its built page.
     static constexpr int kHomeVisitMs = 1000;
+    // How long a program must stay selected before its home address is
+    // visited or its page shown: a program the user passes with quick key
+    // presses is never visited, and the pane keeps what it showed.
+    static constexpr int kRestMs = 300;
 
     // `pane` is the composite the browser's window is placed into: watched,
     // not owned (the window owns both).
@@ -42,12 +46,14 @@ public:
     void start(const std::string& startPage);
     // A new selection: whatever an earlier request was still to show is
     // dropped. A category keeps the page shown before, and takes the pane
-    // back from a program's home address it was still visiting.
+    // back from a program's home address it was still visiting. A program
+    // is shown once it has stayed selected for kRestMs.
     void newSelection(bool program);
     // The newest request's page is shown after this address, for
     // kHomeVisitMs. Returns at once.
     bool visitFirst(const std::string& address);
-    // The newest request's page: after its visit, if it asked for one.
+    // The newest request's page: once its selection has rested, after its
+    // visit, if it asked for one.
     void showPage(const std::string& html);
     // An address the user asked for (Download): a request of its own, the
     // newest. Said in the status line when no browser can show it.
@@ -101,7 +107,8 @@ private:
     uint64_t load_ = 0;  // the number of the page last given
     std::string visit_;  // the newest request's home address, shown before its page
     bool visiting_ = false;  // the browser was sent to visit_ and its time runs
-    Answer afterVisit_;  // the page that follows the visit
+    Answer next_;  // the newest request's page, which becomes answer_ once its visit is done
+    bool resting_ = false;  // a program was selected less than kRestMs ago: nothing of it is shown yet
     bool awaitingPage_ = false;  // a program was selected and its page is still being built
 };
 

@@ -25,4 +25,20 @@ std::string getAppDataFolder() {
     return systemAppDataFolder();
 }
 
+FileBytes readUpTo(size_t maxBytes,
+                   const std::function<std::ptrdiff_t(char* to, size_t room, std::string& why)>& readSome) {
+    std::string bytes(maxBytes + 1, '\0');
+    size_t got = 0;
+    std::string why;
+    while (got < bytes.size()) {
+        const std::ptrdiff_t n = readSome(bytes.data() + got, bytes.size() - got, why);
+        if (n < 0) return {FileBytes::Kind::Refused, {}, why};
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > maxBytes) return {FileBytes::Kind::Refused, {}, "is larger than " + std::to_string(maxBytes) + " bytes"};
+    bytes.resize(got);
+    return {FileBytes::Kind::Read, std::move(bytes), {}};
+}
+
 }  // namespace ql::config

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "kit/kithelper/ByteArrayInputStream.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/utf.h"
 #include "ql/config/AppData.h"
 #include "ql/texts/HiddenTexts.h"
 #include "ql/utils.h"
@@ -48,15 +50,46 @@ std::optional<std::vector<std::string>> Config::getLastSelected() {
 
 void Config::setLastSelected(const std::string& value) { store()->putValue("lastSelected", value); }
 
+namespace {
+
+// What makes the configuration's text one the store cannot take whole
+// ("is damaged (...)"), or nothing. The file is UTF-8 text of key=value
+// lines: anything else was not written by this program or by a person (a
+// disk fault, another program's file put in its place), and reading it
+// would take junk for settings and write the junk back.
+std::optional<std::string> damage(const std::string& text) {
+    if (text.find('\0') != std::string::npos || kit::kithelper::utf::wellFormedUtf8(text) != text)
+        return "is damaged (it is not UTF-8 text)";
+    kit::kithelper::ByteArrayInputStream in(std::vector<uint8_t>(text.begin(), text.end()));
+    if (const auto line = kitx::ui::preference::Properties::firstLineWithoutSeparator(in))
+        return "is damaged (line " + std::to_string(*line) + " is no key=value line)";
+    return std::nullopt;
+}
+
+}  // namespace
+
 void Config::load() {
-    try {
-        store()->load();
-    } catch (const kit::kithelper::IOException&) {
-        // First start or unreadable file: start with an empty store.
+    problem_.clear();
+    const std::string path = getConfigPath();
+    FileBytes file = readPlainFile(path, kMaxFileBytes);
+    if (file.kind == FileBytes::Kind::Absent) return;  // the first start: the store stays empty
+    if (file.kind == FileBytes::Kind::Read) {
+        if (auto why = damage(file.bytes)) {
+            file.kind = FileBytes::Kind::Refused;
+            file.why = std::move(*why);
+        }
     }
+    if (file.kind == FileBytes::Kind::Refused) {
+        problem_ = "the configuration file " + path + " " + file.why + "; it is left as it is and not used";
+        utils::error(problem_);
+        return;
+    }
+    kit::kithelper::ByteArrayInputStream in(std::vector<uint8_t>(file.bytes.begin(), file.bytes.end()));
+    store()->loadFrom(in);
 }
 
 void Config::save() {
+    if (!problem_.empty()) return;  // the user's file, which the load did not take
     try {
         std::error_code ec;
         const std::string folder = getDataFolder();

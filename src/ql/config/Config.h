@@ -38,10 +38,20 @@ public:
     // The "lastSelected" path split at " | ", or nothing when it is empty.
     virtual std::optional<std::vector<std::string>> getLastSelected();
     virtual void setLastSelected(const std::string& value);
-    // Input-output failures are ignored: a missing file leaves the store empty.
+    // Reads the configuration file when it is a plain file of at most
+    // kMaxFileBytes that the store reads whole. A missing file leaves the
+    // store empty; any other (a folder, a named pipe, a device, a file too
+    // large or damaged) is told once, on the console, and leaves it empty too.
     virtual void load();
-    // Creates the data folder when missing; failures are ignored.
+    // Creates the data folder when missing; failures are ignored. A file the
+    // load did not take is the user's: it is left as it is, never replaced.
     virtual void save();
+    // Why the configuration file was not taken ("the configuration file ...
+    // is damaged ..."); empty when it was, or is absent.
+    const std::string& problem() const { return problem_; }
+    // The largest configuration file read: one setting is defined, and a
+    // person's own lines fit many times over.
+    static constexpr size_t kMaxFileBytes = 1 << 20;
     virtual std::string getTitle();
     // "?" + tracking text + "&" + tag.
     virtual std::string getTrackingQuery(const std::string& sourceTag);
@@ -74,6 +84,7 @@ private:
     static Ref<kitx::ui::preference::PreferenceStore>& store();
 
     BrowserOpener opener_;
+    std::string problem_;
 };
 
 // True for an http or https address (the only kind the application opens).

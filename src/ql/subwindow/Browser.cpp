@@ -104,11 +104,17 @@ void giveFrontBack(const Front& before) {
 
 }  // namespace
 
+ComRef<IWebBrowser2> make() {
+    ComRef<IWebBrowser2> made;
+    for (int attempt = 0; attempt < 2 && !made; ++attempt)
+        made =
+            ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    return made;
+}
+
 IWebBrowser2* create(HWND pane) {
     if (state().phase != Phase::NotCreated) return state().webBrowser.get();
-    return adopt(
-        ComRef<IWebBrowser2>::adopt(vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER)),
-        pane);
+    return adopt(make(), pane);
 }
 
 IWebBrowser2* adopt(ComRef<IWebBrowser2> made, HWND pane) {

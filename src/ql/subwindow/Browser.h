@@ -18,6 +18,12 @@
 
 namespace ql::subwindow::Browser {
 
+// A new browser (its own process), not yet the pane's; null when it cannot
+// be made. Asked twice: a browser server that ended without taking its
+// class back (under Wine, one that was killed) can still stand for the
+// class, and the one request that meets it fails; the next starts a new
+// server. Any thread of a COM apartment.
+vexa::sys::win32::com::ComRef<IWebBrowser2> make();
 // The browser, created on the first call and made a child of `pane` (the
 // main window's browser pane; null leaves it a window of its own); null when
 // it could not be created or is gone. Later calls return it as it is.

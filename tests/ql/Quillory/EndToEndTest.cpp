@@ -32,6 +32,7 @@
 #include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "support/FileLinks.h"
 #include "support/HotJournal.h"
 #include "support/TimeScale.h"
 
@@ -44,6 +45,8 @@ using ql::config::Config;
 const int kWaitMs = qltest::scaledMs(20000);  // for anything the program does in response
 // How long the program shows a program's home address before its page.
 constexpr int kHomeVisitMs = 1000;
+// How long a program must stay selected before the program shows anything of it.
+constexpr int kRestMs = 300;
 // A window that does not answer fails the test instead of hanging it.
 const int kSendTimeoutMs = qltest::scaledMs(5000);
 
@@ -270,20 +273,39 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The process ids of the browser stand-in's servers running now; nothing
+// when the system cannot say.
+std::optional<std::vector<DWORD>> standinServers() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::vector<DWORD> found;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
 // The browser stand-in's server of an earlier test ends a few seconds after
 // its last browser; a program started meanwhile could reach it as it stops.
 bool standinServerEnded() {
     return waitUntil([] {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot == INVALID_HANDLE_VALUE) return false;
-        PROCESSENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        bool running = false;
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) running = true;
-        CloseHandle(snapshot);
-        return !running;
+        const auto servers = standinServers();
+        return servers && servers->empty();
     });
+}
+
+// Ends the browser stand-in's one server from outside, as a user's task
+// manager does; false when there was not exactly one or it did not end.
+bool killStandinServer() {
+    const auto servers = standinServers();
+    if (!servers || servers->size() != 1) return false;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, servers->front());
+    if (!process) return false;
+    const bool ended = TerminateProcess(process, 9) && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // ---- What the screen shows ----
@@ -1286,6 +1308,17 @@ struct Started {
         return waitUntil([&] { return selectedIn(tree) == category; }) && (keys({}, VK_RIGHT), true) &&
                waitUntil([&] { return isExpanded(tree, category) && !treeChildren(tree, category).empty(); });
     }
+    // Opens "Internet" (the fourth top category) and "Browsers" in it from
+    // the keyboard: its programs P01 .. P16, none when they did not show.
+    std::vector<HTREEITEM> openBrowsers() {
+        HTREEITEM internet = treeChildren(tree, nullptr).at(3);
+        keys({}, VK_END);
+        if (!openSelected(internet)) return {};
+        HTREEITEM browsers = treeChildren(tree, internet).at(0);
+        keys({}, VK_DOWN);
+        if (!openSelected(browsers) || !waitUntil([&] { return treeChildren(tree, browsers).size() == 16; })) return {};
+        return treeChildren(tree, browsers);
+    }
     void exit() {
         SetForegroundWindow(main);
         waitUntil([&] { return GetForegroundWindow() == main; });
@@ -1293,6 +1326,13 @@ struct Started {
         EXPECT_EQ(program->waitForExit(kWaitMs), 0) << program->output();
     }
 };
+
+// The number of a program of the browsers catalog from its row (P01 is 1),
+// 0 for a row of no program.
+int programNumber(const std::vector<HTREEITEM>& programs, HTREEITEM item) {
+    const auto at = std::find(programs.begin(), programs.end(), item);
+    return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
+}
 
 // What the pane shows, polled as a user sees it: each change of the page's
 // text, with the row selected at that look and at the look before.
@@ -1372,18 +1412,9 @@ TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
     Started s;
     std::string failure;
     ASSERT_TRUE(s.open(browsersCatalog(), 4, failure)) << failure;
-    HTREEITEM internet = treeChildren(s.tree, nullptr).at(3);
-    keys({}, VK_END);
-    ASSERT_TRUE(s.openSelected(internet));
-    HTREEITEM browsers = treeChildren(s.tree, internet).at(0);
-    keys({}, VK_DOWN);
-    ASSERT_TRUE(s.openSelected(browsers));
-    ASSERT_TRUE(waitUntil([&] { return treeChildren(s.tree, browsers).size() == 16; }));
-    const auto programs = treeChildren(s.tree, browsers);
-    const auto numberOf = [&](HTREEITEM item) {
-        const auto at = std::find(programs.begin(), programs.end(), item);
-        return at == programs.end() ? 0 : static_cast<int>(at - programs.begin()) + 1;
-    };
+    const auto programs = s.openBrowsers();
+    ASSERT_EQ(programs.size(), 16u);
+    const auto numberOf = [&](HTREEITEM item) { return programNumber(programs, item); };
 
     PaneWatch watch(s.text, s.tree);
     for (int press = 0; press < 15; ++press) {
@@ -1647,6 +1678,309 @@ TEST_F(ProgramTest, MovingTheSashGivesThePageThePanesWidth) {
         sash = {(tree.right + right.left) / 2, sash.y};
     }
     page.exit();
+}
+
+// ---- The browser ended from outside, a second program, a damaged configuration ----
+
+// How far right the text in the rectangle reaches: the last column of its
+// dark pixels, or the rectangle's left edge when there is no text.
+LONG textEnd(const RECT& r) {
+    const auto pixels = screenPixels(r);
+    const LONG width = r.right - r.left;
+    LONG end = r.left;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        if ((p >> 16 & 0xFF) < 0x40 && (p >> 8 & 0xFF) < 0x40 && (p & 0xFF) < 0x40)
+            end = std::max(end, r.left + static_cast<LONG>(i % static_cast<size_t>(width)) + 1);
+    }
+    return end;
+}
+
+// The status line on the screen: the widest of the window's controls below
+// the tree.
+RECT statusLineOf(HWND main, HWND tree) {
+    struct Search {
+        LONG below;
+        RECT found{};
+    } search{};
+    RECT t{};
+    GetWindowRect(tree, &t);
+    search.below = t.bottom;
+    EnumChildWindows(
+        main,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            RECT r{};
+            GetWindowRect(w, &r);
+            if (IsWindowVisible(w) && r.top > s->below && r.right - r.left > s->found.right - s->found.left)
+                s->found = r;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The small catalog and a fourth top category "Cards & Dice" of four programs
+// without home addresses, "Dice & Cups" first: names a status line shows.
+std::string cardsCatalog() {
+    return std::string(qltest::kSmallCatalog) +
+           "INSERT INTO Quillory_categories VALUES ('Cards & Dice', '04', 'Cards & Dice');"
+           "INSERT INTO Quillory_softs (name, keyword, downloadUrl, home, attribute, belongto, total) VALUES"
+           " ('Dice & Cups', 'dice', 'http://dl.example.com/dice.zip', 'Rolls dice.', 'publish',"
+           " 'Cards & Dice | Dice & Cups', '9'),"
+           " ('Rummy', 'rummy', 'http://dl.example.com/rummy.zip', 'Plays rummy.', 'publish',"
+           " 'Cards & Dice | Rummy', '8'),"
+           " ('Whist', 'whist', 'http://dl.example.com/whist.zip', 'Plays whist.', 'publish',"
+           " 'Cards & Dice | Whist', '7'),"
+           " ('Snap', 'snap', 'http://dl.example.com/snap.zip', 'Plays snap.', 'publish', 'Cards & Dice | Snap', '6');";
+}
+
+// The browser's process killed from outside: once the program has found it
+// gone, each later selection's status line says so after the path, whatever
+// the path holds (here '&'), and so does Download Now.
+TEST_F(ProgramTest, SelectionsAfterTheBrowserIsKilledSayItHasEnded) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(cardsCatalog(), 4, failure)) << failure;
+    HTREEITEM cards = treeChildren(s.tree, nullptr).at(3);
+    keys({}, VK_END);
+    ASSERT_TRUE(s.openSelected(cards));
+    const auto programs = treeChildren(s.tree, cards);
+    ASSERT_EQ(programs.size(), 4u);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return textOf(s.text).find("Rolls dice.") != std::string::npos; })) << textOf(s.text);
+    const RECT status = statusLineOf(s.main, s.tree);
+    const LONG pathEnd = textEnd(status);  // "Cards & Dice | Dice & Cups"
+    ASSERT_GT(pathEnd, status.left) << "no text in the status line";
+
+    ASSERT_TRUE(killStandinServer());
+    const std::string ended = "error: the browser has ended; pages cannot be shown";
+    ASSERT_TRUE(waitUntil([&] { return s.program->output().find(ended) != std::string::npos; })) << s.program->output();
+    // The suffix " - error: the browser has ended; ..." takes far more than
+    // the difference between two of these paths.
+    const LONG toldEnd = pathEnd + 150;
+    ASSERT_LT(toldEnd, status.right);
+    for (size_t row = 1; row < programs.size(); ++row) {
+        SCOPED_TRACE("Down to program " + std::to_string(row + 1));
+        keys({}, VK_DOWN);
+        ASSERT_TRUE(waitUntil([&] { return selectedIn(s.tree) == programs[row]; }));
+        EXPECT_TRUE(waitUntil([&] { return textEnd(status) > toldEnd; }, 3000))
+            << "the status line shows the path alone: its text ends at " << textEnd(status) - status.left
+            << " px, the path's at " << pathEnd - status.left;
+    }
+    keys({VK_MENU}, 'D');
+    EXPECT_TRUE(waitUntil([&] { return occurrences(s.program->output(), ended) == 2; }, 3000))
+        << "Download Now said nothing:\n"
+        << s.program->output();
+    s.exit();
+}
+
+// A program started after the browser's process was killed (the Wine
+// session going on: this test runs in it) gets a browser and its start page.
+TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
+    {
+        Started s;
+        std::string failure;
+        ASSERT_TRUE(s.open(qltest::kSmallCatalog, 3, failure)) << failure;
+        ASSERT_TRUE(killStandinServer());
+        s.exit();
+    }
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << "no browser in the pane\n" << program.output();
+    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
+        << textOf(text);
+    EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
+// A host program run with its standard output going to a file, and that
+// output; empty when it could not be run.
+std::string hostOutput(const std::string& command) {
+    const std::string file = "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + ".out";
+    if (!qltest::runHostProgram({"/bin/sh", "-c", command + " > " + file + " 2>/dev/null"})) return {};
+    std::string out = readFile("Z:" + file);
+    std::error_code ec;
+    fs::remove("Z:" + file, ec);
+    return out;
+}
+
+// Real keys of the X display, as a user's keyboard gives them.
+bool xKeys(const std::string& keysym) { return qltest::runHostProgram({"/usr/bin/xdotool", "key", keysym}); }
+
+// The X window that has the X display's keyboard focus, as a number.
+unsigned long xFocus() { return std::strtoul(hostOutput("/usr/bin/xdotool getwindowfocus").c_str(), nullptr, 10); }
+
+// The X window Wine shows a top-level window in.
+unsigned long xWindowOf(HWND w) {
+    return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetPropW(w, L"__wine_x11_whole_window")));
+}
+
+// A second program started while the first runs, and the user used the
+// first (so the X display's keyboard focus was on its window): the second,
+// in front, takes the user's keys, and Alt+F4 closes it.
+TEST_F(ProgramTest, ASecondProgramStartedWhileTheFirstRunsTakesTheKeys) {
+    Started first;
+    std::string failure;
+    ASSERT_TRUE(first.open(qltest::kSmallCatalog, 3, failure)) << failure;
+    const auto top = treeChildren(first.tree, nullptr);
+    ASSERT_EQ(selectedIn(first.tree), top[0]);
+    // The X display's keyboard focus on the first window, as the user's
+    // work in it leaves it.
+    const unsigned long firstWindow = xWindowOf(first.main);
+    ASSERT_NE(firstWindow, 0u);
+    ASSERT_TRUE(qltest::runHostProgram({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(firstWindow)}));
+    ASSERT_TRUE(waitUntil([&] { return xFocus() == firstWindow; }, 5000))
+        << "the X display's keyboard focus is not on the first window: " << xFocus();
+
+    Program second;
+    ASSERT_TRUE(second.started());
+    HWND main = mainWindowOf(second);
+    ASSERT_NE(main, nullptr) << second.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << second.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; })) << "the second window is not in front";
+    const auto rows = treeChildren(tree, nullptr);
+    ASSERT_EQ(selectedIn(tree), rows[0]);
+
+    ASSERT_TRUE(xKeys("Down"));
+    EXPECT_TRUE(waitUntil([&] { return selectedIn(tree) == rows[1]; }, 3000))
+        << "Down did not reach the window in front; the X keyboard focus is on "
+        << (xFocus() == firstWindow ? std::string("the first window") : std::to_string(xFocus()));
+    EXPECT_EQ(selectedIn(first.tree), top[0]) << "Down reached the first window";
+    ASSERT_TRUE(xKeys("alt+F4"));
+    EXPECT_EQ(second.waitForExit(kWaitMs), 0) << "Alt+F4 did not close the window in front\n" << second.output();
+    if (second.waitForExit(0) == -1) PostMessageW(main, WM_CLOSE, 0, 0);
+    first.exit();
+}
+
+// Quick Down presses pass programs without visiting them: nothing of a
+// program shows until it has stayed selected for kRestMs (the stand-in
+// never gets the home address of one passed). A burst that runs past the
+// last program onto a category keeps the page shown before it.
+TEST_F(ProgramTest, QuickDownPressesVisitNoProgramThatIsPassed) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(browsersCatalog() +
+                           "INSERT INTO Quillory_categories VALUES ('Mail', '042', 'Internet | Mail');"
+                           "INSERT INTO Quillory_softs (name, keyword, homeUrl, home, attribute, belongto, total)"
+                           " VALUES ('Post', 'post', 'http://post.example.com/', 'Sends mail.', 'publish',"
+                           " 'Internet | Mail | Post', '1');",
+                       4, failure))
+        << failure;
+    const auto programs = s.openBrowsers();
+    ASSERT_EQ(programs.size(), 16u);
+    const auto numberOf = [&](HTREEITEM item) { return programNumber(programs, item); };
+    // Each look: when, the row selected, the page's text.
+    struct Look {
+        Clock::time_point at;
+        HTREEITEM selected;
+        std::string text;
+    };
+    std::vector<Look> looks;
+    const auto look = [&] {
+        const HTREEITEM selected = selectedIn(s.tree);
+        looks.push_back({Clock::now(), selected, textOf(s.text)});
+    };
+    const auto lookFor = [&](int ms) {
+        for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end; Sleep(10)) look();
+    };
+    // What showed of a program that was not selected for at least half the
+    // rest (the looks can be late, not that late), and went blank.
+    const auto passedShown = [&](size_t from, int last) {
+        std::string wrong;
+        std::string before = looks[from].text;
+        for (size_t i = from + 1; i < looks.size(); ++i) {
+            if (looks[i].text == before) continue;
+            before = looks[i].text;
+            if (before.empty()) wrong += "the pane went blank\n";
+            const int shown = programOn(before);
+            if (shown == 0 || shown == last) continue;
+            // How long the looks saw that program selected, at the longest.
+            std::chrono::milliseconds longest{0};
+            for (size_t j = 0; j < looks.size();) {
+                size_t k = j;
+                while (k < looks.size() && numberOf(looks[k].selected) == shown) ++k;
+                if (k > j) {
+                    const auto until = k < looks.size() ? looks[k].at : looks.back().at;
+                    longest =
+                        std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(until - looks[j].at));
+                    j = k;
+                } else {
+                    ++j;
+                }
+            }
+            if (longest < std::chrono::milliseconds(kRestMs / 2))
+                wrong += "P" + std::to_string(shown) + " showed, selected for " + std::to_string(longest.count()) +
+                         " ms: " + before.substr(0, 60) + "\n";
+        }
+        return wrong;
+    };
+
+    look();
+    for (int press = 0; press < 15; ++press) {
+        keys({}, VK_DOWN);
+        lookFor(30);
+    }
+    ASSERT_TRUE(waitUntil([&] { return selectedIn(s.tree) == programs[14]; })) << "the keys did not all arrive";
+    for (const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+         Clock::now() < end && looks.back().text.find("About P15.") == std::string::npos;)
+        lookFor(50);
+    lookFor(1500);  // whatever a passed program would still bring
+    EXPECT_EQ(passedShown(0, 15), "");
+    ASSERT_NE(looks.back().text.find("About P15."), std::string::npos) << looks.back().text;
+
+    // Down, Down: P16 passed, then the category Mail.
+    const size_t burst = looks.size() - 1;
+    keys({}, VK_DOWN);
+    lookFor(30);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return numberOf(selectedIn(s.tree)) == 0 && selectedIn(s.tree) != programs[15]; }))
+        << "the keys did not arrive";
+    lookFor(kRestMs + kHomeVisitMs + 500);
+    EXPECT_EQ(passedShown(burst, 15), "");
+    EXPECT_NE(looks.back().text.find("About P15."), std::string::npos)
+        << "the last page shown is gone: " << looks.back().text;
+    s.exit();
+}
+
+// A configuration file of random bytes: the program says so once, uses
+// none of it, and leaves it as it was when it ends.
+TEST_F(ProgramTest, ADamagedConfigurationIsToldOnceAndKeptAsItIs) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    std::string junk(1708, '\0');
+    uint32_t seed = 80;
+    for (char& c : junk) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const fs::path config = fs::u8path(Config::getConfigPath());
+    fs::create_directories(config.parent_path());
+    std::ofstream(config, std::ios::binary) << junk;
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    ASSERT_NE(browserIn(main), nullptr) << program.output();
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    const std::string log = program.output();
+    EXPECT_EQ(occurrences(log, "error: the configuration file " + Config::getConfigPath() + " is damaged"), 1u) << log;
+    EXPECT_EQ(log.find("Properties put"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error: "), log.rfind("error: ")) << "told more than once:\n" << log;
+    const std::string after = readFile(config);
+    EXPECT_TRUE(after == junk) << "the file was written over: " << after.size() << " bytes now, " << junk.size()
+                               << " before";
 }
 
 }  // namespace

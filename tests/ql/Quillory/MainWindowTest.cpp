@@ -175,6 +175,9 @@ TEST_F(MainWindowTest, TheLogsErrorsReachTheStatusLine) {
     EXPECT_TRUE(ql::utils::info("only on the console"));
     EXPECT_EQ(window()->getStatusText(), "error: disk {} full") << "info leaves the status line";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: disk {} full\ninfo: only on the console\n");
+    // The line shows each '&' as itself; the text reads back as it was set.
+    ql::utils::setStatusText("Audio & Music | Players && Co");
+    EXPECT_EQ(window()->getStatusText(), "Audio & Music | Players && Co");
 }
 
 // The window hooks the start page's document once: a right click in the page

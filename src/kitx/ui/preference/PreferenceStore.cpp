@@ -203,16 +203,21 @@ std::optional<std::string> Properties::setLocked(const std::string& key, const s
     return old;
 }
 
-void Properties::load(InputStream& input) {
-    // Read outside the lock (the stream is the caller's code, which may read
-    // this table), then stored in one step under it.
-    std::vector<std::pair<std::string, std::string>> read;
+namespace {
+
+// The reader of the file format (see the header): calls `entry` with each
+// key and value read, in order, and `noSeparator` with the number (from 1)
+// of each line that holds no unescaped '=', which is dropped.
+template <typename Entry, typename NoSeparator>
+void readEntries(InputStream& input, Entry&& entry, NoSeparator&& noSeparator) {
     LineReader reader(input);
     bool end = false, continuing = false, inKey = true, first = true;
     ReadText key, value;
     std::string raw;
+    size_t number = 0;
     while (!end) {
         reader.readLine(raw, end);
+        ++number;
         // Editors that save UTF-8 may put a byte-order mark first; it is no part of the first key.
         if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         first = false;
@@ -244,17 +249,40 @@ void Properties::load(InputStream& input) {
         }
         if (continuing) continue;  // the entry goes on in the next line
         if (inKey) {
-            std::fputs("Properties put cannot find '='.\n", stdout);
-            std::fflush(stdout);
+            noSeparator(number);
             continue;
         }
-        read.emplace_back(key.stripped(), value.stripped());
+        entry(key.stripped(), value.stripped());
     }
     // A last line that ends in a backslash continues into nothing: its entry
     // is complete as it stands, not dropped.
-    if (continuing && !inKey) read.emplace_back(key.stripped(), value.stripped());
+    if (continuing && !inKey) entry(key.stripped(), value.stripped());
+}
+
+}  // namespace
+
+void Properties::load(InputStream& input) {
+    // Read outside the lock (the stream is the caller's code, which may read
+    // this table), then stored in one step under it.
+    std::vector<std::pair<std::string, std::string>> read;
+    readEntries(
+        input, [&read](const std::string& key, const std::string& value) { read.emplace_back(key, value); },
+        [](size_t) {
+            std::fputs("Properties put cannot find '='.\n", stdout);
+            std::fflush(stdout);
+        });
     std::lock_guard<std::mutex> g(lock_);
     for (const auto& [k, v] : read) setLocked(k, v);
+}
+
+std::optional<size_t> Properties::firstLineWithoutSeparator(InputStream& input) {
+    std::optional<size_t> first;
+    readEntries(
+        input, [](const std::string&, const std::string&) {},
+        [&first](size_t number) {
+            if (!first) first = number;
+        });
+    return first;
 }
 
 std::string Properties::escapeKey(const std::string& key) {

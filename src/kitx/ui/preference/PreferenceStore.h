@@ -47,6 +47,10 @@ public:
     virtual std::optional<std::string> put(const std::string& key, const std::string& value);
     // Adds the entries read from input (replacing existing keys).
     virtual void load(InputStream& input);
+    // The number (from 1) of the first line that load would drop for want
+    // of an unescaped '=', or nothing when it takes every line; reads the
+    // input to its end and stores nothing, says nothing.
+    static std::optional<size_t> firstLineWithoutSeparator(InputStream& input);
     // Writes every own entry; a header, when given, goes first as comments.
     // Each character the output gets by itself, each escape as one array.
     virtual void store(OutputStream& output, const std::optional<std::string>& header) const;

@@ -105,6 +105,23 @@ TEST(Properties, ReaderRules) {
     EXPECT_EQ(p->keys().size(), 7u);
 }
 
+// The line a load would drop, found without a word or an entry: counted as
+// the reader counts lines (CR, LF and CR LF each end one), comments, blank
+// lines and continuations taken as the load takes them.
+TEST(Properties, TheFirstLineWithoutSeparatorIsFoundQuietly) {
+    const auto first = [](const std::string& text) {
+        kit::kithelper::ByteArrayInputStream in(std::vector<uint8_t>(text.begin(), text.end()));
+        return Properties::firstLineWithoutSeparator(in);
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(first(""), std::nullopt);
+    EXPECT_EQ(first("a=1\n# no equals\n\n  \nb=x=y\nk=one \\\n two\n\\=k=v\nz \\"), std::nullopt);
+    EXPECT_EQ(first("a=1\r\nb=2\rc=3\n\njunk\nd\n"), 5u);
+    EXPECT_EQ(first("a \\\nb\nc=1"), 2u) << "a continued key that never meets '='";
+    EXPECT_EQ(first("\\=\n"), 1u) << "an escaped '=' is part of the key";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(Properties, LaterLinesReplaceAndDanglingContinuationIsKept) {
     for (const char* text : {"x=1\nx=2\ny=open \\", "x=1\nx=2\ny=open \\\n", "x=1\nx=2\ny=open \\\r\n\n"}) {
         auto p = parse(text);
