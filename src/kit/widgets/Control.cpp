@@ -387,11 +387,12 @@ void Control::setVisible(bool visible) {
         sendEventType(KIT::Show);
         if (isDisposed()) return;
     }
-    Control* control = nullptr;
+    // Held: the Hide listeners below may dispose the focus control.
+    Ref<Control> control;
     bool fixFocusNeeded = false;
     if (!visible && display->focusEvent != KIT::FocusOut) {
-        control = display->getFocusControl();
-        fixFocusNeeded = isAncestorOf(control);
+        control = Ref<Control>(display->getFocusControl());
+        fixFocusNeeded = isAncestorOf(control.get());
     }
     if (drawCount != 0) {
         state = visible ? state & ~HIDDEN : state | HIDDEN;
@@ -403,7 +404,7 @@ void Control::setVisible(bool visible) {
         sendEventType(KIT::Hide);
         if (isDisposed()) return;
     }
-    if (fixFocusNeeded) fixFocus(control);
+    if (fixFocusNeeded) fixFocus(control.get());
 }
 
 void Control::showWidget(bool visible) {
@@ -497,14 +498,15 @@ bool Control::isEnabled() {
 
 void Control::setEnabled(bool enabled) {
     checkWidget();
-    Control* control = nullptr;
+    const auto alive = keepAlive(this);  // focus listeners run while the window is disabled
+    Ref<Control> control;
     bool fixFocusNeeded = false;
     if (!enabled && display->focusEvent != KIT::FocusOut) {
-        control = display->getFocusControl();
-        fixFocusNeeded = isAncestorOf(control);
+        control = Ref<Control>(display->getFocusControl());
+        fixFocusNeeded = isAncestorOf(control.get());
     }
     enableWidget(enabled);
-    if (fixFocusNeeded) fixFocus(control);
+    if (fixFocusNeeded && !isDisposed()) fixFocus(control.get());
 }
 
 void Control::enableWidget(bool enabled) {
@@ -678,12 +680,12 @@ bool Control::isAncestorOf(Control* control) {
 }
 
 void Control::fixFocus(Control* focusControl) {
-    Shell* shell = getShell();
-    const auto alive = keepAlive(shell);  // focus listeners may dispose the shell
-    for (Composite* c : ancestors(this)) {
-        if (c->trySetFocus()) return;
-        if (c == static_cast<Control*>(shell)) break;
-    }
+    Ref<Shell> shell(getShell());
+    // Held and taken first: an ancestor's focus listeners may dispose it,
+    // which cuts the chain above it.
+    for (const Ref<Composite>& c : heldAncestors(this, shell.get()))
+        if (!c->isDisposed() && c->trySetFocus()) return;
+    if (shell->isDisposed()) return;
     shell->setSavedFocus(focusControl);
     SetFocus(nullptr);
     rethrowPending();
