@@ -1,7 +1,6 @@
 #include "kit/widgets/Control.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
@@ -14,6 +13,7 @@
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/Saturating.h"
+#include "kit/kithelper/utf.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Composite.h"
@@ -1232,18 +1232,16 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// Whether an item of the menu bar has a text without a mnemonic that starts
-// with the key. Texts are compared byte by byte, so only keys below 0x80 match.
+// Whether an item of the menu bar has a text without a mnemonic whose first
+// character is the key, either case (whole characters: "Übersicht" starts
+// with U+00DC, not with its lead byte).
 bool menuBarTakesFirstLetter(Menu* bar, int key) {
-    const int ch = static_cast<int>(reinterpret_cast<uintptr_t>(CharLowerW(
-                       reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(Display::mbcsToWcsChar(key) & 0xFFFF))))) &
-                   0xFFFF;
-    if (ch >= 0x80) return false;
+    using kithelper::utils::toLowerCaseChar;
+    const uint32_t typed = toLowerCaseChar(static_cast<uint32_t>(Display::mbcsToWcsChar(key) & 0xFFFF));
     for (const Ref<MenuItem>& item : bar->getItems()) {
         const std::string text = item->getText();
         if (text.empty() || Control::findMnemonic(text) != 0) continue;
-        const auto first = static_cast<unsigned char>(text[0]);
-        if (first < 0x80 && std::tolower(first) == ch) return true;
+        if (toLowerCaseChar(kithelper::utf::decodeUtf8(text, 0).cp) == typed) return true;
     }
     return false;
 }

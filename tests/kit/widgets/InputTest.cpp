@@ -623,12 +623,24 @@ TEST_F(InputTest, MnemonicSelectsItsControl) {
     // The key was consumed by the mnemonic.
     EXPECT_EQ(keys->of(KIT::KeyDown).size(), 1u);
 
-    EXPECT_EQ(Control::findMnemonic("&File"), 'F');
-    EXPECT_EQ(Control::findMnemonic("Save &As"), 'A');
-    EXPECT_EQ(Control::findMnemonic("a && b &c"), 'c');
-    EXPECT_EQ(Control::findMnemonic("a && b"), 0);
-    EXPECT_EQ(Control::findMnemonic("end&"), 0);
-    EXPECT_EQ(Control::findMnemonic(""), 0);
+    // The mnemonic is the whole character after the "&", whatever its length.
+    struct Case {
+        const char* text;
+        char32_t mnemonic;
+    } cases[] = {
+        {"&File", U'F'},
+        {"Save &As", U'A'},
+        {"a && b &c", U'c'},
+        {"a && b", 0},
+        {"end&", 0},
+        {"", 0},
+        {"&\u00DCbernehmen", U'\u00DC'},  // Ü
+        {"&&\xC3\xA9 &\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB", U'\u0424'},  // "&&é &Файл"
+        {"&\xCE\xA9", U'\u03A9'},  // Ω
+        {"&\xF0\x9F\x98\x80", U'\U0001F600'},
+        {"&\xC3", U'\uFFFD'},  // cut inside its character: shown as U+FFFD
+    };
+    for (const Case& c : cases) EXPECT_EQ(Control::findMnemonic(c.text), c.mnemonic) << c.text;
 }
 
 TEST_F(InputTest, PaintEventCoversTheUpdateRegionAndIsClippedToIt) {
