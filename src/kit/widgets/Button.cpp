@@ -612,7 +612,7 @@ Point Button::computeSize(int wHint, int hHint, bool) {
     }
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, border);
 }
 
 // ---- Messages -------------------------------------------------------------------------------------------

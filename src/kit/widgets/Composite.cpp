@@ -364,8 +364,8 @@ Point Composite::minimumSize(int, int, bool) {
     int width = 0, height = 0;
     for (Control* c : getChildrenInternal()) {
         Rectangle r = c->getBounds();
-        width = std::max(width, r.x + r.width);
-        height = std::max(height, r.y + r.height);
+        width = std::max(width, kithelper::saturatingAdd(r.x, r.width));
+        height = std::max(height, kithelper::saturatingAdd(r.y, r.height));
     }
     return Point(width, height);
 }

@@ -323,8 +323,11 @@ Point Control::computeSize(int wHint, int hHint, bool) {
     checkWidget();
     int width = wHint != KIT::DEFAULT ? wHint : 64;
     int height = hHint != KIT::DEFAULT ? hHint : 64;
-    int border = getBorderWidth();
-    return Point(width + border * 2, height + border * 2);
+    return withBorder(width, height, getBorderWidth());
+}
+
+Point Control::withBorder(int width, int height, int border) {
+    return Point(kithelper::saturatingAdd(width, border, border), kithelper::saturatingAdd(height, border, border));
 }
 
 void Control::packChanged(bool changed) {

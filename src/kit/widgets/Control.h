@@ -274,6 +274,9 @@ protected:
     // Whether the typed character `key` (one UTF-16 unit) is the mnemonic of
     // `text`, either case: the mnemonic match of controls with a text.
     static bool isMnemonicKey(std::string_view text, char16_t key);
+    // A preferred size with the border on every side, stopping at the end
+    // of int (a hint may be INT_MAX).
+    static graphics::Point withBorder(int width, int height, int border);
 
     void releaseParent() override;
     void releaseWidget() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <atomic>
 #include <stdexcept>
@@ -10,12 +11,18 @@
 
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/CoolBar.h"
+#include "kit/widgets/Label.h"
 #include "kit/widgets/Layout.h"
+#include "kit/widgets/Link.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Sash.h"
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
+#include "kit/widgets/Text.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
@@ -263,6 +270,46 @@ TEST_F(ControlTest, PreferredSizeAndHints) {
     EXPECT_EQ(layout->asked[0], std::make_pair(50, -1));
     EXPECT_EQ(plain->computeSize(30, 40, false).y, 40);
     EXPECT_EQ(layout->asked.size(), 1u) << "both hints given: the layout is not asked";
+}
+
+// A control made of the display's own window class, measured by the base.
+class PlainControl : public Control {
+public:
+    static Ref<PlainControl> create(Composite* parent, int style) {
+        Ref<PlainControl> c(new PlainControl(parent, style));
+        c->createWidget();
+        return c;
+    }
+    std::wstring windowClass() override { return display->windowClass; }
+    WNDPROC windowClassProc() override { return Display::getWindowProc(); }
+
+private:
+    PlainControl(Composite* parent, int style) : Control(parent, style) {}
+};
+
+// Hints at the end of int: each control's border comes on top of the hint,
+// and the size stops at INT_MAX.
+TEST_F(ControlTest, PreferredSizesWithABorderStopAtTheEndOfInt) {
+    const std::vector<std::pair<const char*, Ref<Control>>> controls = {
+        {"Control", PlainControl::create(shell.get(), KIT::BORDER)},
+        {"Composite", Composite::create(shell.get(), KIT::BORDER)},
+        {"Button", Button::create(shell.get(), KIT::PUSH | KIT::BORDER)},
+        {"check Button", Button::create(shell.get(), KIT::CHECK | KIT::BORDER)},
+        {"arrow Button", Button::create(shell.get(), KIT::ARROW | KIT::BORDER)},
+        {"Label", Label::create(shell.get(), KIT::BORDER)},
+        {"Link", Link::create(shell.get(), KIT::BORDER)},
+        {"Sash", Sash::create(shell.get(), KIT::BORDER)},
+        {"CoolBar", CoolBar::create(shell.get(), KIT::BORDER)},
+        {"Text", Text::create(shell.get(), KIT::BORDER)},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_GT(control->getBorderWidth(), 0) << name;
+        EXPECT_EQ(control->computeSize(INT_MAX, INT_MAX, true), Point(INT_MAX, INT_MAX)) << name;
+        EXPECT_EQ(control->computeSize(INT_MAX - 1, KIT::DEFAULT, true).x, INT_MAX) << name;
+        const Point small = control->computeSize(40, 30, true);
+        EXPECT_GT(small.x, 40) << name << ": the border comes on top of a hint";
+        EXPECT_LT(small.x, 100) << name;
+    }
 }
 
 TEST_F(ControlTest, SizeClampsAtZeroAndKeepsThePosition) {
