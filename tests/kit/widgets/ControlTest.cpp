@@ -438,6 +438,39 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
 }
 
+// Steps as large as int: a line or a page stops at the end of the range, and
+// a wheel notch scrolls the way it is turned, as far as the range goes.
+TEST_F(ControlTest, ScrollStepsAtTheEndOfIntStopAtTheRange) {
+    auto c = Composite::create(shell.get(), KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    ScrollBar* bar = c->getVerticalBar();
+    ASSERT_NE(bar, nullptr);
+    bar->setValues(5, 0, 1000, 10, INT_MAX, INT_MAX);
+    ASSERT_EQ(bar->getIncrement(), INT_MAX);
+    const int bottom = 1000 - 10;  // the platform keeps a page of 11 inside the range
+    struct Case {
+        WPARAM code;
+        int position;
+    } cases[] = {{SB_LINEDOWN, bottom}, {SB_PAGEDOWN, bottom}, {SB_LINEUP, 0}, {SB_PAGEUP, 0}};
+    for (const Case& k : cases) {
+        bar->setSelection(5);
+        SendMessageW(c->getHandle(), WM_VSCROLL, k.code, 0);
+        EXPECT_EQ(bar->getSelection(), k.position) << "code " << k.code;
+    }
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    ASSERT_NE(lines, 0u) << "the wheel scrolls";
+    POINT screen{5, 5};
+    ClientToScreen(c->getHandle(), &screen);
+    for (const auto& [notch, position] : {std::pair{-WHEEL_DELTA, bottom}, std::pair{WHEEL_DELTA, 0}}) {
+        bar->setSelection(5);
+        display->wheelRemainder = 0;
+        SendMessageW(c->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(notch)),
+                     MAKELPARAM(screen.x, screen.y));
+        EXPECT_EQ(bar->getSelection(), position) << "notch " << notch;
+    }
+}
+
 // Setting a bar to the values it has is skipped (it would redraw the bar):
 // values set again, lowered and raised must still all land, shown or hidden.
 TEST_F(ControlTest, ScrollBarValuesSetAgainOrChangedAllLand) {
