@@ -123,7 +123,10 @@ protected:
     // Return clicks the default button when it is visible and enabled.
     bool traverseReturn() override;
     // A top-level window is no item of a group: arrows move nothing.
-    bool traverseItem(bool) override { return false; }
+    bool traverseItem(bool) override {
+        checkWidget();
+        return false;
+    }
     void checkOpened() override;
     // Applications may not derive from top-level windows.
     void checkSubclass(std::source_location where = std::source_location::current()) override;
