@@ -6,10 +6,14 @@
 //
 // The chain goes up to the top-level shell and on through the shells that
 // own it; stop where the walk should (at the shell, at a given composite).
+// The range reads each link as it goes: a walk whose steps run listeners,
+// which may dispose a link and so cut the chain above it, takes the chain
+// held first (heldAncestors).
 #pragma once
 
 #include <cstddef>
 #include <iterator>
+#include <vector>
 
 #include "kit/widgets/Composite.h"
 
@@ -56,6 +60,17 @@ inline ParentChain<Composite> ancestors(const Control* control) {
 
 // The control itself, then its ancestors.
 inline ParentChain<Control> lineage(Control* control) { return ParentChain<Control>(control); }
+
+// From the control's parent up to and including `last` (to the top when
+// `last` is not on the way), each held.
+inline std::vector<Ref<Composite>> heldAncestors(const Control* control, const Control* last) {
+    std::vector<Ref<Composite>> chain;
+    for (Composite* c : ancestors(control)) {
+        chain.emplace_back(c);
+        if (c == last) break;
+    }
+    return chain;
+}
 
 // Whether `ancestor` is above `control` in its parent chain (not the control itself).
 inline bool hasAncestor(const Control* control, const Control* ancestor) {

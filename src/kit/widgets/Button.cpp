@@ -15,7 +15,6 @@
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
-#include "kit/kithelper/strings.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
@@ -522,12 +521,7 @@ Result Button::wmCommandChild(WPARAM wParam, LPARAM lParam) {
 
 // ---- Mnemonics and tabbing ----------------------------------------------------------------------------
 
-bool Button::mnemonicMatch(char16_t key) {
-    const char mnemonic = findMnemonic(getText());
-    if (mnemonic == 0) return false;
-    return kithelper::utils::toUpperCaseChar(key) ==
-           kithelper::utils::toUpperCaseChar(static_cast<unsigned char>(mnemonic));
-}
+bool Button::mnemonicMatch(char16_t key) { return isMnemonicKey(getText(), key); }
 
 bool Button::mnemonicHit(char16_t) {
     if (!setFocus()) return false;
@@ -618,7 +612,7 @@ Point Button::computeSize(int wHint, int hHint, bool) {
     }
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, border);
 }
 
 // ---- Messages -------------------------------------------------------------------------------------------

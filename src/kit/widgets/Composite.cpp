@@ -364,8 +364,8 @@ Point Composite::minimumSize(int, int, bool) {
     int width = 0, height = 0;
     for (Control* c : getChildrenInternal()) {
         Rectangle r = c->getBounds();
-        width = std::max(width, r.x + r.width);
-        height = std::max(height, r.y + r.height);
+        width = std::max(width, kithelper::saturatingAdd(r.x, r.width));
+        height = std::max(height, kithelper::saturatingAdd(r.y, r.height));
     }
     return Point(width, height);
 }
@@ -492,35 +492,42 @@ Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
 
 // ---- Focus ---------------------------------------------------------------------------------
 
+bool Composite::childTakesFocus(bool (Control::*take)()) {
+    const std::vector<Ref<Control>> children = heldChildren();
+    for (const Ref<Control>& c : children)
+        if (!c->isDisposed() && c->setRadioFocus()) return true;
+    for (const Ref<Control>& c : children)
+        if (!c->isDisposed() && (c.get()->*take)()) return true;
+    return false;
+}
+
+// A child's focus events may dispose the composite too.
+
 bool Composite::setFocus() {
     checkWidget();
-    std::vector<Control*> children = getChildrenInternal();
-    for (Control* c : children)
-        if (c->setRadioFocus()) return true;
-    for (Control* c : children)
-        if (c->setFocus()) return true;
-    return Scrollable::setFocus();
+    const auto alive = keepAlive(this);
+    if (childTakesFocus(&Control::setFocus)) return true;
+    return !isDisposed() && Scrollable::setFocus();
 }
 
 bool Composite::trySetFocus() {
-    std::vector<Control*> children = getChildrenInternal();
-    for (Control* c : children)
-        if (c->setRadioFocus()) return true;
-    for (Control* c : children)
-        if (c->trySetFocus()) return true;
-    return Scrollable::trySetFocus();
+    const auto alive = keepAlive(this);
+    if (childTakesFocus(&Control::trySetFocus)) return true;
+    return !isDisposed() && Scrollable::trySetFocus();
 }
 
 bool Composite::setTabGroupFocus() {
     if (isTabItem()) return setTabItemFocus();
+    const auto alive = keepAlive(this);
     bool takeFocus = !(style & KIT::NO_FOCUS);
     if (state & TOOLKIT_DRAWN) takeFocus = hooksKeys() || (style & KIT::EMBEDDED);
     if (takeFocus && setTabItemFocus()) return true;
-    std::vector<Control*> children = getChildrenInternal();
-    for (Control* c : children)
-        if (c->isTabItem() && c->setRadioFocus()) return true;
-    for (Control* c : children)
-        if (c->isTabItem() && !c->isTabGroup() && c->setTabItemFocus()) return true;
+    if (isDisposed()) return false;
+    const std::vector<Ref<Control>> children = heldChildren();
+    for (const Ref<Control>& c : children)
+        if (!c->isDisposed() && c->isTabItem() && c->setRadioFocus()) return true;
+    for (const Ref<Control>& c : children)
+        if (!c->isDisposed() && c->isTabItem() && !c->isTabGroup() && c->setTabItemFocus()) return true;
     return false;
 }
 

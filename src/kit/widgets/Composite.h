@@ -107,6 +107,11 @@ protected:
     void releaseChildren(bool destroy) override;
     void releaseParent() override;
     void releaseWidget() override;
+    // The children's part of setFocus and trySetFocus: a radio button that
+    // takes the focus, else the first child that `take` gives it to. The
+    // children are held and only the live ones asked: the focus events of
+    // one may dispose another.
+    bool childTakesFocus(bool (Control::*take)());
 
     Ref<Layout> layout_;
     // Child moves collected while this composite resizes; null when no

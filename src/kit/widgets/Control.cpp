@@ -1,7 +1,6 @@
 #include "kit/widgets/Control.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
@@ -14,6 +13,7 @@
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/Saturating.h"
+#include "kit/kithelper/utf.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Composite.h"
@@ -323,8 +323,11 @@ Point Control::computeSize(int wHint, int hHint, bool) {
     checkWidget();
     int width = wHint != KIT::DEFAULT ? wHint : 64;
     int height = hHint != KIT::DEFAULT ? hHint : 64;
-    int border = getBorderWidth();
-    return Point(width + border * 2, height + border * 2);
+    return withBorder(width, height, getBorderWidth());
+}
+
+Point Control::withBorder(int width, int height, int border) {
+    return Point(kithelper::saturatingAdd(width, border, border), kithelper::saturatingAdd(height, border, border));
 }
 
 void Control::packChanged(bool changed) {
@@ -387,11 +390,12 @@ void Control::setVisible(bool visible) {
         sendEventType(KIT::Show);
         if (isDisposed()) return;
     }
-    Control* control = nullptr;
+    // Held: the Hide listeners below may dispose the focus control.
+    Ref<Control> control;
     bool fixFocusNeeded = false;
     if (!visible && display->focusEvent != KIT::FocusOut) {
-        control = display->getFocusControl();
-        fixFocusNeeded = isAncestorOf(control);
+        control = Ref<Control>(display->getFocusControl());
+        fixFocusNeeded = isAncestorOf(control.get());
     }
     if (drawCount != 0) {
         state = visible ? state & ~HIDDEN : state | HIDDEN;
@@ -403,7 +407,7 @@ void Control::setVisible(bool visible) {
         sendEventType(KIT::Hide);
         if (isDisposed()) return;
     }
-    if (fixFocusNeeded) fixFocus(control);
+    if (fixFocusNeeded) fixFocus(control.get());
 }
 
 void Control::showWidget(bool visible) {
@@ -497,14 +501,15 @@ bool Control::isEnabled() {
 
 void Control::setEnabled(bool enabled) {
     checkWidget();
-    Control* control = nullptr;
+    const auto alive = keepAlive(this);  // focus listeners run while the window is disabled
+    Ref<Control> control;
     bool fixFocusNeeded = false;
     if (!enabled && display->focusEvent != KIT::FocusOut) {
-        control = display->getFocusControl();
-        fixFocusNeeded = isAncestorOf(control);
+        control = Ref<Control>(display->getFocusControl());
+        fixFocusNeeded = isAncestorOf(control.get());
     }
     enableWidget(enabled);
-    if (fixFocusNeeded) fixFocus(control);
+    if (fixFocusNeeded && !isDisposed()) fixFocus(control.get());
 }
 
 void Control::enableWidget(bool enabled) {
@@ -678,12 +683,12 @@ bool Control::isAncestorOf(Control* control) {
 }
 
 void Control::fixFocus(Control* focusControl) {
-    Shell* shell = getShell();
-    const auto alive = keepAlive(shell);  // focus listeners may dispose the shell
-    for (Composite* c : ancestors(this)) {
-        if (c->trySetFocus()) return;
-        if (c == static_cast<Control*>(shell)) break;
-    }
+    Ref<Shell> shell(getShell());
+    // Held and taken first: an ancestor's focus listeners may dispose it,
+    // which cuts the chain above it.
+    for (const Ref<Composite>& c : heldAncestors(this, shell.get()))
+        if (!c->isDisposed() && c->trySetFocus()) return;
+    if (shell->isDisposed()) return;
     shell->setSavedFocus(focusControl);
     SetFocus(nullptr);
     rethrowPending();
@@ -1230,18 +1235,16 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// Whether an item of the menu bar has a text without a mnemonic that starts
-// with the key. Texts are compared byte by byte, so only keys below 0x80 match.
+// Whether an item of the menu bar has a text without a mnemonic whose first
+// character is the key, either case (whole characters: "Übersicht" starts
+// with U+00DC, not with its lead byte).
 bool menuBarTakesFirstLetter(Menu* bar, int key) {
-    const int ch = static_cast<int>(reinterpret_cast<uintptr_t>(CharLowerW(
-                       reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(Display::mbcsToWcsChar(key) & 0xFFFF))))) &
-                   0xFFFF;
-    if (ch >= 0x80) return false;
+    using kithelper::utils::toLowerCaseChar;
+    const uint32_t typed = toLowerCaseChar(static_cast<uint32_t>(Display::mbcsToWcsChar(key) & 0xFFFF));
     for (const Ref<MenuItem>& item : bar->getItems()) {
         const std::string text = item->getText();
         if (text.empty() || Control::findMnemonic(text) != 0) continue;
-        const auto first = static_cast<unsigned char>(text[0]);
-        if (first < 0x80 && std::tolower(first) == ch) return true;
+        if (toLowerCaseChar(kithelper::utf::decodeUtf8(text, 0).cp) == typed) return true;
     }
     return false;
 }

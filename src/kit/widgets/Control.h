@@ -170,8 +170,9 @@ public:
     // Whether `key` is this control's mnemonic (and act on it); false here.
     virtual bool mnemonicHit(char16_t key) { return false; }
     virtual bool mnemonicMatch(char16_t key) { return false; }
-    // The character after the first single '&' of `text`; 0 when none.
-    static char findMnemonic(std::string_view text);
+    // The character after the first single '&' of `text` (a code point,
+    // whatever its length in bytes); 0 when none.
+    static char32_t findMnemonic(std::string_view text);
 
     // ---- Events ----------------------------------------------------------------------------------
     virtual void sendMoveEvent();
@@ -270,6 +271,12 @@ protected:
     virtual void enableWidget(bool enabled);
     // Moves the focus away from `focusControl`, which is inside this control.
     virtual void fixFocus(Control* focusControl);
+    // Whether the typed character `key` (one UTF-16 unit) is the mnemonic of
+    // `text`, either case: the mnemonic match of controls with a text.
+    static bool isMnemonicKey(std::string_view text, char16_t key);
+    // A preferred size with the border on every side, stopping at the end
+    // of int (a hint may be INT_MAX).
+    static graphics::Point withBorder(int width, int height, int border);
 
     void releaseParent() override;
     void releaseWidget() override;

@@ -9,6 +9,8 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/Keys.h"
+#include "kit/kithelper/strings.h"
+#include "kit/kithelper/utf.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Decorations.h"
@@ -226,16 +228,25 @@ bool Control::translateTraversal(MSG* msg) {
 
 // ---- Mnemonics -------------------------------------------------------------------
 
-char Control::findMnemonic(std::string_view text) {
+char32_t Control::findMnemonic(std::string_view text) {
     size_t index = 0;
     const size_t length = text.size();
     do {
         while (index < length && text[index] != '&') ++index;
         if (++index >= length) return 0;
-        if (text[index] != '&') return text[index];
+        // The whole character, however many bytes it takes ("&Ü" is U+00DC,
+        // not its lead byte); a malformed one reads as U+FFFD, as shown.
+        if (text[index] != '&') return kithelper::utf::decodeUtf8(text, index).cp;
         ++index;
     } while (index < length);
     return 0;
+}
+
+bool Control::isMnemonicKey(std::string_view text, char16_t key) {
+    const char32_t mnemonic = findMnemonic(text);
+    if (mnemonic == 0) return false;
+    using kithelper::utils::toUpperCaseChar;
+    return toUpperCaseChar(key) == toUpperCaseChar(mnemonic);
 }
 
 bool Control::translateMnemonic(MSG* msg) {

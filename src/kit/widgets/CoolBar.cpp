@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/CoolItem.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MouseButtons.h"
@@ -374,8 +375,8 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
     int width = 0, height = 0;
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
     if (count > 0) {
-        const int probeWidth = wHint == KIT::DEFAULT ? PROBE_EXTENT : wHint + 2 * border;
-        const int probeHeight = hHint == KIT::DEFAULT ? PROBE_EXTENT : hHint + 2 * border;
+        const int probeWidth = wHint == KIT::DEFAULT ? PROBE_EXTENT : kithelper::saturatingAdd(wHint, border, border);
+        const int probeHeight = hHint == KIT::DEFAULT ? PROBE_EXTENT : kithelper::saturatingAdd(hHint, border, border);
         sizingSelf = true;
         // Redraw is switched off around the probe, and on again only when it
         // was on: a bar whose drawing the program turned off stays off.
@@ -397,6 +398,7 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
         send(RB_GETRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&last));
         height = std::max(0, static_cast<int>(last.bottom));
         SetWindowPos(handle, nullptr, 0, 0, old.right - old.left, old.bottom - old.top, flags);
+        // A row of preferred widths near INT_MAX stops at the end of int.
         int row = 0;
         for (int i = 0; i < count; ++i) {
             REBARBANDINFOW info{};
@@ -405,7 +407,7 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
                 width = std::max(width, row);
                 row = 0;
             }
-            row += static_cast<int>(info.cxIdeal) + getMargin(i);
+            row = kithelper::clampToInt(int64_t{row} + info.cxIdeal + getMargin(i));
         }
         width = std::max(width, row);
         if (redraw) {
@@ -419,7 +421,7 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
     if (style & KIT::VERTICAL) std::swap(width, height);
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, border);
 }
 
 void CoolBar::setItemColors(COLORREF fore, COLORREF back) {

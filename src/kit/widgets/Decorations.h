@@ -122,6 +122,11 @@ protected:
     void checkBorder() override {}
     // Return clicks the default button when it is visible and enabled.
     bool traverseReturn() override;
+    // A top-level window is no item of a group: arrows move nothing.
+    bool traverseItem(bool) override {
+        checkWidget();
+        return false;
+    }
     void checkOpened() override;
     // Applications may not derive from top-level windows.
     void checkSubclass(std::source_location where = std::source_location::current()) override;

@@ -7,7 +7,9 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/Com.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/strings.h"
+#include "kit/kithelper/utf.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -58,6 +60,17 @@ int narrowOffset(const std::wstring& wide, int units) {
     return static_cast<int>(OS::fromWide(wide.c_str(), units).size());
 }
 
+// The input method's position (UTF-16 units into the composition `text`)
+// of the UTF-8 offset `bytes` into it, with the character there counted too
+// when `after` (a point on its trailing half). An offset inside a character
+// counts from that character's start.
+int wideOffset(std::string_view text, int bytes, bool after) {
+    size_t end = static_cast<size_t>(std::clamp(bytes, 0, static_cast<int>(text.size())));
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (after && end < text.size()) end += kithelper::utf::decodeUtf8(text, end).length;
+    return static_cast<int>(OS::toWide(text.substr(0, end)).size());
+}
+
 class ContextHold {
 public:
     explicit ContextHold(HWND hwnd) : hwnd_(hwnd) { context_ = OS::ImmGetContext ? OS::ImmGetContext(hwnd) : nullptr; }
@@ -80,6 +93,8 @@ UINT IME::mouseOperationMessage() {
     return message;
 }
 
+IME::IME() = default;
+
 IME::IME(Canvas* parent_, int style_) : Widget(parent_, style_), parent(parent_) {}
 
 Ref<IME> IME::create(Canvas* parent, int style) {
@@ -93,7 +108,8 @@ Ref<IME> IME::create(Canvas* parent, int style) {
 void IME::createWidget() {
     text.clear();
     startOffset = -1;
-    if (!parent->getIME()) parent->setIME(this);
+    const Ref<Canvas> canvas = parent.lock();
+    if (canvas && !canvas->getIME()) canvas->setIME(this);
 }
 
 std::string IME::getText() {
@@ -106,7 +122,7 @@ int IME::getCompositionOffset() {
 }
 int IME::getCaretOffset() {
     checkWidget();
-    return startOffset + caretOffset;
+    return kithelper::saturatingAdd(startOffset, caretOffset);
 }
 int IME::getCommitCount() {
     checkWidget();
@@ -122,7 +138,7 @@ void IME::setCompositionOffset(int offset) {
 std::vector<int> IME::getRanges() {
     checkWidget();
     std::vector<int> out = ranges;
-    for (int& r : out) r += startOffset;
+    for (int& r : out) r = kithelper::saturatingAdd(r, startOffset);
     return out;
 }
 
@@ -152,6 +168,12 @@ std::wstring IME::compositionString(HIMC context, DWORD kind) {
     const LONG got = OS::ImmGetCompositionStringW(context, kind, buffer.data(), static_cast<DWORD>(bytes));
     buffer.resize(std::clamp<size_t>(got > 0 ? static_cast<size_t>(got) / sizeof(wchar_t) : 0, 0, buffer.size()));
     return buffer;
+}
+
+// The application places the composition where it likes (any start): its
+// end stops at the end of int.
+int IME::compositionEnd() const {
+    return kithelper::clampToInt(int64_t{startOffset} + static_cast<int64_t>(text.size()));
 }
 
 Ref<Event> IME::askSelection() {
@@ -261,12 +283,15 @@ void IME::getDisplayAttribute(LANGID langid, int attribute, TF_DISPLAYATTRIBUTE&
 }
 
 Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
-    if (!isInlineEnabled()) return std::nullopt;
+    // Both held: the ImeComposition and KeyDown listeners may dispose the
+    // editor, its canvas, or both.
+    const Ref<Canvas> canvas = parent.lock();
+    if (!canvas || canvas->isDisposed() || !isInlineEnabled()) return std::nullopt;
+    const auto alive = keepAlive(this);
     ranges.clear();
     styles.clear();
     caretOffset = commitCount = 0;
-    const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor
-    ContextHold context(parent->getHandle());
+    ContextHold context(canvas->getHandle());
     if (!context.get()) return OS::ONE;
     if (lParam & GCS_RESULTSTR) {
         const std::wstring committed = compositionString(context.get(), GCS_RESULTSTR);
@@ -279,7 +304,7 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
             auto event = make<Event>();
             event->detail = KIT::COMPOSITION_CHANGED;
             event->start = startOffset;
-            event->end = startOffset + static_cast<int>(text.size());
+            event->end = compositionEnd();
             event->text = OS::fromWide(committed.c_str(), static_cast<int>(committed.size()));
             text = event->text;
             commitCount = static_cast<int>(text.size());
@@ -289,17 +314,21 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
             startOffset = -1;
             commitCount = 0;
             if (event->doit) {
-                display->lastKey = 0;
-                display->lastKeyVirtual = display->lastCharNul = display->lastKeyDead = false;
+                // The committed text belongs to the canvas: it is typed
+                // whole unless a KeyDown listener disposes the canvas.
+                Display* d = display;
+                d->lastKey = 0;
+                d->lastKeyVirtual = d->lastCharNul = d->lastKeyDead = false;
                 // One KeyDown per UTF-16 unit: a character above U+FFFF
                 // arrives as its surrogate pair.
                 for (wchar_t unit : committed) {
-                    display->lastChar = unit;
+                    d->lastChar = unit;
                     auto key = make<Event>();
                     key->character = static_cast<char16_t>(unit);
-                    parent->sendEventRecord(KIT::KeyDown, key);
-                    if (parent->isDisposed()) return OS::ONE;
+                    canvas->sendEventRecord(KIT::KeyDown, key);
+                    if (canvas->isDisposed()) return OS::ONE;
                 }
+                if (isDisposed()) return OS::ONE;
             }
         }
         if (!(lParam & GCS_COMPSTR)) return OS::ONE;
@@ -312,7 +341,7 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
         // so it sees the new clauses from the first event on.
         if (!newText.empty()) readClauses(context.get(), lParam, composing);
     }
-    int end = startOffset + static_cast<int>(text.size());
+    int end = compositionEnd();
     if (startOffset == -1) {
         Ref<Event> where = askSelection();
         if (isDisposed()) return OS::ONE;
@@ -336,16 +365,18 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
 }
 
 Result IME::wmKillFocus(WPARAM, LPARAM) {
-    if (!isInlineEnabled()) return std::nullopt;
-    ContextHold context(parent->getHandle());
+    const Ref<Canvas> canvas = parent.lock();
+    if (!canvas || canvas->isDisposed() || !isInlineEnabled()) return std::nullopt;
+    ContextHold context(canvas->getHandle());
     if (context.get() && OS::ImmGetOpenStatus && OS::ImmGetOpenStatus(context.get()) && OS::ImmNotifyIME)
         OS::ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     return std::nullopt;
 }
 
 Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
-    if (!isInlineEnabled()) return std::nullopt;
-    ContextHold context(parent->getHandle());
+    const Ref<Canvas> canvas = parent.lock();
+    if (!canvas || canvas->isDisposed() || !isInlineEnabled()) return std::nullopt;
+    ContextHold context(canvas->getHandle());
     if (!context.get() || !OS::ImmGetOpenStatus || !OS::ImmGetOpenStatus(context.get())) return std::nullopt;
     if (!OS::ImmGetCompositionStringW || OS::ImmGetCompositionStringW(context.get(), GCS_COMPSTR, nullptr, 0) <= 0)
         return std::nullopt;
@@ -353,15 +384,18 @@ Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
     event->detail = KIT::COMPOSITION_OFFSET;
     event->x = OS::getSignedLowWord(lParam);
     event->y = OS::getSignedHighWord(lParam);
-    const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor
+    const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor or its canvas
     sendEventRecord(KIT::ImeComposition, event);
-    if (isDisposed()) return std::nullopt;
+    if (isDisposed() || canvas->isDisposed()) return std::nullopt;
     const int index = event->index;
-    if (startOffset != -1 && startOffset <= index && index < startOffset + static_cast<int>(text.size())) {
-        HWND imeWindow = OS::ImmGetDefaultIMEWnd ? OS::ImmGetDefaultIMEWnd(parent->getHandle()) : nullptr;
-        const int trailing = event->count > 0 ? 1 : 2;
-        const WPARAM wParam =
-            static_cast<WPARAM>(MOUSE_LEFT_DOWN | (trailing << 8) | ((index + event->count - startOffset) << 16));
+    if (startOffset != -1 && startOffset <= index && index < compositionEnd()) {
+        HWND imeWindow = OS::ImmGetDefaultIMEWnd ? OS::ImmGetDefaultIMEWnd(canvas->getHandle()) : nullptr;
+        const bool trailing = event->count > 0;
+        // The input method counts UTF-16 units; the application answered a
+        // UTF-8 offset (inside the composition: the difference fits).
+        const int position = wideOffset(text, static_cast<int>(int64_t{index} - startOffset), trailing);
+        const WPARAM wParam = MOUSE_LEFT_DOWN | WPARAM{trailing ? 1u : 2u} << 8 |
+                              static_cast<WPARAM>(std::min(position, 0xFFFF)) << 16;  // a word of units
         if (imeWindow)
             SendMessageW(imeWindow, mouseOperationMessage(), wParam, reinterpret_cast<LPARAM>(context.get()));
     } else if (OS::ImmNotifyIME) {
@@ -372,7 +406,8 @@ Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
 
 void IME::releaseParent() {
     Widget::releaseParent();
-    if (parent && parent->getIME() == this) parent->setIME(nullptr);
+    const Ref<Canvas> canvas = parent.lock();
+    if (canvas && !canvas->isDisposed() && canvas->getIME() == this) canvas->setIME(nullptr);
 }
 
 void IME::releaseWidget() {

@@ -51,6 +51,9 @@ public:
     static UINT mouseOperationMessage();
 
 protected:
+    // For subclasses that make themselves: no canvas, so the handlers leave
+    // every message to the canvas.
+    IME();
     IME(Canvas* parent, int style);
     // The second phase of construction: the first IME of a canvas installs itself on it.
     virtual void createWidget();
@@ -65,8 +68,12 @@ private:
     std::wstring compositionString(HIMC context, DWORD kind);
     void readClauses(HIMC context, LPARAM flags, const std::wstring& composing);
     Ref<class Event> askSelection();
+    int compositionEnd() const;
 
-    Canvas* parent = nullptr;  // non-owning: the canvas holds its IME
+    // Weak: the canvas holds the IME it has installed, and an IME may
+    // outlive its canvas (one the canvas never installed, or an IME whose
+    // canvas a listener disposes while the IME works).
+    WeakRef<Canvas> parent;
     int caretOffset = 0;
     int startOffset = -1;
     int commitCount = 0;

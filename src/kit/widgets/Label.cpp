@@ -7,7 +7,6 @@
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
-#include "kit/kithelper/strings.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -140,12 +139,7 @@ void Label::setText(std::string_view value) {
 
 // ---- Mnemonics ------------------------------------------------------------------------------------------
 
-bool Label::mnemonicMatch(char16_t key) {
-    const char mnemonic = findMnemonic(getText());
-    if (mnemonic == 0) return false;
-    return kithelper::utils::toUpperCaseChar(key) ==
-           kithelper::utils::toUpperCaseChar(static_cast<unsigned char>(mnemonic));
-}
+bool Label::mnemonicMatch(char16_t key) { return isMnemonicKey(getText(), key); }
 
 bool Label::mnemonicHit(char16_t) {
     checkWidget();
@@ -193,7 +187,7 @@ Point Label::computeSize(int wHint, int hHint, bool) {
     }
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, border);
 }
 
 // ---- Messages -------------------------------------------------------------------------------------------

@@ -253,8 +253,7 @@ Point Link::computeSize(int wHint, int hHint, bool) {
     }
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    const int border = getBorderWidth();
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, getBorderWidth());
 }
 
 // ---- The self-drawn link ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/NativeControls.h"
 
 namespace kit::widgets {
@@ -167,8 +168,8 @@ Point ProgressBar::computeSize(int wHint, int hHint, bool) {
         width = border + GetSystemMetrics(SM_CXVSCROLL);
         height = border + LENGTH_IN_ARROWS * GetSystemMetrics(SM_CYVSCROLL);
     }
-    if (wHint != KIT::DEFAULT) width = wHint + border;
-    if (hHint != KIT::DEFAULT) height = hHint + border;
+    if (wHint != KIT::DEFAULT) width = kithelper::saturatingAdd(wHint, border);
+    if (hHint != KIT::DEFAULT) height = kithelper::saturatingAdd(hHint, border);
     return Point(width, height);
 }
 

@@ -72,7 +72,7 @@ Point Sash::computeSize(int wHint, int hHint, bool) {
     if (style & KIT::VERTICAL) std::swap(width, height);
     if (wHint != KIT::DEFAULT) width = wHint;
     if (hHint != KIT::DEFAULT) height = hHint;
-    return Point(width + 2 * border, height + 2 * border);
+    return withBorder(width, height, border);
 }
 
 void Sash::drawBand(int x, int y, int width, int height) {

@@ -136,6 +136,10 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
     Result r;
     const auto alive = keepAlive(bar);  // Selection listeners may dispose the scroll bar
     if (update) {
+        // Steps may be up to INT_MAX: the position stops at the end of int
+        // (the platform then clamps it to the range).
+        using kithelper::saturatingAdd;
+        using kithelper::saturatingSub;
         int type = msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
         SCROLLINFO info{};
         info.cbSize = sizeof(info);
@@ -149,10 +153,10 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
         case SB_THUMBTRACK: info.nPos = info.nTrackPos; break;
         case SB_TOP: info.nPos = info.nMin; break;
         case SB_BOTTOM: info.nPos = info.nMax; break;
-        case SB_LINEDOWN: info.nPos += bar->getIncrement(); break;
-        case SB_LINEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getIncrement()); break;
-        case SB_PAGEDOWN: info.nPos += bar->getPageIncrement(); break;
-        case SB_PAGEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getPageIncrement()); break;
+        case SB_LINEDOWN: info.nPos = saturatingAdd(info.nPos, bar->getIncrement()); break;
+        case SB_LINEUP: info.nPos = std::max(info.nMin, saturatingSub(info.nPos, bar->getIncrement())); break;
+        case SB_PAGEDOWN: info.nPos = saturatingAdd(info.nPos, bar->getPageIncrement()); break;
+        case SB_PAGEUP: info.nPos = std::max(info.nMin, saturatingSub(info.nPos, bar->getPageIncrement())); break;
         default: break;
         }
         SetScrollInfo(hwnd, type, &info, TRUE);
@@ -163,6 +167,20 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
     bar->wmScrollChild(wParam, lParam);
     return r;
 }
+
+namespace {
+
+// The position a wheel turn of `delta` (already times the line count) moves
+// `position` to at `step` per notch of WHEEL_DELTA, truncated toward zero,
+// stopping at the ends of int (the platform then clamps it to the range).
+int wheelPosition(int position, int step, int64_t delta) {
+    int64_t move = 0;
+    if (__builtin_mul_overflow(int64_t{step}, delta, &move))
+        return (step < 0) == (delta < 0) ? INT_MIN : INT_MAX;  // beyond any range either way
+    return kithelper::clampToInt(int64_t{position} - move / WHEEL_DELTA);
+}
+
+}  // namespace
 
 Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
     int remainder = display->wheelRemainder;
@@ -178,7 +196,9 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
         int lines = 3;
         SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
         bool pageMode = lines == static_cast<int>(WHEEL_PAGESCROLL);
-        int delta = OS::getWheelDelta(wParam);
+        // In 64 bits: a notch times the line count times a step of up to
+        // INT_MAX leaves int far behind.
+        int64_t delta = OS::getWheelDelta(wParam);
         if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
             int type = vertical ? SB_VERT : SB_HORZ;
             SCROLLINFO info{};
@@ -186,8 +206,8 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
             info.fMask = SIF_POS;
             GetScrollInfo(handle, type, &info);
             if (vertical && !pageMode) delta *= lines;
-            int step = pageMode ? bar->getPageIncrement() : bar->getIncrement();
-            info.nPos -= step * delta / WHEEL_DELTA;
+            const int step = pageMode ? bar->getPageIncrement() : bar->getIncrement();
+            info.nPos = wheelPosition(info.nPos, step, delta);
             SetScrollInfo(handle, type, &info, TRUE);
             SendMessageW(handle, msg, SB_THUMBPOSITION, 0);
         } else {
@@ -199,7 +219,7 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
                 if (msg == WM_VSCROLL) delta *= lines;
             }
             if ((remainder < 0) == (delta < 0)) delta += remainder;
-            for (int i = 0; i < std::abs(delta) / WHEEL_DELTA; ++i) SendMessageW(handle, msg, code, 0);
+            for (int64_t i = 0; i < (delta < 0 ? -delta : delta) / WHEEL_DELTA; ++i) SendMessageW(handle, msg, code, 0);
         }
         return OS::ZERO;
     }

@@ -127,9 +127,21 @@ void Shell::destroyToolTip(ToolTip* toolTip) {
     if (toolTips.empty() || toolTip->id < FIRST_TOOL_ID) return;
     const size_t index = static_cast<size_t>(toolTip->id - FIRST_TOOL_ID);
     TOOLINFOW ti = toolInfo(handle, static_cast<UINT_PTR>(toolTip->id));
-    // The tool lives in the window it was added to.
-    for (HWND tip : {toolTipWindow, balloonTipWindow})
-        if (tip) SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    // The tool lives in the window it was added to. A tip still up (its
+    // release leaves one that does not hide itself) goes down with it, and
+    // its id stops being the window's tracked one: the next tip given the id
+    // starts hidden.
+    for (HWND tip : {toolTipWindow, balloonTipWindow}) {
+        if (!tip) continue;
+        int& tracked = tip == toolTipWindow ? toolTrackId : balloonTrackId;
+        if (tracked == toolTip->id) {
+            tracked = -1;
+            SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+            SendMessageW(tip, TTM_POP, 0, 0);
+            KillTimer(tip, AUTO_HIDE_TIMER);
+        }
+        SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
     toolTip->id = -1;
     if (index < toolTips.size() && toolTips[index].get() == toolTip) toolTips[index] = nullptr;
 }

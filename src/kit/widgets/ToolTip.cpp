@@ -6,6 +6,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Shell.h"
 #include "kit/widgets/TrayItem.h"
@@ -171,8 +172,10 @@ void ToolTip::showTrayBalloon() {
     data.cbSize = sizeof data;
     const std::wstring title = OS::toWide(text);
     const std::wstring body = OS::toWide(message);
-    std::copy_n(title.begin(), std::min(title.size(), BALLOON_TITLE_MAX), data.szInfoTitle);
-    std::copy_n(body.begin(), std::min(body.size(), BALLOON_MESSAGE_MAX), data.szInfo);
+    // Cut to the fields, never between the halves of a surrogate pair.
+    using internal::win32::utf16::fittingLength;
+    std::copy_n(title.begin(), fittingLength<wchar_t>(title, BALLOON_TITLE_MAX), data.szInfoTitle);
+    std::copy_n(body.begin(), fittingLength<wchar_t>(body, BALLOON_MESSAGE_MAX), data.szInfo);
     data.uID = static_cast<UINT>(item->id);
     data.hWnd = display->hwndMessage;
     data.uFlags = NIF_INFO;

@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/events/MenuDetectListener.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/ToolTip.h"
@@ -101,7 +102,7 @@ void TrayItem::setToolTipText(std::string_view value) {
     const std::wstring wide = OS::toWide(toolTipText);
     // The tip field holds 128 characters; older shells show 64.
     const size_t limit = OS::SHELL32_MAJOR < 5 ? 63 : 127;
-    std::copy_n(wide.begin(), std::min(wide.size(), limit), data.szTip);
+    std::copy_n(wide.begin(), internal::win32::utf16::fittingLength<wchar_t>(wide, limit), data.szTip);
     data.uFlags = NIF_TIP;
     Shell_NotifyIconW(NIM_MODIFY, &data);
 }

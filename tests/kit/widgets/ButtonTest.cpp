@@ -122,6 +122,46 @@ TEST_F(ButtonTest, MnemonicClicksAPushButtonAndDisablingSwapsItsImageList) {
     EXPECT_EQ(shownColour(), 0x0000FF);
 }
 
+// The mnemonic is the whole character after "&": accented, Cyrillic and
+// Greek letters match their own key in either case and nothing that shares
+// their first byte ("Ü" and "ã" both start with 0xC3).
+TEST_F(ButtonTest, MnemonicsAreWholeCharacters) {
+    auto push = Button::create(shell.get(), KIT::PUSH);
+    struct Case {
+        const char* text;
+        std::u16string matching, other;
+    } cases[] = {
+        {"&\u00DCbernehmen", u"\u00FC\u00DC", u"\u00E3\u00C3\u00C3"},  // Übernehmen: ü Ü; not ã Ã
+        {"&\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB", u"\u0444\u0424", u"\u00D0\u0430"},  // Файл: ф Ф; not Ð а
+        {"\xCE\xB1 &\xCF\x89", u"\u03C9\u03A9", u"\u00CF\u03B1"},  // α ω: ω Ω; not Ï α
+        {"&Go", u"gG", u"\u0147\u0167"},  // a key whose low byte is 'G' is another letter
+    };
+    for (const Case& c : cases) {
+        push->setText(c.text);
+        for (char16_t key : c.matching) EXPECT_TRUE(push->mnemonicMatch(key)) << c.text << " " << int(key);
+        for (char16_t key : c.other) EXPECT_FALSE(push->mnemonicMatch(key)) << c.text << " " << int(key);
+    }
+
+    // Typed: a plain letter in a focused button reaches a sibling's mnemonic.
+    auto apply = Button::create(shell.get(), KIT::PUSH);
+    apply->setText("&\u00DCbernehmen");
+    apply->setBounds(0, 40, 120, 30);
+    push->setText("&Go");
+    push->setBounds(0, 0, 120, 30);
+    auto events = make<Recorder>();
+    apply->addListener(KIT::Selection, events.get());
+    shell->open();
+    ASSERT_TRUE(push->setFocus());
+    PostMessageW(push->getHandle(), WM_CHAR, 0xE3, 0);  // ã: its UTF-8 form starts like Ü's
+    deliver(display.get());
+    EXPECT_EQ(events->count(KIT::Selection), 0);
+    EXPECT_EQ(display->getFocusControl(), push.get());
+    PostMessageW(push->getHandle(), WM_CHAR, 0xFC, 0);  // ü
+    deliver(display.get());
+    EXPECT_EQ(events->count(KIT::Selection), 1);
+    EXPECT_EQ(display->getFocusControl(), apply.get());
+}
+
 TEST_F(ButtonTest, RadioGroupKeepsOneSelectedUnlessTheParentSaysNoGroup) {
     for (bool grouped : {true, false}) {
         auto group = Composite::create(shell.get(), grouped ? 0 : KIT::NO_RADIO_GROUP);

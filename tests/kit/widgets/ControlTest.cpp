@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <atomic>
 #include <stdexcept>
@@ -10,12 +11,18 @@
 
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/CoolBar.h"
+#include "kit/widgets/Label.h"
 #include "kit/widgets/Layout.h"
+#include "kit/widgets/Link.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Sash.h"
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
+#include "kit/widgets/Text.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
@@ -265,6 +272,46 @@ TEST_F(ControlTest, PreferredSizeAndHints) {
     EXPECT_EQ(layout->asked.size(), 1u) << "both hints given: the layout is not asked";
 }
 
+// A control made of the display's own window class, measured by the base.
+class PlainControl : public Control {
+public:
+    static Ref<PlainControl> create(Composite* parent, int style) {
+        Ref<PlainControl> c(new PlainControl(parent, style));
+        c->createWidget();
+        return c;
+    }
+    std::wstring windowClass() override { return display->windowClass; }
+    WNDPROC windowClassProc() override { return Display::getWindowProc(); }
+
+private:
+    PlainControl(Composite* parent, int style) : Control(parent, style) {}
+};
+
+// Hints at the end of int: each control's border comes on top of the hint,
+// and the size stops at INT_MAX.
+TEST_F(ControlTest, PreferredSizesWithABorderStopAtTheEndOfInt) {
+    const std::vector<std::pair<const char*, Ref<Control>>> controls = {
+        {"Control", PlainControl::create(shell.get(), KIT::BORDER)},
+        {"Composite", Composite::create(shell.get(), KIT::BORDER)},
+        {"Button", Button::create(shell.get(), KIT::PUSH | KIT::BORDER)},
+        {"check Button", Button::create(shell.get(), KIT::CHECK | KIT::BORDER)},
+        {"arrow Button", Button::create(shell.get(), KIT::ARROW | KIT::BORDER)},
+        {"Label", Label::create(shell.get(), KIT::BORDER)},
+        {"Link", Link::create(shell.get(), KIT::BORDER)},
+        {"Sash", Sash::create(shell.get(), KIT::BORDER)},
+        {"CoolBar", CoolBar::create(shell.get(), KIT::BORDER)},
+        {"Text", Text::create(shell.get(), KIT::BORDER)},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_GT(control->getBorderWidth(), 0) << name;
+        EXPECT_EQ(control->computeSize(INT_MAX, INT_MAX, true), Point(INT_MAX, INT_MAX)) << name;
+        EXPECT_EQ(control->computeSize(INT_MAX - 1, KIT::DEFAULT, true).x, INT_MAX) << name;
+        const Point small = control->computeSize(40, 30, true);
+        EXPECT_GT(small.x, 40) << name << ": the border comes on top of a hint";
+        EXPECT_LT(small.x, 100) << name;
+    }
+}
+
 TEST_F(ControlTest, SizeClampsAtZeroAndKeepsThePosition) {
     auto c = Composite::create(shell.get(), 0);
     c->setBounds(12, 14, 40, 40);
@@ -389,6 +436,39 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     EXPECT_EQ(c->getHorizontalBar(), nullptr);
     EXPECT_FALSE(GetWindowLongPtrW(window, GWL_STYLE) & WS_HSCROLL);
     EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
+}
+
+// Steps as large as int: a line or a page stops at the end of the range, and
+// a wheel notch scrolls the way it is turned, as far as the range goes.
+TEST_F(ControlTest, ScrollStepsAtTheEndOfIntStopAtTheRange) {
+    auto c = Composite::create(shell.get(), KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    ScrollBar* bar = c->getVerticalBar();
+    ASSERT_NE(bar, nullptr);
+    bar->setValues(5, 0, 1000, 10, INT_MAX, INT_MAX);
+    ASSERT_EQ(bar->getIncrement(), INT_MAX);
+    const int bottom = 1000 - 10;  // the platform keeps a page of 11 inside the range
+    struct Case {
+        WPARAM code;
+        int position;
+    } cases[] = {{SB_LINEDOWN, bottom}, {SB_PAGEDOWN, bottom}, {SB_LINEUP, 0}, {SB_PAGEUP, 0}};
+    for (const Case& k : cases) {
+        bar->setSelection(5);
+        SendMessageW(c->getHandle(), WM_VSCROLL, k.code, 0);
+        EXPECT_EQ(bar->getSelection(), k.position) << "code " << k.code;
+    }
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    ASSERT_NE(lines, 0u) << "the wheel scrolls";
+    POINT screen{5, 5};
+    ClientToScreen(c->getHandle(), &screen);
+    for (const auto& [notch, position] : {std::pair{-WHEEL_DELTA, bottom}, std::pair{WHEEL_DELTA, 0}}) {
+        bar->setSelection(5);
+        display->wheelRemainder = 0;
+        SendMessageW(c->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(notch)),
+                     MAKELPARAM(screen.x, screen.y));
+        EXPECT_EQ(bar->getSelection(), position) << "notch " << notch;
+    }
 }
 
 // Setting a bar to the values it has is skipped (it would redraw the bar):

@@ -205,14 +205,118 @@ TEST_F(IMETest, CommitTypesTheTextAsKeys) {
     EXPECT_TRUE(chars.empty()) << "a vetoed commit types nothing";
 }
 
+// A KeyDown listener of the committed text's keys that disposes the canvas
+// ends the typing; one that disposes the IME leaves the canvas the rest of
+// the text, which is its own.
+TEST_F(IMETest, KeyListenersThatDisposeTheCanvasOrTheIMEDuringACommit) {
+    listen();
+    fake.result = L"abc";
+    keys->action = [this](Event* e) {
+        chars.push_back(e->character);
+        canvas->dispose();
+    };
+    EXPECT_EQ(send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR), 1);
+    EXPECT_EQ(chars, std::vector<char16_t>{u'a'});
+    EXPECT_TRUE(canvas->isDisposed());
+    EXPECT_TRUE(ime->isDisposed()) << "the canvas takes its IME with it";
+
+    canvas = Canvas::create(shell.get(), KIT::NONE);
+    ime = IME::create(canvas.get(), KIT::NONE);
+    listen();
+    canvas->addListener(KIT::KeyDown, keys.get());
+    chars.clear();
+    keys->action = [this](Event* e) {
+        chars.push_back(e->character);
+        ime->dispose();
+    };
+    EXPECT_EQ(send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR), 1);
+    EXPECT_EQ(chars, (std::vector<char16_t>{u'a', u'b', u'c'}));
+    EXPECT_TRUE(ime->isDisposed());
+    EXPECT_EQ(canvas->getIME(), nullptr);
+}
+
+// An IME the canvas never installed outlives it: disposing it later, or
+// asking it, touches no canvas.
+TEST_F(IMETest, AnIMEOutlivesItsCanvas) {
+    Ref<IME> second = IME::create(canvas.get(), KIT::NONE);
+    EXPECT_EQ(canvas->getIME(), ime.get()) << "the first IME stays installed";
+    canvas->dispose();
+    canvas = nullptr;  // the last hold: the canvas is freed
+    EXPECT_FALSE(second->isDisposed());
+    EXPECT_EQ(second->getText(), "");
+    second->dispose();
+    EXPECT_TRUE(second->isDisposed());
+}
+
+// A subclass may make itself without a canvas: it handles no message.
+class PlainIME : public IME {
+public:
+    PlainIME() = default;
+};
+
+TEST_F(IMETest, AnIMEMadeWithoutArgumentsLeavesEveryMessageToTheCanvas) {
+    Ref<PlainIME> plain(new PlainIME());
+    EXPECT_FALSE(plain->isInlineEnabled());
+    fake.composition = L"ab";
+    EXPECT_FALSE(plain->wmImeComposition(0, GCS_COMPSTR).has_value());
+    EXPECT_FALSE(plain->wmImeStartComposition(0, 0).has_value());
+    EXPECT_FALSE(plain->wmKillFocus(0, 0).has_value());
+    EXPECT_FALSE(plain->wmLButtonDown(0, 0).has_value());
+}
+
+struct FakeImeWindow {
+    FakeImeWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = imeWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QlFakeImeWindow";
+        RegisterClassW(&wc);
+        imeWindow = CreateWindowW(L"QlFakeImeWindow", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        mouseOperations.clear();
+    }
+    ~FakeImeWindow() {
+        DestroyWindow(imeWindow);
+        imeWindow = nullptr;
+    }
+};
+
+// The application tells the point's offset in its UTF-8 text; the input
+// method counts UTF-16 units of the composition.
+TEST_F(IMETest, ClickPositionsInANonAsciiCompositionAreUtf16Units) {
+    FakeImeWindow window;
+    listen();
+    fake.composition = L"\u304B\u306A\u6F22\U0001F600z";  // かな漢😀z at offset 5: 3 bytes each, 4, 1
+    send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+    ASSERT_EQ(ime->getText().size(), 14u);
+    struct Case {
+        int index, count;
+        WPARAM position, half;
+    } cases[] = {
+        {5, 0, 0, 2},  // か, leading half
+        {11, 0, 2, 2},  // 漢
+        {11, 1, 3, 1},  // 漢, trailing half: after it
+        {12, 0, 2, 2},  // a byte inside 漢 counts from its start
+        {14, 1, 5, 1},  // after 😀: two units
+        {18, 0, 5, 2},  // z
+    };
+    for (const Case& c : cases) {
+        composition->action = [&c](Event* e) {
+            if (e->detail != KIT::COMPOSITION_OFFSET) return;
+            e->index = c.index;
+            e->count = c.count;
+        };
+        mouseOperations.clear();
+        send(WM_LBUTTONDOWN, 0, OS::makeLParam(1, 1));
+        ASSERT_EQ(mouseOperations.size(), 1u) << c.index;
+        EXPECT_EQ(mouseOperations[0] >> 16, c.position) << c.index << "+" << c.count;
+        EXPECT_EQ((mouseOperations[0] >> 8) & 0xFF, c.half) << c.index << "+" << c.count;
+    }
+    EXPECT_EQ(fake.completions, 0);
+}
+
 TEST_F(IMETest, ClicksInsideMoveTheInputMethodsCursor) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = imeWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QlFakeImeWindow";
-    RegisterClassW(&wc);
-    imeWindow = CreateWindowW(L"QlFakeImeWindow", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                              nullptr);
+    FakeImeWindow window;
     listen();
     fake.composition = L"abcd";
     send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
@@ -232,8 +336,6 @@ TEST_F(IMETest, ClicksInsideMoveTheInputMethodsCursor) {
     EXPECT_EQ((mouseOperations[0] >> 8) & 0xFF, 1u) << "trailing half";
     EXPECT_EQ(mouseOperations[0] >> 16, 3u) << "position in the composition";
     EXPECT_EQ(fake.completions, 0) << "a click inside does not commit";
-    DestroyWindow(imeWindow);
-    imeWindow = nullptr;
 }
 
 TEST_F(IMETest, FocusLossAndOutsideClicksCommit) {

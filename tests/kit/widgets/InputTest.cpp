@@ -511,6 +511,76 @@ TEST_F(InputTest, ArrowsMoveBetweenItemsAndAreMirroredRightToLeft) {
     }
 }
 
+// A top-level shell is an item of no group: arrows, typed or asked for,
+// move nothing and answer false, with or without a parent shell.
+TEST_F(InputTest, ArrowsInATopLevelShellMoveNothing) {
+    auto dialog = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+    dialog->setBounds(40, 40, 200, 120);
+    for (Shell* top : {shell.get(), dialog.get()}) {
+        top->open();
+        pump(display.get());
+        ASSERT_TRUE(top->setFocus());
+        ASSERT_EQ(display->getFocusControl(), top);
+        auto traverse = make<Log>();
+        traverse->listen(top, {KIT::Traverse});
+        post(top, WM_KEYDOWN, VK_DOWN, 0);
+        post(top, WM_KEYDOWN, VK_UP, 0);
+        ASSERT_EQ(traverse->seen.size(), 2u) << "the keys became traversals";
+        EXPECT_EQ(traverse->seen[0].detail, KIT::TRAVERSE_ARROW_NEXT);
+        EXPECT_EQ(display->getFocusControl(), top);
+        EXPECT_FALSE(top->traverse(KIT::TRAVERSE_ARROW_NEXT));
+        EXPECT_FALSE(top->traverse(KIT::TRAVERSE_ARROW_PREVIOUS));
+    }
+}
+
+// Focus fixing asks the ancestors of a control that loses the focus in turn;
+// an ancestor's FocusIn listener that disposes it leaves the walk going on
+// to the ancestors above it.
+TEST_F(InputTest, FocusFixingGoesOnPastAnAncestorItsListenerDisposes) {
+    auto outer = child(10);
+    outer->setSize(100, 100);
+    Ref<Composite> focused;
+    {
+        // Held by its child alone, which lets go of it when both go.
+        auto inner = Composite::create(outer.get(), 0);
+        inner->setBounds(10, 10, 50, 50);
+        focused = Composite::create(inner.get(), 0);
+        focused->setBounds(5, 5, 20, 20);
+        auto disposer = make<Log>();
+        disposer->action = [](Event* e) { e->widget->dispose(); };
+        disposer->listen(inner.get(), {KIT::FocusIn});
+    }
+    ASSERT_TRUE(focused->setFocus());
+    focused->setEnabled(false);  // the inner composite takes the focus and is disposed by its listener
+    EXPECT_TRUE(focused->isDisposed());
+    EXPECT_EQ(display->getFocusControl(), outer.get()) << "the next ancestor up took the focus";
+
+    // The same walk down a composite's children: a child's FocusIn listener
+    // that disposes a later sibling (and itself) leaves the rest asked.
+    auto group = child(120);
+    Composite::create(group.get(), 0);
+    Composite::create(group.get(), 0);
+    Ref<Control> first;  // asked first
+    WeakRef<Control> lastGone;  // held by its window alone
+    {
+        auto order = group->getChildren();  // z-order, the order they are asked in
+        ASSERT_EQ(order.size(), 2u);
+        first = order[0];
+        lastGone = WeakRef<Control>(order[1]);
+    }
+    auto disposer = make<Log>();
+    disposer->action = [&](Event* e) {
+        if (Ref<Control> l = lastGone.lock()) l->dispose();
+        e->widget->dispose();
+    };
+    disposer->listen(first.get(), {KIT::FocusIn});
+    ASSERT_TRUE(outer->setFocus());
+    EXPECT_TRUE(group->setFocus()) << "the group itself is left";
+    EXPECT_TRUE(first->isDisposed());
+    EXPECT_TRUE(lastGone.expired());
+    EXPECT_EQ(display->getFocusControl(), group.get());
+}
+
 TEST_F(InputTest, ContextMenuRequestSendsMenuDetect) {
     auto target = child(10);
     auto log = make<Log>();
@@ -553,12 +623,24 @@ TEST_F(InputTest, MnemonicSelectsItsControl) {
     // The key was consumed by the mnemonic.
     EXPECT_EQ(keys->of(KIT::KeyDown).size(), 1u);
 
-    EXPECT_EQ(Control::findMnemonic("&File"), 'F');
-    EXPECT_EQ(Control::findMnemonic("Save &As"), 'A');
-    EXPECT_EQ(Control::findMnemonic("a && b &c"), 'c');
-    EXPECT_EQ(Control::findMnemonic("a && b"), 0);
-    EXPECT_EQ(Control::findMnemonic("end&"), 0);
-    EXPECT_EQ(Control::findMnemonic(""), 0);
+    // The mnemonic is the whole character after the "&", whatever its length.
+    struct Case {
+        const char* text;
+        char32_t mnemonic;
+    } cases[] = {
+        {"&File", U'F'},
+        {"Save &As", U'A'},
+        {"a && b &c", U'c'},
+        {"a && b", 0},
+        {"end&", 0},
+        {"", 0},
+        {"&\u00DCbernehmen", U'\u00DC'},  // Ü
+        {"&&\xC3\xA9 &\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB", U'\u0424'},  // "&&é &Файл"
+        {"&\xCE\xA9", U'\u03A9'},  // Ω
+        {"&\xF0\x9F\x98\x80", U'\U0001F600'},
+        {"&\xC3", U'\uFFFD'},  // cut inside its character: shown as U+FFFD
+    };
+    for (const Case& c : cases) EXPECT_EQ(Control::findMnemonic(c.text), c.mnemonic) << c.text;
 }
 
 TEST_F(InputTest, PaintEventCoversTheUpdateRegionAndIsClippedToIt) {

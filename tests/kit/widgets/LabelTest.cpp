@@ -119,6 +119,13 @@ TEST_F(LabelTest, MnemonicMovesTheFocusToTheNextSibling) {
     auto last = Label::create(shell.get(), 0);
     last->setText("&Last");
     EXPECT_FALSE(last->mnemonicHit(u'l'));
+
+    // The whole character after "&", not its first byte.
+    label->setText("&\u00DCbersicht");  // Übersicht
+    EXPECT_TRUE(label->mnemonicMatch(u'\u00FC'));
+    EXPECT_TRUE(label->mnemonicMatch(u'\u00DC'));
+    EXPECT_FALSE(label->mnemonicMatch(u'\u00E3'));  // ã: its UTF-8 form starts with the same byte
+    EXPECT_FALSE(label->mnemonicMatch(u'\u00C3'));
 }
 
 }  // namespace

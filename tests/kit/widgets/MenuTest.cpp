@@ -182,6 +182,7 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
     shell->setMenuBar(bar.get());
     MenuItem::create(bar.get(), KIT::CASCADE)->setText("File");
     MenuItem::create(bar.get(), KIT::CASCADE)->setText("&Edit");
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("\u00DCbersicht");  // Übersicht
     auto keys = listen(shell.get(), {KIT::KeyDown});
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &recordTracking, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
@@ -190,9 +191,10 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
         bool menuTracks;
     };
     // 'f' and 'F' would open "File" by its first letter: the system menu
-    // handling never starts. 'x' matches no item: Windows tracks the bar
-    // and asks for the character, which closes it again.
-    for (const Case& c : {Case{'f', false}, Case{'F', false}, Case{'x', true}}) {
+    // handling never starts; nor for 'ü' and 'Ü' of "Übersicht", a whole
+    // character and not its first byte. 'x' matches no item: Windows tracks
+    // the bar and asks for the character, which closes it again.
+    for (const Case& c : {Case{'f', false}, Case{'F', false}, Case{0xFC, false}, Case{0xDC, false}, Case{'x', true}}) {
         trackingSeen.clear();
         const LRESULT answer = SendMessageW(shell->getHandle(), WM_SYSCOMMAND, SC_KEYMENU, c.key);
         EXPECT_EQ(!trackingSeen.empty(), c.menuTracks) << static_cast<char>(c.key);

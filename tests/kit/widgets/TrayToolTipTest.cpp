@@ -3,9 +3,13 @@
 // hidden window as the shell would send them.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <string>
 
 #include "WidgetTestSupport.h"
+#include "support/ImportSwap.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/ToolTip.h"
 #include "kit/widgets/Tray.h"
@@ -90,6 +94,82 @@ TEST_F(TrayToolTipTest, ToolTipShowsItsTextHidesAndReportsClicks) {
     tip->setAutoHide(true);
     tip->dispose();
     EXPECT_FALSE(IsWindowVisible(window)) << "released auto-hiding tips are taken down";
+}
+
+// A tip that does not hide itself, disposed while it shows, goes down with
+// its tool, and the next tip given its id starts hidden and shows its own text.
+TEST_F(TrayToolTipTest, ADisposedTipThatStaysUpGoesDownAndFreesItsId) {
+    for (int style : {KIT::NONE, KIT::BALLOON}) {
+        Ref<ToolTip> first = ToolTip::create(shell.get(), style);
+        const int id = first->id;
+        first->setAutoHide(false);
+        first->setMessage("first");
+        const graphics::Rectangle bounds = shell->getBounds();
+        first->setLocationXY(bounds.x + 50, bounds.y + 50);
+        HWND window = first->hwndToolTip();
+        first->setVisible(true);
+        pump(display.get());
+        ASSERT_TRUE(first->getVisible());
+        first->dispose();
+        pump(display.get());
+        EXPECT_FALSE(IsWindowVisible(window)) << style;
+        EXPECT_EQ(shell->getCurrentToolTip(), nullptr) << style;
+
+        Ref<ToolTip> next = ToolTip::create(shell.get(), style);
+        ASSERT_EQ(next->id, id) << "the id is reused";
+        EXPECT_FALSE(next->getVisible()) << style;
+        next->setMessage("next");
+        next->setLocationXY(bounds.x + 50, bounds.y + 50);
+        next->setVisible(true);
+        pump(display.get());
+        EXPECT_TRUE(next->getVisible()) << style;
+        EXPECT_TRUE(IsWindowVisible(window)) << style;
+        EXPECT_EQ(windowText(window), "next") << style;
+        next->dispose();
+    }
+}
+
+// What the program hands the shell's notification area.
+NOTIFYICONDATAW notified{};
+BOOL WINAPI recordNotify(DWORD, PNOTIFYICONDATAW data) {
+    notified = *data;
+    return TRUE;
+}
+
+// Texts cut to a field of the notification record keep whole characters: a
+// pair of UTF-16 units is never split by the cut.
+TEST_F(TrayToolTipTest, TextsCutToTheTrayFieldsKeepWholeCharacters) {
+    kit_test::ImportSwap swap("shell32.dll", "Shell_NotifyIconW", reinterpret_cast<void*>(&recordNotify));
+    ASSERT_TRUE(swap.found());
+    ASSERT_GE(OS::SHELL32_MAJOR, 5);
+    const std::string smiley = "\xF0\x9F\x98\x80";  // U+1F600: two units
+    Ref<Tray> tray = display->getSystemTray();
+    Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
+    struct Case {
+        size_t before;  // characters before the pair
+        std::wstring title, message;
+    } cases[] = {
+        // The pair would begin at the last unit each field holds: it goes.
+        {62, std::wstring(62, L't'), std::wstring(254, L'm')},
+        // One unit less before it: the pair fits the title whole.
+        {61, std::wstring(61, L't') + L"\U0001F600", std::wstring(253, L'm') + L"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        Ref<ToolTip> balloon = ToolTip::create(shell.get(), KIT::BALLOON);
+        item->setToolTip(balloon.get());
+        balloon->setText(std::string(c.before, 't') + smiley);
+        balloon->setMessage(std::string(c.before + 192, 'm') + smiley + "tail");
+        balloon->setVisible(true);
+        ASSERT_TRUE(balloon->getVisible());
+        EXPECT_EQ(std::wstring(notified.szInfoTitle), c.title) << c.before;
+        EXPECT_EQ(std::wstring(notified.szInfo), c.message) << c.before;
+        balloon->dispose();
+    }
+
+    const size_t tipRoom = OS::SHELL32_MAJOR < 5 ? 63 : 127;
+    item->setToolTipText(std::string(tipRoom - 1, 'x') + smiley);
+    EXPECT_EQ(std::wstring(notified.szTip), std::wstring(tipRoom - 1, L'x'));
+    item->dispose();
 }
 
 TEST_F(TrayToolTipTest, ControlTipsAreOneToolEach) {

@@ -31,6 +31,17 @@ std::string toUtf8(const Unit* units, size_t count) {
     return kithelper::utf::toUtf8(std::basic_string_view<Unit>(units, count), kithelper::utf::Malformed::Replace);
 }
 
+// The length of the longest start of `units` that is at most `limit` units
+// long and does not end between the two halves of a surrogate pair: where a
+// fixed field of a Win32 record takes a text cut to its size.
+template <typename Unit>
+size_t fittingLength(std::basic_string_view<Unit> units, size_t limit) {
+    static_assert(sizeof(Unit) == 2, "UTF-16 needs 16-bit units");
+    if (units.size() <= limit) return units.size();
+    const auto last = limit == 0 ? 0u : static_cast<uint16_t>(units[limit - 1]);
+    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+}
+
 inline bool isAscii(std::string_view text) {
     for (char c : text)
         if (static_cast<uint8_t>(c) >= 0x80) return false;

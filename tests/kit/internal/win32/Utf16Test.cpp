@@ -73,6 +73,28 @@ TEST(Utf16, UnpairedSurrogatesBecomeReplacementCharacters) {
     for (const Case& c : cases) EXPECT_EQ(narrow(c.in), c.out);
 }
 
+// A text cut to a fixed field keeps whole characters: never the first half
+// of a surrogate pair without the second.
+TEST(Utf16, FittingLengthNeverSplitsASurrogatePair) {
+    struct Case {
+        std::u16string_view units;
+        size_t limit, length;
+    };
+    const Case cases[] = {
+        {u"abc", 5, 3},  // shorter than the field: whole
+        {u"abc", 3, 3},
+        {u"abcd", 3, 3},
+        {u"ab\xD83D\xDE00", 3, 2},  // the cut would fall inside the pair
+        {u"ab\xD83D\xDE00", 4, 4},
+        {u"ab\xD83D\xDE00z", 4, 4},
+        {u"\xD83D\xDE00", 1, 0},
+        {u"abc", 0, 0},
+        {u"a\xDE00\xD83D", 2, 2},  // a low half first is no pair start
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf16::fittingLength(c.units, c.limit), c.length) << c.units.size() << " units, limit " << c.limit;
+}
+
 TEST(Utf16, AsciiTest) {
     EXPECT_TRUE(utf16::isAscii(""));
     EXPECT_TRUE(utf16::isAscii("abc\x7F"));
