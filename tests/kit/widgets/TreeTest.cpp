@@ -1,7 +1,9 @@
 // The tree over a real native tree view under a real shell: virtual data
 // (SetData only for painted rows), item counts, expansion, selection with
 // events from mouse and keyboard, scrolling, columns with the header, custom
-// draw events, check boxes, images and colours.
+// draw events, check boxes, images and colours (also a background image that
+// shows through from the parent), a listener's numbers at the ends of int,
+// and the control's own answers in place of Wine's.
 //
 // Mouse presses: Wine's tree spins in PeekMessage after a button-down until a
 // button message is queued, so every press posts its WM_LBUTTONUP first.
@@ -32,6 +34,7 @@
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "WidgetTestSupport.h"
+#include "support/ImportSwap.h"
 
 namespace kit::widgets::test {
 namespace {
@@ -2321,6 +2324,45 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
         EXPECT_EQ(labelPixel(tree.get(), other.get()), selectedLook) << "drawn as selected on request";
         tree->dispose();
     }
+}
+
+// The tree view's answer to a double click it handled is 0 on Windows (1
+// under Wine): whatever it answers, a double click on a label posts one
+// DefaultSelection, and one below the items none.
+decltype(&CallWindowProcW) systemCallWindowProc = nullptr;
+HWND answersZero = nullptr;
+LRESULT WINAPI callWindowProcAnsweringZero(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = systemCallWindowProc(proc, hwnd, msg, wParam, lParam);
+    return hwnd == answersZero && msg == WM_LBUTTONDBLCLK ? 0 : answer;
+}
+
+TEST_F(TreeTest, DoubleClickPostsDefaultSelectionWhateverTheControlAnswers) {
+    auto tree = makeTree(0);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("item " + std::to_string(i));
+    }
+    paint(tree.get());
+    auto events = listen(tree.get(), {KIT::DefaultSelection});
+    kit_test::ImportSwap swap("user32.dll", "CallWindowProcW", reinterpret_cast<void*>(&callWindowProcAnsweringZero));
+    ASSERT_TRUE(swap.found());
+    systemCallWindowProc = reinterpret_cast<decltype(systemCallWindowProc)>(swap.original());
+    answersZero = tree->getHandle();
+    const graphics::Rectangle bounds = items[1]->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    auto doubleClick = [&] {
+        PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+        SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        pump(display.get());
+    };
+    doubleClick();
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1);
+    const graphics::Rectangle below = items[2]->getBounds();
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(2, below.y + 3 * below.height));
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1) << "no item there";
+    answersZero = nullptr;
 }
 
 }  // namespace
