@@ -10,8 +10,10 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
@@ -20,6 +22,7 @@ using kit::internal::win32::OS;
 using kit::internal::win32::Selection;
 using kit::internal::win32::WindowDC;
 using kithelper::FlagScope;
+using kithelper::saturatingSub;
 
 namespace {
 constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
@@ -229,7 +232,8 @@ void TableColumn::pack() {
                 Selection measuredFont(dc.get(), table->cellFont(item, at));
                 Ref<Event> event = table->sendMeasureItemEvent(item, row, at, dc.get());
                 if (isDisposed() || table->isDisposed()) return;
-                if (event) columnWidth = std::max(columnWidth, event->x + event->width - static_cast<int>(header.left));
+                // The listener's numbers may be anything: summed without wrapping.
+                if (event) columnWidth = std::max(columnWidth, saturatingSub(measuredRect(*event).right, header.left));
             }
             table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), columnWidth);
         } else {

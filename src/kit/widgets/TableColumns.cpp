@@ -15,6 +15,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -629,7 +630,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
         internal::win32::Selection itemFont(dc.get(), cellFont(item, column));
         Ref<Event> event = sendMeasureItemEvent(item, row, column, dc.get());
         if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
-        RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
+        RECT measured = measuredRect(*event);
         if (!dispInfo) {
             RECT shown = toolTipRect(hdr->hwndFrom, measured);
             MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);

@@ -351,7 +351,7 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
         RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                         TableItem::Extent::Content, hdc);
         if (measured && !(style & KIT::FULL_SELECTION)) {
-            text.right = std::min<LONG>(cell.right, measured->x + measured->width);
+            text.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         }
         fillBackground(hdc, selectionBk.value(), text);
     }
@@ -359,7 +359,7 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
         // The table draws the focus around the measured text at the post-paint.
         RECT focus = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                          TableItem::Extent::Content, hdc);
-        if (measured) focus.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        if (measured) focus.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         paint.focusRect = focus;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }

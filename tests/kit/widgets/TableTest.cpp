@@ -1409,5 +1409,37 @@ TEST_F(TableTest, FastScrollDrawsAgainWhenAScrollBarListenerThrows) {
     EXPECT_TRUE(IsWindowVisible(table->getHandle()));
 }
 
+// Packing adds a MeasureItem listener's numbers, which may be anything:
+// far edges past the end of int stop there (the checked build traps on a
+// wrapped sum), for the column, the tip and the painted selection alike.
+TEST_F(TableTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
+    for (int style : {0, KIT::MULTI}) {
+        SCOPED_TRACE(style);
+        auto table = makeTable(style);
+        table->setHeaderVisible(true);
+        auto first = TableColumn::create(table.get(), 0);
+        auto second = TableColumn::create(table.get(), 0);
+        first->setWidth(40);
+        fill(table.get(), 3);
+        auto measure = make<Recorder>();
+        measure->action = [](Event* e) {
+            e->x = INT_MAX - 2;
+            e->width = INT_MAX;
+            e->y = INT_MAX - 1;
+            e->height = 30;
+        };
+        table->addListener(KIT::MeasureItem, measure.get());
+        table->setSelectionIndex(1);
+        table->setFocus();
+        repaint(table.get());
+        second->pack();
+        first->pack();
+        EXPECT_GT(measure->count(KIT::MeasureItem), 0);
+        EXPECT_GT(first->getWidth(), 0);
+        repaint(table.get());
+        table->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets::test

@@ -2365,5 +2365,48 @@ TEST_F(TreeTest, DoubleClickPostsDefaultSelectionWhateverTheControlAnswers) {
     answersZero = nullptr;
 }
 
+// Measuring adds a MeasureItem listener's numbers, which may be anything:
+// far edges past the end of int stop there (the checked build traps on a
+// wrapped sum), when packing, painting, scrolling a header without columns
+// and finding the cell under the pointer.
+TEST_F(TreeTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "a header without columns");
+        auto tree = makeTree(KIT::MULTI);
+        tree->setHeaderVisible(true);
+        Ref<TreeColumn> first;
+        if (columns) {
+            first = TreeColumn::create(tree.get(), 0);
+            first->setWidth(60);
+            TreeColumn::create(tree.get(), 0)->setWidth(60);
+        }
+        std::vector<Ref<TreeItem>> items;
+        for (int i = 0; i < 3; ++i) {
+            items.push_back(TreeItem::create(tree.get(), 0));
+            items.back()->setText("item " + std::to_string(i));
+        }
+        auto measure = make<Recorder>();
+        measure->action = [](Event* e) {
+            e->x = INT_MAX - 2;
+            e->width = INT_MAX;
+            e->y = INT_MAX - 1;
+            e->height = 20;
+        };
+        tree->addListener(KIT::MeasureItem, measure.get());
+        tree->select(items[1].get());
+        repaint(tree.get());
+        const graphics::Rectangle bounds = items[0]->getBounds();
+        ASSERT_TRUE(pointAt(tree.get(), bounds.x + 2, bounds.y + bounds.height / 2));
+        SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(bounds.x + 2, bounds.y + bounds.height / 2));
+        if (first) {
+            first->pack();
+            EXPECT_GT(first->getWidth(), 0);
+        }
+        EXPECT_GT(measure->count(KIT::MeasureItem), 0);
+        repaint(tree.get());
+        tree->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
