@@ -1273,7 +1273,9 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
 
 void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
     if (Control* control = findImageControl()) {
-        setBackgroundImage(control->getBackgroundImage().get());
+        // The image shows; it stays the control's that has it (taken as the
+        // tree's own, it would outlive the parent's).
+        if (control != this) applyBackgroundImage(static_cast<HBITMAP>(control->getBackgroundImage()->handle));
         return;
     }
     if (IsWindowEnabled(handle)) setNativeBackground(pixel);

@@ -2365,6 +2365,33 @@ TEST_F(TreeTest, DoubleClickPostsDefaultSelectionWhateverTheControlAnswers) {
     answersZero = nullptr;
 }
 
+// A tree over a parent whose background image shows through paints that
+// image without taking it as its own: once the parent drops the image, the
+// tree shows the parent's colour and reports no image.
+TEST_F(TreeTest, InheritedBackgroundImageStaysTheParents) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBounds(0, 0, 300, 200);
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto tree = Tree::create(parent.get(), 0);
+    tree->setBounds(0, 0, 200, 150);
+    TreeItem::create(tree.get(), 0)->setText("row");
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    parent->setBackgroundImage(picture.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get()) << "it shows through";
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    parent->setBackground(red.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get());
+    parent->setBackgroundImage(nullptr);
+    EXPECT_EQ(tree->getBackgroundImage(), nullptr);
+    EXPECT_EQ(SendMessageW(tree->getHandle(), TVM_GETBKCOLOR, 0, 0), static_cast<LRESULT>(red->handle));
+    parent->setBackground(nullptr);
+    EXPECT_EQ(tree->getBackgroundImage(), nullptr);
+    // Its own image stays its own.
+    tree->setBackgroundImage(picture.get());
+    parent->setBackground(red.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get());
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
