@@ -1409,6 +1409,37 @@ TEST_F(TableTest, FastScrollDrawsAgainWhenAScrollBarListenerThrows) {
     EXPECT_TRUE(IsWindowVisible(table->getHandle()));
 }
 
+// A table scrolled right whose only column is wider than the list: showing
+// that column scrolls back to its left edge (with two columns too).
+TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
+    auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
+    table->setHeaderVisible(true);
+    auto only = TableColumn::create(table.get(), 0);
+    only->setWidth(2000);
+    addRow(table.get(), {"row"});
+    paint(table.get());
+    auto position = [&] {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(table->getHandle(), SB_HORZ, &info);
+        return info.nPos;
+    };
+    send(table.get(), LVM_SCROLL, 500, 0);
+    ASSERT_EQ(position(), 500);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0) << "shown already: no scroll";
+
+    auto second = TableColumn::create(table.get(), 0);
+    second->setWidth(100);
+    table->showColumn(second.get());
+    EXPECT_GT(position(), 1000);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+}
+
 // Packing adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), for the column, the tip and the painted selection alike.

@@ -2392,6 +2392,31 @@ TEST_F(TreeTest, InheritedBackgroundImageStaysTheParents) {
     EXPECT_EQ(tree->getBackgroundImage().get(), picture.get());
 }
 
+// A tree scrolled right whose only column is wider than it: showing that
+// column scrolls back to its left edge.
+TEST_F(TreeTest, ShowingTheOnlyColumnScrollsBackToIt) {
+    auto tree = makeTree(KIT::H_SCROLL | KIT::V_SCROLL);
+    auto only = TreeColumn::create(tree.get(), 0);
+    only->setWidth(2000);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("row");
+    paint(tree.get());
+    HWND frame = tree->topHandle();
+    ASSERT_NE(frame, tree->getHandle());
+    auto position = [&] {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(frame, SB_HORZ, &info);
+        return info.nPos;
+    };
+    for (int i = 0; i < 3; ++i) SendMessageW(frame, WM_HSCROLL, SB_PAGEDOWN, 0);
+    paint(tree.get());
+    ASSERT_GT(position(), 300);
+    tree->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
