@@ -197,18 +197,22 @@ void TableColumn::pack() {
     const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
     const auto tableAlive = keepAlive(table);  // the same listeners may dispose the table
     const int oldWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
-    int headerWidth = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0,
-                                                   reinterpret_cast<LPARAM>(OS::toWidez(fixMnemonic(text)).c_str()))) +
-                      HEADER_TEXT_MARGIN;
+    // The text itself, ampersands and all (as the tree's columns measure
+    // theirs): never narrower than what the header shows of it.
+    const std::wstring measured = OS::toWidez(text);
+    int headerWidth =
+        static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(measured.c_str()))) +
+        HEADER_TEXT_MARGIN;
     if (controls::isThemed()) headerWidth += THEMED_EXTRA;
+    // The sort column counts as having a header image whatever its direction.
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
-    const bool headerImage = image || sorted;
+    const bool headerImage = image || table->sortColumn == this;
     if (headerImage) {
         if (sorted && OS::COMCTL32_MAJOR >= 6) {
             headerWidth += SORT_ARROW_WIDTH;
         } else if (sorted) {
             headerWidth += display->getSortImage(table->sortDirection)->getBounds().width;
-        } else {
+        } else if (image) {
             headerWidth += image->getBounds().width;
         }
         const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80) && table->headerHandle

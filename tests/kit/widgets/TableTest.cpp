@@ -1472,5 +1472,49 @@ TEST_F(TableTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
     }
 }
 
+// Packing measures the column's text itself, every ampersand included (the
+// header shows a doubled one as a space and drops a single one): with a
+// header image the packed width is that measure plus the image's room, the
+// same for every column. (Without one the list measures its header itself.)
+TEST_F(TableTest, PackMeasuresTheWholeHeaderText) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    TableColumn::create(table.get(), 0);
+    auto marked = TableColumn::create(table.get(), 0);
+    auto plain = TableColumn::create(table.get(), 0);
+    TableColumn::create(table.get(), 0);  // neither is the last column
+    const std::string markedText = "W&&&&&&&&&&W&M", plainText = "WxxxxWM";
+    marked->setText(markedText);
+    plain->setText(plainText);
+    auto image = solidImage(display.get(), 12, 12, 0x2080C0);
+    marked->setImage(image);
+    plain->setImage(image);
+    marked->pack();
+    plain->pack();
+    auto measure = [&](const std::string& text) {
+        const std::wstring wide = OS::toWidez(text);
+        return static_cast<int>(send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    };
+    EXPECT_EQ(marked->getWidth() - plain->getWidth(), measure(markedText) - measure(plainText));
+}
+
+// The sort column counts as having a header image whatever its direction:
+// packed with a direction it is wider by the arrow's room alone.
+TEST_F(TableTest, PackGivesTheSortColumnImageRoomWhateverItsDirection) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    TableColumn::create(table.get(), 0);
+    auto sorted = TableColumn::create(table.get(), 0);
+    TableColumn::create(table.get(), 0);  // not the last column
+    sorted->setText("Size");
+    table->setSortColumn(sorted.get());
+    sorted->pack();
+    const int unsorted = sorted->getWidth();
+    table->setSortDirection(KIT::UP);
+    sorted->pack();
+    const int arrow = OS::COMCTL32_MAJOR >= 6 ? 10 : display->getSortImage(KIT::UP)->getBounds().width;
+    EXPECT_EQ(sorted->getWidth() - unsorted, arrow);
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
