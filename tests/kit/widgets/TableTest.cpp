@@ -1516,5 +1516,38 @@ TEST_F(TableTest, PackGivesTheSortColumnImageRoomWhateverItsDirection) {
     EXPECT_EQ(sorted->getWidth() - unsorted, arrow);
 }
 
+// An empty table: every selection, focus and scrolling operation at any
+// index or range changes nothing and raises nothing.
+TEST_F(TableTest, EmptyTableAnswersEverySelectionOperationWithNothing) {
+    for (int style : {KIT::SINGLE, KIT::MULTI, KIT::MULTI | KIT::VIRTUAL}) {
+        SCOPED_TRACE(style);
+        auto table = makeTable(style);
+        for (auto [start, end] : std::vector<std::pair<int, int>>{
+                 {-1, 0}, {0, 0}, {0, -1}, {-5, 5}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}}) {
+            SCOPED_TRACE(std::to_string(start) + ".." + std::to_string(end));
+            table->deselectRange(start, end);
+            table->selectRange(start, end);
+            table->setSelectionRange(start, end);
+            table->select(start);
+            table->deselect(start);
+            table->selectIndices({start, end});
+            table->deselectIndices({start, end});
+            table->setSelectionIndex(start);
+            table->setSelectionIndices({start, end});
+            table->setTopIndex(start);
+            table->showSelection();
+            EXPECT_EQ(table->getSelectionCount(), 0);
+            EXPECT_EQ(table->getSelectionIndex(), -1);
+            EXPECT_FALSE(table->isSelected(start));
+        }
+        table->selectAll();
+        table->deselectAll();
+        table->clearAll();
+        EXPECT_TRUE(table->getSelectionIndices().empty());
+        EXPECT_EQ(table->getTopIndex(), 0);
+        table->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets::test

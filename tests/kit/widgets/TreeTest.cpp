@@ -2460,5 +2460,33 @@ TEST_F(TreeTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
     }
 }
 
+// An empty tree, plain or virtual: index lookups raise error 6, and the
+// selection, clearing and scrolling operations change nothing.
+TEST_F(TreeTest, EmptyTreeAnswersIndexesWithTheirErrorAndTheRestWithNothing) {
+    for (int style : {KIT::SINGLE, KIT::MULTI, KIT::MULTI | KIT::VIRTUAL}) {
+        SCOPED_TRACE(style);
+        auto tree = makeTree(style);
+        for (int index : {INT_MIN, -1, 0, 1, INT_MAX}) {
+            SCOPED_TRACE(index);
+            expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->getItem(index); });
+            expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->clear(index, true); });
+        }
+        tree->clearAll(true);
+        tree->clearAll(false);
+        tree->selectAll();
+        tree->deselectAll();
+        tree->showSelection();
+        tree->setItemCount(0);
+        const graphics::Point origin(0, 0);
+        EXPECT_EQ(tree->getItemAtPoint(&origin), nullptr);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_EQ(tree->getSelectionCount(), 0);
+        EXPECT_TRUE(tree->getSelection().empty());
+        EXPECT_EQ(tree->getTopItem(), nullptr);
+        repaint(tree.get());
+        tree->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
