@@ -29,7 +29,7 @@ bool ByteArrayTransfer::supportsType(const TransferData* td) const {
     return false;
 }
 
-bool ByteArrayTransfer::isByteArray(const Object* object) {
+bool ByteArrayTransfer::isByteArray(const Object* object) const {
     auto* bytes = dynamic_cast<const Bytes*>(object);
     return bytes && !bytes->array.empty();
 }

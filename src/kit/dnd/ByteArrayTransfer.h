@@ -16,7 +16,9 @@ public:
     void toMedium(const Object* object, TransferData& td) const override;
     // A boxed byte array of the whole block (GlobalSize bytes), or null.
     Ref<Object> fromMedium(TransferData& td) const override;
-    [[nodiscard]] static bool isByteArray(const Object* object);
+    // Whether the object is a non-empty boxed byte array; toMedium takes
+    // only what this answers true for, and a transfer may narrow it.
+    [[nodiscard]] virtual bool isByteArray(const Object* object) const;
 
 protected:
     // Copies the bytes into a new fixed, zeroed global block handed over in

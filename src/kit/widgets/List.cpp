@@ -422,7 +422,8 @@ void List::deselectRange(int start, int end) {
         return;
     }
     const int n = count();
-    if ((start < 0 && end < 0) || (start >= n && end >= n)) return;
+    // An empty list has no index to clamp to.
+    if (n == 0 || (start < 0 && end < 0) || (start >= n && end >= n)) return;
     start = std::clamp(start, 0, n - 1);
     end = std::clamp(end, 0, n - 1);
     send(LB_SELITEMRANGEEX, static_cast<WPARAM>(end), start);  // reversed: deselects

@@ -9,6 +9,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::widgets {
@@ -48,6 +49,11 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
     }
     if (control->isDisposed() || cell.item->isDisposed()) return nullptr;
     return event;
+}
+
+RECT measuredRect(const Event& event) {
+    return RECT{event.x, event.y, kithelper::saturatingAdd(event.x, event.width),
+                kithelper::saturatingAdd(event.y, event.height)};
 }
 
 ErasedParts readErasedParts(const Event& event) {

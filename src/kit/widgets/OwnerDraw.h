@@ -53,6 +53,10 @@ struct ErasedParts {
 
 ErasedParts readErasedParts(const Event& event);
 
+// The cell a MeasureItem listener answered, as a rectangle. The listener's
+// numbers may be anything: the far edges stop at the ends of int.
+RECT measuredRect(const Event& event);
+
 // The explorer look of a selected or hot item, drawn with the theme class
 // `themeClass` of `window` ("TREEVIEW", "LISTVIEW"): part `part` in state
 // `state` over `rect`, clipped to `clip`. Nothing without the theme service.

@@ -340,7 +340,7 @@ void Table::createItem(TableItem* item, int index) {
         const size_t length = items.size();
         const size_t grown =
             drawCount == 0 && windowVisible() ? length + VISIBLE_GROWTH : std::max(length * 3 / 2, MIN_SLOTS);
-        items.resize(std::max(grown, roundedSlots(static_cast<size_t>(count) + 1)));
+        items.resize(std::max(grown, static_cast<size_t>(count) + 1));
     }
     LVITEMW lvItem{};
     lvItem.mask = LVIF_TEXT | LVIF_IMAGE;

@@ -376,7 +376,15 @@ private:
     [[nodiscard]] bool hitTestMeasured(int row, int x, int y);
     // The font a cell is measured with: its own, else the list's.
     HFONT cellFont(TableItem* item, int column) const;
-    Result sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
+    // A button press: its answer, and whether the list itself got the press
+    // (not when a mouse listener vetoed it, the press hit no row the list may
+    // see, or the table was disposed on the way). The answer cannot tell: the
+    // list's own answer is 0 too.
+    struct MouseDown {
+        Result result;
+        bool reachedList = false;
+    };
+    MouseDown sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
     void setBackgroundTransparent(bool on);
     // The four check-box state images at `width` x `height`.
     void setCheckboxImageList(int width, int height, bool fixScroll);

@@ -10,8 +10,10 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
@@ -20,6 +22,7 @@ using kit::internal::win32::OS;
 using kit::internal::win32::Selection;
 using kit::internal::win32::WindowDC;
 using kithelper::FlagScope;
+using kithelper::saturatingSub;
 
 namespace {
 constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
@@ -194,18 +197,22 @@ void TableColumn::pack() {
     const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
     const auto tableAlive = keepAlive(table);  // the same listeners may dispose the table
     const int oldWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
-    int headerWidth = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0,
-                                                   reinterpret_cast<LPARAM>(OS::toWidez(fixMnemonic(text)).c_str()))) +
-                      HEADER_TEXT_MARGIN;
+    // The text itself, ampersands and all (as the tree's columns measure
+    // theirs): never narrower than what the header shows of it.
+    const std::wstring measured = OS::toWidez(text);
+    int headerWidth =
+        static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(measured.c_str()))) +
+        HEADER_TEXT_MARGIN;
     if (controls::isThemed()) headerWidth += THEMED_EXTRA;
+    // The sort column counts as having a header image whatever its direction.
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
-    const bool headerImage = image || sorted;
+    const bool headerImage = image || table->sortColumn == this;
     if (headerImage) {
         if (sorted && OS::COMCTL32_MAJOR >= 6) {
             headerWidth += SORT_ARROW_WIDTH;
         } else if (sorted) {
             headerWidth += display->getSortImage(table->sortDirection)->getBounds().width;
-        } else {
+        } else if (image) {
             headerWidth += image->getBounds().width;
         }
         const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80) && table->headerHandle
@@ -229,7 +236,8 @@ void TableColumn::pack() {
                 Selection measuredFont(dc.get(), table->cellFont(item, at));
                 Ref<Event> event = table->sendMeasureItemEvent(item, row, at, dc.get());
                 if (isDisposed() || table->isDisposed()) return;
-                if (event) columnWidth = std::max(columnWidth, event->x + event->width - static_cast<int>(header.left));
+                // The listener's numbers may be anything: summed without wrapping.
+                if (event) columnWidth = std::max(columnWidth, saturatingSub(measuredRect(*event).right, header.left));
             }
             table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), columnWidth);
         } else {

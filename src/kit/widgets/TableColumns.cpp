@@ -15,6 +15,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -348,14 +349,21 @@ void Table::showColumn(TableColumn* column) {
     if (index > 0) {
         if (!subItemRect(-1, index, LVIR_BOUNDS, &extent)) return;
     } else {
-        // Sub-item 0's rectangle is the whole row: column 0 ends where 1 starts.
+        // Sub-item 0's rectangle is the whole row: column 0 ends where 1
+        // starts. The only column starts where the list is scrolled to.
+        const int width = static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
         RECT next{};
         if (columnCount > 1 && subItemRect(-1, 1, LVIR_BOUNDS, &next)) {
             extent.right = next.left;
+            extent.left = extent.right - width;
         } else {
-            extent.right = static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
+            SCROLLINFO scrolled{};
+            scrolled.cbSize = sizeof(scrolled);
+            scrolled.fMask = SIF_POS;
+            if (!GetScrollInfo(handle, SB_HORZ, &scrolled)) scrolled.nPos = 0;
+            extent.left = -scrolled.nPos;
+            extent.right = extent.left + width;
         }
-        extent.left = extent.right - static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
     }
     const bool gridLines = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) != 0;
     SCROLLINFO before{};
@@ -629,7 +637,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
         internal::win32::Selection itemFont(dc.get(), cellFont(item, column));
         Ref<Event> event = sendMeasureItemEvent(item, row, column, dc.get());
         if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
-        RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
+        RECT measured = measuredRect(*event);
         if (!dispInfo) {
             RECT shown = toolTipRect(hdr->hwndFrom, measured);
             MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);

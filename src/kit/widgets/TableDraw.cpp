@@ -351,7 +351,7 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
         RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                         TableItem::Extent::Content, hdc);
         if (measured && !(style & KIT::FULL_SELECTION)) {
-            text.right = std::min<LONG>(cell.right, measured->x + measured->width);
+            text.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         }
         fillBackground(hdc, selectionBk.value(), text);
     }
@@ -359,7 +359,7 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
         // The table draws the focus around the measured text at the post-paint.
         RECT focus = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                          TableItem::Extent::Content, hdc);
-        if (measured) focus.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        if (measured) focus.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         paint.focusRect = focus;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
@@ -557,7 +557,7 @@ bool Table::hitTestMeasured(int row, int x, int y) {
 
 // ---- Mouse down ----------------------------------------------------------------------------------
 
-Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
+Table::MouseDown Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
     auto takeCapture = [&] {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
@@ -565,9 +565,9 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
     display->captureChanged = false;
     if (!sendMouseEvent(type, button, handle, static_cast<int>(msg), wParam, lParam)) {
         takeCapture();
-        return OS::ZERO;
+        return {OS::ZERO, false};
     }
-    if (isDisposed()) return OS::ZERO;
+    if (isDisposed()) return {OS::ZERO, false};
     LVHITTESTINFO info{};
     info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
@@ -584,18 +584,18 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
         if (info.iItem != -1 && info.iSubItem != 0) info.iItem = -1;
     }
     SetFocus(handle);
-    if (isDisposed()) return OS::ZERO;
+    if (isDisposed()) return {OS::ZERO, false};
     if (((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) && info.iItem == -1) {
         // A press on no row never reaches the list.
         takeCapture();
-        return OS::ZERO;
+        return {OS::ZERO, false};
     }
     const bool forceSelect =
         send(LVM_GETSELECTEDCOUNT) == 1 && info.iItem != -1 && nextRow(-1, LVNI_SELECTED) == info.iItem;
     const bool onLabel = (info.flags & (LVHT_ONITEMICON | LVHT_ONITEMLABEL)) != 0;
     bool tempFullRow = info.iItem != -1 && !(style & KIT::FULL_SELECTION) && hooksMeasureItem() && !onLabel &&
                        hitTestMeasured(info.iItem, OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam));
-    if (isDisposed()) return OS::ZERO;
+    if (isDisposed()) return {OS::ZERO, false};
     if (tempFullRow) {
         // One press selects the measured row as if it were full-row.
         UpdateWindow(handle);
@@ -617,7 +617,7 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
         });
         code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
     }
-    if (isDisposed()) return controls::resultOf(code);
+    if (isDisposed()) return {controls::resultOf(code), false};
     if (tempFullRow) {
         // Ended already when the press changed a row (endTempFullRowSelect).
         endTempFullRowSelect();
@@ -628,7 +628,7 @@ Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wP
     } else if (onLabel || ((style & KIT::MULTI) && !(info.flags & LVHT_ONITEMSTATEICON))) {
         sendMouseEvent(KIT::MouseUp, button, handle, static_cast<int>(msg), wParam, lParam);
     }
-    return controls::resultOf(code);
+    return {controls::resultOf(code), true};
 }
 
 // ---- Row height, lines and images ----------------------------------------------------------------

@@ -255,17 +255,17 @@ void Table::toggleCheck(int row) {
 
 Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
-    Result code = sendMouseDownEvent(KIT::MouseDown, mouse::LEFT, WM_LBUTTONDOWN, wParam, lParam);
-    if (code == OS::ZERO || isDisposed() || !(style & KIT::CHECK)) return code;
+    const MouseDown press = sendMouseDownEvent(KIT::MouseDown, mouse::LEFT, WM_LBUTTONDOWN, wParam, lParam);
+    if (!press.reachedList || isDisposed() || !(style & KIT::CHECK)) return press.result;
     LVHITTESTINFO info{};
     info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     if (info.iItem != -1 && info.flags == LVHT_ONITEMSTATEICON) toggleCheck(info.iItem);
-    return code;
+    return press.result;
 }
 
 Result Table::onRButtonDown(WPARAM wParam, LPARAM lParam) {
-    return sendMouseDownEvent(KIT::MouseDown, mouse::RIGHT, WM_RBUTTONDOWN, wParam, lParam);
+    return sendMouseDownEvent(KIT::MouseDown, mouse::RIGHT, WM_RBUTTONDOWN, wParam, lParam).result;
 }
 
 Result Table::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
@@ -375,16 +375,25 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
     const bool fastScroll = LOWORD(wParam) != SB_ENDSCROLL && OS::COMCTL32_MAJOR >= 6 &&
                             columnCount > FAST_SCROLL_COLUMNS && send(LVM_GETCOUNTPERPAGE) > FAST_SCROLL_ROWS &&
                             drawCount == 0 && windowVisible();
-    if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     const auto alive = keepAlive(this);  // scroll-bar Selection listeners may dispose the table
+    if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    auto drawAgain = [this] {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    };
+    // A scroll-bar Selection listener that throws must not leave drawing off
+    // (and the list hidden: WM_SETREDRAW 0 clears WS_VISIBLE).
+    kithelper::OnExit drawingBack([&] {
+        if (fastScroll && !isDisposed()) drawAgain();
+    });
     Result r;
     {
         NativeProcedures native(this);
         r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
         if (isDisposed()) return r;
+        drawingBack.release();
         if (fastScroll) {
-            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-            RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            drawAgain();
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) paintShownColumns();
         }
     }

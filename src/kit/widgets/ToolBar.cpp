@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/ToolItem.h"
@@ -14,6 +15,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using internal::win32::OS;
+using kithelper::FlagScope;
 using namespace controls;
 
 namespace {
@@ -59,7 +61,18 @@ WNDPROC ToolBar::windowClassProc() {
 LRESULT ToolBar::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (msg == WM_SYSCHAR) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    if (msg != WM_LBUTTONUP || inNativeRelease) return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    // The native bar sends a click's command from inside its button release
+    // and reads the button again after it: the hosted controls, whose
+    // listeners may remove buttons, are placed once the release is over.
+    const auto alive = keepAlive(this);  // the command's work may dispose the bar
+    LRESULT result;
+    {
+        FlagScope release(inNativeRelease);
+        result = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    }
+    if (controlsPending && !isDisposed()) placeControls();
+    return result;
 }
 
 // ---- Creation ------------------------------------------------------------------------------------------
@@ -288,8 +301,22 @@ void ToolBar::layoutItems() {
             send(TB_SETBUTTONINFOW, static_cast<WPARAM>(item->commandId), reinterpret_cast<LPARAM>(&info));
         }
     }
-    for (const Ref<ToolItem>& item : itemsById)
-        if (item) item->resizeControl();
+    if (inNativeRelease) {
+        controlsPending = true;  // see callWindowProc
+        return;
+    }
+    placeControls();
+}
+
+void ToolBar::placeControls() {
+    controlsPending = false;
+    // Placing a hosted control sends its Resize at once, and its listener may
+    // make or dispose items (the id table grows or empties) or dispose the
+    // bar: the walk goes over a copy and stops with the bar.
+    for (const Ref<ToolItem>& item : std::vector<Ref<ToolItem>>(itemsById)) {
+        if (isDisposed()) return;
+        if (item && !item->isDisposed()) item->resizeControl();
+    }
 }
 
 void ToolBar::setDropDownStyles(bool enabled) {

@@ -103,6 +103,8 @@ private:
     void releaseImageLists();
     // Ends the native bar's press in progress (see destroyItem).
     void endNativePress();
+    // Moves every hosted control over its separator (the last step of layoutItems).
+    void placeControls();
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return SendMessageW(handle, msg, wParam, lParam);
     }
@@ -110,6 +112,10 @@ private:
     int savedHotId = -1;
     std::vector<Ref<ToolItem>> itemsById;
     bool sizingSelf = false;
+    // While the native bar handles a button release (see callWindowProc), and
+    // whether a layout left the hosted controls to be placed after it.
+    bool inNativeRelease = false;
+    bool controlsPending = false;
     Ref<ImageList> imageList, disabledImageList, hotImageList;
 
     friend class ToolItem;

@@ -167,12 +167,17 @@ void ToolItem::selectRadio() {
     std::vector<Ref<ToolItem>> items = parent->getItems();
     size_t self = 0;
     while (self < items.size() && items[self].get() != this) ++self;
-    // A radio group is a run of adjacent radio items.
+    // A radio group is a run of adjacent radio items. Deselecting one may
+    // lay the bar out, whose hosted controls' listeners may dispose items or
+    // the bar: the walk stops at a disposed one.
+    auto deselect = [](const Ref<ToolItem>& item) {
+        return item && !item->isDisposed() && item->setRadioSelection(false);
+    };
     for (size_t i = self; i-- > 0;)
-        if (!items[i] || !items[i]->setRadioSelection(false)) break;
+        if (!deselect(items[i])) break;
     for (size_t i = self + 1; i < items.size(); ++i)
-        if (!items[i] || !items[i]->setRadioSelection(false)) break;
-    setSelection(true);
+        if (!deselect(items[i])) break;
+    if (!isDisposed()) setSelection(true);
 }
 
 bool ToolItem::setRadioSelection(bool value) {
@@ -359,6 +364,8 @@ void ToolItem::resizeControl() {
     sendBar(TB_GETITEMRECT, static_cast<WPARAM>(nativeIndex()), reinterpret_cast<LPARAM>(&rect));
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     hosted->setSize(width, height);
+    // The control's Resize listener may have disposed it, this item or the bar.
+    if (hosted->isDisposed() || isDisposed()) return;
     Rectangle bounds = hosted->getBounds();
     hosted->setLocation(rect.left + (width - bounds.width) / 2, rect.top + (height - bounds.height) / 2);
 }

@@ -612,6 +612,9 @@ private:
     bool dragBegun = false;  // TVN_BEGINDRAG came during a native press; the press reads it after the call
     // Where the double click being handled happened, for its NM_DBLCLK.
     std::optional<POINT> doubleClickPoint;
+    // Set when that double click reached the control: its own answer (0 when
+    // it handled the click) cannot tell that from a veto.
+    bool doubleClickPassedOn = false;
     bool insertMarkAfter = false;
     bool itemsShrinkPending = false;  // set by removals and growth; compactItems uses it up at the next paint
     bool itemsChanging = false;

@@ -6,8 +6,10 @@
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/HeaderToolTips.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 
@@ -172,7 +174,7 @@ void TreeColumn::pack() {
                 Ref<Event> event = tree->sendMeasureItemEvent(item, index, hdc);
                 if (isDisposed() || tree->isDisposed()) break;
                 if (!event) continue;
-                right = event->x + event->width;
+                right = measuredRect(*event).right;
             } else {
                 HFONT font = item->getFontHandle(index);
                 internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
@@ -180,7 +182,8 @@ void TreeColumn::pack() {
                                             CellClip::None, hdc)
                             .right;
             }
-            width = std::max(width, right - static_cast<int>(headerRect.left));
+            // A listener's numbers may be anything: summed without wrapping.
+            width = std::max(width, kithelper::saturatingSub(right, headerRect.left));
         }
         std::wstring wide = OS::toWide(text);
         RECT measured{};
@@ -205,7 +208,7 @@ void TreeColumn::pack() {
         }
     }
     if (isDisposed() || tree->isDisposed()) return;
-    setWidth(std::max(headerWidth, tree->look.linesVisible ? width + 1 : width));
+    setWidth(std::max(headerWidth, tree->look.linesVisible ? kithelper::saturatingAdd(width, 1) : width));
 }
 
 void TreeColumn::destroyWidget() {

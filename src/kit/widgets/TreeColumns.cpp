@@ -14,6 +14,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
@@ -428,8 +429,10 @@ int Tree::compareItems(LPARAM lParam1, LPARAM lParam2, int column) {
 
 void Tree::updateScrollWidth() {
     if (!headerHandle || !frameHandle) return;
+    // Packed to what a MeasureItem listener answered, a column may be as wide
+    // as int goes: the sum stops there.
     int width = 0;
-    for (int i = 0; i < columnCount; ++i) width += headerItemWidth(i);
+    for (int i = 0; i < columnCount; ++i) width = kithelper::saturatingAdd(width, headerItemWidth(i));
     setScrollWidth(std::max(width, scrollWidth));
 }
 
@@ -469,14 +472,16 @@ void Tree::setScrollWidth(int width) {
     layout.prc = &client;
     layout.pwpos = &pos;
     SendMessageW(headerHandle, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
-    SetWindowPos(headerHandle, nullptr, pos.x - left, pos.y, pos.cx + left, pos.cy, SWP_NOACTIVATE);
+    using kithelper::saturatingAdd, kithelper::saturatingSub;
+    SetWindowPos(headerHandle, nullptr, saturatingSub(pos.x, left), pos.y, saturatingAdd(pos.cx, left), pos.cy,
+                 SWP_NOACTIVATE);
     const int border = (GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
     const int barWidth = (columnCount != 0 || width != 0) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int headerHeight = (GetWindowLongPtrW(headerHandle, GWL_STYLE) & WS_VISIBLE) ? pos.cy : 0;
     kithelper::FlagScope quiet(suppressResize);
-    SetWindowPos(handle, nullptr, pos.x - left - border, pos.y + headerHeight - border,
-                 pos.cx + left + 2 * border + barWidth, client.bottom - client.top - headerHeight + 2 * border,
-                 SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(handle, nullptr, saturatingSub(pos.x, saturatingAdd(left, border)), pos.y + headerHeight - border,
+                 saturatingAdd(pos.cx, left, 2 * border + barWidth),
+                 client.bottom - client.top - headerHeight + 2 * border, SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void Tree::showColumn(TreeColumn* column) {

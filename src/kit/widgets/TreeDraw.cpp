@@ -279,7 +279,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
     // The label's right edge, cut to what the listener measured.
     auto cutToMeasured = [&](RECT rect, const RECT& cell) {
-        if (measured) rect.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        if (measured) rect.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         return rect;
     };
     const RECT cell =
@@ -339,7 +339,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
                 RECT clip = item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Content,
                                                 CellClip::ToColumn, hdc);
                 if (measured) {
-                    rect.right = std::min<LONG>(clip.right, measured->x + measured->width);
+                    rect.right = std::min<LONG>(clip.right, measuredRect(*measured).right);
                 } else {
                     rect.right += 2;
                     clip.right += 2;
@@ -922,9 +922,9 @@ Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     gcData->font = item->getFontAt(column);
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
     if (!event) return nullptr;
-    if (headerHandle && columnCount == 0 && event->x + event->width > scrollWidth) {
+    if (const int right = measuredRect(*event).right; headerHandle && columnCount == 0 && right > scrollWidth) {
         // A header without columns scrolls as far as the widest measured item.
-        scrollWidth = event->x + event->width;
+        scrollWidth = right;
         setScrollWidth(scrollWidth);
     }
     // Rows share one height, which measuring only raises.
@@ -1084,7 +1084,7 @@ bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
         event = sendMeasureItemEvent(item, 0, dc.get());
     }
     if (!event) return false;
-    RECT rect{event->x, event->y, event->x + event->width, event->y + event->height};
+    RECT rect = measuredRect(*event);
     POINT pt{x, y};
     return PtInRect(&rect, pt) != 0;
 }
@@ -1124,7 +1124,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
         if (hooksMeasureItem()) {
             Ref<Event> measured = sendMeasureItemEvent(found, c, hdc);
             if (!measured || isDisposed() || found->isDisposed()) return false;
-            shown = RECT{measured->x, measured->y, measured->x + measured->width, measured->y + measured->height};
+            shown = measuredRect(*measured);
         }
         *item = found;
         *column = c;
@@ -1273,7 +1273,9 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
 
 void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
     if (Control* control = findImageControl()) {
-        setBackgroundImage(control->getBackgroundImage().get());
+        // The image shows; it stays the control's that has it (taken as the
+        // tree's own, it would outlive the parent's).
+        if (control != this) applyBackgroundImage(static_cast<HBITMAP>(control->getBackgroundImage()->handle));
         return;
     }
     if (IsWindowEnabled(handle)) setNativeBackground(pixel);

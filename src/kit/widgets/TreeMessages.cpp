@@ -239,6 +239,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
     }
     if (msg == WM_PAINT) followPointer();
+    if (msg == WM_LBUTTONDBLCLK && doubleClickPoint) doubleClickPassedOn = true;
     if (msg == WM_SYSKEYDOWN && (wParam == VK_F10 || wParam == VK_MENU)) {
         // The control takes every system key as a key of its own and never
         // hands it on, so the system never learnt that F10 or Alt went down
@@ -724,10 +725,11 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     Result r;
     {
         doubleClickPoint = hit.pt;
+        doubleClickPassedOn = false;
         kithelper::OnExit forget([&] { doubleClickPoint.reset(); });
         r = Composite::onLButtonDblClk(wParam, lParam);
     }
-    if (r == OS::ZERO || isDisposed() || !hit.hItem) return r;
+    if (!doubleClickPassedOn || isDisposed() || !hit.hItem) return r;
     UINT accepted = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
     if (style & KIT::FULL_SELECTION) accepted |= TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT;
     bool onItem = (hit.flags & accepted) != 0;

@@ -193,6 +193,31 @@ TEST(TransferTest, ByteArraysTravelWholeBlocksAndFormatsMatchByBits) {
     EXPECT_EQ(t.fromMedium(*detached), nullptr);
 }
 
+// A transfer narrows what it takes by its own isByteArray.
+class ShortBytesTransfer final : public ByteArrayTransfer {
+public:
+    std::vector<int> formatIds() const override { return {0xC124}; }
+    std::vector<std::string> formatNames() const override { return {"short bytes"}; }
+    bool isByteArray(const Object* object) const override {
+        auto* bytes = dynamic_cast<const Bytes*>(object);
+        return ByteArrayTransfer::isByteArray(object) && bytes->array.size() <= 2;
+    }
+};
+
+TEST(TransferTest, ToMediumTakesWhatTheTransfersOwnIsByteArrayTakes) {
+    ShortBytesTransfer t;
+    Ref<TransferData> td = t.supportedTypes().at(0);
+    t.toMedium(make<Bytes>(std::vector<int8_t>{1, 2}).get(), *td);
+    EXPECT_EQ(blockBytes(*td), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(kit_test::errorCode([&] {
+                  t.toMedium(make<Bytes>(std::vector<int8_t>{1, 2, 3}).get(), *td);
+              }),
+              DND::ErrorInvalidData);
+    const ByteArrayTransfer& base = t;
+    EXPECT_FALSE(base.isByteArray(make<Bytes>(std::vector<int8_t>{1, 2, 3}).get()));
+    EXPECT_TRUE(base.isByteArray(make<Bytes>(std::vector<int8_t>{1}).get()));
+}
+
 std::vector<FORMATETC> threeFormats() {
     return {TransferData::forFormat(1)->formatEtc, TransferData::forFormat(2)->formatEtc,
             TransferData::forFormat(3)->formatEtc};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -172,6 +175,42 @@ TEST_F(ListTest, DisposedListRaisesAndOutOfRangeFocusIsIgnored) {
     l->dispose();
     expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { l->setFocusIndex(0); });
     expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { l->showSelection(); });
+}
+
+// An empty list, single or multi: every selection, focus and scrolling
+// operation at any index or range changes nothing and raises nothing.
+TEST_F(ListTest, EmptyListAnswersEverySelectionOperationWithNothing) {
+    for (int mode : {KIT::SINGLE, KIT::MULTI}) {
+        SCOPED_TRACE(mode == KIT::SINGLE ? "single" : "multi");
+        auto l = list(mode | KIT::V_SCROLL | KIT::H_SCROLL, 0);
+        const std::vector<std::pair<int, int>> ranges = {
+            {-1, 0}, {0, 0}, {-1, -1}, {0, 1}, {-5, 5}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+        for (auto [start, end] : ranges) {
+            SCOPED_TRACE(std::to_string(start) + ".." + std::to_string(end));
+            l->deselectRange(start, end);
+            l->selectRange(start, end);
+            l->setSelectionRange(start, end);
+            l->select(start);
+            l->deselect(start);
+            l->selectIndices({start, end});
+            l->deselectIndices({start, end});
+            l->setSelectionIndex(start);
+            l->setSelectionIndices({start, end});
+            l->setFocusIndex(start);
+            l->setTopIndex(start);
+            l->showSelection();
+            EXPECT_EQ(l->getSelectionCount(), 0);
+            EXPECT_EQ(l->getSelectionIndex(), -1);
+            EXPECT_EQ(l->getFocusIndex(), -1);
+            EXPECT_FALSE(l->isSelected(start));
+        }
+        l->selectAll();
+        l->deselectAll();
+        l->setSelectionItems({"item 0"});
+        EXPECT_TRUE(l->getSelectionIndices().empty());
+        EXPECT_EQ(l->getTopIndex(), 0);
+        l->dispose();
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The table over a real native list view under a real shell: virtual rows
 // (SetData only for painted rows), items and cells, selection with focus and
 // anchor, scrolling, columns with the header and the sort indicator, check
-// boxes, the owner-draw events, the tool tips, and the appearance: the sort
-// shading and check boxes across transparency, check-box sizes, the kept top
-// row and the buffered paint of old common controls.
+// boxes (also clicked with the real mouse), the owner-draw events and their
+// numbers at the ends of int, the tool tips, the appearance: the sort shading
+// and check boxes across transparency, check-box sizes, the kept top row and
+// the buffered paint of old common controls; fast scrolling, and an empty
+// table.
 //
 // Mouse presses: Wine's list view spins after a button-down until a button
 // message is queued, so every press posts its WM_LBUTTONUP first.
@@ -14,12 +16,17 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Font.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -1320,6 +1327,226 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     second.lpszText = second.szText;
     SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&second));
     EXPECT_EQ(OS::fromWide(second.lpszText), "");
+}
+
+// A click on a row's check box, made with the real mouse, toggles it once
+// and posts one Selection with detail CHECK.
+TEST_F(TableTest, RealClickOnACheckBoxTogglesIt) {
+    auto table = makeTable(KIT::CHECK);
+    fill(table.get(), 3);
+    paint(table.get());
+    auto recorder = listen(table.get(), {KIT::Selection});
+    std::vector<int> details;
+    recorder->action = [&](Event* e) { details.push_back(e->detail); };
+    const graphics::Rectangle row = table->getItem(1)->getBounds();
+    POINT box{-1, -1};
+    for (int x = 0; x < row.x + row.width && box.x == -1; ++x) {
+        LVHITTESTINFO hit{};
+        hit.pt = {x, row.y + row.height / 2};
+        send(table.get(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.iItem == 1 && hit.flags == LVHT_ONITEMSTATEICON) box = hit.pt;
+    }
+    ASSERT_NE(box.x, -1) << "row 1 has a check box";
+    auto press = [&] {
+        // Far enough apart in time that no two presses make a double click.
+        Sleep(GetDoubleClickTime() + 50);
+        POINT screen = box;
+        ClientToScreen(table->getHandle(), &screen);
+        ASSERT_TRUE(pointerTo(screen));
+        Event e;
+        e.type = KIT::MouseDown;
+        e.button = 1;
+        ASSERT_TRUE(display->postInputEvent(&e));
+        e.type = KIT::MouseUp;
+        ASSERT_TRUE(display->postInputEvent(&e));
+        for (int i = 0; i < 20; ++i) pump(display.get()), Sleep(5);
+        flush();
+    };
+    auto checks = [&] { return std::count(details.begin(), details.end(), KIT::CHECK); };
+    press();
+    EXPECT_TRUE(table->getItem(1)->getChecked());
+    EXPECT_EQ(checks(), 1);
+    press();
+    EXPECT_FALSE(table->getItem(1)->getChecked());
+    EXPECT_EQ(checks(), 2);
+    EXPECT_FALSE(table->getItem(0)->getChecked());
+    EXPECT_FALSE(table->getItem(2)->getChecked());
+}
+
+// Many columns on a long page scroll with drawing off; a scroll-bar
+// Selection listener that throws leaves the table drawing and visible.
+TEST_F(TableTest, FastScrollDrawsAgainWhenAScrollBarListenerThrows) {
+    struct Restore {
+        int major = OS::COMCTL32_MAJOR;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore;
+    OS::COMCTL32_MAJOR = 6;
+    shell->setBounds(10, 10, 420, 620);
+    auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
+    table->setBounds(0, 0, 380, 560);
+    table->setHeaderVisible(true);
+    for (int i = 0; i < 40; ++i) TableColumn::create(table.get(), 0)->setWidth(60);
+    fill(table.get(), 60);
+    paint(table.get());
+    ASSERT_GT(send(table.get(), LVM_GETCOUNTPERPAGE), 16);
+    ScrollBar* bar = table->getHorizontalBar();
+    ASSERT_NE(bar, nullptr);
+    auto thrower = make<Recorder>();
+    thrower->action = [](Event*) { throw kithelper::IllegalStateException("scroll refused"); };
+    bar->addListener(KIT::Selection, thrower.get());
+    try {
+        SendMessageW(table->getHandle(), WM_HSCROLL, SB_LINEDOWN, 0);
+        kithelper::NativeGuard::rethrowPending();
+        ADD_FAILURE() << "the listener's exception was lost";
+    } catch (const kithelper::IllegalStateException& e) {
+        EXPECT_EQ(e.msg, "scroll refused");
+    }
+    EXPECT_EQ(thrower->count(KIT::Selection), 1);
+    EXPECT_TRUE(IsWindowVisible(table->getHandle())) << "drawing is on again";
+    EXPECT_TRUE(table->getVisible());
+    bar->removeListener(KIT::Selection, thrower.get());
+    SendMessageW(table->getHandle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_TRUE(IsWindowVisible(table->getHandle()));
+}
+
+// A table scrolled right whose only column is wider than the list: showing
+// that column scrolls back to its left edge (with two columns too).
+TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
+    auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
+    table->setHeaderVisible(true);
+    auto only = TableColumn::create(table.get(), 0);
+    only->setWidth(2000);
+    addRow(table.get(), {"row"});
+    paint(table.get());
+    auto position = [&] {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(table->getHandle(), SB_HORZ, &info);
+        return info.nPos;
+    };
+    send(table.get(), LVM_SCROLL, 500, 0);
+    ASSERT_EQ(position(), 500);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0) << "shown already: no scroll";
+
+    auto second = TableColumn::create(table.get(), 0);
+    second->setWidth(100);
+    table->showColumn(second.get());
+    EXPECT_GT(position(), 1000);
+    table->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+}
+
+// Packing adds a MeasureItem listener's numbers, which may be anything:
+// far edges past the end of int stop there (the checked build traps on a
+// wrapped sum), for the column, the tip and the painted selection alike.
+TEST_F(TableTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
+    for (int style : {0, KIT::MULTI}) {
+        SCOPED_TRACE(style);
+        auto table = makeTable(style);
+        table->setHeaderVisible(true);
+        auto first = TableColumn::create(table.get(), 0);
+        auto second = TableColumn::create(table.get(), 0);
+        first->setWidth(40);
+        fill(table.get(), 3);
+        auto measure = make<Recorder>();
+        measure->action = [](Event* e) {
+            e->x = INT_MAX - 2;
+            e->width = INT_MAX;
+            e->y = INT_MAX - 1;
+            e->height = 30;
+        };
+        table->addListener(KIT::MeasureItem, measure.get());
+        table->setSelectionIndex(1);
+        table->setFocus();
+        repaint(table.get());
+        second->pack();
+        first->pack();
+        EXPECT_GT(measure->count(KIT::MeasureItem), 0);
+        EXPECT_GT(first->getWidth(), 0);
+        repaint(table.get());
+        table->dispose();
+    }
+}
+
+// Packing measures the column's text itself, every ampersand included (the
+// header shows a doubled one as a space and drops a single one): with a
+// header image the packed width is that measure plus the image's room, the
+// same for every column. (Without one the list measures its header itself.)
+TEST_F(TableTest, PackMeasuresTheWholeHeaderText) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    TableColumn::create(table.get(), 0);
+    auto marked = TableColumn::create(table.get(), 0);
+    auto plain = TableColumn::create(table.get(), 0);
+    TableColumn::create(table.get(), 0);  // neither is the last column
+    const std::string markedText = "W&&&&&&&&&&W&M", plainText = "WxxxxWM";
+    marked->setText(markedText);
+    plain->setText(plainText);
+    auto image = solidImage(display.get(), 12, 12, 0x2080C0);
+    marked->setImage(image);
+    plain->setImage(image);
+    marked->pack();
+    plain->pack();
+    auto measure = [&](const std::string& text) {
+        const std::wstring wide = OS::toWidez(text);
+        return static_cast<int>(send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    };
+    EXPECT_EQ(marked->getWidth() - plain->getWidth(), measure(markedText) - measure(plainText));
+}
+
+// The sort column counts as having a header image whatever its direction:
+// packed with a direction it is wider by the arrow's room alone.
+TEST_F(TableTest, PackGivesTheSortColumnImageRoomWhateverItsDirection) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    TableColumn::create(table.get(), 0);
+    auto sorted = TableColumn::create(table.get(), 0);
+    TableColumn::create(table.get(), 0);  // not the last column
+    sorted->setText("Size");
+    table->setSortColumn(sorted.get());
+    sorted->pack();
+    const int unsorted = sorted->getWidth();
+    table->setSortDirection(KIT::UP);
+    sorted->pack();
+    const int arrow = OS::COMCTL32_MAJOR >= 6 ? 10 : display->getSortImage(KIT::UP)->getBounds().width;
+    EXPECT_EQ(sorted->getWidth() - unsorted, arrow);
+}
+
+// An empty table: every selection, focus and scrolling operation at any
+// index or range changes nothing and raises nothing.
+TEST_F(TableTest, EmptyTableAnswersEverySelectionOperationWithNothing) {
+    for (int style : {KIT::SINGLE, KIT::MULTI, KIT::MULTI | KIT::VIRTUAL}) {
+        SCOPED_TRACE(style);
+        auto table = makeTable(style);
+        for (auto [start, end] : std::vector<std::pair<int, int>>{
+                 {-1, 0}, {0, 0}, {0, -1}, {-5, 5}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}}) {
+            SCOPED_TRACE(std::to_string(start) + ".." + std::to_string(end));
+            table->deselectRange(start, end);
+            table->selectRange(start, end);
+            table->setSelectionRange(start, end);
+            table->select(start);
+            table->deselect(start);
+            table->selectIndices({start, end});
+            table->deselectIndices({start, end});
+            table->setSelectionIndex(start);
+            table->setSelectionIndices({start, end});
+            table->setTopIndex(start);
+            table->showSelection();
+            EXPECT_EQ(table->getSelectionCount(), 0);
+            EXPECT_EQ(table->getSelectionIndex(), -1);
+            EXPECT_FALSE(table->isSelected(start));
+        }
+        table->selectAll();
+        table->deselectAll();
+        table->clearAll();
+        EXPECT_TRUE(table->getSelectionIndices().empty());
+        EXPECT_EQ(table->getTopIndex(), 0);
+        table->dispose();
+    }
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // Tool bars on real windows: every item kind reports its clicks as posted
 // Selection events (a drop-down's arrow with detail ARROW), radio runs,
-// wrapping, command ids, images, and disposed items or unknown commands.
+// wrapping, vertical bars, fonts, command ids, images, the arrow keys at the
+// clipped edge, listeners of hosted controls that change the bar while it is
+// laid out, and disposed items or unknown commands.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "kit/graphics/Font.h"
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/ToolItem.h"
 
@@ -256,6 +263,196 @@ TEST_F(ToolBarTest, ButtonTipsReadInTheBarsDirection) {
         info.uFlags = direction == KIT::RIGHT_TO_LEFT ? 0 : TTF_RTLREADING;
         SendMessageW(b->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
         EXPECT_EQ((info.uFlags & TTF_RTLREADING) != 0, direction == KIT::RIGHT_TO_LEFT) << direction;
+    }
+}
+
+// A vertical bar has one button a row, every button as wide as the widest
+// (and wider by the arrow's padding once a drop-down is among them), and
+// measures itself from its buttons.
+TEST_F(ToolBarTest, VerticalBarButtonsShareOneWidthAndEachHasItsRow) {
+    auto b = ToolBar::create(shell.get(), KIT::VERTICAL | KIT::FLAT);
+    b->setBounds(0, 0, 250, 260);
+    EXPECT_TRUE(b->getStyle() & KIT::VERTICAL);
+    EXPECT_FALSE(b->getStyle() & KIT::HORIZONTAL);
+    EXPECT_TRUE(GetWindowLongPtrW(b->getHandle(), GWL_STYLE) & CCS_VERT);
+    auto narrow = item(b.get(), KIT::PUSH, "A");
+    auto wide = item(b.get(), KIT::PUSH, "A much wider button");
+    auto check = item(b.get(), KIT::CHECK, "C");
+    EXPECT_EQ(b->getRowCount(), 3);
+    const graphics::Rectangle first = narrow->getBounds(), second = wide->getBounds(), third = check->getBounds();
+    EXPECT_EQ(first.width, second.width);
+    EXPECT_EQ(third.width, second.width);
+    EXPECT_EQ(first.x, second.x);
+    EXPECT_LT(first.y, second.y);
+    EXPECT_LT(second.y, third.y);
+    EXPECT_EQ(b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true),
+              graphics::Point(third.x + third.width, third.y + third.height));
+
+    const int before = wide->getWidth();
+    const int padding = LOWORD(SendMessageW(b->getHandle(), TB_GETPADDING, 0, 0));
+    auto drop = item(b.get(), KIT::DROP_DOWN, "D");
+    EXPECT_EQ(b->getRowCount(), 4);
+    EXPECT_EQ(wide->getWidth(), LOWORD(SendMessageW(b->getHandle(), TB_GETBUTTONSIZE, 0, 0)) + 2 * padding);
+    EXPECT_GE(wide->getWidth(), before);
+    EXPECT_EQ(narrow->getWidth(), wide->getWidth());
+    EXPECT_EQ(drop->getWidth(), wide->getWidth());
+    drop->dispose();
+    EXPECT_EQ(b->getRowCount(), 3);
+    EXPECT_EQ(narrow->getWidth(), wide->getWidth());
+}
+
+// A font lays the buttons out again: they grow with a larger font, and a
+// separator's control follows its button.
+TEST_F(ToolBarTest, NewFontLaysTheButtonsOutAgain) {
+    auto b = bar(KIT::FLAT);
+    auto push = item(b.get(), KIT::PUSH, "Text");
+    auto separator = item(b.get(), KIT::SEPARATOR, nullptr);
+    separator->setWidth(30);
+    auto hosted = Composite::create(b.get(), 0);
+    separator->setControl(hosted.get());
+    auto after = item(b.get(), KIT::PUSH, "After");
+    const graphics::Rectangle small = push->getBounds();
+    EXPECT_EQ(hosted->getBounds(), separator->getBounds());
+
+    auto big = graphics::Font::create(display.get(), "Tahoma", 24, KIT::NORMAL);
+    b->setFont(big.get());
+    const graphics::Rectangle large = push->getBounds();
+    EXPECT_GT(large.width, small.width);
+    EXPECT_GT(large.height, small.height);
+    EXPECT_GT(after->getBounds().x, separator->getBounds().x);
+    EXPECT_EQ(hosted->getBounds(), separator->getBounds()) << "the control moved with its separator";
+}
+
+// The arrow keys never make a button hot that the bar cuts off at its right
+// edge; the mouse and the buttons that show are not refused.
+TEST_F(ToolBarTest, ArrowKeysDoNotMakeAClippedButtonHot) {
+    auto b = bar(KIT::FLAT);
+    std::vector<Ref<ToolItem>> items;
+    for (int i = 0; i < 8; ++i) items.push_back(item(b.get(), KIT::PUSH, "Button"));
+    b->setBounds(0, 0, 130, 40);
+    RECT client{};
+    GetClientRect(b->getHandle(), &client);
+    size_t lastShown = 0;
+    while (lastShown + 1 < items.size() &&
+           items[lastShown + 1]->getBounds().x + items[lastShown + 1]->getBounds().width <= client.right) {
+        ++lastShown;
+    }
+    ASSERT_LT(lastShown + 1, items.size()) << "some button is cut off";
+    const ToolItem* clipped = items[lastShown + 1].get();
+
+    auto ask = [&](const ToolItem* next, DWORD how) {
+        NMTBHOTITEM info{};
+        info.hdr.hwndFrom = b->getHandle();
+        info.hdr.code = TBN_HOTITEMCHANGE;
+        info.idOld = items[lastShown]->getCommandId();
+        info.idNew = next->getCommandId();
+        info.dwFlags = how;
+        return SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    };
+    EXPECT_NE(ask(clipped, HICF_ARROWKEYS), 0) << "refused";
+    EXPECT_EQ(ask(items[lastShown].get(), HICF_ARROWKEYS), 0);
+    EXPECT_EQ(ask(clipped, HICF_MOUSE), 0);
+
+    // The native bar asks the same when the user presses Right at the edge.
+    const int lastIndex = b->indexOf(items[lastShown].get());
+    SendMessageW(b->getHandle(), TB_SETHOTITEM, static_cast<WPARAM>(lastIndex), 0);
+    ASSERT_EQ(SendMessageW(b->getHandle(), TB_GETHOTITEM, 0, 0), lastIndex);
+    SendMessageW(b->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(SendMessageW(b->getHandle(), TB_GETHOTITEM, 0, 0), lastIndex);
+    SendMessageW(b->getHandle(), WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(SendMessageW(b->getHandle(), TB_GETHOTITEM, 0, 0), lastIndex - 1) << "the keys still move";
+}
+
+// A separator's control is placed whenever the bar lays its buttons out,
+// and its Resize is sent at once. Its listener may make items (the full id
+// table grows), dispose its own item, empty the bar or dispose it, whichever
+// operation laid the bar out (a click on a radio item too, which deselects
+// its neighbours): the bar and its items stay usable.
+TEST_F(ToolBarTest, HostedControlListenerMayChangeTheBarWhileItIsLaidOut) {
+    auto big = graphics::Font::create(display.get(), "Tahoma", 20, KIT::NORMAL);
+    auto image = solidImage(display.get(), 16, 16, 0x00FF00);
+    struct Change {
+        const char* name;
+        std::function<void(ToolBar*, ToolItem*)> run;
+    };
+    const std::vector<Change> changes = {
+        {"makes items",
+         [](ToolBar* b, ToolItem*) {
+             for (int i = 0; i < 6; ++i) ToolItem::create(b, KIT::PUSH);
+         }},
+        {"disposes its item", [](ToolBar*, ToolItem* own) { own->dispose(); }},
+        {"empties the bar",
+         [](ToolBar* b, ToolItem*) {
+             for (const Ref<ToolItem>& i : b->getItems()) i->dispose();
+         }},
+        {"disposes the bar", [](ToolBar* b, ToolItem*) { b->dispose(); }},
+    };
+    struct Trigger {
+        const char* name;
+        std::function<void(ToolBar*)> run;
+    };
+    const std::vector<Trigger> triggers = {
+        {"resize", [](ToolBar* b) { b->setBounds(0, 0, 300, 60); }},
+        {"new item", [](ToolBar* b) { ToolItem::create(b, KIT::PUSH); }},
+        {"item disposed", [](ToolBar* b) { b->getItem(b->getItemCount() - 1)->dispose(); }},
+        {"font", [&](ToolBar* b) { b->setFont(big.get()); }},
+        // Deselects the disabled radio item beside it, whose image is updated:
+        // by a click, and by the command alone (as the keyboard gives it).
+        {"radio click", [](ToolBar* b) { b->getItem(2)->click(false); }},
+        {"radio command",
+         [](ToolBar* b) {
+             SendMessageW(GetParent(b->getHandle()), WM_COMMAND, MAKEWPARAM(b->getItem(2)->getCommandId(), 0),
+                          reinterpret_cast<LPARAM>(b->getHandle()));
+             kithelper::NativeGuard::rethrowPending();
+         }},
+    };
+    for (const Change& change : changes) {
+        for (const Trigger& trigger : triggers) {
+            SCOPED_TRACE(std::string(change.name) + " on " + trigger.name);
+            auto b = bar(KIT::FLAT);
+            // Only the bar holds its items and its control.
+            WeakRef<ToolItem> own;
+            WeakRef<Control> hosted;
+            {
+                auto separator = ToolItem::create(b.get(), KIT::SEPARATOR);
+                auto disabledRadio = ToolItem::create(b.get(), KIT::RADIO);
+                disabledRadio->setImage(image);
+                disabledRadio->setSelection(true);
+                disabledRadio->setEnabled(false);
+                ToolItem::create(b.get(), KIT::RADIO)->setText("radio");
+                ToolItem::create(b.get(), KIT::PUSH)->setText("item");
+                ASSERT_EQ(separator->getCommandId(), 0);  // ids 0 to 3: the id table is full
+                separator->setWidth(40);
+                auto control = Composite::create(b.get(), 0);
+                separator->setControl(control.get());
+                control->setSize(1, 1);  // the next layout sizes it again
+                own = separator;
+                hosted = WeakRef<Control>(control.get());
+            }
+            int runs = 0;
+            auto listener = make<Recorder>();
+            listener->action = [&](Event*) {
+                if (runs++ == 0) change.run(b.get(), own.lock().get());
+            };
+            hosted.lock()->addListener(KIT::Resize, listener.get());
+            trigger.run(b.get());
+            EXPECT_EQ(runs, 1);
+            if (b->isDisposed()) {
+                EXPECT_EQ(std::string(change.name), "disposes the bar");
+                continue;
+            }
+            for (const Ref<ToolItem>& i : b->getItems()) {
+                ASSERT_TRUE(i);
+                EXPECT_FALSE(i->isDisposed());
+                EXPECT_GE(i->getBounds().width, 0);
+            }
+            const Ref<ToolItem> separator = own.lock();
+            if (separator && !separator->isDisposed()) {
+                EXPECT_EQ(hosted.lock()->getBounds(), separator->getBounds()) << "placed over its button";
+            }
+            b->setBounds(0, 0, 380, 40);
+            b->dispose();
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // The tree over a real native tree view under a real shell: virtual data
 // (SetData only for painted rows), item counts, expansion, selection with
 // events from mouse and keyboard, scrolling, columns with the header, custom
-// draw events, check boxes, images and colours.
+// draw events, check boxes, images and colours (also a background image that
+// shows through from the parent), a listener's numbers at the ends of int,
+// and the control's own answers in place of Wine's.
 //
 // Mouse presses: Wine's tree spins in PeekMessage after a button-down until a
 // button message is queued, so every press posts its WM_LBUTTONUP first.
@@ -32,6 +34,7 @@
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "WidgetTestSupport.h"
+#include "support/ImportSwap.h"
 
 namespace kit::widgets::test {
 namespace {
@@ -2319,6 +2322,168 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
             EXPECT_EQ(labelPixel(tree.get(), item.get()), background) << "the listener took the selection over";
         }
         EXPECT_EQ(labelPixel(tree.get(), other.get()), selectedLook) << "drawn as selected on request";
+        tree->dispose();
+    }
+}
+
+// The tree view's answer to a double click it handled is 0 on Windows (1
+// under Wine): whatever it answers, a double click on a label posts one
+// DefaultSelection, and one below the items none.
+decltype(&CallWindowProcW) systemCallWindowProc = nullptr;
+HWND answersZero = nullptr;
+LRESULT WINAPI callWindowProcAnsweringZero(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = systemCallWindowProc(proc, hwnd, msg, wParam, lParam);
+    return hwnd == answersZero && msg == WM_LBUTTONDBLCLK ? 0 : answer;
+}
+
+TEST_F(TreeTest, DoubleClickPostsDefaultSelectionWhateverTheControlAnswers) {
+    auto tree = makeTree(0);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("item " + std::to_string(i));
+    }
+    paint(tree.get());
+    auto events = listen(tree.get(), {KIT::DefaultSelection});
+    kit_test::ImportSwap swap("user32.dll", "CallWindowProcW", reinterpret_cast<void*>(&callWindowProcAnsweringZero));
+    ASSERT_TRUE(swap.found());
+    systemCallWindowProc = reinterpret_cast<decltype(systemCallWindowProc)>(swap.original());
+    answersZero = tree->getHandle();
+    const graphics::Rectangle bounds = items[1]->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    auto doubleClick = [&] {
+        PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+        SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        pump(display.get());
+    };
+    doubleClick();
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1);
+    const graphics::Rectangle below = items[2]->getBounds();
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(2, below.y + 3 * below.height));
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1) << "no item there";
+    answersZero = nullptr;
+}
+
+// A tree over a parent whose background image shows through paints that
+// image without taking it as its own: once the parent drops the image, the
+// tree shows the parent's colour and reports no image.
+TEST_F(TreeTest, InheritedBackgroundImageStaysTheParents) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBounds(0, 0, 300, 200);
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto tree = Tree::create(parent.get(), 0);
+    tree->setBounds(0, 0, 200, 150);
+    TreeItem::create(tree.get(), 0)->setText("row");
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    parent->setBackgroundImage(picture.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get()) << "it shows through";
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    parent->setBackground(red.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get());
+    parent->setBackgroundImage(nullptr);
+    EXPECT_EQ(tree->getBackgroundImage(), nullptr);
+    EXPECT_EQ(SendMessageW(tree->getHandle(), TVM_GETBKCOLOR, 0, 0), static_cast<LRESULT>(red->handle));
+    parent->setBackground(nullptr);
+    EXPECT_EQ(tree->getBackgroundImage(), nullptr);
+    // Its own image stays its own.
+    tree->setBackgroundImage(picture.get());
+    parent->setBackground(red.get());
+    EXPECT_EQ(tree->getBackgroundImage().get(), picture.get());
+}
+
+// A tree scrolled right whose only column is wider than it: showing that
+// column scrolls back to its left edge.
+TEST_F(TreeTest, ShowingTheOnlyColumnScrollsBackToIt) {
+    auto tree = makeTree(KIT::H_SCROLL | KIT::V_SCROLL);
+    auto only = TreeColumn::create(tree.get(), 0);
+    only->setWidth(2000);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("row");
+    paint(tree.get());
+    HWND frame = tree->topHandle();
+    ASSERT_NE(frame, tree->getHandle());
+    auto position = [&] {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(frame, SB_HORZ, &info);
+        return info.nPos;
+    };
+    for (int i = 0; i < 3; ++i) SendMessageW(frame, WM_HSCROLL, SB_PAGEDOWN, 0);
+    paint(tree.get());
+    ASSERT_GT(position(), 300);
+    tree->showColumn(only.get());
+    EXPECT_EQ(position(), 0);
+}
+
+// Measuring adds a MeasureItem listener's numbers, which may be anything:
+// far edges past the end of int stop there (the checked build traps on a
+// wrapped sum), when packing, painting, scrolling a header without columns
+// and finding the cell under the pointer.
+TEST_F(TreeTest, MeasuredWidthsAtTheEndOfIntAreKeptThere) {
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "a header without columns");
+        auto tree = makeTree(KIT::MULTI);
+        tree->setHeaderVisible(true);
+        Ref<TreeColumn> first;
+        if (columns) {
+            first = TreeColumn::create(tree.get(), 0);
+            first->setWidth(60);
+            TreeColumn::create(tree.get(), 0)->setWidth(60);
+        }
+        std::vector<Ref<TreeItem>> items;
+        for (int i = 0; i < 3; ++i) {
+            items.push_back(TreeItem::create(tree.get(), 0));
+            items.back()->setText("item " + std::to_string(i));
+        }
+        auto measure = make<Recorder>();
+        measure->action = [](Event* e) {
+            e->x = INT_MAX - 2;
+            e->width = INT_MAX;
+            e->y = INT_MAX - 1;
+            e->height = 20;
+        };
+        tree->addListener(KIT::MeasureItem, measure.get());
+        tree->select(items[1].get());
+        repaint(tree.get());
+        const graphics::Rectangle bounds = items[0]->getBounds();
+        ASSERT_TRUE(pointAt(tree.get(), bounds.x + 2, bounds.y + bounds.height / 2));
+        SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(bounds.x + 2, bounds.y + bounds.height / 2));
+        if (first) {
+            first->pack();
+            EXPECT_GT(first->getWidth(), 0);
+        }
+        EXPECT_GT(measure->count(KIT::MeasureItem), 0);
+        repaint(tree.get());
+        tree->dispose();
+    }
+}
+
+// An empty tree, plain or virtual: index lookups raise error 6, and the
+// selection, clearing and scrolling operations change nothing.
+TEST_F(TreeTest, EmptyTreeAnswersIndexesWithTheirErrorAndTheRestWithNothing) {
+    for (int style : {KIT::SINGLE, KIT::MULTI, KIT::MULTI | KIT::VIRTUAL}) {
+        SCOPED_TRACE(style);
+        auto tree = makeTree(style);
+        for (int index : {INT_MIN, -1, 0, 1, INT_MAX}) {
+            SCOPED_TRACE(index);
+            expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->getItem(index); });
+            expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->clear(index, true); });
+        }
+        tree->clearAll(true);
+        tree->clearAll(false);
+        tree->selectAll();
+        tree->deselectAll();
+        tree->showSelection();
+        tree->setItemCount(0);
+        const graphics::Point origin(0, 0);
+        EXPECT_EQ(tree->getItemAtPoint(&origin), nullptr);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_EQ(tree->getSelectionCount(), 0);
+        EXPECT_TRUE(tree->getSelection().empty());
+        EXPECT_EQ(tree->getTopItem(), nullptr);
+        repaint(tree.get());
         tree->dispose();
     }
 }
