@@ -420,6 +420,7 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
     updateRanges(e->start, e->replaceCharCount, e->newCharCount);
     if (!content_) return;
     int startLine = content_->getLineAtOffset(e->start);
+    const int firstChanged = startLine;  // its metrics go, even when the change starts inside it
     if (e->replaceCharCount == content_->getCharCount()) lines_.clear();
     if (e->replaceLineCount == lineCount_) {
         disposeCache();
@@ -463,10 +464,13 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
         }
     }
     lineCount_ += delta;
-    if (maxWidthLineIndex_ != -1 && maxWidthLineIndex_ >= startLine &&
-        maxWidthLineIndex_ <= startLine + e->replaceLineCount)
+    // From the first changed line, not from the line the bullets and
+    // attributes start at: a change that starts inside the widest line and
+    // crosses its break resets that line too.
+    if (maxWidthLineIndex_ != -1 && maxWidthLineIndex_ >= firstChanged &&
+        maxWidthLineIndex_ <= firstChanged + e->replaceLineCount)
         findWidestLine();
-    else if (maxWidthLineIndex_ > startLine + e->replaceLineCount)
+    else if (maxWidthLineIndex_ > firstChanged + e->replaceLineCount)
         maxWidthLineIndex_ += delta;  // the widest line moved with the lines after the change
 }
 

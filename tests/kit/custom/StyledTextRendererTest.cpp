@@ -95,5 +95,28 @@ TEST_F(Renderer, LayoutsCarryTheStoredStylesAndAttributes) {
     renderer->disposeTextLayout(layout);
 }
 
+// An edit from inside the widest line across its line break takes that
+// line's width away: the renderer answers as one made with the text after it.
+TEST_F(Renderer, AnEditAcrossTheWidestLinesBreakTakesItsWidthAway) {
+    renderer->calculate(0, 4);
+    const int widest = renderer->getWidth();
+    ASSERT_EQ(renderer->getMaxWidthLineIndex(), 1);
+    const int start = content->getOffsetAtLine(1) + 4;  // "the |longest line of all"
+    content->replaceTextRange(start, content->getOffsetAtLine(2) + 1 - start, "");  // ... to "m|id line"
+    ASSERT_EQ(content->getLine(1), "the id line");
+    EXPECT_LT(renderer->getWidth(), widest);
+    auto fresh = make<StyledTextRenderer>(display.get());
+    auto freshContent = make<DefaultContent>();
+    freshContent->setText(content->getTextRange(0, content->getCharCount()));
+    fresh->setContent(freshContent);
+    fresh->setFont(font, 4);
+    renderer->calculate(0, renderer->getLineCount());
+    fresh->calculate(0, fresh->getLineCount());
+    EXPECT_EQ(renderer->getWidth(), fresh->getWidth());
+    EXPECT_EQ(renderer->getMaxWidthLineIndex(), fresh->getMaxWidthLineIndex());
+    EXPECT_EQ(renderer->getHeight(), fresh->getHeight());
+    fresh->dispose();
+}
+
 }  // namespace
 }  // namespace kit::custom
