@@ -31,7 +31,9 @@ void StyledTextRenderer::calculateClientArea() {
     int index = std::max(0, styledText_->topIndex_);
     int y = 0;
     while (y < styledText_->clientAreaHeight_ && index < lineCount_) {
+        const uint64_t version = textVersion_;
         calculate(index, 1);
+        if (textVersion_ != version) return;  // a line listener changed the text, whose change measures again
         y += lineHeight_[static_cast<size_t>(index)];
         ++index;
     }
