@@ -118,5 +118,32 @@ TEST_F(Renderer, AnEditAcrossTheWidestLinesBreakTakesItsWidthAway) {
     fresh->dispose();
 }
 
+// A copy (a print job's) has bullets of its own: what either renderer does
+// to its bullets leaves the other's as they were.
+TEST_F(Renderer, ACopyHasBulletsOfItsOwn) {
+    auto bullet = make<Bullet>(make<StyleRange>(), Bullet::NUMBER | Bullet::TEXT);
+    bullet->text = ")";
+    renderer->setLineBullet(1, 2, bullet);
+    auto copy = make<StyledTextRenderer>(display.get());
+    renderer->copyInto(copy.get());
+    const Ref<Bullet> copied = copy->getLineBullet(1, nullptr);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, bullet);
+    EXPECT_NE(copied->style, bullet->style);
+    EXPECT_TRUE(copied->style->opEquals(bullet->style.get()));
+    EXPECT_EQ(copied->type, bullet->type);
+    EXPECT_EQ(copied->text, ")");
+    EXPECT_EQ(copied->linesIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(copy->getLineBullet(2, nullptr), copied);  // one copy per bullet, not per line
+    // A print job takes the bullet off a line that a listener gives none.
+    copy->setLineBullet(1, 1, nullptr);
+    EXPECT_EQ(bullet->linesIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(renderer->getLineBullet(1, nullptr), bullet);
+    // The widget's text changes while the job waits to print.
+    content->replaceTextRange(0, content->getOffsetAtLine(2), "");
+    EXPECT_EQ(copied->linesIndices, (std::vector<int>{2}));
+    copy->dispose();
+}
+
 }  // namespace
 }  // namespace kit::custom
