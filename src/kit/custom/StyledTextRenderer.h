@@ -119,7 +119,9 @@ public:
     virtual std::vector<int> getRanges(int start, int length) const;
     // The styles of the same spans. With Spans::include each is a copy whose
     // start and length are its (cut) span; with Spans::separate they are the
-    // stored, shared objects and the spans come from getRanges.
+    // stored, shared objects and the spans come from getRanges, except that a
+    // style whose span reaches past an end of the range is a copy whose start
+    // and length are its span cut to the range.
     enum class Spans { include, separate };
     virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, Spans spans) const;
     // Keeps the spans on their text before `replaceCharCount` units at
