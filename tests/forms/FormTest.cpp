@@ -418,3 +418,21 @@ TEST_F(FormTest, AChildFormIsNotPlacedInsideAFormItOwns) {
     EXPECT_EQ(owner->parent(), nullptr);
     EXPECT_EQ(panel->controls().length(), 0u);
 }
+
+// Creation keeps the caption that the create parameters gave as the text of
+// a control that answers its text from its own copy.
+TEST_F(FormTest, TheCaptionOfTheCreateParametersIsTheKeptText) {
+    struct Captioned : Form {
+        void createParams(control::CreateParams& cp) override {
+            Form::createParams(cp);
+            cp.caption = "from the parameters";
+        }
+    };
+    kit::Ref<Captioned> f = kit::make<Captioned>();
+    made.push_back(f);
+    f->setStyleBit(control::ControlStyles::CacheText, true);
+    f->setText("before");
+    f->createHandle();
+    ASSERT_TRUE(f->handle());
+    EXPECT_EQ(f->text(), "from the parameters");
+}

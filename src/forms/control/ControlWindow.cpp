@@ -712,6 +712,14 @@ void Control::createParams(CreateParams& cp) {
     cp.style = style_;
 }
 
+void Control::takeCreateParams(CreateParams& cp) {
+    createParams(cp);
+    cachedText_ = cp.caption;
+    classStyle_ = cp.classStyle;
+    exStyle_ = cp.exStyle;
+    style_ = cp.style;
+}
+
 void Control::createHandle() {
     if (hwnd_) return;
     auto failure = [this] {
@@ -725,11 +733,7 @@ void Control::createHandle() {
         if (hwnd_) return;
     }
     CreateParams cp;
-    createParams(cp);
-    cachedText_ = cp.caption;
-    classStyle_ = cp.classStyle;
-    exStyle_ = cp.exStyle;
-    style_ = cp.style;
+    takeCreateParams(cp);
     uint32_t ex = exStyle_;
     if (getStyleBit(ControlStyles::ContainerControl) && (style_ & WS_CHILD)) ex |= WS_EX_CONTROLPARENT;
     bool show = (style_ & WS_VISIBLE) != 0;

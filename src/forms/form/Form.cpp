@@ -281,10 +281,7 @@ void Form::createHandle() {
         if (handle()) return;
     }
     control::CreateParams cp;
-    createParams(cp);
-    setClassStyle(cp.classStyle);
-    setExStyle(cp.exStyle);
-    setStyle(cp.style);
+    takeCreateParams(cp);  // the caption becomes the kept text, as for every control
     bool show = visible();
     int y = cp.x == CW_USEDEFAULT ? 0 : cp.y;
     const auto alive = kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may close the form
