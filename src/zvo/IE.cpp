@@ -47,6 +47,10 @@ HRESULT LoadHTMLMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** 
     if (!out) return E_POINTER;
     *out = nullptr;
     if (vexa::sys::win32::com::isIid(&iid, IID_IStream) && stream_) {
+        // Each bind reads the page from its start: a document that loads it
+        // again (a refresh) would otherwise find the stream at its end.
+        LARGE_INTEGER start{};
+        stream_->Seek(start, STREAM_SEEK_SET, nullptr);
         // The caller's own reference, as COM's out-parameter rule asks.
         *out = static_cast<IStream*>(ComRef<COMStream>(stream_).detach());
     }

@@ -788,3 +788,53 @@ TEST_F(ControlTree, OnlyASelectableShownEnabledControlCanBeMadeActive) {
     container.setActiveControl(b.get());
     EXPECT_EQ(container.activeControl(), b.get());
 }
+
+// A control inside itself would ask itself for every value it inherits, for
+// ever, and a window cannot hold its own parent: the move is refused before
+// anything of it happens, with or without windows.
+TEST_F(ControlTree, AControlIsNeverAddedToItselfOrToAControlInsideIt) {
+    const auto refusal = [](Control& into, Control& c) -> std::string {
+        try {
+            into.controls().add(&c);
+        } catch (const base::FormsException& e) {
+            return e.what();
+        }
+        return "added";
+    };
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "with windows" : "without windows");
+        auto f = shownForm();
+        auto a = child(*f), b = child(*a), c = child(*b);
+        if (windows) f->show();
+        Counter moves, additions;
+        formstest::count(a->parentChanged, moves);
+        for (Control* into : {a.get(), b.get(), c.get()}) {
+            formstest::count(into->controlAdded, additions);
+            EXPECT_EQ(refusal(*into, *a), "Circular control reference");
+        }
+        EXPECT_EQ(moves.count, 0);
+        EXPECT_EQ(additions.count, 0);
+        EXPECT_EQ(a->parent(), f.get());
+        EXPECT_EQ(b->parent(), a.get());
+        EXPECT_EQ(c->parent(), b.get());
+        EXPECT_EQ(f->controls().length(), 1u);
+        EXPECT_EQ(a->controls().length(), 1u);
+        EXPECT_EQ(b->controls().length(), 1u);
+        EXPECT_EQ(c->controls().length(), 0u);
+        if (windows) {
+            EXPECT_EQ(GetParent(a->handle()), f->handle());
+            EXPECT_EQ(GetParent(c->handle()), b->handle());
+        }
+        // The inherited values still come from the form.
+        f->setBackColor(control::Color::fromRgb(RGB(1, 2, 3)));
+        EXPECT_EQ(c->backColor().toRgb(), RGB(1, 2, 3));
+        EXPECT_EQ(c->rightToLeft(), control::RightToLeft::No);
+        // A move inside the tree is still a move.
+        a->controls().add(c.get());
+        EXPECT_EQ(c->parent(), a.get());
+    }
+    kit::Ref<Control> lone = kit::make<Control>();
+    EXPECT_EQ(refusal(*lone, *lone), "Circular control reference");
+    EXPECT_EQ(lone->parent(), nullptr);
+    EXPECT_EQ(lone->backColor().toRgb(), GetSysColor(COLOR_BTNFACE));
+}

@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/form/Form.h"
+#include "forms/form/MdiClient.h"
 
 using namespace forms;
 using form::Form;
@@ -327,4 +332,107 @@ TEST_F(FormTest, LoadedIsRaisedOnceHoweverOftenTheFormIsShown) {
     f->show();
     pump();
     EXPECT_EQ(loaded, 1);
+}
+
+namespace {
+
+std::string refusalOf(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (const base::FormsException& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+}  // namespace
+
+// A form that owned itself, directly or round a ring of forms, would have
+// its owner make its window first, for ever: the ring is refused before
+// anything changes, and the forms still make their windows.
+TEST_F(FormTest, AFormNeverOwnsItselfOrAFormThatOwnsIt) {
+    kit::Ref<Form> a = make(), b = make(), c = make();
+    EXPECT_EQ(refusalOf([&] { a->setOwner(a.get()); }), "Circular control reference");
+    EXPECT_EQ(a->owner(), nullptr);
+    EXPECT_TRUE(a->ownedForms().empty());
+    b->setOwner(a.get());
+    c->setOwner(b.get());
+    EXPECT_EQ(refusalOf([&] { a->setOwner(c.get()); }), "Circular control reference");
+    EXPECT_EQ(refusalOf([&] { a->setOwner(b.get()); }), "Circular control reference");
+    EXPECT_EQ(refusalOf([&] { b->setOwner(c.get()); }), "Circular control reference");
+    EXPECT_EQ(a->owner(), nullptr);
+    EXPECT_EQ(b->owner(), a.get());
+    EXPECT_EQ(c->owner(), b.get());
+    EXPECT_EQ(a->ownedForms(), (std::vector<Form*>{b.get()}));
+    EXPECT_EQ(b->ownedForms(), (std::vector<Form*>{c.get()}));
+    EXPECT_TRUE(c->ownedForms().empty());
+    c->createHandle();
+    ASSERT_TRUE(a->handle() && b->handle() && c->handle());
+    EXPECT_EQ(GetWindow(c->handle(), GW_OWNER), b->handle());
+    EXPECT_EQ(GetWindow(b->handle(), GW_OWNER), a->handle());
+    // Another owner that closes no ring is taken.
+    c->setOwner(a.get());
+    EXPECT_EQ(a->ownedForms(), (std::vector<Form*>{b.get(), c.get()}));
+    EXPECT_TRUE(b->ownedForms().empty());
+}
+
+// Multiple-document parents: a refused parent changes nothing (the form
+// still makes a window of its own), and neither does a ring of them or a
+// ring through an owner.
+TEST_F(FormTest, ARefusedMdiParentLeavesTheFormAsItWas) {
+    kit::Ref<Form> plain = make(), doc = make(), frame = make();
+    const uint32_t style = doc->style(), exStyle = doc->exStyle();
+    EXPECT_EQ(refusalOf([&] { doc->setMdiParent(plain.get()); }), "Invalid MDI child parent");
+    EXPECT_EQ(doc->mdiParent(), nullptr);
+    EXPECT_EQ(doc->style(), style);
+    EXPECT_EQ(doc->exStyle(), exStyle);
+    EXPECT_TRUE(plain->mdiChildren().empty());
+    doc->createHandle();
+    EXPECT_TRUE(doc->handle());
+
+    frame->createMdiClient();
+    EXPECT_EQ(refusalOf([&] { frame->setMdiParent(frame.get()); }), "Circular control reference");
+    EXPECT_EQ(frame->mdiParent(), nullptr);
+    EXPECT_TRUE(frame->mdiChildren().empty());
+    kit::Ref<Form> inner = make();
+    inner->createMdiClient();
+    inner->setMdiParent(frame.get());
+    EXPECT_EQ(refusalOf([&] { frame->setMdiParent(inner.get()); }), "Circular control reference");
+    EXPECT_EQ(refusalOf([&] { frame->setOwner(inner.get()); }), "Circular control reference");
+    EXPECT_EQ(frame->owner(), nullptr);
+    EXPECT_EQ(frame->mdiChildren(), (std::vector<Form*>{inner.get()}));
+    inner->createHandle();
+    ASSERT_TRUE(frame->handle() && inner->handle());
+    EXPECT_EQ(GetParent(inner->handle()), frame->mdiClient()->handle());
+}
+
+// A form placed as a child control hangs from its parent's window, so it
+// cannot be placed inside a form it owns.
+TEST_F(FormTest, AChildFormIsNotPlacedInsideAFormItOwns) {
+    kit::Ref<Form> owner = make(), owned = make();
+    owned->setOwner(owner.get());
+    kit::Ref<control::Control> panel = kit::make<control::Control>();
+    owned->controls().add(panel.get());
+    owner->setStyle(owner->style() | WS_CHILD);
+    EXPECT_EQ(refusalOf([&] { panel->controls().add(owner.get()); }), "Circular control reference");
+    EXPECT_EQ(owner->parent(), nullptr);
+    EXPECT_EQ(panel->controls().length(), 0u);
+}
+
+// Creation keeps the caption that the create parameters gave as the text of
+// a control that answers its text from its own copy.
+TEST_F(FormTest, TheCaptionOfTheCreateParametersIsTheKeptText) {
+    struct Captioned : Form {
+        void createParams(control::CreateParams& cp) override {
+            Form::createParams(cp);
+            cp.caption = "from the parameters";
+        }
+    };
+    kit::Ref<Captioned> f = kit::make<Captioned>();
+    made.push_back(f);
+    f->setStyleBit(control::ControlStyles::CacheText, true);
+    f->setText("before");
+    f->createHandle();
+    ASSERT_TRUE(f->handle());
+    EXPECT_EQ(f->text(), "from the parameters");
 }

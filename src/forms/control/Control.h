@@ -360,6 +360,15 @@ public:
     [[noreturn]] virtual void spareStop();
 
 protected:
+    // The controls whose windows this one's window is made after (its
+    // parent; a form adds its owner and its multiple-document parent).
+    virtual void windowPrerequisites(std::vector<const Control*>& out) const;
+    // Refuses with a FormsException a relation to `link` that would close a
+    // ring: `link` is this control, or its window is made after this one's.
+    void refuseCycleThrough(const Control* link) const;
+    // Fills the create parameters and takes from them the caption (as the
+    // kept text), the class style, the extended style and the style.
+    void takeCreateParams(CreateParams& cp);
     // The clock of the dialog-code guard (GetTickCount); tests replace it.
     virtual uint32_t tickCount() const { return GetTickCount(); }
     void setOwnStyleBits(uint32_t set, uint32_t clear) { setStyle((style_ & ~clear) | set); }

@@ -573,6 +573,7 @@ void Control::setParent(Control* p) {
     if (p == old) return;
     if (!(style_ & WS_CHILD) || (exStyle_ & WS_EX_MDICHILD))
         throw base::FormsException("Cannot add a top level control to a control");
+    refuseCycleThrough(p);
     const auto alive = kit::kithelper::keepAlive(this);  // leaving the old parent drops its reference
     const auto oldAlive = kit::kithelper::keepAlive(old);  // still told of the removal below
     const Ambient before = ambient();
@@ -604,6 +605,26 @@ void Control::setParent(Control* p) {
         initLayout();
     else
         setBit(CBits::AddedWithoutParentWindow, true);  // laid out when its window is made
+}
+
+void Control::windowPrerequisites(std::vector<const Control*>& out) const {
+    if (const Control* p = parent()) out.push_back(p);
+}
+
+// A control inside itself, or a form owned round a ring, would ask itself
+// for every inherited value and make its window after its own, for ever.
+// The relations form no ring before the change, so the walk ends; `seen`
+// keeps it from walking a shared ancestor twice.
+void Control::refuseCycleThrough(const Control* link) const {
+    std::vector<const Control*> pending{link}, seen;
+    while (!pending.empty()) {
+        const Control* c = pending.back();
+        pending.pop_back();
+        if (!c || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+        if (c == this) throw base::FormsException("Circular control reference");
+        seen.push_back(c);
+        c->windowPrerequisites(pending);
+    }
 }
 
 // Out of sight under the parking window, which is never shown, until the new
@@ -691,6 +712,14 @@ void Control::createParams(CreateParams& cp) {
     cp.style = style_;
 }
 
+void Control::takeCreateParams(CreateParams& cp) {
+    createParams(cp);
+    cachedText_ = cp.caption;
+    classStyle_ = cp.classStyle;
+    exStyle_ = cp.exStyle;
+    style_ = cp.style;
+}
+
 void Control::createHandle() {
     if (hwnd_) return;
     auto failure = [this] {
@@ -704,11 +733,7 @@ void Control::createHandle() {
         if (hwnd_) return;
     }
     CreateParams cp;
-    createParams(cp);
-    cachedText_ = cp.caption;
-    classStyle_ = cp.classStyle;
-    exStyle_ = cp.exStyle;
-    style_ = cp.style;
+    takeCreateParams(cp);
     uint32_t ex = exStyle_;
     if (getStyleBit(ControlStyles::ContainerControl) && (style_ & WS_CHILD)) ex |= WS_EX_CONTROLPARENT;
     bool show = (style_ & WS_VISIBLE) != 0;

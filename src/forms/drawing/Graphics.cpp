@@ -28,6 +28,11 @@ constexpr int MEASURE_HEIGHT = 0x7FFF;
 constexpr std::string_view SCALE_SAMPLE = "Abcdefghijklmnopqrstuvwxyz";
 constexpr int SCALE_SAMPLE_LETTERS = 26;
 constexpr int GRIP_DOT_SPACING = 7;
+constexpr int GRIP_DOT_SIZE = 3;  // pixels a grip dot covers along its row
+
+// Integer division rounded down and up, for either sign of the dividend.
+constexpr int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); }
+constexpr int64_t ceilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && a > 0); }
 
 HGDIOBJ fontHandle(const Font* font) { return font ? font->handle() : nullptr; }
 
@@ -148,18 +153,29 @@ void Graphics::drawMoveGrip(Rect area, GripOrientation orientation, uint32_t dot
     const auto penA = kit::make<Pen>(dark, 1, PenStyle::Solid);
     const auto penB = kit::make<Pen>(darker, 1, PenStyle::Solid);
 
-    const int64_t half = int64_t{dotCount} * GRIP_DOT_SPACING / 2;
+    // The row of dots is centred on the area; dot i starts GRIP_DOT_SPACING * i
+    // after the first and is GRIP_DOT_SIZE long. Only the dots that meet the
+    // area are drawn, so a count past what it holds costs no more than those.
     const bool vertical = orientation == GripOrientation::Vertical;
-    int64_t x = vertical ? area.x + area.width / 2 - 1 : area.x + area.width / 2 - half;
-    int64_t y = vertical ? area.y + area.height / 2 - half : area.y + area.height / 2 - 1;
-    for (uint32_t i = 0; i < dotCount; ++i) {
-        const int px = static_cast<int>(x), py = static_cast<int>(y);
-        const std::array<Point, 3> a{Point(px + 1, py), Point(px, py), Point(px, py + 2)};
-        const std::array<Point, 3> b{Point(px + 2, py + 1), Point(px + 2, py + 2), Point(px, py + 2)};
+    const int64_t start = vertical ? area.y : area.x;
+    const int64_t extent = vertical ? area.height : area.width;
+    if (extent <= 0) return;
+    const int64_t first = start + extent / 2 - int64_t{dotCount} * GRIP_DOT_SPACING / 2;
+    const int64_t across = vertical ? int64_t{area.x} + area.width / 2 - 1 : int64_t{area.y} + area.height / 2 - 1;
+    const int64_t lowest = std::max<int64_t>(0, ceilDiv(start - (GRIP_DOT_SIZE - 1) - first, GRIP_DOT_SPACING));
+    const int64_t highest =
+        std::min<int64_t>(dotCount - int64_t{1}, floorDiv(start + extent - 1 - first, GRIP_DOT_SPACING));
+    using kit::kithelper::clampToInt;
+    for (int64_t i = lowest; i <= highest; ++i) {
+        const int64_t along = first + i * GRIP_DOT_SPACING;
+        const int64_t x = vertical ? across : along, y = vertical ? along : across;
+        const auto at = [&](int dx, int dy) { return Point(clampToInt(x + dx), clampToInt(y + dy)); };
+        const std::array<Point, 3> a{at(1, 0), at(0, 0), at(0, 2)};
+        const std::array<Point, 3> b{at(2, 1), at(2, 2), at(0, 2)};
         drawLines(*penA, a);
         drawLines(*penB, b);
-        fillRectangle(light, px + 1, py + 1, 1, 1);
-        (vertical ? y : x) += GRIP_DOT_SPACING;
+        const Point centre = at(1, 1);
+        fillRectangle(light, centre.x, centre.y, 1, 1);
     }
 }
 

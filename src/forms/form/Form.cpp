@@ -88,9 +88,16 @@ Form::~Form() {
 
 void Form::setOwner(Form* f) {
     if (owner_.get() == f) return;
+    refuseCycleThrough(f);
     removeFromOwner();
     owner_ = kit::Ref<Form>(f);
     if (f) f->ownedForms_.emplace_back(this);
+}
+
+void Form::windowPrerequisites(std::vector<const control::Control*>& out) const {
+    ContainerControl::windowPrerequisites(out);
+    if (owner_) out.push_back(owner_.get());
+    if (mdiParent_) out.push_back(mdiParent_.get());
 }
 
 std::vector<Form*> Form::ownedForms() const {
@@ -123,6 +130,10 @@ kit::Ref<MdiClient> Form::createMdiClient() {
 
 void Form::setMdiParent(Form* p) {
     if (mdiParent_.get() == p) return;
+    // Refused before anything changes: a form whose parent has no client
+    // area to hold it would make its window nowhere.
+    if (p && !p->mdiClient_) throw base::FormsException("Invalid MDI child parent");
+    refuseCycleThrough(p);
     removeFromOwner();
     mdiParent_ = kit::Ref<Form>(p);
     if (!p) {
@@ -130,7 +141,6 @@ void Form::setMdiParent(Form* p) {
         setStyle(style() & ~static_cast<uint32_t>(WS_CHILD));
         return;
     }
-    if (!p->mdiClient_) throw base::FormsException("Invalid MDI child parent");
     setExStyle(exStyle() | WS_EX_MDICHILD);
     setStyle(style() | WS_CHILD);
     p->mdiChildren_.emplace_back(this);
@@ -271,10 +281,7 @@ void Form::createHandle() {
         if (handle()) return;
     }
     control::CreateParams cp;
-    createParams(cp);
-    setClassStyle(cp.classStyle);
-    setExStyle(cp.exStyle);
-    setStyle(cp.style);
+    takeCreateParams(cp);  // the caption becomes the kept text, as for every control
     bool show = visible();
     int y = cp.x == CW_USEDEFAULT ? 0 : cp.y;
     const auto alive = kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may close the form

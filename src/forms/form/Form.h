@@ -205,6 +205,8 @@ protected:
     virtual void raiseLoaded(event::EventArgs& e);
     virtual void raiseClosing(event::CancelEventArgs& e) { closing.raise(this, e); }
     virtual void raiseClosed(event::EventArgs& e) { closed.raise(this, e); }
+    // Besides the parent: the owner and the multiple-document parent.
+    void windowPrerequisites(std::vector<const control::Control*>& out) const override;
 
 private:
     friend class FormMessageFilter;

@@ -73,11 +73,15 @@ void Menu::MenuItemCollection::renumberFrom(size_t i) {
     for (; i < items_.size(); ++i) items_[i]->index_ = static_cast<int>(i);
 }
 
-void Menu::MenuItemCollection::insert(size_t i, kit::Ref<MenuItem> item) {
+void Menu::MenuItemCollection::refuseItem(const MenuItem* item) const {
     if (!item) throw base::FormsException("Invalid menu item");
     // An item inside its own submenu would make a native menu that contains itself.
     for (const Menu* m = &owner_; m; m = m->parentMenu())
-        if (m == item.get()) throw base::FormsException("Invalid menu item");
+        if (m == item) throw base::FormsException("Invalid menu item");
+}
+
+void Menu::MenuItemCollection::insert(size_t i, kit::Ref<MenuItem> item) {
+    refuseItem(item.get());
     // An item lives in one menu at a time: moving it takes it out of the old one first.
     if (item->parent_) item->parent_->items.remove(item.get());
     i = std::min(i, items_.size());
@@ -134,7 +138,7 @@ void Menu::MenuItemCollection::remove(std::string_view text) {
 
 void Menu::MenuItemCollection::replaceAt(size_t i, kit::Ref<MenuItem> item) {
     if (i >= items_.size()) throw base::FormsException("Invalid menu index");
-    if (!item) throw base::FormsException("Invalid menu item");
+    refuseItem(item.get());
     if (items_[i] == item) return;
     // An item taken from earlier in this list moves the one being replaced up a place.
     if (const int j = indexOf(item.get()); j != -1 && static_cast<size_t>(j) < i) --i;

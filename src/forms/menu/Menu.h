@@ -73,6 +73,8 @@ public:
         friend class MenuItem;
         // Detaches the item at i and takes it out of the native menu, not out of the list.
         void unhook(size_t i);
+        // "Invalid menu item" for none, and for an item that would hold its own submenu.
+        void refuseItem(const MenuItem* item) const;
         void renumberFrom(size_t i);
 
         Menu& owner_;

@@ -10,6 +10,7 @@
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/widgets/IME.h"
 
 namespace kit::custom {
@@ -31,11 +32,56 @@ std::string StyledTextRenderer::bulletText(const Bullet& bullet, int index) {
 }
 
 void StyledTextRenderer::disposeCache() {
-    for (const Ref<TextLayout>& layout : layouts_)
-        if (layout) layout->dispose();
+    for (const Ref<TextLayout>& layout : layouts_) retire(layout);
     layouts_.clear();
     cacheTop_ = -1;
 }
+
+bool StyledTextRenderer::isLent(const TextLayout* layout) const {
+    return std::find(lent_.begin(), lent_.end(), layout) != lent_.end();
+}
+
+void StyledTextRenderer::endLoan(const TextLayout* layout) {
+    const auto it = std::find(lent_.begin(), lent_.end(), layout);
+    QL_INVARIANT(it != lent_.end());  // only what was lent comes back
+    if (it != lent_.end()) lent_.erase(it);
+}
+
+void StyledTextRenderer::giveBack(const Ref<TextLayout>& layout) {
+    endLoan(layout.get());
+    disposeTextLayout(layout);
+}
+
+void StyledTextRenderer::retire(const Ref<TextLayout>& layout) {
+    if (layout && !isLent(layout.get())) layout->dispose();
+}
+
+// The layout getTextLayoutWith is making, lent while the line's listeners
+// run. Left by an exception, the layout goes unless the cache still holds it
+// or someone else borrowed it. Holds the renderer: a listener that disposes
+// the widget drops the widget's reference to it.
+class StyledTextRenderer::Building {
+public:
+    Building(StyledTextRenderer& renderer, Ref<TextLayout> layout)
+        : renderer_(kithelper::keepAlive(&renderer)), layout_(std::move(layout)) {
+        renderer_->lend(layout_.get());
+    }
+    ~Building() {
+        renderer_->endLoan(layout_.get());
+        if (!handedOut_) renderer_->disposeTextLayout(layout_);
+    }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+    Ref<TextLayout> handOut() {
+        handedOut_ = true;
+        return layout_;
+    }
+
+private:
+    const Ref<StyledTextRenderer> renderer_;
+    Ref<TextLayout> layout_;
+    bool handedOut_ = false;
+};
 
 void StyledTextRenderer::resetAll() {
     disposeCache();
@@ -52,6 +98,7 @@ void StyledTextRenderer::resetAll() {
 }
 
 void StyledTextRenderer::setContent(Ref<StyledTextContent> content) {
+    ++textVersion_;
     resetAll();
     content_ = std::move(content);
     lineCount_ = content_ ? content_->getLineCount() : 0;
@@ -148,7 +195,7 @@ void StyledTextRenderer::moveCache(int newTop) {
         if (cacheTop_ >= 0 && to >= 0 && to < CACHE_SIZE)
             moved[static_cast<size_t>(to)] = layouts_[static_cast<size_t>(i)];
         else
-            layouts_[static_cast<size_t>(i)]->dispose();
+            retire(layouts_[static_cast<size_t>(i)]);
     }
     layouts_ = std::move(moved);
     cacheTop_ = newTop;
@@ -165,12 +212,14 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
             const bool measured =
                 lineIndex < static_cast<int>(lineWidth_.size()) && lineWidth_[static_cast<size_t>(lineIndex)] != -1;
             if (cached && measured) return cached;
-            if (cached) cached->dispose();
+            retire(cached);
             cached = TextLayout::create(device_);
             layout = cached;
         }
     }
     if (!layout) layout = TextLayout::create(device_);
+    Building building(*this, layout);
+    const uint64_t version = textVersion_;
     const std::string line = content_->getLine(lineIndex);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const int lineLength = static_cast<int>(line.size());
@@ -237,8 +286,10 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         layout->setStyle(style.get(), start, end - 1);
     }
     if (styledText_) applyComposition(layout.get(), lineOffset, lineLength);
-    if (styledText_ && styledText_->fixedLineHeight_) growLineHeightFor(lineIndex, layout.get());
-    return layout;
+    // A listener that changed the text made lineIndex another line: its height is not this layout's.
+    if (styledText_ && styledText_->fixedLineHeight_ && textVersion_ == version)
+        growLineHeightFor(lineIndex, layout.get());
+    return building.handOut();
 }
 
 void StyledTextRenderer::growLineHeightFor(int lineIndex, TextLayout* layout) {
@@ -341,6 +392,7 @@ void StyledTextRenderer::applyComposition(TextLayout* layout, int lineOffset, in
 void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {
     if (!layout) return;
     if (std::find(layouts_.begin(), layouts_.end(), layout) != layouts_.end()) return;  // cached: kept
+    if (isLent(layout.get())) return;  // its last borrower disposes it
     layout->dispose();
 }
 
@@ -350,7 +402,11 @@ void StyledTextRenderer::calculate(int startLine, int count) {
     for (int i = startLine; i < startLine + count; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
+            const uint64_t version = textVersion_;
             const LineLayout layout(*this, i);
+            // A line listener changed the text: the range names other lines
+            // now, which are measured when they are asked for.
+            if (textVersion_ != version) return;
             recordLineSize(i, layout.get(), hTrim);
         }
         if (lineWidth_[k] > maxWidth_) {
@@ -417,9 +473,11 @@ int StyledTextRenderer::getHeight() const {
 }
 
 void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
+    ++textVersion_;
     updateRanges(e->start, e->replaceCharCount, e->newCharCount);
     if (!content_) return;
     int startLine = content_->getLineAtOffset(e->start);
+    const int firstChanged = startLine;  // its metrics go, even when the change starts inside it
     if (e->replaceCharCount == content_->getCharCount()) lines_.clear();
     if (e->replaceLineCount == lineCount_) {
         disposeCache();
@@ -442,7 +500,7 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
             if (to >= 0 && to < CACHE_SIZE)
                 moved[static_cast<size_t>(to)] = layout;
             else
-                layout->dispose();
+                retire(layout);
         }
         layouts_ = std::move(moved);
     }
@@ -463,10 +521,13 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
         }
     }
     lineCount_ += delta;
-    if (maxWidthLineIndex_ != -1 && maxWidthLineIndex_ >= startLine &&
-        maxWidthLineIndex_ <= startLine + e->replaceLineCount)
+    // From the first changed line, not from the line the bullets and
+    // attributes start at: a change that starts inside the widest line and
+    // crosses its break resets that line too.
+    if (maxWidthLineIndex_ != -1 && maxWidthLineIndex_ >= firstChanged &&
+        maxWidthLineIndex_ <= firstChanged + e->replaceLineCount)
         findWidestLine();
-    else if (maxWidthLineIndex_ > startLine + e->replaceLineCount)
+    else if (maxWidthLineIndex_ > firstChanged + e->replaceLineCount)
         maxWidthLineIndex_ += delta;  // the widest line moved with the lines after the change
 }
 

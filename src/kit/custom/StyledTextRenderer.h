@@ -78,6 +78,7 @@ public:
     // The layout of a line with its attributes, styles and bullet; give it
     // back through disposeTextLayout (hold it in a LineLayout).
     virtual Ref<graphics::TextLayout> getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing);
+    // Disposes the layout unless the cache holds it or it is lent (LineLayout).
     virtual void disposeTextLayout(const Ref<graphics::TextLayout>& layout);
     // The style as a layout takes it: no span, and the font of its font style.
     virtual Ref<StyleRange> getStyleRange(const Ref<StyleRange>& style);
@@ -118,7 +119,9 @@ public:
     virtual std::vector<int> getRanges(int start, int length) const;
     // The styles of the same spans. With Spans::include each is a copy whose
     // start and length are its (cut) span; with Spans::separate they are the
-    // stored, shared objects and the spans come from getRanges.
+    // stored, shared objects and the spans come from getRanges, except that a
+    // style whose span reaches past an end of the range is a copy whose start
+    // and length are its span cut to the range.
     enum class Spans { include, separate };
     virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, Spans spans) const;
     // Keeps the spans on their text before `replaceCharCount` units at
@@ -152,6 +155,8 @@ public:
     std::vector<int> redrawLines;
 
 private:
+    friend class LineLayout;
+
     struct Span {
         int start;
         int length;
@@ -165,6 +170,18 @@ private:
     LineInfo* lineForSetting(int index, int flag);
     const LineInfo* lineWith(int index, int flag) const;
     void clearFlags(int startLine, int count, int flags);
+
+    // A layout lent to a LineLayout, or under construction while listeners
+    // run, is never disposed by the cache: a listener that changes the text
+    // may take it out of the cache under its user, who still draws with it.
+    // Taken out, it is disposed when it is given back.
+    void lend(const graphics::TextLayout* layout) { lent_.push_back(layout); }
+    void endLoan(const graphics::TextLayout* layout);
+    void giveBack(const Ref<graphics::TextLayout>& layout);
+    bool isLent(const graphics::TextLayout* layout) const;
+    // Disposes a layout the cache lets go of, unless it is lent.
+    void retire(const Ref<graphics::TextLayout>& layout);
+    class Building;
 
     void resetAll();
     void disposeDerivedFonts();
@@ -188,6 +205,10 @@ private:
     int tabWidth_ = 0;
     int averageCharWidth_ = 0;
     std::vector<Ref<graphics::TextLayout>> layouts_;  // the cache; empty until first used
+    std::vector<const graphics::TextLayout*> lent_;  // once per lending, so a layout lent twice counts twice
+    // Goes up before every change of the text: a measurement that a line
+    // listener's change overtook is not kept.
+    uint64_t textVersion_ = 0;
     int cacheTop_ = -1;  // line of layouts_[0]
     bool idleRunning_ = false;
     int ascent_ = 0;
@@ -205,16 +226,19 @@ private:
 };
 
 // A line's layout lent by a renderer and given back to it (disposed unless
-// the renderer caches it) when the owner goes out of scope, so no path skips
-// giving it back. Scope it to end where the layout is no longer needed: a
-// later call may move the renderer's cache.
+// the renderer caches it or has lent it again) when the owner goes out of
+// scope, so no path skips giving it back. While lent it stays usable, even
+// when a listener's change takes it out of the cache; scope it to end where
+// the layout is no longer needed: a later call may move the renderer's cache.
 class LineLayout {
 public:
     LineLayout(StyledTextRenderer& renderer, int lineIndex) : LineLayout(renderer, renderer.getTextLayout(lineIndex)) {}
     // Takes a layout the renderer has just lent (getTextLayoutWith).
     LineLayout(StyledTextRenderer& renderer, Ref<graphics::TextLayout> layout)
-        : renderer_(&renderer), layout_(std::move(layout)) {}
-    ~LineLayout() { renderer_->disposeTextLayout(layout_); }
+        : renderer_(&renderer), layout_(std::move(layout)) {
+        renderer_->lend(layout_.get());
+    }
+    ~LineLayout() { renderer_->giveBack(layout_); }
     LineLayout(const LineLayout&) = delete;
     LineLayout& operator=(const LineLayout&) = delete;
 

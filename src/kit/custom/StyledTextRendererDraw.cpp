@@ -31,7 +31,9 @@ void StyledTextRenderer::calculateClientArea() {
     int index = std::max(0, styledText_->topIndex_);
     int y = 0;
     while (y < styledText_->clientAreaHeight_ && index < lineCount_) {
+        const uint64_t version = textVersion_;
         calculate(index, 1);
+        if (textVersion_ != version) return;  // a line listener changed the text, whose change measures again
         y += lineHeight_[static_cast<size_t>(index)];
         ++index;
     }
@@ -181,7 +183,15 @@ void StyledTextRenderer::copyInto(StyledTextRenderer* other) const {
     for (const Span& span : spans_) other->spans_.push_back(Span{span.start, span.length, span.style->clone()});
     other->lines_.clear();
     for (const Ref<LineInfo>& info : lines_) other->lines_.push_back(info ? make<LineInfo>(info.get()) : nullptr);
-    other->bullets_ = bullets_;
+    // Bullets of its own: the copy's changes (a print job takes bullets off
+    // lines) and the widget's (its text changes while the job waits) stay apart.
+    other->bullets_.clear();
+    for (const Ref<Bullet>& bullet : bullets_) {
+        auto copy = make<Bullet>(bullet->style->clone(), bullet->type);
+        copy->text = bullet->text;
+        copy->linesIndices = bullet->linesIndices;
+        other->bullets_.push_back(std::move(copy));
+    }
     other->lineCount_ = lineCount_;
     other->lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
     other->lineHeight_.assign(static_cast<size_t>(lineCount_), -1);

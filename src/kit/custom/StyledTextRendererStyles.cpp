@@ -103,7 +103,9 @@ std::vector<Ref<StyleRange>> StyledTextRenderer::getStyleRanges(int start, int l
     std::vector<Ref<StyleRange>> out;
     const int end = start + length;
     for (size_t i = firstEndingAfter(start); i < spans_.size() && spans_[i].start < end; ++i) {
-        if (spans == Spans::separate) {
+        // Without spans a style that lies inside the range is the stored one;
+        // one that reaches past an end of it is a copy cut to it.
+        if (spans == Spans::separate && spans_[i].start >= start && spans_[i].end() <= end) {
             out.push_back(spans_[i].style);
             continue;
         }

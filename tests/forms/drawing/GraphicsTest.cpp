@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "forms/drawing/Image.h"
 #include "forms/drawing/Pen.h"
 #include "support/ExceptionMessages.h"
+#include "support/ImportSwap.h"
 
 using namespace forms::drawing;
 using forms::base::FormsException;
@@ -163,6 +165,35 @@ TEST(GraphicsShapes, MoveGripDotsAreSevenPixelsApart) {
     none->drawMoveGrip(Rect(0, 0, 10, 40), GripOrientation::Vertical, 0);
     none->drawMoveGrip(Rect(0, 0, 0, 40), GripOrientation::Vertical, 3);
     EXPECT_EQ(inked(*none, 10, 40), 0);
+}
+
+// A grip draws the dots its area can hold: a count far past them costs no
+// more than those, and each drawn dot sits where the count puts it.
+TEST(GraphicsShapes, MoveGripDrawsOnlyTheDotsItsAreaHolds) {
+    using LineToCall = BOOL(WINAPI*)(HDC, int, int);
+    static LineToCall lineTo = nullptr;
+    static int lines = 0;
+    kit_test::ImportSwap swap("gdi32.dll", "LineTo", reinterpret_cast<void*>(+[](HDC dc, int x, int y) -> BOOL {
+                                  ++lines;
+                                  return lineTo(dc, x, y);
+                              }));
+    ASSERT_TRUE(swap.found());
+    lineTo = reinterpret_cast<LineToCall>(swap.original());
+    constexpr int linesPerDot = 4;
+    // Of 1000 dots centred on 40 pixels, those at y = -1, 6, 13, ... 34 meet the area.
+    auto g = canvas(10, 40);
+    lines = 0;
+    g->drawMoveGrip(Rect(0, 0, 10, 40), GripOrientation::Vertical, 1000);
+    ASSERT_EQ(lines, 6 * linesPerDot);
+    const COLORREF light = rgbOf(Color::blend(SystemColors::buttonHighlight(), SystemColors::buttonFace()));
+    for (int y : {0, 7, 14, 21, 28, 35}) EXPECT_EQ(pixel(*g, 5, y), light) << y;
+    // A grip inside a larger canvas leaves the canvas outside its area alone.
+    auto wide = canvas(60, 10);
+    lines = 0;
+    wide->drawMoveGrip(Rect(20, 0, 20, 10), GripOrientation::Horizontal, 0xFFFFFFFFu);
+    EXPECT_LE(lines, (20 / 7 + 2) * linesPerDot);
+    for (int x : {0, 17, 42, 59})
+        for (int y = 0; y < 10; ++y) EXPECT_EQ(pixel(*wide, x, y), WHITE) << x << ", " << y;
 }
 
 TEST(MemoryGraphics, CopiesToABitmapAndDisposesOnce) {

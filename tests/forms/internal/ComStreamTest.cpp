@@ -7,10 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "forms/base/FormsException.h"
 #include "forms/internal/com/StreamAdapters.h"
 #include "forms/internal/wincom/ComObject.h"
 #include "kit/kithelper/Exception.h"
 #include "vexa/io/Stream.h"
+#include "support/ExceptionMessages.h"
 #include "support/OddIid.h"
 
 using namespace forms::internal;
@@ -161,4 +163,11 @@ TEST(LibraryStreamAdapter, ReadsWritesAndSeeksTheWrappedStream) {
     n = 99;
     EXPECT_EQ(failing->Read(buffer, 4, &n), S_FALSE);
     EXPECT_EQ(n, 0u);
+}
+
+// An adapter stands for a stream: without one there is nothing to read or write.
+TEST(LibraryStreamAdapter, IsMadeOnlyOverAStream) {
+    EXPECT_EQ(kit_test::messageOf<forms::base::FormsException>(
+                  [] { (void)kit::make<com::DStreamToIStream>(kit::Ref<vexa::io::Stream>()); }),
+              "Invalid stream");
 }

@@ -147,6 +147,17 @@ TEST(MenuItems, MovingAndRemovingKeepListAndNativeMenuInStep) {
     EXPECT_EQ(messageOf<FormsException>([&] { b->items.add(b); }), "Invalid menu item");
     EXPECT_EQ(messageOf<FormsException>([&] { inner->items.add(b); }), "Invalid menu item");
     EXPECT_EQ(b->parent(), nullptr);
+    // Nor in place of an item of its submenu; the refused item stays where it was.
+    const auto leaf = inner->items.add("leaf");
+    menu->items.add(b);
+    EXPECT_EQ(messageOf<FormsException>([&] { b->items.replaceAt(0, b); }), "Invalid menu item");
+    EXPECT_EQ(messageOf<FormsException>([&] { inner->items.replaceAt(0, b); }), "Invalid menu item");
+    EXPECT_EQ(b->parent(), menu.get());
+    EXPECT_EQ(itemTexts(*menu), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(nativeTexts(menu->handle), (std::vector<std::wstring>{L"a", L"c", L"b"}));
+    EXPECT_EQ(inner->parent(), b.get());
+    EXPECT_EQ(leaf->parent(), inner.get());
+    EXPECT_EQ(GetSubMenu(b->handle, 0), inner->handle);
 
     menu->items.clear();
     EXPECT_EQ(GetMenuItemCount(menu->handle), 0);

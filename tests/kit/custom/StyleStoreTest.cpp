@@ -119,6 +119,39 @@ TEST_F(StyleStore, EqualLooksShareOneObject) {
     EXPECT_TRUE(renderer->getRanges(2, 2).empty());
 }
 
+// Without their spans the stored styles come as they are, except at the ends
+// of the range: a style whose span reaches past an end comes as a copy cut
+// to it, and the stored one stays whole.
+TEST_F(StyleStore, SeparateStylesAreCutAtTheEndsOfTheRange) {
+    auto first = style(0, 10, red), second = style(10, 5, blue), third = style(15, 10, red, KIT::BOLD);
+    set({first, second, third});
+    auto styles = renderer->getStyleRanges(4, 16, Spans::separate);  // 4 .. 19
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_NE(styles[0].get(), first.get());
+    EXPECT_TRUE(styles[0]->similarTo(first.get()));
+    EXPECT_EQ(styles[0]->start, 4);
+    EXPECT_EQ(styles[0]->length, 6);
+    EXPECT_EQ(styles[1].get(), second.get());
+    EXPECT_NE(styles[2].get(), third.get());
+    EXPECT_TRUE(styles[2]->similarTo(third.get()));
+    EXPECT_EQ(styles[2]->start, 15);
+    EXPECT_EQ(styles[2]->length, 5);
+    EXPECT_EQ(first->start, 0);
+    EXPECT_EQ(first->length, 10);
+    EXPECT_EQ(third->length, 10);
+    EXPECT_EQ(spans(), "0+10:r 10+5:b 15+10:rB");
+    // A range inside one span: one copy, cut at both ends.
+    styles = renderer->getStyleRanges(2, 3, Spans::separate);
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_NE(styles[0].get(), first.get());
+    EXPECT_EQ(styles[0]->start, 2);
+    EXPECT_EQ(styles[0]->length, 3);
+    // A span that lies inside the range: the stored object.
+    styles = renderer->getStyleRanges(10, 5, Spans::separate);
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0].get(), second.get());
+}
+
 TEST_F(StyleStore, SpansFollowTextChanges) {
     struct Case {
         int start, replace, insert;

@@ -218,11 +218,8 @@ TEST_F(StyledTextCallbacks, AMisbehavingListenerLeavesTheWidgetWholeOrDisposed) 
                     continue;
                 }
                 // A text edited while a line is asked for no longer has that
-                // line: the work that asked may end with an error.
-                const bool edits = how == Misbehaviour::Edits || how == Misbehaviour::Empties;
-                if (!(edits && lineQuery)) {
-                    EXPECT_EQ(error, ErrorCode{});
-                }
+                // line: the work that asked goes on with the line as it was.
+                EXPECT_EQ(error, ErrorCode{});
                 ASSERT_FALSE(t->isDisposed());
                 try {
                     expectTypesOverTheSelection(t.get());

@@ -95,5 +95,55 @@ TEST_F(Renderer, LayoutsCarryTheStoredStylesAndAttributes) {
     renderer->disposeTextLayout(layout);
 }
 
+// An edit from inside the widest line across its line break takes that
+// line's width away: the renderer answers as one made with the text after it.
+TEST_F(Renderer, AnEditAcrossTheWidestLinesBreakTakesItsWidthAway) {
+    renderer->calculate(0, 4);
+    const int widest = renderer->getWidth();
+    ASSERT_EQ(renderer->getMaxWidthLineIndex(), 1);
+    const int start = content->getOffsetAtLine(1) + 4;  // "the |longest line of all"
+    content->replaceTextRange(start, content->getOffsetAtLine(2) + 1 - start, "");  // ... to "m|id line"
+    ASSERT_EQ(content->getLine(1), "the id line");
+    EXPECT_LT(renderer->getWidth(), widest);
+    auto fresh = make<StyledTextRenderer>(display.get());
+    auto freshContent = make<DefaultContent>();
+    freshContent->setText(content->getTextRange(0, content->getCharCount()));
+    fresh->setContent(freshContent);
+    fresh->setFont(font, 4);
+    renderer->calculate(0, renderer->getLineCount());
+    fresh->calculate(0, fresh->getLineCount());
+    EXPECT_EQ(renderer->getWidth(), fresh->getWidth());
+    EXPECT_EQ(renderer->getMaxWidthLineIndex(), fresh->getMaxWidthLineIndex());
+    EXPECT_EQ(renderer->getHeight(), fresh->getHeight());
+    fresh->dispose();
+}
+
+// A copy (a print job's) has bullets of its own: what either renderer does
+// to its bullets leaves the other's as they were.
+TEST_F(Renderer, ACopyHasBulletsOfItsOwn) {
+    auto bullet = make<Bullet>(make<StyleRange>(), Bullet::NUMBER | Bullet::TEXT);
+    bullet->text = ")";
+    renderer->setLineBullet(1, 2, bullet);
+    auto copy = make<StyledTextRenderer>(display.get());
+    renderer->copyInto(copy.get());
+    const Ref<Bullet> copied = copy->getLineBullet(1, nullptr);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, bullet);
+    EXPECT_NE(copied->style, bullet->style);
+    EXPECT_TRUE(copied->style->opEquals(bullet->style.get()));
+    EXPECT_EQ(copied->type, bullet->type);
+    EXPECT_EQ(copied->text, ")");
+    EXPECT_EQ(copied->linesIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(copy->getLineBullet(2, nullptr), copied);  // one copy per bullet, not per line
+    // A print job takes the bullet off a line that a listener gives none.
+    copy->setLineBullet(1, 1, nullptr);
+    EXPECT_EQ(bullet->linesIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(renderer->getLineBullet(1, nullptr), bullet);
+    // The widget's text changes while the job waits to print.
+    content->replaceTextRange(0, content->getOffsetAtLine(2), "");
+    EXPECT_EQ(copied->linesIndices, (std::vector<int>{2}));
+    copy->dispose();
+}
+
 }  // namespace
 }  // namespace kit::custom

@@ -209,6 +209,35 @@ TEST_F(StyledTextScroll, TheHorizontalBarComesOnOnlyForALineWiderThanTheTextArea
     EXPECT_EQ(bar->getThumb(), client - 20) << "a page is the text area";
 }
 
+// Deleting from inside the widest line across its line break (select, then
+// Delete) leaves the widget as one made with the text that is left.
+TEST_F(StyledTextScroll, ADeletionAcrossTheWidestLinesBreakLeavesTheWidthOfWhatIsLeft) {
+    const std::string longLine = "ab" + std::string(200, 'w');
+    text->setText("short\r\n" + longLine + "\r\nnext");
+    widgets::ScrollBar* bar = text->getHorizontalBar();
+    ASSERT_GT(bar->getMaximum(), text->getClientArea().width);
+    text->setSelection(text->getOffsetAtLine(1) + 2, text->getOffsetAtLine(2) + 1);
+    text->invokeAction(StyledText::Action::DELETE_NEXT);
+    ASSERT_EQ(text->getText(), "short\r\nabext");
+    auto fresh = StyledText::create(shell.get(), KIT::V_SCROLL | KIT::H_SCROLL);
+    const Rectangle bounds = text->getBounds();
+    fresh->setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    fresh->setText(text->getText());
+    widgets::test::pump(display.get());
+    const std::pair<const char*, std::function<int(StyledText*)>> queries[] = {
+        {"bar maximum", [](StyledText* t) { return t->getHorizontalBar()->getMaximum(); }},
+        {"bar shown", [](StyledText* t) { return int{t->getHorizontalBar()->getVisible()}; }},
+        {"preferred width", [](StyledText* t) { return t->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).x; }},
+        {"farthest scroll",
+         [](StyledText* t) {
+             t->setHorizontalPixel(1000000);
+             return t->getHorizontalPixel();
+         }},
+    };
+    for (const auto& [name, query] : queries) EXPECT_EQ(query(text.get()), query(fresh.get())) << name;
+    fresh->dispose();
+}
+
 TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
     auto single = StyledText::create(shell.get(), KIT::SINGLE);
     single->setWordWrap(true);

@@ -468,5 +468,78 @@ TEST_F(StyledTextTest, DisposeListenersStillReadTheText) {
     EXPECT_TRUE(t->isDisposed());
 }
 
+// Line listeners that change the line they are asked about, once, while it
+// paints: the paint goes on with the line as it was asked for, and the next
+// paint shows the line as it is now.
+class LineChanger : public Object, public LineBackgroundListener, public LineStyleListener {
+public:
+    void lineGetBackground(LineBackgroundEvent* e) override { change(e->lineOffset); }
+    void lineGetStyle(LineStyleEvent* e) override { change(e->lineOffset); }
+    std::function<void(int lineOffset)> how;
+
+private:
+    void change(int lineOffset) {
+        if (changed || lineOffset != 0) return;
+        changed = true;
+        how(lineOffset);
+    }
+    bool changed = false;
+};
+
+TEST_F(StyledTextTest, ALineListenerMayChangeTheLineThatPaints) {
+    struct Case {
+        const char* name;
+        bool background;  // else a style listener
+        std::function<void(StyledText*)> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a background listener types over its line", true, [](StyledText* t) { t->replaceTextRange(0, 1, "W"); },
+         "Wbc def\r\nsecond"},
+        {"a background listener joins its line with the next", true,
+         [](StyledText* t) { t->replaceTextRange(2, 7, ""); }, "absecond"},
+        {"a background listener replaces the whole text", true, [](StyledText* t) { t->setText("new"); }, "new"},
+        {"a background listener styles its line", true,
+         [](StyledText* t) {
+             t->setStyleRange(make<StyleRange>(0, 3, nullptr, nullptr, KIT::BOLD));
+             t->setCaretOffset(1);
+         },
+         "abc def\r\nsecond"},
+        {"a style listener types over its line", false, [](StyledText* t) { t->replaceTextRange(0, 1, "W"); },
+         "Wbc def\r\nsecond"},
+        {"a style listener replaces the whole text", false, [](StyledText* t) { t->setText("new"); }, "new"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto t = text();
+        t->setText("abc def\r\nsecond");
+        auto listener = make<LineChanger>();
+        StyledText* changed = t.get();
+        listener->how = [&](int) { k.change(changed); };
+        if (k.background)
+            t->addLineBackgroundListener(listener.get());
+        else
+            t->addLineStyleListener(listener.get());
+        try {
+            paint(t.get());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the paint failed: " << e.what();
+        }
+        EXPECT_EQ(t->getText(), k.after);
+        // The widget measures and paints the text as it is now, as one made with it does.
+        t->removeLineBackgroundListener(listener.get());
+        t->removeLineStyleListener(listener.get());
+        EXPECT_NO_THROW(paint(t.get()));
+        auto fresh = text();
+        fresh->setText(t->getText());
+        fresh->setStyleRanges(t->getStyleRanges());
+        for (int offset = 0; offset <= t->getCharCount(); ++offset)
+            EXPECT_EQ(t->getLocationAtOffset(offset), fresh->getLocationAtOffset(offset)) << offset;
+        EXPECT_EQ(count(*paint(t.get()), RGB(0, 0, 0)), count(*paint(fresh.get()), RGB(0, 0, 0)));
+        fresh->dispose();
+        t->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::custom

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "forms/base/FormsException.h"
+
 namespace forms::internal::com {
 
 namespace {
@@ -20,7 +22,10 @@ HRESULT guarded(F&& body) noexcept {
 
 }  // namespace
 
-DStreamToIStream::DStreamToIStream(kit::Ref<vexa::io::Stream> stream) : stream_(std::move(stream)) {}
+DStreamToIStream::DStreamToIStream(kit::Ref<vexa::io::Stream> stream) : stream_(std::move(stream)) {
+    // Every method reads the stream: without one there is nothing to stand for.
+    if (!stream_) throw base::FormsException("Invalid stream");
+}
 
 HRESULT DStreamToIStream::Read(void* buffer, ULONG count, ULONG* read) {
     if (read) *read = 0;

@@ -41,6 +41,7 @@ public:
 
 class DStreamToIStream : public IStreamBase {
 public:
+    // A FormsException "Invalid stream" without a stream.
     explicit DStreamToIStream(kit::Ref<vexa::io::Stream> stream);
 
     HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) override;

@@ -667,6 +667,10 @@ public:
 private:
     void prepareOwn(std::string_view sql);
     bool stepped(int32_t rc);
+    // Held while code the connection runs for a step (a user function, a
+    // hook) may drop the last reference to the cursor; none where no such
+    // code can run, which saves two atomic operations a row.
+    [[nodiscard]] Ref<Cursor> holdWhileStepping();
     // The statement last run; its own checks cover the rest.
     Statement& currentChecked() const {
         if (!current_) raiseNoStatement();

@@ -72,8 +72,13 @@ bool Cursor::executeWithArgs(std::string_view sql, const std::vector<BindArg>& a
     return executeStatement(ownStatement_);
 }
 
+Ref<Cursor> Cursor::holdWhileStepping() {
+    return connection_->mayRunUserCode() ? kit::kithelper::keepAlive(this) : Ref<Cursor>();
+}
+
 bool Cursor::executeStatement(const Ref<Statement>& statement) {
     checkOpen();
+    const Ref<Cursor> alive = holdWhileStepping();
     if (!statement || statement->getConnection() != connection_)
         throw SQLiteWrapperException("Same Connection Required");
     current_ = statement;
@@ -96,7 +101,10 @@ bool Cursor::stepped(int32_t rc) {
     throw SQLiteVMException(rc);
 }
 
-bool Cursor::next() { return stepped(currentChecked().step()); }
+bool Cursor::next() {
+    const Ref<Cursor> alive = holdWhileStepping();
+    return stepped(currentChecked().step());
+}
 
 void Cursor::reset() {
     const int rc = currentChecked().reset();
@@ -106,6 +114,7 @@ void Cursor::reset() {
 
 void Cursor::skipRows() {
     if (!hasRow()) return;
+    const Ref<Cursor> alive = holdWhileStepping();
     while (next()) {
     }
 }
@@ -131,6 +140,7 @@ void Cursor::executeScriptFn(std::string_view sql, const StoppableRowCallback& c
 
 void Cursor::runScriptFn(Script& script, const StoppableRowCallback& callback) {
     checkOpen();
+    const auto alive = kit::kithelper::keepAlive(this);  // the row callback may drop the last reference
     script.forEachStatement([&](const Ref<Statement>& statement) {
         if (executeStatement(statement)) {
             do {
@@ -159,12 +169,14 @@ std::vector<SQLiteData> Cursor::fetchRow(const std::vector<SQLiteDataType>& kind
 }
 
 std::vector<std::vector<SQLiteData>> Cursor::fetchAll(const std::vector<SQLiteDataType>& kinds) {
+    const Ref<Cursor> alive = holdWhileStepping();
     std::vector<std::vector<SQLiteData>> rows;
     for (auto row = fetchRow(kinds); !row.empty(); row = fetchRow(kinds)) rows.push_back(std::move(row));
     return rows;
 }
 
 std::vector<std::vector<SQLiteData>> Cursor::fetchMany(const std::vector<SQLiteDataType>& kinds, int32_t n) {
+    const Ref<Cursor> alive = holdWhileStepping();
     std::vector<std::vector<SQLiteData>> rows;
     for (int32_t k = 0; k < n; ++k) {
         auto row = fetchRow(kinds);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "vexa/text/convert/Utf.h"
@@ -22,6 +23,10 @@ std::string Wrapper::expandEnvironmentStrings(std::string_view text) {
         needed = ExpandEnvironmentStringsW(source.wide(), buffer.data(), static_cast<DWORD>(buffer.size()));
     }
     if (needed == 0) return {};
+    // Past the system's limit the call writes a cut text and still answers
+    // the full size: a count that is not the text's own is a failure.
+    const auto written = static_cast<size_t>(std::find(buffer.begin(), buffer.end(), L'\0') - buffer.begin());
+    if (written + 1 != needed) return {};
     return Utf::fromUtf16z(buffer.data());
 }
 

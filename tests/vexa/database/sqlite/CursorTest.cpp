@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include <functional>
+
 using namespace sqltest;
 
 class CursorTest : public Db {
@@ -220,4 +222,73 @@ TEST_F(CursorTest, ScriptOwnsItsText) {
     ASSERT_TRUE(st);
     ASSERT_EQ(st->step(), SQLITE_ROW);
     EXPECT_EQ(st->getInt(0), 42);
+}
+
+// Code that a cursor runs (a user function while it steps, a row callback of
+// a script) may drop the last reference to the cursor; the cursor finishes
+// the call on itself and goes afterwards.
+TEST_F(CursorTest, CodeTheCursorRunsMayDropItsLastReference) {
+    db->createFunctionFromDelegate(
+        [&](const std::vector<SQLiteData>&) {
+            cursor = nullptr;
+            return SQLiteData::ofInt(1);
+        },
+        "drop_cursor", 0, SQLiteEncoding::UTF8);
+    // The second row drops it.
+    const char* dropOnSecond = "select id, case when id = 2 then drop_cursor() end from t order by id";
+    struct Case {
+        const char* name;
+        std::function<void(Cursor&)> run;
+    };
+    const Case cases[] = {
+        {"execute", [](Cursor& c) { EXPECT_TRUE(c.execute("select drop_cursor()")); }},
+        {"executeWithValues",
+         [](Cursor& c) { EXPECT_TRUE(c.executeWithValues("select drop_cursor(), ?", {SQLiteData::ofInt(1)})); }},
+        {"next",
+         [&](Cursor& c) {
+             ASSERT_TRUE(c.execute(dropOnSecond));
+             EXPECT_TRUE(c.next());
+         }},
+        {"skipRows",
+         [&](Cursor& c) {
+             ASSERT_TRUE(c.execute(dropOnSecond));
+             c.skipRows();
+         }},
+        {"fetchAll",
+         [&](Cursor& c) {
+             c.execute(dropOnSecond);
+             EXPECT_EQ(c.fetchAll().size(), 3u);
+         }},
+        {"fetchMany",
+         [&](Cursor& c) {
+             c.execute(dropOnSecond);
+             EXPECT_EQ(c.fetchMany({}, 3).size(), 3u);
+         }},
+        {"executeScript",
+         [&](Cursor& c) {
+             int rows = 0;
+             c.executeScript("select id from t; select 10;", [&](Cursor&) {
+                 ++rows;
+                 cursor = nullptr;
+             });
+             EXPECT_EQ(rows, 4);
+         }},
+        {"executeScriptFn",
+         [&](Cursor& c) {
+             int rows = 0;
+             c.executeScriptFn("select id from t; select 10;", [&](Cursor&) {
+                 ++rows;
+                 cursor = nullptr;
+                 return 0;
+             });
+             EXPECT_EQ(rows, 4);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        cursor = db->createCursor();
+        Cursor* running = cursor.get();
+        k.run(*running);
+        EXPECT_EQ(cursor, nullptr);
+    }
 }

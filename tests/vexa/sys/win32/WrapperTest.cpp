@@ -3,6 +3,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <string>
+
 #include "vexa/sys/win32/Wrapper.h"
 #include "vexa/text/convert/Utf.h"
 
@@ -14,6 +16,15 @@ TEST(Wrapper, ExpandEnvironmentStrings) {
     ASSERT_TRUE(SetEnvironmentVariableW(L"QL_WRAPPER_TEST", L"caf\u00e9"));
     EXPECT_EQ(Wrapper::expandEnvironmentStrings("[%QL_WRAPPER_TEST%]"), "[caf\xC3\xA9]");
     EXPECT_EQ(Wrapper::expandEnvironmentStrings(""), "");
+}
+
+// The system expands at most 32K units; a longer result is a failure, which
+// shows as an empty text, never as the first 32K units.
+TEST(Wrapper, AnExpansionPastTheSystemsLimitIsAFailure) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"QL_WRAPPER_LONG", std::wstring(30000, L'a').c_str()));
+    EXPECT_EQ(Wrapper::expandEnvironmentStrings("%QL_WRAPPER_LONG%").size(), 30000u);
+    EXPECT_EQ(Wrapper::expandEnvironmentStrings("%QL_WRAPPER_LONG%%QL_WRAPPER_LONG%").size(), 0u);
+    SetEnvironmentVariableW(L"QL_WRAPPER_LONG", nullptr);
 }
 
 TEST(Wrapper, SpecialFolderIsCreatedWhenMissing) {

@@ -475,6 +475,14 @@ TEST(Moniker, AnswersWhatADocumentAsks) {
     EXPECT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
     EXPECT_EQ(std::string(buf, n), "page");
     s->Release();
+    // A second bind (the document loads the page again) reads it from its start too.
+    ASSERT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IStream, &out), S_OK);
+    ASSERT_NE(out, nullptr);
+    s = static_cast<IStream*>(out);
+    n = 0;
+    EXPECT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(std::string(buf, n), "page");
+    s->Release();
     // The identifier at any address, as the document's own loader may keep it.
     constexpr std::size_t bindToStorage = 9;
     ASSERT_EQ(kit_test::callAtOddAddress(moniker, bindToStorage, IID_IStream, &out, static_cast<IBindCtx*>(nullptr),
