@@ -19,7 +19,9 @@
 //   file, and SQLite would write it through a link into whatever file the
 //   link names; a named pipe holds the opener until a writer comes. Such a
 //   database is refused (SQLITE_CANTOPEN) when it is opened, and a file
-//   found so later is not opened.
+//   found so later is not opened. A look never lets the file it looks at
+//   be deleted meanwhile (see ReadOnlyVfsWin32.cpp): a writer's journal
+//   must go when the writer deletes it, or readers take it for a hot one.
 // So a journal that a stopped writer left hot is refused by SQLite
 // (SQLITE_READONLY_ROLLBACK) instead of rolled back, a rollback that would
 // read the file the journal names and delete it.

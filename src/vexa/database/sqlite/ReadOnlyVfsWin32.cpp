@@ -19,13 +19,40 @@ std::wstring wide(const std::string& utf8) {
     return kit::kithelper::utf::toUtf16<wchar_t>(utf8, kit::kithelper::utf::Malformed::Replace);
 }
 
-// Opened to be looked at only (no access, every other opener let be), a
-// folder too; null when it cannot be, GetLastError saying why.
+// Opened to be looked at, a folder too; null when it cannot be, GetLastError
+// saying why. Others may read and write the file meanwhile, but not delete
+// it: a handle that let them would keep the file's name after its delete
+// until the handle closes, so a writer's journal deleted during a look would
+// outlast the writer's lock, and every reader (the writer too) would take it
+// for one left by a writer that stopped. A delete that meets the look fails
+// and is tried again, as SQLite does when it meets its own handles. Only a
+// handle with access to the data takes part in that sharing (one with no
+// access lets a delete through, and holds its name), so the look asks to
+// read, and reads nothing.
 UniqueHandle openToLook(const std::wstring& path, bool itself) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                                 nullptr);
     return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+// openToLook, tried again while another opener keeps the file from it for a
+// moment: a writer deleting its journal holds it open to delete it (and the
+// look does not let a delete through), and a file whose delete waits for
+// another handle cannot be opened until it is gone. Tried for about a second
+// in all, as SQLite tries a file it meets so; what still refuses the look
+// after that is told with its error.
+UniqueHandle openToLookSoon(const std::wstring& path, bool itself) {
+    DWORD pause = 1;
+    for (DWORD waited = 0;; waited += pause, pause *= 2) {
+        if (UniqueHandle h = openToLook(path, itself)) return h;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || waited >= 1000) {
+            SetLastError(error);
+            return nullptr;
+        }
+        Sleep(pause);
+    }
 }
 
 // The name the system keeps for the file the handle reaches, links resolved.
@@ -65,7 +92,7 @@ Look look(const std::string& path, FileRole role, std::string& why) {
     const std::wstring name = wide(path);
     // The database is only read, through a link too; a file beside it is
     // looked at itself.
-    const UniqueHandle h = openToLook(name, role == FileRole::Written);
+    const UniqueHandle h = openToLookSoon(name, role == FileRole::Written);
     if (!h) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Look::Absent;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,68 @@ TEST(ReadOnlyFileLayer, RefusesEveryFileThatIsNotAPlainFile) {
             EXPECT_EQ(bytesAt(folder.victim()), thesis) << c.name << ": the user's file changed";
         }
     }
+}
+
+// A writer commits again and again in DELETE mode while readers open the
+// database (each open looks at the files beside it) and read it. A look that
+// overlapped the writer's delete of its journal must not keep the journal's
+// name after the writer let its lock go: a reader would then find a journal
+// that nobody holds a lock for, take it for one left by a writer that
+// stopped, and be refused (SQLITE_READONLY_ROLLBACK), and the writer itself
+// would meet its old journal at its next commit and fail.
+TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
+    Folder folder("writer");
+    const fs::path db = folder.db();
+    writeDatabase(db, "DELETE");
+    constexpr int kCommits = 150;
+    std::atomic<bool> written{false};
+    std::atomic<int> reads{0};
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    auto failed = [&](const std::string& what) {
+        std::lock_guard<std::mutex> held(failuresLock);
+        if (failures.size() < 10) failures.push_back(what);
+    };
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        if (sqlite3_open(u8(db).c_str(), &w) != SQLITE_OK) failed("the writer cannot open the database");
+        sqlite3_extended_result_codes(w, 1);
+        sqlite3_busy_timeout(w, 10'000);
+        for (int i = 0; i < kCommits; ++i)
+            if (sqlite3_exec(w, "INSERT INTO t VALUES (randomblob(100));", nullptr, nullptr, nullptr) != SQLITE_OK)
+                failed("the writer's commit " + std::to_string(i) + ": " + sqlite3_errmsg(w));
+        sqlite3_close(w);
+        written = true;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            while (!written) {
+                auto c = Connection::create();
+                try {
+                    c->openReadOnly(u8(db));
+                    c->setExtendedResultCodes(true);
+                    c->setBusyTimeout(10'000);
+                    auto cursor = c->createCursor();
+                    if (!cursor->execute("SELECT count(*) FROM t;") || !cursor->hasRow()) failed("a read found no row");
+                    cursor->close();
+                    ++reads;
+                } catch (const SQLiteVMException& e) {
+                    failed("a read: code " + std::to_string(e.getCode()) + " " + e.msg);
+                }
+                try {
+                    c->close();
+                } catch (...) {
+                }
+            }
+        });
+    writer.join();
+    for (auto& r : readers) r.join();
+    EXPECT_GT(reads.load(), 0);
+    std::string told;
+    for (const auto& f : failures) told += f + "\n";
+    EXPECT_TRUE(failures.empty()) << told;
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
 }
 
 // Plain files beside the database are used as ever: a WAL database whose
