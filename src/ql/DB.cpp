@@ -917,6 +917,7 @@ std::shared_ptr<const DB::CategoryIndex> DB::takeCategoriesAhead(int64_t version
     statements_ += static_cast<uint64_t>(ahead->statements);
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
+    statementsAhead_ += static_cast<uint64_t>(ahead->statements);
     ahead->index->version = version;
     return std::move(ahead->index);
 }
@@ -1224,8 +1225,11 @@ void DB::readProgramsAhead() {
                     Cursor& c = *pass.cursor;
                     // The checks and the pass in one read transaction, so the
                     // table checked is the table read; a table the window
-                    // reads query by query is not read here.
+                    // reads query by query is not read here. The guard ends
+                    // the transaction however the pass ends: one left open
+                    // would make the programs' pass fail at its own BEGIN.
                     c.execute("BEGIN;");
+                    pass.transaction = connection.get();
                     if (!computedTable(*connection, categoriesTable).empty())
                         throw std::runtime_error("the categories table is computed");  // the check tells the user
                     const std::string rowid = rowidName(*connection, categoriesTable);
@@ -1276,6 +1280,7 @@ void DB::readProgramsAhead() {
                     // The check and the pass in one read transaction, so the table
                     // checked is the table read.
                     c.execute("BEGIN;");
+                    pass.transaction = connection.get();
                     if (!computedTable(*connection, programsTable).empty())
                         throw std::runtime_error("the programs table is computed");  // the check tells the user
                     const std::string rowid = rowidName(*connection, programsTable);
@@ -1347,6 +1352,7 @@ std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
     statements_ += static_cast<uint64_t>(ahead->statements);
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
+    statementsAhead_ += static_cast<uint64_t>(ahead->statements);
     ahead->index->version = version;
     return std::make_shared<const ProgramIndex>(std::move(*ahead->index));
 }
