@@ -296,12 +296,14 @@ bool isLocked(const std::exception& e) {
 bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; }
 
 // Failures that no later query can get past: the file's pages are damaged,
-// it is no database at all, a table has become a view, or a value is longer
-// than any catalog needs.
+// it is no database at all, a table has become a view, a value is longer
+// than any catalog needs, or the index of its WAL file (which another
+// program holds) claims more than the file can hold.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
+    auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_TOOBIG || isRefused(e) ||
-           dynamic_cast<const Damaged*>(&e);
+           dynamic_cast<const Damaged*>(&e) || (vm && vm->getCode() == SQLITE_IOERR_SHMMAP);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -458,6 +460,12 @@ std::string DB::reasonOf(const std::exception& e) {
     if (auto* damaged = dynamic_cast<const Damaged*>(&e)) return damaged->what();
     auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
     const int code = vm ? vm->getCode() : 0;
+    // What the read-only layer refused, and why, in its own words.
+    if (code == SQLITE_IOERR_SHMMAP)
+        if (const std::string why = vexa::database::sqlite::readonlyvfs::refusedWalIndex(path_); !why.empty())
+            return "its WAL file's index " + why;
+    if (code == SQLITE_READONLY_ROLLBACK || primaryCode(e) == SQLITE_CANTOPEN)
+        if (const std::string why = vexa::database::sqlite::readonlyvfs::refusedFile(path_); !why.empty()) return why;
     if (code == SQLITE_READONLY_ROLLBACK)
         return "it was left half-written by a program that stopped while writing it, and its journal " + path_ +
                "-journal is not rolled back here";

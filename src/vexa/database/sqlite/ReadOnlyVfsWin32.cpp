@@ -1,6 +1,9 @@
+#include <sqlite3.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/kithelper/utf.h"
@@ -88,6 +91,76 @@ bool reachesItsOwnName(HANDLE h, const std::wstring& path) {
 
 }  // namespace
 
+namespace {
+
+// What the file the handle reaches is to the layer (see look).
+Look lookAt(HANDLE h, const std::wstring& name, FileRole role, std::string& why) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        why = "is a named pipe or a device, not a file";
+    } else if (!GetFileInformationByHandle(h, &info)) {
+        why = "cannot be looked at (system error " + std::to_string(GetLastError()) + ")";
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        why = "is a folder, not a file";
+    } else if (role == FileRole::Read) {
+        return Look::Plain;
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !reachesItsOwnName(h, name)) {
+        why = "is a link to another file";
+    } else if (info.nNumberOfLinks != 1) {
+        why = "is a second name of another file";
+    } else {
+        return Look::Plain;
+    }
+    return Look::Other;
+}
+
+using CreateFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+
+// The system layer's own CreateFileW, set once before checkedCreateFile is installed.
+CreateFileFunction& systemCreateFile() {
+    static CreateFileFunction f = nullptr;
+    return f;
+}
+
+// The system layer's CreateFileW for the files beside a database this layer
+// opened (see checkOpens); any other name goes through as asked. What it
+// opened is looked at on the very handle before the system layer gets it:
+// the shared-memory file is cut and written as soon as it is opened.
+HANDLE WINAPI checkedCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE from) {
+    const CreateFileFunction create = systemCreateFile();
+    if (!path) return create(path, access, share, security, disposition, flags, from);
+    const std::wstring name(path);
+    if (!guarded(kit::kithelper::utf::toUtf8<wchar_t>(name, kit::kithelper::utf::Malformed::Replace)))
+        return create(path, access, share, security, disposition, flags, from);
+    // A link is opened itself, never what it leads to. Under Wine, which
+    // follows the host's links whatever the flags, the file made is made new
+    // (CREATE_NEW makes nothing through a link, even one that leads nowhere),
+    // and one that exists is only opened, never made through its name.
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (disposition == OPEN_ALWAYS) {
+        h = create(path, access, share, security, CREATE_NEW, flags, from);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            h = create(path, access, share, security, OPEN_EXISTING, flags, from);
+    } else if (disposition == OPEN_EXISTING || disposition == CREATE_NEW) {
+        h = create(path, access, share, security, disposition, flags, from);
+    } else {
+        // SQLite asks no other; one that would cut a file that exists is not given.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (h == INVALID_HANDLE_VALUE) return h;
+    std::string why;
+    if (lookAt(h, name, FileRole::Written, why) == Look::Plain) return h;
+    CloseHandle(h);
+    // Not one SQLite tries again.
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 Look look(const std::string& path, FileRole role, std::string& why) {
     const std::wstring name = wide(path);
     // The database is only read, through a link too; a file beside it is
@@ -99,23 +172,22 @@ Look look(const std::string& path, FileRole role, std::string& why) {
         why = "cannot be looked at (system error " + std::to_string(error) + ")";
         return Look::Other;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h.get()) != FILE_TYPE_DISK) {
-        why = "is a named pipe or a device, not a file";
-    } else if (!GetFileInformationByHandle(h.get(), &info)) {
-        why = "cannot be looked at (system error " + std::to_string(GetLastError()) + ")";
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        why = "is a folder, not a file";
-    } else if (role == FileRole::Read) {
-        return Look::Plain;
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !reachesItsOwnName(h.get(), name)) {
-        why = "is a link to another file";
-    } else if (info.nNumberOfLinks != 1) {
-        why = "is a second name of another file";
-    } else {
-        return Look::Plain;
-    }
-    return Look::Other;
+    return lookAt(h.get(), name, role, why);
+}
+
+std::optional<int64_t> sizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+bool checkOpens(sqlite3_vfs* system) {
+    if (!system || system->iVersion < 3 || !system->xGetSystemCall || !system->xSetSystemCall) return false;
+    const auto below = reinterpret_cast<CreateFileFunction>(system->xGetSystemCall(system, "CreateFileW"));
+    if (!below) return false;
+    systemCreateFile() = below;
+    return system->xSetSystemCall(system, "CreateFileW", reinterpret_cast<sqlite3_syscall_ptr>(checkedCreateFile)) ==
+           SQLITE_OK;
 }
 
 Made makeEmpty(const std::string& path, const std::string&) {

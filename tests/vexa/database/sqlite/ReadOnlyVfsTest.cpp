@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,8 @@
 
 #include "Fixture.h"
 #include "support/FileLinks.h"
+#include "support/WalIndex.h"
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
 
 using namespace sqltest;
 namespace fs = std::filesystem;
@@ -239,6 +242,155 @@ TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
     for (const auto& f : failures) told += f + "\n";
     EXPECT_TRUE(failures.empty()) << told;
     EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+}
+
+namespace {
+
+// Another program renaming a link over a file beside the database at the
+// worst moment for the reader: after every look the layer takes at the
+// name, right before the system layer opens it. The system layer's own open
+// call (which every connection of the process shares, through its table of
+// system calls) does the rename first while armed, once.
+class RenameBeforeOpen {
+public:
+    // `at` is the name opened; the link (a symbolic link, or a second name
+    // of the file) leads to `victim`.
+    RenameBeforeOpen(const fs::path& at, const fs::path& victim, bool hard)
+        : vfs_(sqlite3_vfs_find(nullptr)), at_(fs::absolute(at)), victim_(victim), hard_(hard) {
+        readonlyvfs::name();  // the layer's own checks first, so they run after this rename
+        current() = this;
+        previous_ = vfs_->xGetSystemCall(vfs_, kCall);
+        installed_ = vfs_->xSetSystemCall(vfs_, kCall, reinterpret_cast<sqlite3_syscall_ptr>(opening)) == SQLITE_OK;
+    }
+    ~RenameBeforeOpen() {
+        if (installed_) vfs_->xSetSystemCall(vfs_, kCall, previous_);
+        current() = nullptr;
+    }
+    bool installed() const { return installed_; }
+    void arm() { armed_ = true; }
+    bool renamed() const { return renamed_; }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kCall = "CreateFileW";
+    using Call = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    static HANDLE WINAPI opening(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE from) {
+        RenameBeforeOpen* self = current();
+        if (path && self->armed_ && _wcsicmp(path, self->at_.c_str()) == 0) self->rename();
+        return reinterpret_cast<Call>(self->previous_)(path, access, share, security, disposition, flags, from);
+    }
+    // Under Wine on the host: a Windows program sees no link.
+    void rename() {
+        armed_ = false;
+        const std::string script =
+            "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
+            " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
+        renamed_ = qltest::runHostProgram(
+            {"/usr/bin/perl", "-e", script, qltest::hostPath(victim_), qltest::hostPath(at_), hard_ ? "1" : "0"});
+    }
+#else
+    static constexpr const char* kCall = "open";
+    using Call = int (*)(const char*, int, int);
+    static int opening(const char* path, int flags, int mode) {
+        RenameBeforeOpen* self = current();
+        if (path && self->armed_ && self->at_ == path) self->rename();
+        return reinterpret_cast<Call>(self->previous_)(path, flags, mode);
+    }
+    void rename() {
+        armed_ = false;
+        const fs::path link = at_.string() + ".t";
+        renamed_ = (hard_ ? ::link(victim_.c_str(), link.c_str()) : ::symlink(victim_.c_str(), link.c_str())) == 0 &&
+                   ::rename(link.c_str(), at_.c_str()) == 0;
+    }
+#endif
+    static RenameBeforeOpen*& current() {
+        static RenameBeforeOpen* installed = nullptr;
+        return installed;
+    }
+
+    sqlite3_vfs* vfs_;
+    sqlite3_syscall_ptr previous_ = nullptr;
+    bool installed_ = false;
+    fs::path at_, victim_;
+    bool hard_;
+    bool armed_ = false, renamed_ = false;
+};
+
+}  // namespace
+
+// A link renamed over a file beside a WAL database after the layer looked
+// at the name, before SQLite opens it: SQLite would follow it, cut the file
+// it leads to and write its wal-index there. The file SQLite opened is what
+// is checked, before a byte of it is written: the user's file is never
+// touched, and the read is refused.
+TEST(ReadOnlyFileLayer, ALinkRenamedOverAFileBesideItIsNeverWrittenThrough) {
+    const std::string thesis(1320, 't');
+    for (const char* beside : {"-shm", "-wal"})
+        for (const bool hard : {false, true}) {
+            const std::string what = std::string(beside) + (hard ? " renamed to a second name" : " renamed to a link");
+            Folder folder("swap");
+            const fs::path db = folder.db();
+            writeDatabase(db, "WAL");
+            std::ofstream(folder.victim(), std::ios::binary) << thesis;
+            Reading r;
+            {
+                RenameBeforeOpen swap(db.string() + beside, folder.victim(), hard);
+                ASSERT_TRUE(swap.installed());
+                swap.arm();
+                r = readTable(db);
+                ASSERT_TRUE(swap.renamed()) << what;
+            }
+            EXPECT_EQ(r.rows, -1) << what << ": read through the link";
+            EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << what;
+            const std::string now = bytesAt(folder.victim());
+            EXPECT_TRUE(now == thesis) << what << ": the user's file changed, to " << now.size() << " bytes";
+        }
+}
+
+// A wal-index (held live by another connection, its checksum right) whose
+// header claims two million frames of a WAL file of a few kilobytes: every
+// read would map a region of it for each 4096 of them (two billion took
+// half a minute and every handle). The first region no WAL file of that size
+// can need is refused at once, and the layer says why.
+TEST(ReadOnlyFileLayer, AWalIndexClaimingFramesTheWalCannotHoldIsRefused) {
+    Folder folder("claim");
+    const fs::path db = folder.db();
+    writeDatabase(db, "WAL");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(u8(db).c_str(), &writer), SQLITE_OK);
+    sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES (4);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(readTable(db).rows, 4);
+    const fs::path shm = db.string() + "-shm";
+    const auto walBytes = static_cast<int64_t>(fs::file_size(db.string() + "-wal"));
+    ASSERT_LT(walBytes, 64 * 1024);
+    constexpr uint32_t kClaimed = 2'000'000;
+    qltest::claimWalFrames(shm, kClaimed);
+    const Reading r = readTable(db);
+    EXPECT_EQ(r.rows, -1) << "read through a wal-index of " << kClaimed << " frames";
+    EXPECT_EQ(r.code & 0xff, SQLITE_IOERR);
+    const std::string why = readonlyvfs::refusedWalIndex(u8(db));
+    EXPECT_NE(why.find(u8(db) + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of "),
+              std::string::npos)
+        << why;
+    sqlite3_close(writer);
+}
+
+// What a WAL file of a size can need of a wal-index: region 0 holds the
+// header and 4,062 frames, each later region 4,096; a frame takes at least
+// 536 bytes of the WAL file after its header of 32.
+TEST(ReadOnlyFileLayer, TheWalIndexRegionsAWalFileCanNeed) {
+    const int64_t frame = 512 + 24;
+    struct Case {
+        int64_t walBytes;
+        int64_t lastRegion;
+    };
+    for (const Case c : {Case{0, 0}, Case{32, 0}, Case{32 + frame * 4062, 0}, Case{32 + frame * 4063, 1},
+                         Case{32 + frame * (4062 + 4096), 1}, Case{32 + frame * (4062 + 4096 + 1), 2},
+                         Case{INT64_MAX, ((INT64_MAX - 32) / frame + 33) / 4096}})
+        EXPECT_EQ(readonlyvfs::lastWalIndexRegion(c.walBytes, 32768), c.lastRegion) << c.walBytes;
 }
 
 // Plain files beside the database are used as ever: a WAL database whose
