@@ -73,13 +73,15 @@ int mapWalIndex(sqlite3_file* file, int region, int regionBytes, int extend, voi
         // A region past what the WAL file can need is refused, at once: the
         // walk over such regions is one step of SQLite's that no budget stops.
         const int64_t walBytes = platform::sizeOf(database + "-wal").value_or(0);
-        if (database.empty() || region > lastWalIndexRegion(walBytes, regionBytes)) {
+        const int64_t last = lastWalIndexRegion(walBytes, regionBytes);
+        if (database.empty() || region > last) {
             *mapped = nullptr;
             std::lock_guard<std::mutex> held(kept().lock);
-            kept().refusedIndexes[database] =
-                database + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of " + database +
-                "-wal can hold (its wal-index asked for region " + std::to_string(region) + ", where that WAL file needs " +
-                std::to_string(lastWalIndexRegion(walBytes, regionBytes) + 1) + ")";
+            kept().refusedIndexes[database] = database + "-shm counts more frames than the " +
+                                              std::to_string(walBytes) + " bytes of " + database +
+                                              "-wal can hold (its wal-index asked for region " +
+                                              std::to_string(region) + " of the " + std::to_string(last + 1) +
+                                              " that WAL file can need)";
             return SQLITE_IOERR_SHMMAP;
         }
     }
@@ -169,7 +171,17 @@ int open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int
         // Nothing else is made.
         flags &= ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE);
     }
-    return system()->xOpen(system(), path, file, flags, outFlags);
+    const int opened = system()->xOpen(system(), path, file, flags, outFlags);
+    if (opened != SQLITE_OK && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
+        // SQLite opens a journal here only when it found one that no writer
+        // holds a lock for, and takes one it cannot open for a journal left
+        // hot, which a connection that only reads is refused. One gone by
+        // now was a writer's at work, rolled back and let go meanwhile: the
+        // database is busy, and SQLite looks again once it has waited.
+        std::string why;
+        if (platform::look(name, FileRole::Written, why) == platform::Look::Absent) return SQLITE_BUSY;
+    }
+    return opened;
 }
 
 // Reading, SQLite deletes only what it takes for leftovers (a journal or WAL

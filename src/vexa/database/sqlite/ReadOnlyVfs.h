@@ -38,7 +38,11 @@
 //   (refusedWalIndex).
 // So a journal that a stopped writer left hot is refused by SQLite
 // (SQLITE_READONLY_ROLLBACK) instead of rolled back, a rollback that would
-// read the file the journal names and delete it.
+// read the file the journal names and delete it. SQLite takes a journal
+// for hot when it found one that no writer held a lock for and cannot open
+// it, which a writer that rolled back and let go in between also leaves:
+// a journal gone by the time SQLite opens it is answered SQLITE_BUSY, and
+// SQLite looks again once it has waited.
 #pragma once
 
 #include <cstdint>

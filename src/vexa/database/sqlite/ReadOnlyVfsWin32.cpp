@@ -141,7 +141,8 @@ HANDLE WINAPI checkedCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECUR
     HANDLE h = INVALID_HANDLE_VALUE;
     if (disposition == OPEN_ALWAYS) {
         h = create(path, access, share, security, CREATE_NEW, flags, from);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
             h = create(path, access, share, security, OPEN_EXISTING, flags, from);
     } else if (disposition == OPEN_EXISTING || disposition == CREATE_NEW) {
         h = create(path, access, share, security, disposition, flags, from);

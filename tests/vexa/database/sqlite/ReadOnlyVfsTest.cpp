@@ -70,18 +70,21 @@ void writeDatabase(const fs::path& file, const char* journalMode) {
 }
 
 // What reading the table of the database at `file` came to: its row count,
-// or -1 and SQLite's code, and how long it took.
+// or -1 and SQLite's (extended) code, and how long it took. A database
+// another connection holds locked is waited for `busyMs` milliseconds.
 struct Reading {
     int rows = -1;
     int code = 0;
     double seconds = 0;
 };
-Reading readTable(const fs::path& file) {
+Reading readTable(const fs::path& file, int32_t busyMs = 0) {
     Reading r;
     const auto start = Clock::now();
     auto db = Connection::create();
     try {
         db->openReadOnly(u8(file));
+        db->setExtendedResultCodes(true);
+        db->setBusyTimeout(busyMs);
         auto cursor = db->createCursor();
         if (cursor->execute("SELECT count(*) FROM t;") && cursor->hasRow()) r.rows = cursor->getInt(0);
         cursor->close();
@@ -214,25 +217,13 @@ TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
         written = true;
     });
     std::vector<std::thread> readers;
-    for (int r = 0; r < 2; ++r)
+    for (int reader = 0; reader < 2; ++reader)
         readers.emplace_back([&] {
             while (!written) {
-                auto c = Connection::create();
-                try {
-                    c->openReadOnly(u8(db));
-                    c->setExtendedResultCodes(true);
-                    c->setBusyTimeout(10'000);
-                    auto cursor = c->createCursor();
-                    if (!cursor->execute("SELECT count(*) FROM t;") || !cursor->hasRow()) failed("a read found no row");
-                    cursor->close();
+                if (const Reading r = readTable(db, 10'000); r.rows < 0)
+                    failed("a read: code " + std::to_string(r.code));
+                else
                     ++reads;
-                } catch (const SQLiteVMException& e) {
-                    failed("a read: code " + std::to_string(e.getCode()) + " " + e.msg);
-                }
-                try {
-                    c->close();
-                } catch (...) {
-                }
             }
         });
     writer.join();
@@ -246,76 +237,80 @@ TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
 
 namespace {
 
-// Another program renaming a link over a file beside the database at the
-// worst moment for the reader: after every look the layer takes at the
-// name, right before the system layer opens it. The system layer's own open
-// call (which every connection of the process shares, through its table of
-// system calls) does the rename first while armed, once.
-class RenameBeforeOpen {
+// Another program acting on a file beside the database at the worst moment
+// for the reader: after every look the layer and SQLite take at the name,
+// right before the system layer opens it. The system layer's own open call
+// (which every connection of the process shares, through its table of
+// system calls) runs the action first while armed, once.
+class BeforeOpen {
 public:
-    // `at` is the name opened; the link (a symbolic link, or a second name
-    // of the file) leads to `victim`.
-    RenameBeforeOpen(const fs::path& at, const fs::path& victim, bool hard)
-        : vfs_(sqlite3_vfs_find(nullptr)), at_(fs::absolute(at)), victim_(victim), hard_(hard) {
-        readonlyvfs::name();  // the layer's own checks first, so they run after this rename
+    // `at` is the name opened; `action` answers whether it did what it does.
+    BeforeOpen(const fs::path& at, std::function<bool()> action)
+        : vfs_(sqlite3_vfs_find(nullptr)), at_(fs::absolute(at)), action_(std::move(action)) {
+        readonlyvfs::name();  // the layer's own checks first, so that they run after the action
         current() = this;
         previous_ = vfs_->xGetSystemCall(vfs_, kCall);
         installed_ = vfs_->xSetSystemCall(vfs_, kCall, reinterpret_cast<sqlite3_syscall_ptr>(opening)) == SQLITE_OK;
     }
-    ~RenameBeforeOpen() {
+    ~BeforeOpen() {
         if (installed_) vfs_->xSetSystemCall(vfs_, kCall, previous_);
         current() = nullptr;
     }
     bool installed() const { return installed_; }
     void arm() { armed_ = true; }
-    bool renamed() const { return renamed_; }
+    bool acted() const { return acted_; }
 
 private:
+    void act() {
+        armed_ = false;
+        acted_ = action_();
+    }
 #ifdef _WIN32
     static constexpr const char* kCall = "CreateFileW";
     using Call = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
     static HANDLE WINAPI opening(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flags, HANDLE from) {
-        RenameBeforeOpen* self = current();
-        if (path && self->armed_ && _wcsicmp(path, self->at_.c_str()) == 0) self->rename();
+        BeforeOpen* self = current();
+        if (path && self->armed_ && _wcsicmp(path, self->at_.c_str()) == 0) self->act();
         return reinterpret_cast<Call>(self->previous_)(path, access, share, security, disposition, flags, from);
-    }
-    // Under Wine on the host: a Windows program sees no link.
-    void rename() {
-        armed_ = false;
-        const std::string script =
-            "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
-            " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
-        renamed_ = qltest::runHostProgram(
-            {"/usr/bin/perl", "-e", script, qltest::hostPath(victim_), qltest::hostPath(at_), hard_ ? "1" : "0"});
     }
 #else
     static constexpr const char* kCall = "open";
     using Call = int (*)(const char*, int, int);
     static int opening(const char* path, int flags, int mode) {
-        RenameBeforeOpen* self = current();
-        if (path && self->armed_ && self->at_ == path) self->rename();
+        BeforeOpen* self = current();
+        if (path && self->armed_ && self->at_ == path) self->act();
         return reinterpret_cast<Call>(self->previous_)(path, flags, mode);
     }
-    void rename() {
-        armed_ = false;
-        const fs::path link = at_.string() + ".t";
-        renamed_ = (hard_ ? ::link(victim_.c_str(), link.c_str()) : ::symlink(victim_.c_str(), link.c_str())) == 0 &&
-                   ::rename(link.c_str(), at_.c_str()) == 0;
-    }
 #endif
-    static RenameBeforeOpen*& current() {
-        static RenameBeforeOpen* installed = nullptr;
+    static BeforeOpen*& current() {
+        static BeforeOpen* installed = nullptr;
         return installed;
     }
 
     sqlite3_vfs* vfs_;
     sqlite3_syscall_ptr previous_ = nullptr;
     bool installed_ = false;
-    fs::path at_, victim_;
-    bool hard_;
-    bool armed_ = false, renamed_ = false;
+    fs::path at_;
+    std::function<bool()> action_;
+    bool armed_ = false, acted_ = false;
 };
+
+// Renames a link to `victim` (a symbolic link, or a second name of it) over
+// `at`; under Wine on the host, as a Windows program sees no link.
+bool renameLinkOver(const fs::path& at, const fs::path& victim, bool hard) {
+#ifdef _WIN32
+    const std::string script =
+        "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
+        " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
+    return qltest::runHostProgram(
+        {"/usr/bin/perl", "-e", script, qltest::hostPath(victim), qltest::hostPath(at), hard ? "1" : "0"});
+#else
+    const fs::path link = at.string() + ".t";
+    return (hard ? ::link(victim.c_str(), link.c_str()) : ::symlink(victim.c_str(), link.c_str())) == 0 &&
+           ::rename(link.c_str(), at.c_str()) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -335,17 +330,43 @@ TEST(ReadOnlyFileLayer, ALinkRenamedOverAFileBesideItIsNeverWrittenThrough) {
             std::ofstream(folder.victim(), std::ios::binary) << thesis;
             Reading r;
             {
-                RenameBeforeOpen swap(db.string() + beside, folder.victim(), hard);
+                const fs::path at = db.string() + beside;
+                BeforeOpen swap(at, [&] { return renameLinkOver(at, folder.victim(), hard); });
                 ASSERT_TRUE(swap.installed());
                 swap.arm();
                 r = readTable(db);
-                ASSERT_TRUE(swap.renamed()) << what;
+                ASSERT_TRUE(swap.acted()) << what;
             }
             EXPECT_EQ(r.rows, -1) << what << ": read through the link";
             EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << what;
             const std::string now = bytesAt(folder.victim());
             EXPECT_TRUE(now == thesis) << what << ": the user's file changed, to " << now.size() << " bytes";
         }
+}
+
+// A writer rolls its transaction back and lets its lock go between SQLite's
+// look at its journal (there, and no writer's lock) and SQLite's open of it
+// (gone): SQLite takes a journal it cannot open for one left hot, which a
+// connection that only reads must refuse. A journal gone by then was a
+// writer's at work: the reader is told the database is busy, waits, and
+// reads it.
+TEST(ReadOnlyFileLayer, AJournalGoneBeforeItIsOpenedWasAWriterAtWork) {
+    Folder folder("gone");
+    const fs::path db = folder.db();
+    writeDatabase(db, "DELETE");
+    const fs::path journal = db.string() + "-journal";
+    // What a writer's journal holds once it has begun: a header that is not zeros.
+    std::ofstream(journal, std::ios::binary) << std::string(512, '\xd9');
+    Reading r;
+    {
+        BeforeOpen rollback(journal, [&] { return fs::remove(journal); });
+        ASSERT_TRUE(rollback.installed());
+        rollback.arm();
+        r = readTable(db, 2'000);
+        ASSERT_TRUE(rollback.acted());
+    }
+    EXPECT_EQ(r.code, 0) << "refused as if its writer had stopped";
+    EXPECT_EQ(r.rows, 3);
 }
 
 // A wal-index (held live by another connection, its checksum right) whose
@@ -370,7 +391,7 @@ TEST(ReadOnlyFileLayer, AWalIndexClaimingFramesTheWalCannotHoldIsRefused) {
     qltest::claimWalFrames(shm, kClaimed);
     const Reading r = readTable(db);
     EXPECT_EQ(r.rows, -1) << "read through a wal-index of " << kClaimed << " frames";
-    EXPECT_EQ(r.code & 0xff, SQLITE_IOERR);
+    EXPECT_EQ(r.code, SQLITE_IOERR_SHMMAP);
     const std::string why = readonlyvfs::refusedWalIndex(u8(db));
     EXPECT_NE(why.find(u8(db) + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of "),
               std::string::npos)
