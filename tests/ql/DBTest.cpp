@@ -116,9 +116,9 @@ TEST(ProgramIndex, NoStepAfterThePassReadsTheWholeCatalog) {
     EXPECT_LT(db.stepsCounted() - work, 1000u * static_cast<uint64_t>(opened));
 }
 
-// Every program of every category, each with its record's home address, and
-// the statements that took.
-std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
+// Every program of every category, each with its record's home address
+// (unless `records` is false), and the statements that took.
+std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db, bool records = true) {
     std::vector<std::string> rows;
     ql::RecordCache cache;
     auto root = make<GuiNode>("", nullptr);
@@ -127,7 +127,7 @@ std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
             // A top category without sub-categories holds the programs itself.
             const auto& programs = category->getChildCount() ? category->getChildren() : top->getChildren();
             for (const auto& program : programs) {
-                auto record = db.getSoft(*program, cache);
+                auto record = records ? db.getSoft(*program, cache) : nullptr;
                 rows.push_back(program->getPath() + " " + (record ? record->text(ql::Column::HomeUrl) : "no record"));
             }
         }
@@ -802,8 +802,9 @@ TEST(ProgramsReadAhead, ListingsLargeAndSmallComeMostDownloadedFirst) {
 // reads no program itself, and the tree is the tree read without the pass.
 TEST(ProgramsReadAhead, CategoriesReadQueryByQueryLeaveTheProgramsReadAhead) {
     const std::vector<std::pair<const char*, const char*>> tables = {
-        {"without row ids", "CREATE TABLE c (id INTEGER PRIMARY KEY, keyword TEXT, sequence TEXT, belongto TEXT)"
-                            " WITHOUT ROWID;"},
+        {"without row ids",
+         "CREATE TABLE c (id INTEGER PRIMARY KEY, keyword TEXT, sequence TEXT, belongto TEXT)"
+         " WITHOUT ROWID;"},
         {"a collation of its own",
          "CREATE TABLE c (id INTEGER, keyword TEXT, sequence TEXT COLLATE NOCASE, belongto TEXT);"},
     };
@@ -819,13 +820,13 @@ TEST(ProgramsReadAhead, CategoriesReadQueryByQueryLeaveTheProgramsReadAhead) {
         uint64_t readAhead = 0;
         {
             DB db;
-            inPlace = wholeTree(db);
+            inPlace = wholeTree(db, false);
             EXPECT_EQ(db.statementsReadAhead(), 0u) << what;
         }
         {
             DB db;
             db.readProgramsAhead();
-            ahead = wholeTree(db);
+            ahead = wholeTree(db, false);
             readAhead = db.statementsReadAhead();
         }
         testing::internal::GetCapturedStdout();

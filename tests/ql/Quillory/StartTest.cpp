@@ -16,8 +16,8 @@
 
 namespace {
 
-using CreateWindowFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
-                                           HINSTANCE, LPVOID);
+using CreateWindowFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                           LPVOID);
 CreateWindowFunction systemCreateWindow = nullptr;
 
 // The system refusing every window with a title bar: the main window's shell.

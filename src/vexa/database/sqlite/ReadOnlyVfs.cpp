@@ -77,11 +77,10 @@ int mapWalIndex(sqlite3_file* file, int region, int regionBytes, int extend, voi
         if (database.empty() || region > last) {
             *mapped = nullptr;
             std::lock_guard<std::mutex> held(kept().lock);
-            kept().refusedIndexes[database] = database + "-shm counts more frames than the " +
-                                              std::to_string(walBytes) + " bytes of " + database +
-                                              "-wal can hold (its wal-index asked for region " +
-                                              std::to_string(region) + " of the " + std::to_string(last + 1) +
-                                              " that WAL file can need)";
+            kept().refusedIndexes[database] =
+                database + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of " + database +
+                "-wal can hold (its wal-index asked for region " + std::to_string(region) + " of the " +
+                std::to_string(last + 1) + " that WAL file can need)";
             return SQLITE_IOERR_SHMMAP;
         }
     }

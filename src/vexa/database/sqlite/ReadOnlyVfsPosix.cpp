@@ -69,9 +69,9 @@ OpenFunction& systemOpen() {
 // it does, and a named pipe would hold an open for reading: opened without
 // waiting, and refused.
 int checkedOpen(const char* path, int flags, int mode) {
-    const OpenFunction open = systemOpen();
-    if (!path || !guarded(path)) return open(path, flags, mode);
-    const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+    const OpenFunction below = systemOpen();
+    if (!path || !guarded(path)) return below(path, flags, mode);
+    const int fd = below(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) return fd;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {

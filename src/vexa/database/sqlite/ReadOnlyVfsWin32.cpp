@@ -33,9 +33,9 @@ std::wstring wide(const std::string& utf8) {
 // access lets a delete through, and holds its name), so the look asks to
 // read, and reads nothing.
 UniqueHandle openToLook(const std::wstring& path, bool itself) {
-    const HANDLE h = CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                                 nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
@@ -88,10 +88,6 @@ bool reachesItsOwnName(HANDLE h, const std::wstring& path) {
     return !reached.empty() && CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
                                                     static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
-
-}  // namespace
-
-namespace {
 
 // What the file the handle reaches is to the layer (see look).
 Look lookAt(HANDLE h, const std::wstring& name, FileRole role, std::string& why) {
