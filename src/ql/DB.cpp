@@ -296,12 +296,14 @@ bool isLocked(const std::exception& e) {
 bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; }
 
 // Failures that no later query can get past: the file's pages are damaged,
-// it is no database at all, a table has become a view, or a value is longer
-// than any catalog needs.
+// it is no database at all, a table has become a view, a value is longer
+// than any catalog needs, or the index of its WAL file (which another
+// program holds) claims more than the file can hold.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
+    auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_TOOBIG || isRefused(e) ||
-           dynamic_cast<const Damaged*>(&e);
+           dynamic_cast<const Damaged*>(&e) || (vm && vm->getCode() == SQLITE_IOERR_SHMMAP);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -458,6 +460,12 @@ std::string DB::reasonOf(const std::exception& e) {
     if (auto* damaged = dynamic_cast<const Damaged*>(&e)) return damaged->what();
     auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
     const int code = vm ? vm->getCode() : 0;
+    // What the read-only layer refused, and why, in its own words.
+    if (code == SQLITE_IOERR_SHMMAP)
+        if (const std::string why = vexa::database::sqlite::readonlyvfs::refusedWalIndex(path_); !why.empty())
+            return "its WAL file's index " + why;
+    if (code == SQLITE_READONLY_ROLLBACK || primaryCode(e) == SQLITE_CANTOPEN)
+        if (const std::string why = vexa::database::sqlite::readonlyvfs::refusedFile(path_); !why.empty()) return why;
     if (code == SQLITE_READONLY_ROLLBACK)
         return "it was left half-written by a program that stopped while writing it, and its journal " + path_ +
                "-journal is not rolled back here";
@@ -917,6 +925,7 @@ std::shared_ptr<const DB::CategoryIndex> DB::takeCategoriesAhead(int64_t version
     statements_ += static_cast<uint64_t>(ahead->statements);
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
+    statementsAhead_ += static_cast<uint64_t>(ahead->statements);
     ahead->index->version = version;
     return std::move(ahead->index);
 }
@@ -1224,8 +1233,11 @@ void DB::readProgramsAhead() {
                     Cursor& c = *pass.cursor;
                     // The checks and the pass in one read transaction, so the
                     // table checked is the table read; a table the window
-                    // reads query by query is not read here.
+                    // reads query by query is not read here. The guard ends
+                    // the transaction however the pass ends: one left open
+                    // would make the programs' pass fail at its own BEGIN.
                     c.execute("BEGIN;");
+                    pass.transaction = connection.get();
                     if (!computedTable(*connection, categoriesTable).empty())
                         throw std::runtime_error("the categories table is computed");  // the check tells the user
                     const std::string rowid = rowidName(*connection, categoriesTable);
@@ -1276,6 +1288,7 @@ void DB::readProgramsAhead() {
                     // The check and the pass in one read transaction, so the table
                     // checked is the table read.
                     c.execute("BEGIN;");
+                    pass.transaction = connection.get();
                     if (!computedTable(*connection, programsTable).empty())
                         throw std::runtime_error("the programs table is computed");  // the check tells the user
                     const std::string rowid = rowidName(*connection, programsTable);
@@ -1347,6 +1360,7 @@ std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
     statements_ += static_cast<uint64_t>(ahead->statements);
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
+    statementsAhead_ += static_cast<uint64_t>(ahead->statements);
     ahead->index->version = version;
     return std::make_shared<const ProgramIndex>(std::move(*ahead->index));
 }

@@ -216,6 +216,9 @@ public:
     // SQLite's steps, counted a thousand at a time (for measurements).
     uint64_t statementsRun() const { return statements_; }
     uint64_t stepsCounted() const { return totalSteps_; }
+    // Of those, the statements of the passes read ahead whose rows were
+    // taken: what the window's thread did not have to read itself.
+    uint64_t statementsReadAhead() const { return statementsAhead_; }
 
     // The catalog of this process: the last one made, null once it is
     // destroyed; non-owning (the main window owns it, tests and tools their
@@ -594,6 +597,7 @@ private:
     QueryLimits limits_ = kQueryLimits;
     QueryBudget budget_;
     uint64_t statements_ = 0;
+    uint64_t statementsAhead_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::string told_;  // the last of them, as shown

@@ -23,6 +23,7 @@
 #include "support/FileWatch.h"
 #include "support/HotJournal.h"
 #include "support/TimeScale.h"
+#include "support/WalIndex.h"
 
 using kit::kithelper::make;
 using kit::kithelper::Ref;
@@ -470,6 +471,49 @@ TEST(WriterLeftBehind, AHotJournalIsNeitherRolledBackNorFollowed) {
                                                          path + "-journal is not rolled back here"})
             << name;
     }
+}
+
+// ---- What a writer at work shares
+
+// Another program holds the catalog open in WAL mode, its wal-index (the
+// shared-memory file) claiming two million frames of a WAL file of a few
+// kilobytes: every read would map a region of the index for each 4096 of
+// them (two billion took half a minute and every handle, and the window was
+// never made). The first statement is refused at once and the user is told
+// why, once; the pass read ahead waits for nothing.
+TEST(WriterAtWork, AWalIndexClaimingFramesTheWalCannotHoldIsToldAtOnce) {
+    freshAppData("attack-wal-index");
+    writeSampleCatalog();
+    const std::string path = catalogPath();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           " UPDATE Quillory_softs SET total='1' WHERE rowid=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto walBytes = std::filesystem::file_size(std::filesystem::u8path(path + "-wal"));
+    qltest::claimWalFrames(std::filesystem::u8path(path + "-shm"), 2'000'000);
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        const auto start = Clock::now();
+        db.readProgramsAhead();
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(root->getChildCount(), 0);
+        EXPECT_EQ(root->getChildCount(), 0);  // asked again: nothing more is tried, nor told
+        EXPECT_LT(secondsSince(start), kRefusedWithinSeconds);
+        EXPECT_TRUE(db.readsNoMore());
+    }
+    testing::internal::GetCapturedStdout();
+    sqlite3_close(writer);
+    const std::string told = "error: The catalog " + path + " cannot be read (its tables): its WAL file's index " +
+                             path + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of " +
+                             path + "-wal can hold (";
+    ASSERT_EQ(status.lines.size(), 1u);
+    EXPECT_EQ(status.lines[0].rfind(told, 0), 0u) << status.lines[0];
 }
 
 // ---- A schema changed while the program runs

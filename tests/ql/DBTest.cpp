@@ -116,9 +116,9 @@ TEST(ProgramIndex, NoStepAfterThePassReadsTheWholeCatalog) {
     EXPECT_LT(db.stepsCounted() - work, 1000u * static_cast<uint64_t>(opened));
 }
 
-// Every program of every category, each with its record's home address, and
-// the statements that took.
-std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
+// Every program of every category, each with its record's home address
+// (unless `records` is false), and the statements that took.
+std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db, bool records = true) {
     std::vector<std::string> rows;
     ql::RecordCache cache;
     auto root = make<GuiNode>("", nullptr);
@@ -127,7 +127,7 @@ std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
             // A top category without sub-categories holds the programs itself.
             const auto& programs = category->getChildCount() ? category->getChildren() : top->getChildren();
             for (const auto& program : programs) {
-                auto record = db.getSoft(*program, cache);
+                auto record = records ? db.getSoft(*program, cache) : nullptr;
                 rows.push_back(program->getPath() + " " + (record ? record->text(ql::Column::HomeUrl) : "no record"));
             }
         }
@@ -144,16 +144,21 @@ TEST(ProgramIndex, ThePassReadAheadGivesTheSameTree) {
         DB db;
         inPlace = wholeTree(db);
     }
+    uint64_t readAhead = 0;
     {
         DB db;
         db.readProgramsAhead();
         db.readProgramsAhead();  // one pass at a time
         ahead = wholeTree(db);
+        readAhead = db.statementsReadAhead();
     }
     ASSERT_GT(inPlace.first.size(), 300u);
     EXPECT_EQ(ahead.first, inPlace.first);
     // Its data version read before it starts; a pass read again would be one more.
     EXPECT_EQ(ahead.second, inPlace.second + 1);
+    // The passes' statements ran on their own thread, not the window's.
+    EXPECT_GT(readAhead, 0u);
+    EXPECT_LT(ahead.second - readAhead, inPlace.second);
 }
 
 TEST_F(Catalog, TopCategoryWithoutSubcategoriesListsItsPrograms) {
@@ -788,6 +793,47 @@ TEST(ProgramsReadAhead, ListingsLargeAndSmallComeMostDownloadedFirst) {
             ASSERT_GT(expected.size(), 1u);
             EXPECT_EQ(names(*node), expected) << path << (ahead ? " read ahead" : "");
         }
+    }
+}
+
+// A categories table the pass read ahead does not read (it has no row ids,
+// or its level codes sort by a collation of their own) is read query by
+// query, and the programs are read ahead all the same: the window's thread
+// reads no program itself, and the tree is the tree read without the pass.
+TEST(ProgramsReadAhead, CategoriesReadQueryByQueryLeaveTheProgramsReadAhead) {
+    const std::vector<std::pair<const char*, const char*>> tables = {
+        {"without row ids",
+         "CREATE TABLE c (id INTEGER PRIMARY KEY, keyword TEXT, sequence TEXT, belongto TEXT)"
+         " WITHOUT ROWID;"},
+        {"a collation of its own",
+         "CREATE TABLE c (id INTEGER, keyword TEXT, sequence TEXT COLLATE NOCASE, belongto TEXT);"},
+    };
+    for (const auto& [what, table] : tables) {
+        freshAppData("db-ahead-categories-query");
+        writeSampleCatalog();
+        writeCatalogSql(std::string(table) +
+                        "INSERT INTO c (id, keyword, sequence, belongto) SELECT rowid, keyword, sequence, belongto"
+                        " FROM Quillory_categories ORDER BY rowid; DROP TABLE Quillory_categories;"
+                        " ALTER TABLE c RENAME TO Quillory_categories;");
+        testing::internal::CaptureStdout();
+        std::pair<std::vector<std::string>, uint64_t> inPlace, ahead;
+        uint64_t readAhead = 0;
+        {
+            DB db;
+            inPlace = wholeTree(db, false);
+            EXPECT_EQ(db.statementsReadAhead(), 0u) << what;
+        }
+        {
+            DB db;
+            db.readProgramsAhead();
+            ahead = wholeTree(db, false);
+            readAhead = db.statementsReadAhead();
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_GT(inPlace.first.size(), 300u) << what;
+        EXPECT_EQ(ahead.first, inPlace.first) << what;
+        EXPECT_GT(readAhead, 0u) << what << ": nothing was read ahead";
+        EXPECT_LT(ahead.second - readAhead, inPlace.second) << what << ": the window's thread read the programs";
     }
 }
 

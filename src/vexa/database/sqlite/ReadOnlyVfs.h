@@ -19,13 +19,37 @@
 //   file, and SQLite would write it through a link into whatever file the
 //   link names; a named pipe holds the opener until a writer comes. Such a
 //   database is refused (SQLITE_CANTOPEN) when it is opened, and a file
-//   found so later is not opened.
+//   found so later is not opened. A look never lets the file it looks at
+//   be deleted meanwhile (see ReadOnlyVfsWin32.cpp): a writer's journal
+//   must go when the writer deletes it, or readers take it for a hot one;
+// - a look by name says what was there, not what SQLite opens next: another
+//   program may rename a link over the name in between. So the files beside
+//   a database this layer opened are checked again as the system layer
+//   opens them, on the handle it opened, before SQLite reads or writes a
+//   byte (platform::checkOpens): opened without following a link, made new
+//   when nothing has the name, and refused unless a plain file of that one
+//   name. The shared-memory file, which the system layer opens itself, is
+//   checked so too;
+// - the wal-index in the shared-memory file says how many frames the WAL
+//   file holds, and SQLite maps a region of it for every 4096 of them. A
+//   region no WAL file of that size can need (a file claiming two billion
+//   frames, held live by another program, took half a minute and every
+//   handle) is refused at once (SQLITE_IOERR_SHMMAP), and the reason kept
+//   (refusedWalIndex).
 // So a journal that a stopped writer left hot is refused by SQLite
 // (SQLITE_READONLY_ROLLBACK) instead of rolled back, a rollback that would
-// read the file the journal names and delete it.
+// read the file the journal names and delete it. SQLite takes a journal
+// for hot when it found one that no writer held a lock for and cannot open
+// it, which a writer that rolled back and let go in between also leaves:
+// a journal gone by the time SQLite opens it is answered SQLITE_BUSY, and
+// SQLite looks again once it has waited.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+struct sqlite3_vfs;
 
 namespace vexa::database::sqlite::readonlyvfs {
 
@@ -51,6 +75,21 @@ std::string notPlain(const std::string& path, FileRole role);
 // empty when none is.
 std::string refusedFile(const std::string& path);
 
+// Why a read of the database at `path` was last refused a region of its
+// wal-index: the files and what they claim; empty when none was.
+std::string refusedWalIndex(const std::string& path);
+
+// The highest region of a wal-index (`regionBytes` each) that a WAL file of
+// `walBytes` bytes can need: every frame takes a page of 512 bytes or more
+// and a header of 24, the WAL file a header of 32, and the wal-index keeps a
+// page number and two hash slots (8 bytes) a frame, after its own header of
+// 136 bytes.
+int64_t lastWalIndexRegion(int64_t walBytes, int regionBytes);
+
+// Whether `path` names a file beside a database this layer has opened
+// (whose opens the system layer checks, see platform::checkOpens).
+bool guarded(const std::string& path);
+
 // What the layer itself asks of the platform (ReadOnlyVfsPosix.cpp,
 // ReadOnlyVfsWin32.cpp).
 namespace platform {
@@ -66,6 +105,18 @@ enum class Made { Made, Taken, Failed };
 // Makes an empty file at `path`, only when nothing has the name (a link that
 // leads nowhere included), with the permissions of the file `like`.
 Made makeEmpty(const std::string& path, const std::string& like);
+
+// The size of the file at `path`; none when nothing has the name or it
+// cannot be asked.
+std::optional<int64_t> sizeOf(const std::string& path);
+
+// Makes the system layer `system` (its opens, through its own table of
+// system calls, which every connection of the process shares) open each
+// name `guarded` answers true for without following a link, make it new
+// rather than through a name that exists, and refuse what it opened, before
+// it is used, unless it is a plain file of that one name; every other name
+// is opened as ever. False when the system layer cannot be made to.
+bool checkOpens(sqlite3_vfs* system);
 
 }  // namespace platform
 

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,8 @@
 
 #include "Fixture.h"
 #include "support/FileLinks.h"
+#include "support/WalIndex.h"
+#include "vexa/database/sqlite/ReadOnlyVfs.h"
 
 using namespace sqltest;
 namespace fs = std::filesystem;
@@ -66,18 +70,21 @@ void writeDatabase(const fs::path& file, const char* journalMode) {
 }
 
 // What reading the table of the database at `file` came to: its row count,
-// or -1 and SQLite's code, and how long it took.
+// or -1 and SQLite's (extended) code, and how long it took. A database
+// another connection holds locked is waited for `busyMs` milliseconds.
 struct Reading {
     int rows = -1;
     int code = 0;
     double seconds = 0;
 };
-Reading readTable(const fs::path& file) {
+Reading readTable(const fs::path& file, int32_t busyMs = 0) {
     Reading r;
     const auto start = Clock::now();
     auto db = Connection::create();
     try {
         db->openReadOnly(u8(file));
+        db->setExtendedResultCodes(true);
+        db->setBusyTimeout(busyMs);
         auto cursor = db->createCursor();
         if (cursor->execute("SELECT count(*) FROM t;") && cursor->hasRow()) r.rows = cursor->getInt(0);
         cursor->close();
@@ -176,6 +183,235 @@ TEST(ReadOnlyFileLayer, RefusesEveryFileThatIsNotAPlainFile) {
             EXPECT_EQ(bytesAt(folder.victim()), thesis) << c.name << ": the user's file changed";
         }
     }
+}
+
+// A writer commits again and again in DELETE mode while readers open the
+// database (each open looks at the files beside it) and read it. A look that
+// overlapped the writer's delete of its journal must not keep the journal's
+// name after the writer let its lock go: a reader would then find a journal
+// that nobody holds a lock for, take it for one left by a writer that
+// stopped, and be refused (SQLITE_READONLY_ROLLBACK), and the writer itself
+// would meet its old journal at its next commit and fail.
+TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
+    Folder folder("writer");
+    const fs::path db = folder.db();
+    writeDatabase(db, "DELETE");
+    constexpr int kCommits = 150;
+    std::atomic<bool> written{false};
+    std::atomic<int> reads{0};
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    auto failed = [&](const std::string& what) {
+        std::lock_guard<std::mutex> held(failuresLock);
+        if (failures.size() < 10) failures.push_back(what);
+    };
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        if (sqlite3_open(u8(db).c_str(), &w) != SQLITE_OK) failed("the writer cannot open the database");
+        sqlite3_extended_result_codes(w, 1);
+        sqlite3_busy_timeout(w, 10'000);
+        for (int i = 0; i < kCommits; ++i)
+            if (sqlite3_exec(w, "INSERT INTO t VALUES (randomblob(100));", nullptr, nullptr, nullptr) != SQLITE_OK)
+                failed("the writer's commit " + std::to_string(i) + ": " + sqlite3_errmsg(w));
+        sqlite3_close(w);
+        written = true;
+    });
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 2; ++reader)
+        readers.emplace_back([&] {
+            while (!written) {
+                if (const Reading r = readTable(db, 10'000); r.rows < 0)
+                    failed("a read: code " + std::to_string(r.code));
+                else
+                    ++reads;
+            }
+        });
+    writer.join();
+    for (auto& r : readers) r.join();
+    EXPECT_GT(reads.load(), 0);
+    std::string told;
+    for (const auto& f : failures) told += f + "\n";
+    EXPECT_TRUE(failures.empty()) << told;
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+}
+
+namespace {
+
+// Another program acting on a file beside the database at the worst moment
+// for the reader: after every look the layer and SQLite take at the name,
+// right before the system layer opens it. The system layer's own open call
+// (which every connection of the process shares, through its table of
+// system calls) runs the action first while armed, once.
+class BeforeOpen {
+public:
+    // `at` is the name opened; `action` answers whether it did what it does.
+    BeforeOpen(const fs::path& at, std::function<bool()> action)
+        : vfs_(sqlite3_vfs_find(nullptr)), at_(fs::absolute(at)), action_(std::move(action)) {
+        readonlyvfs::name();  // the layer's own checks first, so that they run after the action
+        current() = this;
+        previous_ = vfs_->xGetSystemCall(vfs_, kCall);
+        installed_ = vfs_->xSetSystemCall(vfs_, kCall, reinterpret_cast<sqlite3_syscall_ptr>(opening)) == SQLITE_OK;
+    }
+    ~BeforeOpen() {
+        if (installed_) vfs_->xSetSystemCall(vfs_, kCall, previous_);
+        current() = nullptr;
+    }
+    bool installed() const { return installed_; }
+    void arm() { armed_ = true; }
+    bool acted() const { return acted_; }
+
+private:
+    void act() {
+        armed_ = false;
+        acted_ = action_();
+    }
+#ifdef _WIN32
+    static constexpr const char* kCall = "CreateFileW";
+    using Call = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    static HANDLE WINAPI opening(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE from) {
+        BeforeOpen* self = current();
+        if (path && self->armed_ && _wcsicmp(path, self->at_.c_str()) == 0) self->act();
+        return reinterpret_cast<Call>(self->previous_)(path, access, share, security, disposition, flags, from);
+    }
+#else
+    static constexpr const char* kCall = "open";
+    using Call = int (*)(const char*, int, int);
+    static int opening(const char* path, int flags, int mode) {
+        BeforeOpen* self = current();
+        if (path && self->armed_ && self->at_ == path) self->act();
+        return reinterpret_cast<Call>(self->previous_)(path, flags, mode);
+    }
+#endif
+    static BeforeOpen*& current() {
+        static BeforeOpen* installed = nullptr;
+        return installed;
+    }
+
+    sqlite3_vfs* vfs_;
+    sqlite3_syscall_ptr previous_ = nullptr;
+    bool installed_ = false;
+    fs::path at_;
+    std::function<bool()> action_;
+    bool armed_ = false, acted_ = false;
+};
+
+// Renames a link to `victim` (a symbolic link, or a second name of it) over
+// `at`; under Wine on the host, as a Windows program sees no link.
+bool renameLinkOver(const fs::path& at, const fs::path& victim, bool hard) {
+#ifdef _WIN32
+    const std::string script =
+        "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
+        " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
+    return qltest::runHostProgram(
+        {"/usr/bin/perl", "-e", script, qltest::hostPath(victim), qltest::hostPath(at), hard ? "1" : "0"});
+#else
+    const fs::path link = at.string() + ".t";
+    return (hard ? ::link(victim.c_str(), link.c_str()) : ::symlink(victim.c_str(), link.c_str())) == 0 &&
+           ::rename(link.c_str(), at.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+// A link renamed over a file beside a WAL database after the layer looked
+// at the name, before SQLite opens it: SQLite would follow it, cut the file
+// it leads to and write its wal-index there. The file SQLite opened is what
+// is checked, before a byte of it is written: the user's file is never
+// touched, and the read is refused.
+TEST(ReadOnlyFileLayer, ALinkRenamedOverAFileBesideItIsNeverWrittenThrough) {
+    const std::string thesis(1320, 't');
+    for (const char* beside : {"-shm", "-wal"})
+        for (const bool hard : {false, true}) {
+            const std::string what = std::string(beside) + (hard ? " renamed to a second name" : " renamed to a link");
+            Folder folder("swap");
+            const fs::path db = folder.db();
+            writeDatabase(db, "WAL");
+            std::ofstream(folder.victim(), std::ios::binary) << thesis;
+            Reading r;
+            {
+                const fs::path at = db.string() + beside;
+                BeforeOpen swap(at, [&] { return renameLinkOver(at, folder.victim(), hard); });
+                ASSERT_TRUE(swap.installed());
+                swap.arm();
+                r = readTable(db);
+                ASSERT_TRUE(swap.acted()) << what;
+            }
+            EXPECT_EQ(r.rows, -1) << what << ": read through the link";
+            EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << what;
+            const std::string now = bytesAt(folder.victim());
+            EXPECT_TRUE(now == thesis) << what << ": the user's file changed, to " << now.size() << " bytes";
+        }
+}
+
+// A writer rolls its transaction back and lets its lock go between SQLite's
+// look at its journal (there, and no writer's lock) and SQLite's open of it
+// (gone): SQLite takes a journal it cannot open for one left hot, which a
+// connection that only reads must refuse. A journal gone by then was a
+// writer's at work: the reader is told the database is busy, waits, and
+// reads it.
+TEST(ReadOnlyFileLayer, AJournalGoneBeforeItIsOpenedWasAWriterAtWork) {
+    Folder folder("gone");
+    const fs::path db = folder.db();
+    writeDatabase(db, "DELETE");
+    const fs::path journal = db.string() + "-journal";
+    // What a writer's journal holds once it has begun: a header that is not zeros.
+    std::ofstream(journal, std::ios::binary) << std::string(512, '\xd9');
+    Reading r;
+    {
+        BeforeOpen rollback(journal, [&] { return fs::remove(journal); });
+        ASSERT_TRUE(rollback.installed());
+        rollback.arm();
+        r = readTable(db, 2'000);
+        ASSERT_TRUE(rollback.acted());
+    }
+    EXPECT_EQ(r.code, 0) << "refused as if its writer had stopped";
+    EXPECT_EQ(r.rows, 3);
+}
+
+// A wal-index (held live by another connection, its checksum right) whose
+// header claims two million frames of a WAL file of a few kilobytes: every
+// read would map a region of it for each 4096 of them (two billion took
+// half a minute and every handle). The first region no WAL file of that size
+// can need is refused at once, and the layer says why.
+TEST(ReadOnlyFileLayer, AWalIndexClaimingFramesTheWalCannotHoldIsRefused) {
+    Folder folder("claim");
+    const fs::path db = folder.db();
+    writeDatabase(db, "WAL");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(u8(db).c_str(), &writer), SQLITE_OK);
+    sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES (4);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(readTable(db).rows, 4);
+    const fs::path shm = db.string() + "-shm";
+    const auto walBytes = static_cast<int64_t>(fs::file_size(db.string() + "-wal"));
+    ASSERT_LT(walBytes, 64 * 1024);
+    constexpr uint32_t kClaimed = 2'000'000;
+    qltest::claimWalFrames(shm, kClaimed);
+    const Reading r = readTable(db);
+    EXPECT_EQ(r.rows, -1) << "read through a wal-index of " << kClaimed << " frames";
+    EXPECT_EQ(r.code, SQLITE_IOERR_SHMMAP);
+    const std::string why = readonlyvfs::refusedWalIndex(u8(db));
+    EXPECT_NE(why.find(u8(db) + "-shm counts more frames than the " + std::to_string(walBytes) + " bytes of "),
+              std::string::npos)
+        << why;
+    sqlite3_close(writer);
+}
+
+// What a WAL file of a size can need of a wal-index: region 0 holds the
+// header and 4,062 frames, each later region 4,096; a frame takes at least
+// 536 bytes of the WAL file after its header of 32.
+TEST(ReadOnlyFileLayer, TheWalIndexRegionsAWalFileCanNeed) {
+    const int64_t frame = 512 + 24;
+    struct Case {
+        int64_t walBytes;
+        int64_t lastRegion;
+    };
+    for (const Case c : {Case{0, 0}, Case{32, 0}, Case{32 + frame * 4062, 0}, Case{32 + frame * 4063, 1},
+                         Case{32 + frame * (4062 + 4096), 1}, Case{32 + frame * (4062 + 4096 + 1), 2},
+                         Case{INT64_MAX, ((INT64_MAX - 32) / frame + 33) / 4096}})
+        EXPECT_EQ(readonlyvfs::lastWalIndexRegion(c.walBytes, 32768), c.lastRegion) << c.walBytes;
 }
 
 // Plain files beside the database are used as ever: a WAL database whose
