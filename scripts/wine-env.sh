@@ -153,11 +153,14 @@ ql_start_wineserver() {
 # alive. Fails (and says so) when the holder ends or has not said so in
 # QL_HOLD_DESKTOP_WAIT seconds (120).
 ql_hold_desktop() {  # exe
-  local said holder tenths
+  local said holder deadline
   said=$(mktemp) || return 1
   wine "$1" </dev/null >"$said" 2>/dev/null &
   holder=$!
-  for ((tenths = 0; tenths < ${QL_HOLD_DESKTOP_WAIT:-120} * 10; tenths++)); do
+  # The wait is counted in time, not in turns: on a loaded machine each turn
+  # takes longer than its tenth of a second.
+  deadline=$((${EPOCHREALTIME/[.,]/} + ${QL_HOLD_DESKTOP_WAIT:-120} * 1000000))
+  while ((${EPOCHREALTIME/[.,]/} < deadline)); do
     if [ -s "$said" ]; then
       rm -f "$said"
       return 0
