@@ -926,6 +926,7 @@ std::shared_ptr<const DB::CategoryIndex> DB::takeCategoriesAhead(int64_t version
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
     statementsAhead_ += static_cast<uint64_t>(ahead->statements);
+    stepsAhead_ += static_cast<uint64_t>(ahead->steps);
     ahead->index->version = version;
     return std::move(ahead->index);
 }
@@ -1361,6 +1362,7 @@ std::shared_ptr<const DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
     totalSteps_ += static_cast<uint64_t>(ahead->steps);
     if (!ahead->index || ahead->version != version) return nullptr;
     statementsAhead_ += static_cast<uint64_t>(ahead->statements);
+    stepsAhead_ += static_cast<uint64_t>(ahead->steps);
     ahead->index->version = version;
     return std::make_shared<const ProgramIndex>(std::move(*ahead->index));
 }

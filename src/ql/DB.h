@@ -217,8 +217,10 @@ public:
     uint64_t statementsRun() const { return statements_; }
     uint64_t stepsCounted() const { return totalSteps_; }
     // Of those, the statements of the passes read ahead whose rows were
-    // taken: what the window's thread did not have to read itself.
+    // taken, and their steps: what the window's thread did not have to read
+    // itself.
     uint64_t statementsReadAhead() const { return statementsAhead_; }
+    uint64_t stepsReadAhead() const { return stepsAhead_; }
 
     // The catalog of this process: the last one made, null once it is
     // destroyed; non-owning (the main window owns it, tests and tools their
@@ -598,6 +600,7 @@ private:
     QueryBudget budget_;
     uint64_t statements_ = 0;
     uint64_t statementsAhead_ = 0;
+    uint64_t stepsAhead_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::string told_;  // the last of them, as shown

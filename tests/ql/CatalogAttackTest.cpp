@@ -1020,8 +1020,9 @@ TEST(DamagedPages, ACopiedPageMakesNoReadRunForEver) {
 }
 
 // A million top categories are read as the programs are, off the window's
-// thread: it answers at once meanwhile (the first level is not known yet),
-// and once they have arrived, their first level costs it no sort and no read.
+// thread: it answers at once meanwhile (the first level is not known yet,
+// and it reads no row of them), and once they have arrived, their first
+// level costs it no read.
 TEST(LargeCatalog, AMillionTopCategoriesDoNotHoldTheWindow) {
     freshAppData("attack-million-categories");
     writeCatalogSql(
@@ -1031,21 +1032,28 @@ TEST(LargeCatalog, AMillionTopCategoriesDoNotHoldTheWindow) {
         " printf('Top %07d', 1000001 - i) FROM n;" +
         programsTable("Quillory_softs"));
     DB db;
+    // The steps still stop a pass that reads on; the time is the machine's
+    // (a loaded one, under the sanitizers, takes far longer than a user's).
+    db.setQueryLimits({DB::kQueryLimits.steps, std::chrono::milliseconds(120'000 * qltest::timeScale())});
     std::atomic<int> told{0};
     db.setReadAheadEnded([&told] { ++told; });
     db.readProgramsAhead();
+    // The steps the window's thread ran itself: a few checks, where reading
+    // a million rows takes millions.
+    const auto own = [&db] { return db.stepsCounted() - db.stepsReadAhead(); };
+    constexpr uint64_t kChecks = 100'000;
     auto root = make<GuiNode>("", nullptr);
-    auto start = Clock::now();
+    auto before = own();
     EXPECT_EQ(root->getChildCount(), 0);
-    EXPECT_LT(secondsSince(start), 0.5 * qltest::timeScale()) << "the window's thread read the categories";
+    EXPECT_LT(own() - before, kChecks) << "the window's thread read the categories";
     EXPECT_TRUE(root->childrenUnknown());
-    for (const auto end = Clock::now() + std::chrono::seconds(60 * qltest::timeScale()); !told && Clock::now() < end;)
+    for (const auto end = Clock::now() + std::chrono::seconds(240 * qltest::timeScale()); !told && Clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(told, 1) << "the categories' pass did not end";
     EXPECT_TRUE(db.programsArrived());
-    start = Clock::now();
-    EXPECT_EQ(root->getChildCount(), 1000000);
-    EXPECT_LT(secondsSince(start), 0.5 * qltest::timeScale()) << "the window's thread listed the categories";
+    before = own();
+    ASSERT_EQ(root->getChildCount(), 1000000);
+    EXPECT_LT(own() - before, kChecks) << "the window's thread listed the categories";
     // In sequence order ("00" first), rows of one code in row id order.
     EXPECT_EQ(root->getChild(0)->getName(), "Top 0999904");
     EXPECT_EQ(root->getChild(999999)->getName(), "Top 0000029");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../support/KitErrors.h"
+#include "../../support/TimeScale.h"
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyleRange.h"
 #include "kit/custom/StyledText.h"
@@ -173,7 +174,9 @@ TEST_F(StyledTextLimits, ArgumentsAtTheEndsOfIntAnswerAnErrorOrTheNearestValue) 
         (void)t->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
         t->setSelection(0, 1);
         EXPECT_EQ(t->getSelectionCount(), 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+        // Work that grows with the value (a step per pixel of an INT_MAX
+        // indent) takes minutes; a loaded machine takes a few seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15 * qltest::timeScale()));
         t->dispose();
     }
 }
