@@ -32,8 +32,9 @@ struct WidgetResult : test::WidgetFixture {
 // check and not yet looked into past what the reason says; each must still
 // differ, so the lists only shrink as they are fixed.
 constexpr const char* kHeaderAfterFont = "header height after a font change differs from a table made with it";
-constexpr const char* kColumnZero = "cells of column 0 keep the old first column's width as offset after a "
-                                    "column is made at index 0";
+// The list view places column 0's row part after a disposed column that was
+// shown before it (the header is right): seen under Wine's list view.
+constexpr const char* kColumnZero = "column 0's cells start after a disposed column that was shown before it";
 constexpr const char* kTableRemoval = "preferred size and cell bounds after rows and columns are removed";
 constexpr const char* kTreeIndent = "item indent after a font change differs from a tree made with it";
 constexpr const char* kTreeRemoval = "sizes, bars and item bounds after items are removed and expanded";
