@@ -67,7 +67,7 @@ inline Check<ContributionSubject> contributionCheck(kit::widgets::Shell* shell, 
     using Subject = ContributionSubject;
     kit::widgets::Display* display = shell->getDisplay();
 
-    auto makeItem = [toolBar](Entry& e) {
+    auto makeItem = [](Entry& e) {
         switch (e.kind) {
             case Entry::ACTION:
                 e.action = make<Action>(e.label, IAction::STYLE_PUSH_BUTTON);
@@ -85,7 +85,6 @@ inline Check<ContributionSubject> contributionCheck(kit::widgets::Shell* shell, 
             }
         }
         e.item->setVisible(e.visible);
-        (void)toolBar;
     };
     auto start = [=](std::vector<Entry> entries) {
         auto s = std::make_unique<Subject>();

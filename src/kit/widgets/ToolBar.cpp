@@ -540,7 +540,7 @@ bool ToolBar::mnemonicHit(char16_t key) {
     if (index == -1) return false;
     TBBUTTON button{};
     send(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
-    Ref<ToolItem> item(itemOfId(button.idCommand));
+    const Ref<ToolItem> item(itemOfId(button.idCommand));  // Selection listeners may dispose the item
     if (!item) return false;
     send(TB_SETHOTITEM, static_cast<WPARAM>(index));
     item->click(false);
