@@ -518,25 +518,36 @@ void ToolBar::removeControl(Control* control) {
 
 // ---- Mnemonics, focus and tool tips ------------------------------------------------------------------
 
+int ToolBar::mnemonicIndex(char16_t key) const {
+    // The toolkit's own rule, as for buttons and labels: the whole character
+    // after "&" in either case. The native mapping compares single UTF-16
+    // units and, under some systems, only ASCII letters without case.
+    const int count = static_cast<int>(send(TB_BUTTONCOUNT));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        send(TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+        const ToolItem* item = itemOfId(button.idCommand);
+        if (item && !(item->style & KIT::SEPARATOR) && isMnemonicKey(item->text, key)) return i;
+    }
+    return -1;
+}
+
 bool ToolBar::mnemonicHit(char16_t key) {
-    UINT id = 0;
-    if (!send(TB_MAPACCELERATORW, key, reinterpret_cast<LPARAM>(&id))) return false;
+    if (mnemonicIndex(key) == -1) return false;
     if ((style & KIT::FLAT) && !setTabGroupFocus()) return false;
-    const int index = static_cast<int>(send(TB_COMMANDTOINDEX, id));
-    ToolItem* item = itemOfId(static_cast<int>(id));
-    if (index == -1 || !item) return false;
+    // Found again: the focus moved, and its listeners may have changed the bar.
+    const int index = mnemonicIndex(key);
+    if (index == -1) return false;
+    TBBUTTON button{};
+    send(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
+    const Ref<ToolItem> item(itemOfId(button.idCommand));  // Selection listeners may dispose the item
+    if (!item) return false;
     send(TB_SETHOTITEM, static_cast<WPARAM>(index));
     item->click(false);
     return true;
 }
 
-bool ToolBar::mnemonicMatch(char16_t key) {
-    UINT id = 0;
-    if (!send(TB_MAPACCELERATORW, key, reinterpret_cast<LPARAM>(&id))) return false;
-    if (send(TB_COMMANDTOINDEX, id) == -1) return false;
-    ToolItem* item = itemOfId(static_cast<int>(id));
-    return item && findMnemonic(item->getText()) != 0;
-}
+bool ToolBar::mnemonicMatch(char16_t key) { return mnemonicIndex(key) != -1; }
 
 bool ToolBar::setTabItemFocus() {
     bool focusable = false;

@@ -98,6 +98,8 @@ protected:
     void releaseWidget() override;
 
 private:
+    // The index of the first item whose mnemonic is `key`; -1 when none.
+    int mnemonicIndex(char16_t key) const;
     // Whether some item has a text, and some item an image.
     std::pair<bool, bool> textAndImage();
     void releaseImageLists();

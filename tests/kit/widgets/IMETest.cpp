@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "support/TextUnits.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/IME.h"
 
@@ -313,6 +314,42 @@ TEST_F(IMETest, ClickPositionsInANonAsciiCompositionAreUtf16Units) {
         EXPECT_EQ((mouseOperations[0] >> 8) & 0xFF, c.half) << c.index << "+" << c.count;
     }
     EXPECT_EQ(fake.completions, 0);
+}
+
+// Every script's characters, clicked on either half, reach the input
+// method as UTF-16 positions (support/TextUnits.h).
+TEST_F(IMETest, ClickPositionsAreUtf16UnitsInEveryScript) {
+    FakeImeWindow window;
+    listen();
+    composition->action = [](Event* e) {
+        if (e->detail == KIT::COMPOSITION_SELECTION) e->start = e->end = 5;
+    };
+    for (const auto& script : text_units::scripts()) {
+        fake.composition = text_units::wide(script.word);
+        send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+        ASSERT_EQ(ime->getText(), script.word) << script.name;
+        WPARAM units = 0;  // the character's position in UTF-16 units
+        for (size_t byte = 0; byte < script.word.size();) {
+            const auto lead = static_cast<unsigned char>(script.word[byte]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const WPARAM width = length == 4 ? 2 : 1;
+            for (int count : {0, 1}) {
+                composition->action = [&](Event* e) {
+                    if (e->detail == KIT::COMPOSITION_SELECTION) e->start = e->end = 5;
+                    if (e->detail != KIT::COMPOSITION_OFFSET) return;
+                    e->index = 5 + static_cast<int>(byte);  // the composition starts at offset 5
+                    e->count = count;
+                };
+                mouseOperations.clear();
+                send(WM_LBUTTONDOWN, 0, OS::makeLParam(1, 1));
+                ASSERT_EQ(mouseOperations.size(), 1u) << script.name << " byte " << byte;
+                EXPECT_EQ(mouseOperations[0] >> 16, count ? units + width : units)
+                    << script.name << " byte " << byte << "+" << count;
+            }
+            byte += length;
+            units += width;
+        }
+    }
 }
 
 TEST_F(IMETest, ClicksInsideMoveTheInputMethodsCursor) {
