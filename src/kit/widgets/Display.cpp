@@ -839,7 +839,11 @@ void Display::syncExec(Ref<Runnable> runnable) {
     synchronizer->syncExec(std::move(runnable));
 }
 
-bool Display::runAsyncMessages(bool all) { return synchronizer_ && synchronizer_->runAsyncMessages(all); }
+bool Display::runAsyncMessages(bool all) {
+    // A runnable that disposes the display drops synchronizer_ under the run.
+    const Ref<Synchronizer> synchronizer = synchronizer_;
+    return synchronizer && synchronizer->runAsyncMessages(all);
+}
 
 int Display::getMessageCount() { return synchronizer_ ? synchronizer_->getMessageCount() : 0; }
 
