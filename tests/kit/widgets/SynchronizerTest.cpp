@@ -183,3 +183,16 @@ TEST_F(SyncFixture, TheLoopSurvivesARunnableThatDisposesTheDisplay) {
     EXPECT_EQ(runsUnderWay, 0);
     EXPECT_FALSE(endedUnderARun);
 }
+
+TEST_F(SyncFixture, RunAndWaitOnTheDisplaysThreadRunsAtOnceAheadOfTheQueue) {
+    std::vector<int> order;
+    sync->asyncExec(Runnable::fromDelegate([&] { order.push_back(1); }));
+    display->syncExec(Runnable::fromDelegate([&] { order.push_back(2); }));
+    EXPECT_EQ(order, std::vector<int>{2});
+    EXPECT_EQ(sync->getMessageCount(), 1);
+    // Its failure reaches the caller as it was raised, not as error 46.
+    EXPECT_THROW(display->syncExec(Runnable::fromDelegate([] { throw kithelper::IllegalStateException("own"); })),
+                 kithelper::IllegalStateException);
+    EXPECT_TRUE(sync->runAsyncMessages(true));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
