@@ -116,7 +116,8 @@ TEST(DisplayInputTest, SyntheticMovesSpanTheVirtualScreenAndStayInRange) {
         lastInput = {};
         EXPECT_TRUE(display->postInputEvent(&e));
         EXPECT_EQ(lastInput.type, static_cast<DWORD>(INPUT_MOUSE));
-        EXPECT_EQ(lastInput.mi.dwFlags, static_cast<DWORD>(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK));
+        EXPECT_EQ(lastInput.mi.dwFlags,
+                  static_cast<DWORD>(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK));
         EXPECT_EQ(lastInput.mi.dx, c.dx);
         EXPECT_EQ(lastInput.mi.dy, c.dy);
     }
@@ -141,5 +142,6 @@ TEST(DisplayInputTest, SyntheticMovesSpanTheVirtualScreenAndStayInRange) {
 
 TEST(DisplayInputTest, MenuItemIdsFarOutsideTheTableFindNothing) {
     auto display = Display::getDefault();
-    for (int id : {INT32_MIN, INT32_MIN + 107, -1, 0, 107, INT32_MAX}) EXPECT_EQ(display->getMenuItem(id), nullptr) << id;
+    for (int id : {INT32_MIN, INT32_MIN + 107, -1, 0, 107, INT32_MAX})
+        EXPECT_EQ(display->getMenuItem(id), nullptr) << id;
 }
