@@ -160,10 +160,12 @@ int Display::getClickCount(EventType type, int button, HWND hwnd, LPARAM lParam)
     case KIT::MouseDown: {
         int now = static_cast<int>(GetMessageTime());
         // Message times are unsigned milliseconds that wrap; the distance
-        // is taken in the same arithmetic.
-        int deltaTime = std::abs(static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now)));
+        // is taken in the same arithmetic, and half the clock apart (whose
+        // negation no int holds) is as far as it gets.
+        const int64_t deltaTime =
+            std::abs(int64_t{static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now))});
         POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
-        if (lastClickHwnd_ == hwnd && lastButton_ == button && deltaTime <= static_cast<int>(GetDoubleClickTime()) &&
+        if (lastClickHwnd_ == hwnd && lastButton_ == button && deltaTime <= int64_t{GetDoubleClickTime()} &&
             PtInRect(&clickRect_, pt)) {
             ++clickCount_;
         } else {

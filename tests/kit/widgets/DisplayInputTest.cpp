@@ -145,3 +145,24 @@ TEST(DisplayInputTest, MenuItemIdsFarOutsideTheTableFindNothing) {
     for (int id : {INT32_MIN, INT32_MIN + 107, -1, 0, 107, INT32_MAX})
         EXPECT_EQ(display->getMenuItem(id), nullptr) << id;
 }
+
+namespace {
+LONG messageTime = 0;
+LONG WINAPI fixedMessageTime() { return messageTime; }
+}  // namespace
+
+// Message times are milliseconds that wrap after 49.7 days; two clicks half
+// that span apart are far apart, whichever way the distance is taken.
+TEST(DisplayInputTest, ClicksHalfTheClockApartCountAsNewClicks) {
+    auto display = Display::getDefault();
+    kit_test::ImportSwap swap("user32.dll", "GetMessageTime", reinterpret_cast<void*>(&fixedMessageTime));
+    const HWND window = display->hwndMessage;
+    const LPARAM at = MAKELPARAM(10, 10);
+    for (LONG later : {LONG{INT32_MIN}, LONG{INT32_MAX}, LONG{5}}) {
+        SCOPED_TRACE(later);
+        messageTime = 0;
+        EXPECT_EQ(display->getClickCount(KIT::MouseDown, 1, window, at), 1);
+        messageTime = later;
+        EXPECT_EQ(display->getClickCount(KIT::MouseDown, 1, window, at), later == 5 ? 2 : 1);
+    }
+}
