@@ -14,8 +14,9 @@ namespace kit::events {
 
 using std::to_string;
 
+// No event is refused like an event without a widget, before any field is read.
 TypedEvent::TypedEvent(Event* event)
-    : KITEventObject(event->widget.object()),
+    : KITEventObject(event ? event->widget.object() : nullptr),
       display(event->display),
       widget(event->widget),
       time(event->time),

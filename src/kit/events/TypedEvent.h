@@ -11,8 +11,8 @@ namespace kit::events {
 
 class TypedEvent : public internal::KITEventObject {
 public:
-    // Source and fields from `event`; an event without a widget has no
-    // source, which EventObject refuses ("null arg").
+    // Source and fields from `event`; no event, or an event without a
+    // widget, has no source, which EventObject refuses ("null arg").
     explicit TypedEvent(Event* event);
     // Only the source; for typed events that do not come from a widget.
     explicit TypedEvent(Ref<Object> source) : KITEventObject(std::move(source)) {}

@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/kithelper/FileInputStream.h"
 #include "kit/kithelper/FileOutputStream.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/strings.h"
 #include "kit/kithelper/utils.h"
 
@@ -38,7 +39,8 @@ int Compatibility::sin(int angle, int length) { return static_cast<int>(std::sin
 int Compatibility::ceil(int p, int q) {
     // Dividing by zero would give an infinity that no int can hold.
     if (q == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
-    return static_cast<int>(std::ceil(static_cast<double>(p) / q));
+    // Only -2^31 / -1 leaves the int range; it is clamped, not wrapped.
+    return kithelper::clampToInt(static_cast<int64_t>(std::ceil(static_cast<double>(p) / q)));
 }
 
 int Compatibility::pow2(int n) {

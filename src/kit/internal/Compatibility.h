@@ -19,7 +19,8 @@ public:
     // cos / sin of `angle` degrees times `length`, truncated toward zero.
     static int cos(int angle, int length);
     static int sin(int angle, int length);
-    // The ceiling of p / q. A zero q raises "Argument cannot be zero".
+    // The ceiling of p / q, clamped to the int range. A zero q raises
+    // "Argument cannot be zero".
     static int ceil(int p, int q);
     // 2 to the power n for n from 0 to 30; any other n raises "Index out of bounds".
     static int pow2(int n);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include <ole2.h>
@@ -92,13 +94,42 @@ using internal::win32::keys::isModifierOrLock;
 // it back with takePosted.
 using OwnedMsg = std::unique_ptr<MSG>;
 
+// The copies in flight. Any program can find the hidden window and send it
+// the private key message, so the receivers take back only a copy made here,
+// and each once; any other lParam is ignored. The hook posts on the foreign
+// window's thread, hence the lock.
+std::mutex& keyCopiesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<const MSG*>& keyCopiesInFlight() {
+    static std::unordered_set<const MSG*> copies;
+    return copies;
+}
+
 bool postOwned(HWND hwnd, UINT msg, WPARAM wParam, OwnedMsg& copy) {
-    if (!PostMessageW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(copy.get()))) return false;
+    {
+        // Before the post: the receiver may run before PostMessageW returns.
+        std::lock_guard<std::mutex> g(keyCopiesLock());
+        keyCopiesInFlight().insert(copy.get());
+    }
+    if (!PostMessageW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(copy.get()))) {
+        std::lock_guard<std::mutex> g(keyCopiesLock());
+        keyCopiesInFlight().erase(copy.get());
+        return false;
+    }
     (void)copy.release();
     return true;
 }
 
-OwnedMsg takePosted(LPARAM lParam) { return OwnedMsg(reinterpret_cast<MSG*>(lParam)); }
+// The copy posted as `lParam`, or null when it is not one of ours.
+OwnedMsg takePosted(LPARAM lParam) {
+    auto* copy = reinterpret_cast<MSG*>(lParam);
+    std::lock_guard<std::mutex> g(keyCopiesLock());
+    if (!copy || keyCopiesInFlight().erase(copy) == 0) return nullptr;
+    return OwnedMsg(copy);
+}
 
 constexpr wchar_t kAccents[] = {L'~', L'`', L'\'', L'^', L'"'};
 
@@ -839,7 +870,11 @@ void Display::syncExec(Ref<Runnable> runnable) {
     synchronizer->syncExec(std::move(runnable));
 }
 
-bool Display::runAsyncMessages(bool all) { return synchronizer_ && synchronizer_->runAsyncMessages(all); }
+bool Display::runAsyncMessages(bool all) {
+    // A runnable that disposes the display drops synchronizer_ under the run.
+    const Ref<Synchronizer> synchronizer = synchronizer_;
+    return synchronizer && synchronizer->runAsyncMessages(all);
+}
 
 int Display::getMessageCount() { return synchronizer_ ? synchronizer_->getMessageCount() : 0; }
 
@@ -1114,9 +1149,10 @@ LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
         if (msg == MSG_KEY) {
-            const OwnedMsg copy = takePosted(lParam);
-            TranslateMessage(copy.get());
-            DispatchMessageW(copy.get());
+            if (const OwnedMsg copy = takePosted(lParam)) {
+                TranslateMessage(copy.get());
+                DispatchMessageW(copy.get());
+            }
         } else if (msg == MSG_DESTROY) {
             DestroyWindow(hwnd);
         }
@@ -1126,6 +1162,7 @@ LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 
 void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
     OwnedMsg owned = takePosted(lParam);
+    if (!owned) return;
     MSG* record = owned.get();
     bool consumed = false;
     Control* control = findControl(record->hwnd);

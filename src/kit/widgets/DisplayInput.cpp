@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -159,10 +160,12 @@ int Display::getClickCount(EventType type, int button, HWND hwnd, LPARAM lParam)
     case KIT::MouseDown: {
         int now = static_cast<int>(GetMessageTime());
         // Message times are unsigned milliseconds that wrap; the distance
-        // is taken in the same arithmetic.
-        int deltaTime = std::abs(static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now)));
+        // is taken in the same arithmetic, and half the clock apart (whose
+        // negation no int holds) is as far as it gets.
+        const int64_t deltaTime =
+            std::abs(int64_t{static_cast<int>(static_cast<unsigned>(lastTime_) - static_cast<unsigned>(now))});
         POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
-        if (lastClickHwnd_ == hwnd && lastButton_ == button && deltaTime <= static_cast<int>(GetDoubleClickTime()) &&
+        if (lastClickHwnd_ == hwnd && lastButton_ == button && deltaTime <= int64_t{GetDoubleClickTime()} &&
             PtInRect(&clickRect_, pt)) {
             ++clickCount_;
         } else {
@@ -230,24 +233,31 @@ bool Display::postInputEvent(Event* event) {
             width = GetSystemMetrics(SM_CXSCREEN);
             height = GetSystemMetrics(SM_CYSCREEN);
         }
-        // A one-pixel-wide screen has a single position: 0.
-        input.mi.dx = width > 1 ? ((event->x - x) * 65535 + width - 2) / (width - 1) : 0;
-        input.mi.dy = height > 1 ? ((event->y - y) * 65535 + height - 2) / (height - 1) : 0;
+        // A one-pixel-wide screen has a single position: 0. A point far off
+        // the screen goes as far as the record reaches, never wraps.
+        const auto absolute = [](int at, int origin, int extent) {
+            if (extent <= 1) return 0;
+            return kithelper::clampToInt(((int64_t{at} - origin) * 65535 + extent - 2) / (extent - 1));
+        };
+        input.mi.dx = absolute(event->x, x, width);
+        input.mi.dy = absolute(event->y, y, height);
         break;
     }
     case KIT::MouseWheel: {
         if (OS::WIN32_VERSION < OS::makeVersion(5, 0)) return false;
         input.type = INPUT_MOUSE;
         input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        // Notches beyond what the record holds are the most it holds.
+        const int64_t delta = int64_t{event->count} * WHEEL_DELTA;
         if (event->detail == KIT::SCROLL_PAGE) {
-            input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA);
+            input.mi.mouseData = static_cast<DWORD>(kithelper::clampToInt(delta));
         } else if (event->detail == KIT::SCROLL_LINE) {
             UINT lines = 0;
             SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
             // Without scroll lines there is no number of notches that
             // scrolls by lines: nothing is posted.
             if (lines == 0 || lines == WHEEL_PAGESCROLL) return false;
-            input.mi.mouseData = static_cast<DWORD>(event->count * WHEEL_DELTA / static_cast<int>(lines));
+            input.mi.mouseData = static_cast<DWORD>(kithelper::clampToInt(delta / lines));
         } else {
             return false;
         }

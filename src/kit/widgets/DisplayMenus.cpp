@@ -26,15 +26,16 @@ void Display::addMenuItem(MenuItem* item) {
 }
 
 MenuItem* Display::getMenuItem(int id) {
-    const int index = id - ID_START;
-    if (index < 0 || index >= static_cast<int>(items_.size())) return nullptr;
+    // Any int may be asked for: one far below the first id must not wrap.
+    const int64_t index = int64_t{id} - ID_START;
+    if (index < 0 || index >= static_cast<int64_t>(items_.size())) return nullptr;
     return static_cast<MenuItem*>(items_[static_cast<size_t>(index)].get());
 }
 
 void Display::removeMenuItem(MenuItem* item) {
     if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    const int index = item->id - ID_START;
-    if (index < 0 || index >= static_cast<int>(items_.size())) return;
+    const int64_t index = int64_t{item->id} - ID_START;
+    if (index < 0 || index >= static_cast<int64_t>(items_.size())) return;
     // Only the item's own slot: a stale id must not free another item's.
     if (items_[static_cast<size_t>(index)].get() == item) items_[static_cast<size_t>(index)] = nullptr;
 }

@@ -20,6 +20,8 @@ void Synchronizer::addLast(Ref<RunnableLock> lock) {
     Display* display = nullptr;
     {
         std::lock_guard<std::mutex> g(messageLock_);
+        // The released queue keeps its count but has no array to hold more.
+        if (released_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
         if (messages_.empty()) messages_.resize(GROW_SIZE);
         if (messageCount_ == static_cast<int>(messages_.size())) messages_.resize(messages_.size() + GROW_SIZE);
         messages_[static_cast<size_t>(messageCount_++)] = std::move(lock);
@@ -77,7 +79,8 @@ void Synchronizer::releaseSynchronizer() {
 
 Ref<RunnableLock> Synchronizer::removeFirst() {
     std::lock_guard<std::mutex> g(messageLock_);
-    if (messageCount_ == 0) return nullptr;
+    // A released queue hands out nothing: what it held was dropped.
+    if (released_ || messageCount_ == 0) return nullptr;
     Ref<RunnableLock> lock = std::move(messages_[0]);
     messageCount_--;
     for (int i = 0; i < messageCount_; i++)
@@ -88,6 +91,8 @@ Ref<RunnableLock> Synchronizer::removeFirst() {
 }
 
 bool Synchronizer::runAsyncMessages(bool all) {
+    // A runnable may dispose the display, which drops its synchronizer.
+    const auto alive = keepAlive(this);
     bool ran = false;
     while (Ref<RunnableLock> lock = removeFirst()) {
         ran = true;

@@ -34,12 +34,14 @@ public:
 
     explicit Synchronizer(Display* display) : display_(display) {}
 
+    // Error 45 once released.
     virtual void addLast(Ref<RunnableLock> lock);
-    // A null runnable only wakes the display's thread.
+    // A null runnable only wakes the display's thread; error 45 once released.
     virtual void asyncExec(Ref<kithelper::Runnable> runnable);
     virtual int getMessageCount();
     // Detaches from the display. Run-and-wait runnables still queued fail
-    // with error 45 in their waiting threads; posted ones are dropped.
+    // with error 45 in their waiting threads; posted ones are dropped. The
+    // count stays; nothing more is taken from or added to the queue.
     virtual void releaseSynchronizer();
     virtual Ref<RunnableLock> removeFirst();
     virtual bool runAsyncMessage() { return runAsyncMessages(false); }

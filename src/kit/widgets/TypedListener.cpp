@@ -40,6 +40,7 @@
 #include "kit/events/TreeListener.h"
 #include "kit/events/VerifyEvent.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/kithelper/exceptions.h"
 #include "kit/widgets/Event.h"
 
 namespace kit::widgets {
@@ -70,6 +71,8 @@ void deliver(internal::KITEventListener* target, Event* event, Op op) {
 }  // namespace
 
 void TypedListener::handleEvent(Event* e) {
+    // The typed events refuse a missing source the same way.
+    if (!e) throw kithelper::IllegalArgumentException("null arg");
     internal::KITEventListener* l = eventListener_;
     auto keyBack = [e](KeyEvent& k) { e->doit = k.doit; };
     switch (e->type) {

@@ -16,7 +16,8 @@ public:
     explicit TypedListener(internal::KITEventListener* listener);
 
     virtual internal::KITEventListener* getEventListener() const { return eventListener_; }
-    // Events of types the wrapped listener does not implement are ignored.
+    // Events of types the wrapped listener does not implement are ignored;
+    // a null event, or one without a widget, raises "null arg".
     void handleEvent(Event* event) override;
 
 private:

@@ -37,6 +37,10 @@ TEST(Compatibility, CeilAndPow2) {
     EXPECT_EQ(Compatibility::ceil(8, 2), 4);
     EXPECT_EQ(Compatibility::ceil(1, 3), 1);
     EXPECT_THROW(Compatibility::ceil(1, 0), IllegalArgumentException);
+    // Quotients beyond an int are clamped, not wrapped: -2^31 / -1 is 2^31.
+    EXPECT_EQ(Compatibility::ceil(INT32_MIN, -1), INT32_MAX);
+    EXPECT_EQ(Compatibility::ceil(INT32_MIN, 1), INT32_MIN);
+    EXPECT_EQ(Compatibility::ceil(INT32_MAX, -1), -INT32_MAX);
 
     EXPECT_EQ(Compatibility::pow2(0), 1);
     EXPECT_EQ(Compatibility::pow2(1), 2);

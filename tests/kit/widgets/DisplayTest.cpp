@@ -763,3 +763,20 @@ TEST_F(DisplayFixture, TheLastShellMadeModalIsTheModalShell) {
     a->dispose();
     b->dispose();
 }
+
+// Any program on the desktop can find the hidden window and post it the
+// private key message: only copies the display made itself are taken (and
+// freed), anything else is ignored.
+TEST_F(DisplayFixture, KeyMessagesTheDisplayDidNotMakeAreIgnored) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    MSG forged{};
+    forged.hwnd = c->getHandle();
+    forged.message = WM_KEYDOWN;
+    forged.wParam = 'A';
+    SendMessageW(display->hwndMessage, Display::MSG_KEY, 0, 0);
+    SendMessageW(display->hwndMessage, Display::MSG_KEY, 0, reinterpret_cast<LPARAM>(&forged));
+    PostMessageW(display->hwndMessage, Display::MSG_KEY, 0, reinterpret_cast<LPARAM>(&forged));
+    pumpFor(50);
+    EXPECT_TRUE(c->seen.empty());
+    c->close();
+}

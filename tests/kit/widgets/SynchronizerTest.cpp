@@ -13,6 +13,7 @@
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Synchronizer.h"
+#include "support/KitErrors.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -129,4 +130,69 @@ TEST_F(SyncFixture, SyncThreadIsTheWaitingThreadWhileItsRunnableRuns) {
     worker.join();
     EXPECT_EQ(seen.get(), waiter.get());
     EXPECT_EQ(display->getSyncThread().get(), nullptr);
+}
+
+// A runnable that disposes the display releases the synchronizer in the
+// middle of a run. The display's release runs what is queued unless running
+// queued runnables is off; then the release drops them, and the run that
+// released the queue must not take them from it afterwards.
+TEST_F(SyncFixture, ARunnableThatDisposesTheDisplayEndsTheRun) {
+    int behind = 0;
+    display->runMessages = false;
+    sync->asyncExec(Runnable::fromDelegate([&] { display->dispose(); }));
+    sync->asyncExec(Runnable::fromDelegate([&] { behind++; }));
+    sync->asyncExec(Runnable::fromDelegate([&] { behind++; }));
+    EXPECT_TRUE(sync->runAsyncMessages(true));
+    EXPECT_TRUE(display->isDisposed());
+    EXPECT_EQ(behind, 0);
+    EXPECT_FALSE(sync->runAsyncMessages(true));
+    EXPECT_FALSE(sync->runAsyncMessage());
+    // The released queue takes nothing more: posts fail as on the display.
+    EXPECT_EQ(kit_test::errorCode([&] { sync->asyncExec(Runnable::fromDelegate([&] { behind++; })); }),
+              KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_EQ(behind, 0);
+}
+
+// The same from the display's loop, with nobody else holding the
+// synchronizer: it outlives the run that released it.
+namespace {
+int runsUnderWay = 0;
+bool endedUnderARun = false;
+class TrackedSynchronizer : public Synchronizer {
+public:
+    using Synchronizer::Synchronizer;
+    ~TrackedSynchronizer() override { endedUnderARun = endedUnderARun || runsUnderWay > 0; }
+    bool runAsyncMessages(bool all) override {
+        runsUnderWay++;
+        const bool ran = Synchronizer::runAsyncMessages(all);
+        runsUnderWay--;
+        return ran;
+    }
+};
+}  // namespace
+
+TEST_F(SyncFixture, TheLoopSurvivesARunnableThatDisposesTheDisplay) {
+    int behind = 0;
+    display->setSynchronizer(make<TrackedSynchronizer>(display.get()));
+    sync = nullptr;
+    display->asyncExec(Runnable::fromDelegate([&] { display->dispose(); }));
+    display->asyncExec(Runnable::fromDelegate([&] { behind++; }));
+    for (int step = 0; step < 10 && !display->isDisposed(); step++) display->readAndDispatch();
+    EXPECT_TRUE(display->isDisposed());
+    EXPECT_EQ(behind, 1);  // run by the display's release
+    EXPECT_EQ(runsUnderWay, 0);
+    EXPECT_FALSE(endedUnderARun);
+}
+
+TEST_F(SyncFixture, RunAndWaitOnTheDisplaysThreadRunsAtOnceAheadOfTheQueue) {
+    std::vector<int> order;
+    sync->asyncExec(Runnable::fromDelegate([&] { order.push_back(1); }));
+    display->syncExec(Runnable::fromDelegate([&] { order.push_back(2); }));
+    EXPECT_EQ(order, std::vector<int>{2});
+    EXPECT_EQ(sync->getMessageCount(), 1);
+    // Its failure reaches the caller as it was raised, not as error 46.
+    EXPECT_THROW(display->syncExec(Runnable::fromDelegate([] { throw kithelper::IllegalStateException("own"); })),
+                 kithelper::IllegalStateException);
+    EXPECT_TRUE(sync->runAsyncMessages(true));
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
 }

@@ -189,6 +189,12 @@ TEST_F(TypedFixture, KeyEventTextAndNullSource) {
     k->text.clear();
     EXPECT_THROW(wrapper->handleEvent(&orphan), kithelper::IllegalArgumentException);
     EXPECT_TRUE(k->text.empty());
+    // No event at all is refused the same way, by the wrapper and by the
+    // typed events themselves.
+    EXPECT_THROW(wrapper->handleEvent(nullptr), kithelper::IllegalArgumentException);
+    EXPECT_THROW(KeyEvent{nullptr}, kithelper::IllegalArgumentException);
+    EXPECT_THROW(SelectionEvent{nullptr}, kithelper::IllegalArgumentException);
+    EXPECT_TRUE(k->text.empty());
 }
 
 TEST_F(TypedFixture, UnhookTypedRemovesTheWrapperOfExactlyThatListener) {
