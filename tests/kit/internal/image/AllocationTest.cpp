@@ -650,3 +650,241 @@ TEST(DecoderAllocation, CameraSizedJpegsDecode) {
         }
     }
 }
+
+namespace {
+
+// A GIF with a global table of 256 colours (8-bit frames) and the given
+// frames, each of width x height pixels, interlaced or not, whose image
+// data (code size byte onwards, terminator included) is `data`.
+struct GifFrame {
+    uint16_t width, height;
+    bool interlaced;
+    Bytes data;
+};
+Bytes gif8(uint16_t screenWidth, uint16_t screenHeight, const std::vector<GifFrame>& frames) {
+    Bytes b{'G', 'I', 'F', '8', '9', 'a'};
+    putLe(b, screenWidth, 2);
+    putLe(b, screenHeight, 2);
+    b.insert(b.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+    for (const GifFrame& f : frames) {
+        b.push_back(0x2C);
+        putLe(b, 0, 4);
+        putLe(b, f.width, 2);
+        putLe(b, f.height, 2);
+        b.push_back(f.interlaced ? 0x40 : 0);
+        b.insert(b.end(), f.data.begin(), f.data.end());
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
+// Image data of code size 8 made of `bytes` bytes of noise in full
+// sub-blocks, then the terminator.
+Bytes gifNoise(size_t bytes, unsigned seed) {
+    Bytes d{8};
+    uint32_t state = seed;
+    while (bytes > 0) {
+        const size_t n = std::min<size_t>(bytes, 255);
+        d.push_back(static_cast<uint8_t>(n));
+        for (size_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            d.push_back(static_cast<uint8_t>(state >> 24));
+        }
+        bytes -= n;
+    }
+    d.push_back(0);
+    return d;
+}
+
+// An 8-bit (RLE8) or 4-bit (RLE4) run-length coded bitmap of width x
+// height whose coded data is `codes`; the image size field gives its length.
+Bytes rleBitmap(int32_t width, int32_t height, int compression, const Bytes& codes) {
+    const int colours = compression == 1 ? 256 : 16;
+    Bytes b{'B', 'M'};
+    putLe(b, 0, 4);
+    putLe(b, 0, 4);
+    putLe(b, 54 + 4 * colours, 4);
+    for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) putLe(b, v, 4);
+    putLe(b, 1, 2);
+    putLe(b, compression == 1 ? 8 : 4, 2);
+    putLe(b, static_cast<uint32_t>(compression), 4);
+    putLe(b, static_cast<uint32_t>(codes.size()), 4);
+    for (int i = 0; i < 4; ++i) putLe(b, 0, 4);
+    for (int i = 0; i < colours; ++i) putLe(b, static_cast<uint32_t>(i * 0x010101), 4);
+    b.insert(b.end(), codes.begin(), codes.end());
+    return b;
+}
+
+// A progressive grey JPEG whose first scan is an AC scan (coefficients 1
+// to 63) with `dataBytes` zero bytes of data: an end-of-band code of one
+// bit for each block.
+Bytes acFirstJpeg(int width, int height, size_t dataBytes) {
+    Bytes b{0xFF, 0xD8};
+    const auto segment = [&b](int marker, const Bytes& payload) {
+        const Bytes s = jpegSegment(marker, payload);
+        b.insert(b.end(), s.begin(), s.end());
+    };
+    Bytes dqt{0x00};
+    dqt.resize(65, 1);
+    segment(0xDB, dqt);
+    segment(0xC2, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                   static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+    Bytes ac{0x10, 1};
+    ac.resize(17, 0);
+    ac.push_back(0x00);  // "0": end of band
+    segment(0xC4, ac);
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    b.resize(b.size() + dataBytes, 0);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// A PNG of width x 1 pixels of 1-bit grey, all zero, deflated as tightly
+// as zlib can.
+Bytes wideBilevelPng(uint32_t width) {
+    Bytes f = signature();
+    chunk(f, "IHDR", ihdr(width, 1, 1, 0));
+    chunk(f, "IDAT", zlibLevel9(Bytes(1 + (size_t(width) + 7) / 8, 0)));
+    chunk(f, "IEND", {});
+    return f;
+}
+
+}  // namespace
+
+// Headers whose data cannot fill what they claim, of the kinds a decoder
+// may miss while it holds to the cases above: the copies an interlaced
+// GIF makes of its first rows are not data; a file of many GIF frames
+// cannot claim the room a small frame gets once per frame; a progressive
+// JPEG whose first scan is an AC scan (which the format allows only after
+// the component's DC scan) bounds nothing; run-length bitmap codes that
+// end, or move out of the image, before they reach its last rows. Each is
+// refused, and nothing near the size claimed is allocated.
+TEST(DecoderAllocation, DataThatCannotFillItsImageIsRefusedWhateverItsKind) {
+    constexpr size_t Small = size_t(4) << 20;
+    std::vector<GifFrame> manyFrames(40, GifFrame{1024, 1023, false, {8, 2, 0x00, 0x03, 0}});  // clear, end
+    Bytes deltas;
+    for (int i = 0; i < 200; ++i) deltas.insert(deltas.end(), {0, 2, 0, 255});
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        // Codes of 9 bits or more make at most 3,641 pixels a byte: 4,000
+        // bytes cannot fill 64 Mpx, even though 8 times as many could.
+        {"interlaced GIF frame of 8000 x 8000, 4,000 bytes of noise",
+         gif8(8000, 8000, {GifFrame{8000, 8000, true, gifNoise(4000, 5)}})},
+        {"40 GIF frames of 1024 x 1023, each a clear and an end code", gif8(1024, 1023, manyFrames)},
+        {"progressive JPEG of 4096 x 4096 whose first scan is AC", acFirstJpeg(4096, 4096, 100)},
+        {"progressive JPEG of 512 x 512 whose first scan is AC", acFirstJpeg(512, 512, 100)},
+        {"RLE8 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 1, {0, 1})},
+        {"RLE4 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 2, {0, 1})},
+        {"RLE8 bitmap of 8000 x 8000 whose data ends at once", rleBitmap(8000, 8000, 1, {0, 0})},
+        {"RLE8 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 1, deltas)},
+        {"RLE4 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 2, deltas)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stream = make<kithelper::ByteArrayInputStream>(c.file);
+        const size_t peak = peakBytesIn(
+            [&] { EXPECT_EQ(errorCode([&] { (void)FileFormat::load(stream, nullptr); }), KIT::ERROR_INVALID_IMAGE); });
+        EXPECT_LT(peak, Small);
+    }
+}
+
+// A PNG of few rows holds its rows, a group of them to unfilter (at most
+// as many as it has) and the row before the group, and these count against
+// the budget.
+TEST(DecoderAllocation, ImagesOfFewRowsHoldNoMoreRowsThanTheyHave) {
+    constexpr uint32_t Width = 20'000'000;
+    constexpr size_t ImageBytes = Width / 8;
+    const Bytes file = wideBilevelPng(Width);
+    ImageList images;
+    const size_t peak = peakBytesIn([&] { images = load(file); });
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->getPixel(Width - 1, 0), 0);
+    EXPECT_LE(peak, 3 * ImageBytes + (size_t(1) << 20));
+    images.clear();
+
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = int64_t(ImageBytes) * 5 / 2;  // the image and one row, not two
+    EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_NO_MORE_HANDLES);
+    FileFormat::maxImageBytes = saved;
+}
+
+// The error for an image too large says so first, not in the words of a
+// failure to get a system handle; a JPEG side over what the format's
+// decoders take is invalid, and the message says why.
+TEST(DecoderAllocation, TooLargeImagesAreToldAsSuch) {
+    Bytes png = signature();
+    chunk(png, "IHDR", ihdr(20000, 20000, 8, 2));
+    chunk(png, "IDAT", zlib(Bytes(40, 0)));
+    chunk(png, "IEND", {});
+    const kit_test::Outcome tooLarge = kit_test::raised([&] { load(png); });
+    EXPECT_EQ(tooLarge.code, KIT::ERROR_NO_MORE_HANDLES);
+    EXPECT_EQ(tooLarge.message.rfind("Image too large", 0), 0u) << tooLarge.message;
+    EXPECT_EQ(tooLarge.message.find("handles"), std::string::npos) << tooLarge.message;
+
+    LeastJpeg wide{.width = 65501, .height = 16};
+    const kit_test::Outcome jpeg = kit_test::raised([&] { load(wide.file(100)); });
+    EXPECT_EQ(jpeg.code, KIT::ERROR_INVALID_IMAGE);
+    EXPECT_NE(jpeg.message.find("too large"), std::string::npos) << jpeg.message;
+    EXPECT_NE(jpeg.message.find("65,500"), std::string::npos) << jpeg.message;
+    wide.width = 65500;
+    EXPECT_EQ(errorCode([&] { load(wide.file()); }), kNoError);
+}
+
+// What those checks must let through: large images whose data reaches
+// them, and data that leaves no more than a little of them unreached.
+TEST(DecoderAllocation, DataThatFillsItsImageLoadsWhateverItsKind) {
+    static constexpr int Width = 1500, Height = 1000;  // more pixels than an image is allocated for unseen
+    const auto indexed = [](int depth) {
+        auto image = make<ImageData>(Width, Height, depth,
+                                     make<PaletteData>(std::vector<RGB>(size_t(1) << depth, RGB(1, 2, 3))));
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) image->setPixel(x, y, (x / 7 + y / 5) % (1 << depth));
+        return image;
+    };
+    const Ref<ImageData> eight = indexed(8), four = indexed(4);
+    Bytes interlacedGif = save({eight}, ImageData::IMAGE_GIF);
+    interlacedGif[13 + 768 + 9] |= 0x40;  // the rows are taken in the order of the passes
+    // RLE8 rows of one run each, with a line end, for all but the top rows
+    // (the last stored), which the data leaves out.
+    const auto rle8Rows = [](int rows) {
+        Bytes codes;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < Width; x += 250) codes.insert(codes.end(), {250, static_cast<uint8_t>(y)});
+            codes.insert(codes.end(), {0, 0});
+        }
+        codes.insert(codes.end(), {0, 1});
+        return codes;
+    };
+    constexpr int Unreached = 600;  // rows of 1,500 bytes: 900,000 bytes
+    struct Case {
+        const char* what;
+        Bytes file;
+        const ImageData* expected;  // null: not compared
+    };
+    const Case cases[] = {
+        {"interlaced GIF", interlacedGif, nullptr},
+        {"RLE8 bitmap", save({eight}, ImageData::IMAGE_BMP_RLE), eight.get()},
+        {"RLE4 bitmap", save({four}, ImageData::IMAGE_BMP_RLE), four.get()},
+        {"RLE8 bitmap whose codes stop short of its top rows", rleBitmap(Width, Height, 1, rle8Rows(Height - Unreached)),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageList images;
+        ASSERT_EQ(errorCode([&] { images = load(c.file); }), kNoError);
+        ASSERT_EQ(images.size(), 1u);
+        if (c.expected) {
+            EXPECT_EQ(images[0]->data, c.expected->data);
+        }
+    }
+    // The rows left out stay 0 when they are few enough; more are refused.
+    const Ref<ImageData> shortOne = load(cases[3].file)[0];
+    EXPECT_EQ(shortOne->getPixel(0, 0), 0);
+    EXPECT_EQ(shortOne->getPixel(0, Unreached - 1), 0);
+    EXPECT_EQ(shortOne->getPixel(0, Unreached), (Height - Unreached - 1) % 256);  // its last stored row
+    EXPECT_EQ(errorCode([&] { load(rleBitmap(Width, Height, 1, rle8Rows(Height - 800))); }), KIT::ERROR_INVALID_IMAGE);
+}
