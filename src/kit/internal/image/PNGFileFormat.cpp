@@ -583,14 +583,18 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     // again for them.
     const size_t room = std::max(GroupBytes, std::min(GroupRows, height) * (rowBytes_ + 1));
     reserveBytes(static_cast<int64_t>(room + rowBytes_));
+    wideKeyAlpha_ =
+        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
+    // Alpha that transparency chunks give (a byte a pixel) is known only
+    // now; it counts with the image as an alpha channel does.
+    if (wideKeyAlpha_ || (color == PngColorType::Palette && !alphaPalette_.empty()))
+        reserveBytes(static_cast<int64_t>(width * height));
     // Zeros: each row's padding, and the bits that interlaced passes of
     // small pixels add up. Filling it whole also takes the first touch of
     // each of its pages in one pass before decoding: a large image whose
     // pages were first touched row by row inside the decoding loop decoded
     // slower in a fresh process.
     out_.assign(imageStride() * height, 0);
-    wideKeyAlpha_ =
-        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
     alpha_.clear();
     if (wideKeyAlpha_) {
         // Pixels not decoded yet (shown between interlaced passes) hold

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "CodecTestSupport.h"
@@ -697,22 +698,65 @@ Bytes gifNoise(size_t bytes, unsigned seed) {
     return d;
 }
 
-// An 8-bit (RLE8) or 4-bit (RLE4) run-length coded bitmap of width x
-// height whose coded data is `codes`; the image size field gives its length.
-Bytes rleBitmap(int32_t width, int32_t height, int compression, const Bytes& codes) {
-    const int colours = compression == 1 ? 256 : 16;
+// A Windows bitmap of width x height at `depth` bits, coded as
+// `compression` says (0 none, 1 RLE8, 2 RLE4, 3 bit fields), with a full
+// colour table up to 8 bits, the masks 5-6-5 or 8-8-8 after the header for
+// bit fields, and `data` after them; the image size field gives its
+// length unless `sizeField` does.
+Bytes codedBitmap(int32_t width, int32_t height, int depth, int compression, const Bytes& data,
+                  std::optional<uint32_t> sizeField = std::nullopt) {
+    const int colours = depth <= 8 ? 1 << depth : 0;
+    const int masks = compression == 3 ? 12 : 0;
     Bytes b{'B', 'M'};
     putLe(b, 0, 4);
     putLe(b, 0, 4);
-    putLe(b, 54 + 4 * colours, 4);
+    putLe(b, static_cast<uint32_t>(54 + 4 * colours + masks), 4);
     for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) putLe(b, v, 4);
     putLe(b, 1, 2);
-    putLe(b, compression == 1 ? 8 : 4, 2);
+    putLe(b, static_cast<uint32_t>(depth), 2);
     putLe(b, static_cast<uint32_t>(compression), 4);
-    putLe(b, static_cast<uint32_t>(codes.size()), 4);
+    putLe(b, sizeField.value_or(static_cast<uint32_t>(data.size())), 4);
     for (int i = 0; i < 4; ++i) putLe(b, 0, 4);
     for (int i = 0; i < colours; ++i) putLe(b, static_cast<uint32_t>(i * 0x010101), 4);
-    b.insert(b.end(), codes.begin(), codes.end());
+    if (masks)
+        for (uint32_t m : depth == 16 ? std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F}
+                                      : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF})
+            putLe(b, m, 4);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes rleBitmap(int32_t width, int32_t height, int compression, const Bytes& codes) {
+    return codedBitmap(width, height, compression == 1 ? 8 : 4, compression, codes);
+}
+
+// An OS/2 bitmap (12-byte header) of width x height 24-bit pixels, with
+// `pixelBytes` bytes of pixels.
+Bytes os2Bitmap(uint16_t width, uint16_t height, size_t pixelBytes) {
+    Bytes b{'B', 'M'};
+    putLe(b, 0, 4);
+    putLe(b, 0, 4);
+    putLe(b, 26, 4);
+    putLe(b, 12, 4);
+    putLe(b, width, 2);
+    putLe(b, height, 2);
+    putLe(b, 1, 2);
+    putLe(b, 24, 2);
+    b.resize(b.size() + pixelBytes, 0x5A);
+    return b;
+}
+
+// An icon whose directory claims `count` entries and gives one: a PNG
+// image of `png` at the offset the entry names.
+Bytes icon(uint16_t count, const Bytes& png) {
+    Bytes b{0, 0, 1, 0};
+    putLe(b, count, 2);
+    b.insert(b.end(), {0, 0, 0, 0});  // 256 x 256, no palette
+    putLe(b, 1, 2);
+    putLe(b, 32, 2);
+    putLe(b, static_cast<uint32_t>(png.size()), 4);
+    putLe(b, 6 + 16, 4);
+    b.insert(b.end(), png.begin(), png.end());
     return b;
 }
 
@@ -752,43 +796,109 @@ Bytes wideBilevelPng(uint32_t width) {
 
 }  // namespace
 
-// Headers whose data cannot fill what they claim, of the kinds a decoder
-// may miss while it holds to the cases above: the copies an interlaced
-// GIF makes of its first rows are not data; a file of many GIF frames
-// cannot claim the room a small frame gets once per frame; a progressive
-// JPEG whose first scan is an AC scan (which the format allows only after
-// the component's DC scan) bounds nothing; run-length bitmap codes that
-// end, or move out of the image, before they reach its last rows. Each is
-// refused, and nothing near the size claimed is allocated.
-TEST(DecoderAllocation, DataThatCannotFillItsImageIsRefusedWhateverItsKind) {
+namespace {
+
+// A TIFF as tiff() makes it whose strip offsets entry claims `count` values
+// at the end of the file, where there are none.
+Bytes tiffClaimingStripOffsets(uint32_t count) {
+    Bytes f = tiff(64, 1, Bytes(8, 0));
+    constexpr size_t StripOffsetsEntry = 8 + 2 + 5 * 12;
+    for (int i = 0; i < 4; ++i) {
+        f[StripOffsetsEntry + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+        f[StripOffsetsEntry + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(f.size() >> (8 * i));
+    }
+    return f;
+}
+
+}  // namespace
+
+// Every allocation a header field sizes, in every format: what the header
+// claims is allocated only once the data seen could fill it (or up to a
+// bounded part of it, the small image that a short file still shows), so
+// a few bytes claiming an image of many megabytes are refused holding
+// little. Among them the kinds a decoder may miss while it holds to the
+// plain case: the copies an interlaced GIF makes of its first rows are not
+// data; a file of many GIF frames cannot claim the room a small frame gets
+// once per frame; a progressive JPEG whose first scan is an AC scan (which
+// the format allows only after the component's DC scan) bounds nothing;
+// run-length bitmap codes that end, or move out of the image, before they
+// reach its last rows.
+TEST(DecoderAllocation, EveryAllocationAHeaderSizesWaitsForTheData) {
     constexpr size_t Small = size_t(4) << 20;
-    std::vector<GifFrame> manyFrames(40, GifFrame{1024, 1023, false, {8, 2, 0x00, 0x03, 0}});  // clear, end
+    const Bytes fewBytes = zlib(Bytes(40, 0));
     Bytes deltas;
     for (int i = 0; i < 200; ++i) deltas.insert(deltas.end(), {0, 2, 0, 255});
+    Bytes cutShort{2, 250};  // code size 2, then a sub-block the file cuts short
+    cutShort.resize(cutShort.size() + 200, 0x5A);
+    Bytes pngCutShort = signature();
+    chunk(pngCutShort, "IHDR", ihdr(100, 100, 8, 0));
+    pngCutShort.insert(pngCutShort.end(), {0x3F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 1, 2, 3});
+    Bytes tiffManyEntries = tiff(64, 1, Bytes(8, 0));
+    tiffManyEntries[8] = tiffManyEntries[9] = 0xFF;
+    tiffManyEntries.resize(8 + 2 + 12);
+    const LeastJpeg gray{.width = 16000, .height = 16000};
+    const LeastJpeg color{.width = 16000, .height = 16000, .color = true};
+    const LeastJpeg progressive{.width = 16000, .height = 16000, .progressive = true};
+    const auto noPixels = [](Bytes f, bool interlaced) {
+        if (interlaced) f[22] = 0x40;
+        return f;
+    };
     struct Case {
         const char* what;
         Bytes file;
+        kit::ErrorCode error = KIT::ERROR_INVALID_IMAGE;
+        size_t most = Small;  // the most bytes held at once
     };
     const Case cases[] = {
-        // Codes of 9 bits or more make at most 3,641 pixels a byte: 4,000
-        // bytes cannot fill 64 Mpx, even though 8 times as many could.
-        {"interlaced GIF frame of 8000 x 8000, 4,000 bytes of noise",
-         gif8(8000, 8000, {GifFrame{8000, 8000, true, gifNoise(4000, 5)}})},
-        {"40 GIF frames of 1024 x 1023, each a clear and an end code", gif8(1024, 1023, manyFrames)},
-        {"progressive JPEG of 4096 x 4096 whose first scan is AC", acFirstJpeg(4096, 4096, 100)},
-        {"progressive JPEG of 512 x 512 whose first scan is AC", acFirstJpeg(512, 512, 100)},
+        // Windows and OS/2 bitmaps: rows, run-length codes and their
+        // image size field, a long info header.
+        {"bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, 8000, 24, 0, Bytes(100, 0x5A))},
+        {"top-down bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, -8000, 24, 0, Bytes(100, 0x5A))},
+        {"bit-field bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, 8000, 32, 3, Bytes(100, 0x5A))},
         {"RLE8 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 1, {0, 1})},
         {"RLE4 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 2, {0, 1})},
         {"RLE8 bitmap of 8000 x 8000 whose data ends at once", rleBitmap(8000, 8000, 1, {0, 0})},
         {"RLE8 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 1, deltas)},
         {"RLE4 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 2, deltas)},
+        {"RLE8 bitmap whose size field claims 1 GiB", codedBitmap(100, 100, 8, 1, {0, 1}, 1u << 30)},
+        {"OS/2 bitmap of 8000 x 8000, 100 bytes of rows", os2Bitmap(8000, 8000, 100)},
+        // Icons: the directory's entry count, an entry's image.
+        {"icon directory claiming 32,767 entries", icon(32767, grayPng(16, 16, 0, zlib(Bytes(17 * 16, 0)))),
+         KIT::ERROR_INVALID_IMAGE, size_t(128) << 10},
+        {"icon whose PNG claims 8192 x 8192", icon(1, grayPng(8192, 8192, 0, fewBytes))},
+        // GIF: a frame's pixels, plain and interlaced; many frames.
+        {"GIF of 65,535 x 32,768 with no pixels", noPixels(gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B}), false)},
+        {"interlaced GIF of 65,535 x 32,768 with no pixels", noPixels(gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B}), true)},
+        {"GIF of 65,535 x 32,768 cut short", gif(65535, 32768, cutShort)},
+        // Codes of 9 bits or more make at most 3,641 pixels a byte: 4,000
+        // bytes cannot fill 64 Mpx, even though 8 times as many could.
+        {"interlaced GIF of 8000 x 8000, 4,000 bytes of noise",
+         gif8(8000, 8000, {GifFrame{8000, 8000, true, gifNoise(4000, 5)}})},
+        {"40 GIF frames of 1024 x 1023, each a clear and an end code",
+         gif8(1024, 1023, std::vector<GifFrame>(40, GifFrame{1024, 1023, false, {8, 2, 0x00, 0x03, 0}}))},
+        // JPEG: the pixels, and a progressive file's coefficients.
+        {"JPEG of 16,000 x 16,000 grey, 100 bytes of data", gray.file(100)},
+        {"JPEG of 16,000 x 16,000 YCbCr, 100 bytes of data", color.file(100)},
+        {"progressive JPEG of 16,000 x 16,000, 100 bytes of data", progressive.file(100)},
+        {"progressive JPEG of 4096 x 4096 whose first scan is AC", acFirstJpeg(4096, 4096, 100)},
+        {"progressive JPEG of 512 x 512 whose first scan is AC", acFirstJpeg(512, 512, 100)},
+        // PNG: the image, plain and interlaced, and a chunk's length.
+        {"PNG of 8192 x 8192, 40 bytes of data", grayPng(8192, 8192, 0, fewBytes)},
+        {"interlaced PNG of 8192 x 8192, 40 bytes of data", grayPng(8192, 8192, 1, fewBytes)},
+        {"PNG chunk claiming 1 GiB, cut short", pngCutShort},
+        // TIFF: the image from its strips, the directory's entry count, an
+        // entry's count of values.
+        {"TIFF of 2^31 - 1 x 1 from one PackBits run", tiff(0x7FFFFFFF, 32773, {0x81, 0})},
+        {"TIFF of 2^31 - 1 x 1 from two bytes", tiff(0x7FFFFFFF, 1, {0, 0})},
+        {"TIFF directory claiming 65,535 entries", tiffManyEntries, KIT::ERROR_IO},
+        {"TIFF strip offsets claiming 2^28 values", tiffClaimingStripOffsets(1u << 28), KIT::ERROR_IO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto stream = make<kithelper::ByteArrayInputStream>(c.file);
-        const size_t peak = peakBytesIn(
-            [&] { EXPECT_EQ(errorCode([&] { (void)FileFormat::load(stream, nullptr); }), KIT::ERROR_INVALID_IMAGE); });
-        EXPECT_LT(peak, Small);
+        const auto stream = make<kithelper::ByteArrayInputStream>(c.file);  // made before: it holds a copy
+        const size_t peak =
+            peakBytesIn([&] { EXPECT_EQ(errorCode([&] { (void)FileFormat::load(stream, nullptr); }), c.error); });
+        EXPECT_LE(peak, c.most);
     }
 }
 
