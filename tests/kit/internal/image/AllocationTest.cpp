@@ -447,6 +447,7 @@ struct LeastJpeg {
     bool color = false;  // YCbCr 4:2:0 in one interleaved scan, else grey
     int restartInterval = 0;  // MCUs per interval
     int fillBytes = 0;  // 0xFF bytes before each restart marker
+    bool acFirst = false;  // progressive grey whose first scan is an AC scan (headers only)
 
     // Blocks of the first scan, and the least bytes their codes take.
     [[nodiscard]] int64_t blocks() const { return int64_t(width) * height / 64 * (color ? 6 : 4) / 4; }
@@ -475,7 +476,7 @@ struct LeastJpeg {
         dc.resize(17, 0);
         dc.insert(dc.end(), {0, 8});
         segment(0xC4, dc);
-        if (!progressive) {
+        if (!progressive || acFirst) {
             Bytes ac{0x10, 1};
             ac.resize(17, 0);
             ac.push_back(0x00);
@@ -484,7 +485,8 @@ struct LeastJpeg {
         if (color)
             segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
         else
-            segment(0xDA, {1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+            segment(0xDA, {1, 1, 0x00, static_cast<uint8_t>(acFirst ? 1 : 0),
+                           static_cast<uint8_t>(progressive && !acFirst ? 0 : 63), 0});
         return b;
     }
 
@@ -764,21 +766,7 @@ Bytes icon(uint16_t count, const Bytes& png) {
 // to 63) with `dataBytes` zero bytes of data: an end-of-band code of one
 // bit for each block.
 Bytes acFirstJpeg(int width, int height, size_t dataBytes) {
-    Bytes b{0xFF, 0xD8};
-    const auto segment = [&b](int marker, const Bytes& payload) {
-        const Bytes s = jpegSegment(marker, payload);
-        b.insert(b.end(), s.begin(), s.end());
-    };
-    Bytes dqt{0x00};
-    dqt.resize(65, 1);
-    segment(0xDB, dqt);
-    segment(0xC2, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                   static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
-    Bytes ac{0x10, 1};
-    ac.resize(17, 0);
-    ac.push_back(0x00);  // "0": end of band
-    segment(0xC4, ac);
-    segment(0xDA, {1, 1, 0x00, 1, 63, 0});
+    Bytes b = LeastJpeg{.width = width, .height = height, .progressive = true, .acFirst = true}.headers();
     b.resize(b.size() + dataBytes, 0);
     b.insert(b.end(), {0xFF, 0xD9});
     return b;

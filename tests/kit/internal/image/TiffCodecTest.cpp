@@ -233,10 +233,11 @@ TEST(TiffReader, SeparateColourPlanesAreInterleaved) {
     EXPECT_EQ(errorCode([&] { load(tiff(gray, grayPixels)); }), KIT::ERROR_INVALID_IMAGE);
 }
 
-// Separate planes are decoded into a buffer as large as the image before
-// they are interleaved: it counts with the image against the budget.
-TEST(TiffReader, SeparatePlanesCountWithTheImage) {
-    const Bytes planes(18, 7);  // 3 x 2 RGB, one strip per plane
+namespace {
+
+// A 3 x 2 RGB image of 7s in three planes, one strip each.
+Bytes threePlanes() {
+    const Bytes planes(18, 7);
     std::vector<Entry> entries{
         {256, SHORT, {3}}, {257, SHORT, {2}}, {258, SHORT, {8, 8, 8}},
         {259, SHORT, {1}}, {262, SHORT, {2}}, {StripOffsetsTag, LONG, std::vector<uint32_t>(3, 1)},
@@ -244,7 +245,15 @@ TEST(TiffReader, SeparatePlanesCountWithTheImage) {
         {284, SHORT, {2}}};
     const uint32_t pixelsAt = static_cast<uint32_t>(tiff(entries, planes).size() - planes.size());
     for (uint32_t i = 0; i < 3; ++i) find(entries, StripOffsetsTag)->values[i] = pixelsAt + i * 6;
-    const Bytes file = tiff(entries, planes);
+    return tiff(entries, planes);
+}
+
+}  // namespace
+
+// Separate planes are decoded into a buffer as large as the image before
+// they are interleaved: it counts with the image against the budget.
+TEST(TiffReader, SeparatePlanesCountWithTheImage) {
+    const Bytes file = threePlanes();
     const int64_t saved = FileFormat::maxImageBytes;
     FileFormat::maxImageBytes = 35;  // the image's 18 bytes, not twice
     EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_NO_MORE_HANDLES);
@@ -257,17 +266,9 @@ TEST(TiffReader, SeparatePlanesCountWithTheImage) {
 // reader then writes only inside what the image holds. Here the listener
 // shrinks the pixels before the planes are interleaved into them.
 TEST(TiffReader, AListenerThatShrinksTheImageIsNotWrittenPast) {
-    const Bytes planes(18, 7);  // 3 x 2 RGB, one strip per plane
-    std::vector<Entry> entries{
-        {256, SHORT, {3}}, {257, SHORT, {2}}, {258, SHORT, {8, 8, 8}},
-        {259, SHORT, {1}}, {262, SHORT, {2}}, {StripOffsetsTag, LONG, std::vector<uint32_t>(3, 1)},
-        {277, SHORT, {3}}, {278, LONG, {2}},  {279, LONG, std::vector<uint32_t>(3, 6)},
-        {284, SHORT, {2}}};
-    const uint32_t pixelsAt = static_cast<uint32_t>(tiff(entries, planes).size() - planes.size());
-    for (uint32_t i = 0; i < 3; ++i) find(entries, StripOffsetsTag)->values[i] = pixelsAt + i * 6;
     graphics::ImageLoader loader;
     loader.addListener([](const graphics::ImageLoaderEvent& e) { e.imageData->data = Bytes{0}; });
-    const ImageList images = load(tiff(entries, planes), &loader);
+    const ImageList images = load(threePlanes(), &loader);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->data, Bytes{0});  // what the listener left
 }
