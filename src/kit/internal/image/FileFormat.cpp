@@ -2,6 +2,7 @@
 
 #include "kit/KITError.h"
 #include "kit/KITException.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/exceptions.h"
 
 #include <algorithm>
@@ -52,20 +53,29 @@ int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t dep
 }
 
 int64_t FileFormat::reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
-    int64_t bytes = checkedImageBytes(width, height, depth, pad);
+    const int64_t bytes = checkedImageBytes(width, height, depth, pad);
+    reserveBytes(bytes);
+    return bytes;
+}
+
+void FileFormat::reserveBytes(int64_t bytes) {
+    QL_INVARIANT(bytes >= 0);
     if (bytes > maxImageBytes - bytesReserved_) imageTooLarge(bytesReserved_ + bytes);
     bytesReserved_ += bytes;
-    return bytes;
 }
 
 void imageTooLarge(int64_t bytes, std::source_location where) {
     constexpr int64_t MiB = int64_t(1) << 20;
-    std::string detail = " (the image is too large";
+    // The code is the toolkit's "no more handles"; its text would tell the
+    // user of a failure to get a system handle, so the message says what
+    // went wrong instead.
+    std::string message = "Image too large";
     if (bytes > 0)
-        detail += ": it needs " + std::to_string(bytes / MiB + (bytes % MiB != 0)) + " MiB, an image may take " +
-                  std::to_string(FileFormat::maxImageBytes / MiB) + " MiB";
-    detail += ")";
-    throw KITException(KIT::ERROR_NO_MORE_HANDLES, KIT::findErrorText(KIT::ERROR_NO_MORE_HANDLES) + detail, where);
+        message += ": it needs " + std::to_string(bytes / MiB + (bytes % MiB != 0)) + " MiB, an image may take " +
+                   std::to_string(FileFormat::maxImageBytes / MiB) + " MiB";
+    else
+        message += " for the memory this system gives";
+    throw KITException(KIT::ERROR_NO_MORE_HANDLES, message, where);
 }
 
 std::vector<uint8_t> FileFormat::peekBytes(LEDataInputStream& stream, int n) {

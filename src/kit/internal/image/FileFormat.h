@@ -79,6 +79,9 @@ public:
     // frames of an animation and the images of an icon share one budget, so
     // a small file cannot ask for it many times over.
     int64_t reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
+    // Counts `bytes` a decoder holds besides its images (rows it works on)
+    // against the same budget; imageTooLarge when they do not fit.
+    void reserveBytes(int64_t bytes);
 
     // The next n bytes (fewer where the data ends), pushed back so the
     // stream is as it was; empty when the stream fails. Format tests use it.
@@ -111,8 +114,10 @@ private:
 }
 
 // An image whose memory is more than the budget (or more than the system
-// gives): error 2, "No more handles", with a detail that says the image is
-// too large, so that the user is not told a sound file is damaged. Raised as
+// gives): error 2, with the message "Image too large" and how much it needs
+// (not the code's own text, "No more handles", which would send the user
+// looking for a leak of system handles), so that the user is not told a
+// sound file is damaged either. Raised as
 // a toolkit exception, as every codec failure is (error 2 is otherwise an
 // unrecoverable toolkit error), so that callers catching the codecs'
 // failures catch this one too. `bytes` is 0 when not known.

@@ -159,12 +159,9 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     if (codeSize < LZWCodec::MinCodeSize || codeSize > LZWCodec::MaxCodeSize) invalidImage();
     reserveImageBytes(width, height, depth, 4);
     const bool interlaced = (packed & InterlaceFlag) != 0;
+    const int64_t pixels = int64_t(width) * height;
     Ref<LEDataInputStream> data = input;
-    // A small image is allocated at once, as its data may be short (the
-    // pixels not received stay 0). A larger one only once its data is seen
-    // to be able to fill it, so a few bytes cannot claim the budget.
-    if (int64_t(width) * height > int64_t(LZWCodec::WindowPixels))
-        data = dataThatCanFill(width, height, codeSize, interlaced);
+    if (pixels > unfilledAllowance_) data = dataThatCanFill(pixels - unfilledAllowance_, codeSize);
     auto image = ImageData::createFull({.width = width,
                                         .height = height,
                                         .depth = depth,
@@ -176,22 +173,20 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
                                         .disposalMethod = pendingDisposal,
                                         .delayTime = pendingDelay});
     const auto rows = interlaced ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential;
-    LZWCodec().decodeImage(*data, *this, *image, rows, codeSize);
+    const auto reached = static_cast<int64_t>(LZWCodec().decodeImage(*data, *this, *image, rows, codeSize));
+    unfilledAllowance_ -= std::min(unfilledAllowance_, pixels - std::min(reached, pixels));
     return image;
 }
 
-Ref<LEDataInputStream> GIFFileFormat::dataThatCanFill(int width, int height, int codeSize, bool interlaced) {
+Ref<LEDataInputStream> GIFFileFormat::dataThatCanFill(int64_t pixels, int codeSize) {
     // A code is at least codeSize + 1 bits and makes at most one table
-    // entry's string, TableSize pixels; the first passes of an interlaced
-    // image repeat each row up to 8 times. So each data byte fills at most
-    // this many pixels, and a row cut short by the end of the data is
-    // completed from the row before.
-    const int64_t repeats = interlaced ? 8 : 1;
-    const int64_t perByte = 8 * int64_t(LZWCodec::TableSize) * repeats / (codeSize + 1) + 1;
-    const int64_t unfilled = int64_t(width) * height - repeats * width;
+    // entry's string, TableSize pixels, so each data byte makes at most
+    // this many. (The rows an interlaced image repeats while its first
+    // passes come in are the decoder's copies, not pixels of the data.)
+    const int64_t perByte = 8 * int64_t(LZWCodec::TableSize) / (codeSize + 1) + 1;
     Bytes ahead, block(MaxSubBlockSize);
     int64_t dataBytes = 0;
-    while (dataBytes * perByte < unfilled) {
+    while (dataBytes * perByte < pixels) {
         const int size = input->read();
         if (size <= 0) invalidImage();  // the data ends before it could fill the image
         const int got = readFully(*input, block, 0, size);

@@ -54,11 +54,19 @@ private:
     void readApplicationBlock();
     Ref<ImageData> readFrame(const Ref<PaletteData>& defaultPalette);
     // The frame's data as a stream, its sub-blocks read ahead until they
-    // could fill an image of width x height; error 40 when they end first.
-    Ref<LEDataInputStream> dataThatCanFill(int width, int height, int codeSize, bool interlaced);
+    // could make `pixels` pixels; error 40 when they end first.
+    Ref<LEDataInputStream> dataThatCanFill(int64_t pixels, int codeSize);
     Ref<PaletteData> readColorTable(int n);
     void writeGraphicControl(const ImageData& image);
     void writeColorTable(const PaletteData& palette, int depth);
+
+    // Pixels of the file's frames that their data may leave unfilled. A
+    // frame within it is allocated before its data is seen, as its data
+    // may be short (the pixels not reached stay 0), and what its data did
+    // not reach is taken from it; a frame beyond it is allocated only once
+    // its data is seen to be able to fill the rest. One amount for the
+    // whole file, so that many frames cannot each claim it.
+    int64_t unfilledAllowance_ = int64_t(1) << 20;
 };
 
 }  // namespace kit::internal::image

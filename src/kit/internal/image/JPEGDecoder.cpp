@@ -10,6 +10,7 @@
 #include "kit/internal/image/JPEGDecoderModules.h"
 #include "kit/internal/image/JPEGSegment.h"
 #include "kit/internal/image/Processor.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/exceptions.h"
 
 namespace kit::internal::image {
@@ -344,7 +345,13 @@ void JPEGDecoder::defaultDecompressParms(jpeg_decompress_struct& cinfo) {
 }
 
 void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
-    if (cinfo.image_height > JPEGFrameHeader::MaxSide || cinfo.image_width > JPEGFrameHeader::MaxSide) invalidImage();
+    // Sides over what the format's decoders take are invalid, and the
+    // message says it is the size, not damage, that is wrong.
+    static_assert(JPEGFrameHeader::MaxSide == 65500, "the message names the limit");
+    if (cinfo.image_height > JPEGFrameHeader::MaxSide || cinfo.image_width > JPEGFrameHeader::MaxSide)
+        KIT::errorWithDetail(KIT::ERROR_INVALID_IMAGE, nullptr,
+                             " (the image is too large: it is " + std::to_string(cinfo.image_width) + " x " +
+                                 std::to_string(cinfo.image_height) + ", a side may be at most 65,500 pixels)");
     if (cinfo.data_precision != 8)
         KIT::errorWithDetail(KIT::ERROR_INVALID_IMAGE, nullptr,
                              " [data precision=" + std::to_string(cinfo.data_precision) + "]");
@@ -369,6 +376,11 @@ void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
         c.quant_table.reset();
     }
     cinfo.total_iMCU_rows = ceilDiv(h, maxV * 8);
+    // A component's first scan codes its DC coefficients: an AC scan first
+    // is not a sound file, and its end-of-band runs would pass over any
+    // number of blocks for a few bytes, so no data could be required of it
+    // before the image is allocated.
+    if (cinfo.progressive_mode && cinfo.Ss != 0) invalidImage();
     cinfo.has_multiple_scans = cinfo.comps_in_scan < cinfo.num_components || cinfo.progressive_mode;
     if (cinfo.progressive_mode) {
         std::array<int, 64> unseen;
@@ -412,13 +424,13 @@ void JPEGDecoder::perScanSetup(jpeg_decompress_struct& cinfo) {
 
 void JPEGDecoder::requireFirstScanData(jpeg_decompress_struct& cinfo) {
     // The least a block of the first scan costs, in bits: in a sequential
-    // scan a DC code and an end-of-block code, in a progressive DC scan one
-    // code (or one refinement bit). A progressive AC scan passes over up to
-    // 32,767 blocks with one end-of-band code, so it bounds nothing; nor is
-    // arithmetic coding looked at, which is refused when decoding starts.
+    // scan a DC code and an end-of-block code, in a progressive DC scan
+    // (the first scan of a progressive file is one, initialSetup saw to
+    // that) one code. Arithmetic coding is not looked at: it is refused
+    // when decoding starts.
     if (cinfo.arith_code) return;
-    const int bitsPerBlock = !cinfo.progressive_mode ? 2 : cinfo.Ss == 0 ? 1 : 0;
-    if (bitsPerBlock == 0) return;
+    QL_INVARIANT(!cinfo.progressive_mode || cinfo.Ss == 0);
+    const int bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
     perScanSetup(cinfo);
     const int64_t mcus = int64_t(cinfo.MCUs_per_row) * cinfo.MCU_rows_in_scan;
     const int64_t needed = (mcus * cinfo.blocks_in_MCU * bitsPerBlock + 7) / 8;

@@ -137,6 +137,7 @@ void LZWCodec::putRow(const uint8_t* row, int target) {
 void LZWCodec::storeRow(const uint8_t* row) {
     ImageData& img = *image_;
     const int rows = img.height;
+    ++rowsDecoded_;
     if (targetRow_ < rows) putRow(row, targetRow_);
     if (!interlaced_) {
         ++targetRow_;
@@ -445,8 +446,8 @@ void LZWCodec::decodeCarefully(const Handover& from) {
     }
 }
 
-void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows,
-                           int initialCodeSize) {
+size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows,
+                             int initialCodeSize) {
     if (initialCodeSize < MinCodeSize || initialCodeSize > MaxCodeSize) invalidImage();
     input_ = &input;
     owner_ = &owner;
@@ -479,14 +480,16 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     table_ = &scratch_->table;
     window_ = scratch_->window.get();
     windowBase_ = 0;
-    rowsStored_ = 0;
+    rowsStored_ = rowsDecoded_ = 0;
     row_.assign(width, 0);
     rowFill_ = 0;
 
     const Handover handover = decodeFast();
     if (handover.pending) decodeCarefully(handover);
+    const size_t reached = std::min(rowsDecoded_ * width + static_cast<size_t>(rowFill_), pixelCount_);
     if (rowFill_ > 0 && targetRow_ < image.height) storeRow(row_.data());
     skipRestOfData();
+    return reached;
 }
 
 void LZWCodec::skipRestOfData() {

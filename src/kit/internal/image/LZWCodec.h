@@ -47,8 +47,10 @@ public:
     // its last pixel is decoded; data that ends inside a row stores that
     // row with the previous row's pixels after the decoded ones. Code sizes
     // outside MinCodeSize..MaxCodeSize, and codes that would chain in a
-    // cycle, are an invalid image.
-    void decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows, int initialCodeSize);
+    // cycle, are an invalid image. Answers how many of the image's pixels
+    // the data reached (the rows an interlaced image repeats while its
+    // first passes come in are not counted).
+    size_t decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows, int initialCodeSize);
     // Encodes the image's pixels; the caller has written the code-size
     // byte (the image depth).
     void encodeImage(LEDataOutputStream& output, const ImageData& image);
@@ -140,6 +142,8 @@ private:
     uint8_t* window_ = nullptr;
     size_t windowBase_ = 0, windowSize_ = 0, pixelCount_ = 0;
     size_t rowsStored_ = 0;
+    // Rows of pixels the data made, whole or in part (storeRow's calls).
+    size_t rowsDecoded_ = 0;
     std::vector<uint8_t> row_;
     int rowFill_ = 0;
     // Encoder state.

@@ -55,7 +55,7 @@ ImageList PNGFileFormat::decodeImages() {
         // at most.)
         const PngColorType color = header_->colorKind();
         const bool alphaChannel = color == PngColorType::GrayAlpha || color == PngColorType::RgbAlpha;
-        checkedImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
+        reserveImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
@@ -576,14 +576,25 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     stream.checkInputLength();
     const size_t width = static_cast<size_t>(header_->width), height = static_cast<size_t>(header_->height);
     const PngColorType color = header_->colorKind();
+    // Room for the groups of rows of every pass: at most GroupBytes, or
+    // GroupRows of the longest rows (no more rows than the image has).
+    // Counted with the image, and the row before each group, before any of
+    // them is allocated: an image of a few long rows holds twice as much
+    // again for them.
+    const size_t room = std::max(GroupBytes, std::min(GroupRows, height) * (rowBytes_ + 1));
+    reserveBytes(static_cast<int64_t>(room + rowBytes_));
+    wideKeyAlpha_ =
+        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
+    // Alpha that transparency chunks give (a byte a pixel) is known only
+    // now; it counts with the image as an alpha channel does.
+    if (wideKeyAlpha_ || (color == PngColorType::Palette && !alphaPalette_.empty()))
+        reserveBytes(static_cast<int64_t>(width * height));
     // Zeros: each row's padding, and the bits that interlaced passes of
     // small pixels add up. Filling it whole also takes the first touch of
     // each of its pages in one pass before decoding: a large image whose
     // pages were first touched row by row inside the decoding loop decoded
     // slower in a fresh process.
     out_.assign(imageStride() * height, 0);
-    wideKeyAlpha_ =
-        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
     alpha_.clear();
     if (wideKeyAlpha_) {
         // Pixels not decoded yet (shown between interlaced passes) hold
@@ -593,9 +604,7 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     } else if (color == PngColorType::GrayAlpha || color == PngColorType::RgbAlpha) {
         alpha_.assign(width * height, 0);
     }
-    // Room for the groups of rows of every pass: at most GroupBytes, or
-    // GroupRows of the longest rows.
-    rows_.reserve(std::max(GroupBytes, GroupRows * (rowBytes_ + 1)));
+    rows_.reserve(room);
     if (header_->interlace() == PngInterlace::Adam7) {
         for (int i = 0; i < 7; ++i) {
             // Listeners see the picture grow pass by pass; without them the

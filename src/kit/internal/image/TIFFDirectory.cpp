@@ -159,6 +159,9 @@ Ref<ImageData> TIFFDirectory::read() {
         break;
     }
     const int64_t imageBytes = format_->reserveImageBytes(imageWidth_, imageLength_, depth_);
+    // Separate planes are decoded into a buffer of their own first, as
+    // large as the image: it counts with it.
+    if (planar_ == TiffPlanar::Separate && samplesPerPixel_ > 1) format_->reserveBytes(imageBytes);
     checkStripsCanFill(imageBytes);
     auto image = ImageData::createFull({.width = static_cast<int>(imageWidth_),
                                         .height = static_cast<int>(imageLength_),

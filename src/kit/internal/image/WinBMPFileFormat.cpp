@@ -228,6 +228,12 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     if (packed <= 0 || packed > maxImageBytes) invalidImage();
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
     if (static_cast<int64_t>(src.size()) != packed) invalidImage();
+    // The codes are followed once before the image is allocated: malformed
+    // ones are refused without it, and so are codes that stop (or whose
+    // data ends) more than a little short of the image's last stored rows,
+    // which could not fill what the header claims.
+    const int64_t reached = reachOfRunLengths(src, size, stride, comp);
+    if (reached < 0 || static_cast<int64_t>(size) - reached > UnreachedRunLengthBytes) invalidImage();
     std::vector<uint8_t> data(size, 0);
     if (expandRunLengths(src, data, stride, comp) <= 0) invalidImage();
     return data;
@@ -259,9 +265,24 @@ Ref<PaletteData> WinBMPFileFormat::paletteOfQuads(const std::vector<uint8_t>& qu
     return paletteOfEntries(quads, numColors, 4);
 }
 
-int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    size_t sp = 0, dp = 0, x = 0, y = 0;
+namespace {
+
+// Whether a run-length walk writes the pixels or only follows the codes.
+enum class Walk { Write, Follow };
+
+// RLE8 codes from src into dest (destSize bytes, rows of `stride`). Answers
+// -1 on malformed data, else how far into the block the codes reached: the
+// furthest byte a run ended at or a line end or delta moved to. Following
+// only, dest is not touched (it may be null).
+template <Walk W>
+int64_t walkRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    size_t sp = 0, dp = 0, x = 0, y = 0, reached = 0;
+    const auto reach = [&] {
+        reached = std::max(reached, dp);
+        return static_cast<int64_t>(reached);
+    };
     while (sp < numBytes) {
+        reach();
         size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
@@ -269,7 +290,7 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
             // A run may go on past the end of its row into the next one, as
             // other readers take it; only the end of the block limits it.
             if (destSize - dp < count) return -1;
-            std::memset(dest + dp, value, count);
+            if constexpr (W == Walk::Write) std::memset(dest + dp, value, count);
             dp += count;
             x += count;
             continue;
@@ -282,7 +303,7 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
             dp = y * stride;
             if (dp > destSize) return -1;
             break;
-        case 1: return 1;
+        case 1: return reach();
         case 2:
             if (numBytes - sp < 2) return -1;
             x += src[sp++];
@@ -292,7 +313,7 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
             break;
         default: {
             if (numBytes - sp < code || destSize - dp < code) return -1;
-            std::memcpy(dest + dp, src + sp, code);
+            if constexpr (W == Walk::Write) std::memcpy(dest + dp, src + sp, code);
             sp += code;
             dp += code;
             x += code;
@@ -300,32 +321,42 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
         }
         }
     }
-    return 1;
+    return reach();
 }
 
-// Counts are in pixels, two to a byte, high nibble first; a run may start
-// and end on either nibble (odd counts, odd delta steps), so pixels are
-// placed one by one at their column (a column past the row's end lands in
-// the next row, as the rows follow one another in the block).
-int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    size_t sp = 0, x = 0, y = 0;
+// The same for RLE4. Counts are in pixels, two to a byte, high nibble
+// first; a run may start and end on either nibble (odd counts, odd delta
+// steps), so pixels are placed one by one at their column (a column past
+// the row's end lands in the next row, as the rows follow one another in
+// the block).
+template <Walk W>
+int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    size_t sp = 0, x = 0, y = 0, reached = 0;
     const size_t rowPixels = stride * 2;
+    const auto reach = [&] {
+        reached = std::max(reached, (y * rowPixels + x + 1) / 2);
+        return static_cast<int64_t>(std::min(reached, destSize));
+    };
     // As for 8 bits, a run may go on into the next row: only the end of the
     // block limits it. `room` checks that pixels up to column `end` of row y
     // lie within the block.
     const auto room = [&](size_t end) { return y * rowPixels + end <= 2 * destSize; };
     const auto put = [&](size_t column, uint8_t value) {
-        uint8_t& b = dest[y * stride + column / 2];
-        b = column & 1 ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | value << 4);
+        if constexpr (W == Walk::Write) {
+            uint8_t& b = dest[y * stride + column / 2];
+            b = column & 1 ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | value << 4);
+        }
     };
     while (sp < numBytes) {
+        reach();
         size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
             // The two nibbles of the value byte, in turn.
             const uint8_t value = src[sp++];
             if (!room(x + count)) return -1;
-            for (size_t i = 0; i < count; ++i) put(x + i, i & 1 ? value & 0x0F : value >> 4);
+            if constexpr (W == Walk::Write)
+                for (size_t i = 0; i < count; ++i) put(x + i, i & 1 ? value & 0x0F : value >> 4);
             x += count;
             continue;
         }
@@ -336,7 +367,7 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
             x = 0;
             if (y * stride > destSize) return -1;
             break;
-        case 1: return 1;
+        case 1: return reach();
         case 2:
             if (numBytes - sp < 2) return -1;
             x += src[sp++];
@@ -346,17 +377,37 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
         default: {
             const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
             if (numBytes - sp < m || !room(x + code)) return -1;
-            for (size_t i = 0; i < code; ++i) {
-                const uint8_t b = src[sp + i / 2];
-                put(x + i, i & 1 ? b & 0x0F : b >> 4);
-            }
+            if constexpr (W == Walk::Write)
+                for (size_t i = 0; i < code; ++i) {
+                    const uint8_t b = src[sp + i / 2];
+                    put(x + i, i & 1 ? b & 0x0F : b >> 4);
+                }
             sp += m;
             x += code;
             if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
         }
         }
     }
-    return 1;
+    return reach();
+}
+
+}  // namespace
+
+int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return walkRle8<Walk::Write>(src, numBytes, stride, dest, destSize) < 0 ? -1 : 1;
+}
+
+int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return walkRle4<Walk::Write>(src, numBytes, stride, dest, destSize) < 0 ? -1 : 1;
+}
+
+int64_t WinBMPFileFormat::reachOfRunLengths(const std::vector<uint8_t>& src, size_t size, size_t stride,
+                                            int compression) {
+    switch (compression) {
+    case CompressionRle8: return walkRle8<Walk::Follow>(src.data(), src.size(), stride, nullptr, size);
+    case CompressionRle4: return walkRle4<Walk::Follow>(src.data(), src.size(), stride, nullptr, size);
+    default: return -1;
+    }
 }
 
 void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {

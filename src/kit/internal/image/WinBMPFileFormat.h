@@ -96,6 +96,16 @@ private:
     InfoHeader readInfoHeader();
     std::vector<uint8_t> readRowsTopDown(const InfoHeader& header);
     std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
+    // How far into a block of `size` bytes (rows of `stride`) RLE8 or RLE4
+    // codes reach, found without writing a pixel; -1 on malformed data or
+    // another compression.
+    [[nodiscard]] static int64_t reachOfRunLengths(const std::vector<uint8_t>& src, size_t size, size_t stride,
+                                                   int compression);
+    // The most of a run-length image's pixel bytes its codes may leave
+    // unreached (they stay 0): the whole of a small image, so that a short
+    // file still gives what it holds, and no more of a large one, so that a
+    // few bytes of codes cannot claim the budget.
+    static constexpr int64_t UnreachedRunLengthBytes = int64_t(1) << 20;
     // RLE8 or RLE4 data expanded into dest, rows of `stride` bytes in stored
     // order: 1 on success, -1 on malformed data or another compression.
     [[nodiscard]] static int expandRunLengths(const std::vector<uint8_t>& src, std::vector<uint8_t>& dest,

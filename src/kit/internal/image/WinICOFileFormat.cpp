@@ -45,8 +45,11 @@ int WinICOFileFormat::readIconHeaderOptional(bool hasHeader) {
 }
 
 std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(int count) {
-    std::vector<DirectoryEntry> entries(count);
-    for (auto& e : entries) {
+    // Entries are added as they are read: the count, a 16-bit field, may
+    // claim many more than the data holds.
+    std::vector<DirectoryEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        DirectoryEntry& e = entries.emplace_back();
         int w = input->read();
         int h = input->read();
         if (w < 0 || h < 0) invalidImage();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "CodecTestSupport.h"
@@ -446,6 +447,7 @@ struct LeastJpeg {
     bool color = false;  // YCbCr 4:2:0 in one interleaved scan, else grey
     int restartInterval = 0;  // MCUs per interval
     int fillBytes = 0;  // 0xFF bytes before each restart marker
+    bool acFirst = false;  // progressive grey whose first scan is an AC scan (headers only)
 
     // Blocks of the first scan, and the least bytes their codes take.
     [[nodiscard]] int64_t blocks() const { return int64_t(width) * height / 64 * (color ? 6 : 4) / 4; }
@@ -474,7 +476,7 @@ struct LeastJpeg {
         dc.resize(17, 0);
         dc.insert(dc.end(), {0, 8});
         segment(0xC4, dc);
-        if (!progressive) {
+        if (!progressive || acFirst) {
             Bytes ac{0x10, 1};
             ac.resize(17, 0);
             ac.push_back(0x00);
@@ -483,7 +485,8 @@ struct LeastJpeg {
         if (color)
             segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
         else
-            segment(0xDA, {1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+            segment(0xDA, {1, 1, 0x00, static_cast<uint8_t>(acFirst ? 1 : 0),
+                           static_cast<uint8_t>(progressive && !acFirst ? 0 : 63), 0});
         return b;
     }
 
@@ -649,4 +652,337 @@ TEST(DecoderAllocation, CameraSizedJpegsDecode) {
             EXPECT_LE(peak, size_t(3) * Width * Height + (size_t(2) << 20));
         }
     }
+}
+
+namespace {
+
+// A GIF with a global table of 256 colours (8-bit frames) and the given
+// frames, each of width x height pixels, interlaced or not, whose image
+// data (code size byte onwards, terminator included) is `data`.
+struct GifFrame {
+    uint16_t width, height;
+    bool interlaced;
+    Bytes data;
+};
+Bytes gif8(uint16_t screenWidth, uint16_t screenHeight, const std::vector<GifFrame>& frames) {
+    Bytes b{'G', 'I', 'F', '8', '9', 'a'};
+    putLe(b, screenWidth, 2);
+    putLe(b, screenHeight, 2);
+    b.insert(b.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+    for (const GifFrame& f : frames) {
+        b.push_back(0x2C);
+        putLe(b, 0, 4);
+        putLe(b, f.width, 2);
+        putLe(b, f.height, 2);
+        b.push_back(f.interlaced ? 0x40 : 0);
+        b.insert(b.end(), f.data.begin(), f.data.end());
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
+// Image data of code size 8 made of `bytes` bytes of noise in full
+// sub-blocks, then the terminator.
+Bytes gifNoise(size_t bytes, unsigned seed) {
+    Bytes d{8};
+    uint32_t state = seed;
+    while (bytes > 0) {
+        const size_t n = std::min<size_t>(bytes, 255);
+        d.push_back(static_cast<uint8_t>(n));
+        for (size_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            d.push_back(static_cast<uint8_t>(state >> 24));
+        }
+        bytes -= n;
+    }
+    d.push_back(0);
+    return d;
+}
+
+// A Windows bitmap of width x height at `depth` bits, coded as
+// `compression` says (0 none, 1 RLE8, 2 RLE4, 3 bit fields), with a full
+// colour table up to 8 bits, the masks 5-6-5 or 8-8-8 after the header for
+// bit fields, and `data` after them; the image size field gives its
+// length unless `sizeField` does.
+Bytes codedBitmap(int32_t width, int32_t height, int depth, int compression, const Bytes& data,
+                  std::optional<uint32_t> sizeField = std::nullopt) {
+    const int colours = depth <= 8 ? 1 << depth : 0;
+    const int masks = compression == 3 ? 12 : 0;
+    Bytes b{'B', 'M'};
+    putLe(b, 0, 4);
+    putLe(b, 0, 4);
+    putLe(b, static_cast<uint32_t>(54 + 4 * colours + masks), 4);
+    for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) putLe(b, v, 4);
+    putLe(b, 1, 2);
+    putLe(b, static_cast<uint32_t>(depth), 2);
+    putLe(b, static_cast<uint32_t>(compression), 4);
+    putLe(b, sizeField.value_or(static_cast<uint32_t>(data.size())), 4);
+    for (int i = 0; i < 4; ++i) putLe(b, 0, 4);
+    for (int i = 0; i < colours; ++i) putLe(b, static_cast<uint32_t>(i * 0x010101), 4);
+    if (masks)
+        for (uint32_t m : depth == 16 ? std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F}
+                                      : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF})
+            putLe(b, m, 4);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes rleBitmap(int32_t width, int32_t height, int compression, const Bytes& codes) {
+    return codedBitmap(width, height, compression == 1 ? 8 : 4, compression, codes);
+}
+
+// An OS/2 bitmap (12-byte header) of width x height 24-bit pixels, with
+// `pixelBytes` bytes of pixels.
+Bytes os2Bitmap(uint16_t width, uint16_t height, size_t pixelBytes) {
+    Bytes b{'B', 'M'};
+    putLe(b, 0, 4);
+    putLe(b, 0, 4);
+    putLe(b, 26, 4);
+    putLe(b, 12, 4);
+    putLe(b, width, 2);
+    putLe(b, height, 2);
+    putLe(b, 1, 2);
+    putLe(b, 24, 2);
+    b.resize(b.size() + pixelBytes, 0x5A);
+    return b;
+}
+
+// An icon whose directory claims `count` entries and gives one: a PNG
+// image of `png` at the offset the entry names.
+Bytes icon(uint16_t count, const Bytes& png) {
+    Bytes b{0, 0, 1, 0};
+    putLe(b, count, 2);
+    b.insert(b.end(), {0, 0, 0, 0});  // 256 x 256, no palette
+    putLe(b, 1, 2);
+    putLe(b, 32, 2);
+    putLe(b, static_cast<uint32_t>(png.size()), 4);
+    putLe(b, 6 + 16, 4);
+    b.insert(b.end(), png.begin(), png.end());
+    return b;
+}
+
+// A progressive grey JPEG whose first scan is an AC scan (coefficients 1
+// to 63) with `dataBytes` zero bytes of data: an end-of-band code of one
+// bit for each block.
+Bytes acFirstJpeg(int width, int height, size_t dataBytes) {
+    Bytes b = LeastJpeg{.width = width, .height = height, .progressive = true, .acFirst = true}.headers();
+    b.resize(b.size() + dataBytes, 0);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// A PNG of width x 1 pixels of 1-bit grey, all zero, deflated as tightly
+// as zlib can.
+Bytes wideBilevelPng(uint32_t width) {
+    Bytes f = signature();
+    chunk(f, "IHDR", ihdr(width, 1, 1, 0));
+    chunk(f, "IDAT", zlibLevel9(Bytes(1 + (size_t(width) + 7) / 8, 0)));
+    chunk(f, "IEND", {});
+    return f;
+}
+
+}  // namespace
+
+namespace {
+
+// A TIFF as tiff() makes it whose strip offsets entry claims `count` values
+// at the end of the file, where there are none.
+Bytes tiffClaimingStripOffsets(uint32_t count) {
+    Bytes f = tiff(64, 1, Bytes(8, 0));
+    constexpr size_t StripOffsetsEntry = 8 + 2 + 5 * 12;
+    for (int i = 0; i < 4; ++i) {
+        f[StripOffsetsEntry + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+        f[StripOffsetsEntry + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(f.size() >> (8 * i));
+    }
+    return f;
+}
+
+}  // namespace
+
+// Every allocation a header field sizes, in every format: what the header
+// claims is allocated only once the data seen could fill it (or up to a
+// bounded part of it, the small image that a short file still shows), so
+// a few bytes claiming an image of many megabytes are refused holding
+// little. Among them the kinds a decoder may miss while it holds to the
+// plain case: the copies an interlaced GIF makes of its first rows are not
+// data; a file of many GIF frames cannot claim the room a small frame gets
+// once per frame; a progressive JPEG whose first scan is an AC scan (which
+// the format allows only after the component's DC scan) bounds nothing;
+// run-length bitmap codes that end, or move out of the image, before they
+// reach its last rows.
+TEST(DecoderAllocation, EveryAllocationAHeaderSizesWaitsForTheData) {
+    constexpr size_t Small = size_t(4) << 20;
+    const Bytes fewBytes = zlib(Bytes(40, 0));
+    Bytes deltas;
+    for (int i = 0; i < 200; ++i) deltas.insert(deltas.end(), {0, 2, 0, 255});
+    Bytes cutShort{2, 250};  // code size 2, then a sub-block the file cuts short
+    cutShort.resize(cutShort.size() + 200, 0x5A);
+    Bytes pngCutShort = signature();
+    chunk(pngCutShort, "IHDR", ihdr(100, 100, 8, 0));
+    pngCutShort.insert(pngCutShort.end(), {0x3F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 1, 2, 3});
+    Bytes tiffManyEntries = tiff(64, 1, Bytes(8, 0));
+    tiffManyEntries[8] = tiffManyEntries[9] = 0xFF;
+    tiffManyEntries.resize(8 + 2 + 12);
+    const LeastJpeg gray{.width = 16000, .height = 16000};
+    const LeastJpeg color{.width = 16000, .height = 16000, .color = true};
+    const LeastJpeg progressive{.width = 16000, .height = 16000, .progressive = true};
+    const auto noPixels = [](Bytes f, bool interlaced) {
+        if (interlaced) f[22] = 0x40;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        kit::ErrorCode error = KIT::ERROR_INVALID_IMAGE;
+        size_t most = Small;  // the most bytes held at once
+    };
+    const Case cases[] = {
+        // Windows and OS/2 bitmaps: rows, run-length codes and their
+        // image size field, a long info header.
+        {"bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, 8000, 24, 0, Bytes(100, 0x5A))},
+        {"top-down bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, -8000, 24, 0, Bytes(100, 0x5A))},
+        {"bit-field bitmap of 8000 x 8000, 100 bytes of rows", codedBitmap(8000, 8000, 32, 3, Bytes(100, 0x5A))},
+        {"RLE8 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 1, {0, 1})},
+        {"RLE4 bitmap of 8000 x 8000 that ends at once", rleBitmap(8000, 8000, 2, {0, 1})},
+        {"RLE8 bitmap of 8000 x 8000 whose data ends at once", rleBitmap(8000, 8000, 1, {0, 0})},
+        {"RLE8 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 1, deltas)},
+        {"RLE4 bitmap of 8000 x 8000 whose deltas move past it", rleBitmap(8000, 8000, 2, deltas)},
+        {"RLE8 bitmap whose size field claims 1 GiB", codedBitmap(100, 100, 8, 1, {0, 1}, 1u << 30)},
+        {"OS/2 bitmap of 8000 x 8000, 100 bytes of rows", os2Bitmap(8000, 8000, 100)},
+        // Icons: the directory's entry count, an entry's image.
+        {"icon directory claiming 32,767 entries", icon(32767, grayPng(16, 16, 0, zlib(Bytes(17 * 16, 0)))),
+         KIT::ERROR_INVALID_IMAGE, size_t(128) << 10},
+        {"icon whose PNG claims 8192 x 8192", icon(1, grayPng(8192, 8192, 0, fewBytes))},
+        // GIF: a frame's pixels, plain and interlaced; many frames.
+        {"GIF of 65,535 x 32,768 with no pixels", noPixels(gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B}), false)},
+        {"interlaced GIF of 65,535 x 32,768 with no pixels", noPixels(gif(65535, 32768, {2, 1, 0x2C, 0, 0x3B}), true)},
+        {"GIF of 65,535 x 32,768 cut short", gif(65535, 32768, cutShort)},
+        // Codes of 9 bits or more make at most 3,641 pixels a byte: 4,000
+        // bytes cannot fill 64 Mpx, even though 8 times as many could.
+        {"interlaced GIF of 8000 x 8000, 4,000 bytes of noise",
+         gif8(8000, 8000, {GifFrame{8000, 8000, true, gifNoise(4000, 5)}})},
+        {"40 GIF frames of 1024 x 1023, each a clear and an end code",
+         gif8(1024, 1023, std::vector<GifFrame>(40, GifFrame{1024, 1023, false, {8, 2, 0x00, 0x03, 0}}))},
+        // JPEG: the pixels, and a progressive file's coefficients.
+        {"JPEG of 16,000 x 16,000 grey, 100 bytes of data", gray.file(100)},
+        {"JPEG of 16,000 x 16,000 YCbCr, 100 bytes of data", color.file(100)},
+        {"progressive JPEG of 16,000 x 16,000, 100 bytes of data", progressive.file(100)},
+        {"progressive JPEG of 4096 x 4096 whose first scan is AC", acFirstJpeg(4096, 4096, 100)},
+        {"progressive JPEG of 512 x 512 whose first scan is AC", acFirstJpeg(512, 512, 100)},
+        // PNG: the image, plain and interlaced, and a chunk's length.
+        {"PNG of 8192 x 8192, 40 bytes of data", grayPng(8192, 8192, 0, fewBytes)},
+        {"interlaced PNG of 8192 x 8192, 40 bytes of data", grayPng(8192, 8192, 1, fewBytes)},
+        {"PNG chunk claiming 1 GiB, cut short", pngCutShort},
+        // TIFF: the image from its strips, the directory's entry count, an
+        // entry's count of values.
+        {"TIFF of 2^31 - 1 x 1 from one PackBits run", tiff(0x7FFFFFFF, 32773, {0x81, 0})},
+        {"TIFF of 2^31 - 1 x 1 from two bytes", tiff(0x7FFFFFFF, 1, {0, 0})},
+        {"TIFF directory claiming 65,535 entries", tiffManyEntries, KIT::ERROR_IO},
+        {"TIFF strip offsets claiming 2^28 values", tiffClaimingStripOffsets(1u << 28), KIT::ERROR_IO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stream = make<kithelper::ByteArrayInputStream>(c.file);  // made before: it holds a copy
+        const size_t peak =
+            peakBytesIn([&] { EXPECT_EQ(errorCode([&] { (void)FileFormat::load(stream, nullptr); }), c.error); });
+        EXPECT_LE(peak, c.most);
+    }
+}
+
+// A PNG of few rows holds its rows, a group of them to unfilter (at most
+// as many as it has) and the row before the group, and these count against
+// the budget.
+TEST(DecoderAllocation, ImagesOfFewRowsHoldNoMoreRowsThanTheyHave) {
+    constexpr uint32_t Width = 20'000'000;
+    constexpr size_t ImageBytes = Width / 8;
+    const Bytes file = wideBilevelPng(Width);
+    ImageList images;
+    const size_t peak = peakBytesIn([&] { images = load(file); });
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->getPixel(Width - 1, 0), 0);
+    EXPECT_LE(peak, 3 * ImageBytes + (size_t(1) << 20));
+    images.clear();
+
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = int64_t(ImageBytes) * 5 / 2;  // the image and one row, not two
+    EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_NO_MORE_HANDLES);
+    FileFormat::maxImageBytes = saved;
+}
+
+// The error for an image too large says so first, not in the words of a
+// failure to get a system handle; a JPEG side over what the format's
+// decoders take is invalid, and the message says why.
+TEST(DecoderAllocation, TooLargeImagesAreToldAsSuch) {
+    Bytes png = signature();
+    chunk(png, "IHDR", ihdr(20000, 20000, 8, 2));
+    chunk(png, "IDAT", zlib(Bytes(40, 0)));
+    chunk(png, "IEND", {});
+    const kit_test::Outcome tooLarge = kit_test::raised([&] { load(png); });
+    EXPECT_EQ(tooLarge.code, KIT::ERROR_NO_MORE_HANDLES);
+    EXPECT_EQ(tooLarge.message.rfind("Image too large", 0), 0u) << tooLarge.message;
+    EXPECT_EQ(tooLarge.message.find("handles"), std::string::npos) << tooLarge.message;
+
+    LeastJpeg wide{.width = 65501, .height = 16};
+    const kit_test::Outcome jpeg = kit_test::raised([&] { load(wide.file(100)); });
+    EXPECT_EQ(jpeg.code, KIT::ERROR_INVALID_IMAGE);
+    EXPECT_NE(jpeg.message.find("too large"), std::string::npos) << jpeg.message;
+    EXPECT_NE(jpeg.message.find("65,500"), std::string::npos) << jpeg.message;
+    wide.width = 65500;
+    EXPECT_EQ(errorCode([&] { load(wide.file()); }), kNoError);
+}
+
+// What those checks must let through: large images whose data reaches
+// them, and data that leaves no more than a little of them unreached.
+TEST(DecoderAllocation, DataThatFillsItsImageLoadsWhateverItsKind) {
+    static constexpr int Width = 1500, Height = 1000;  // more pixels than an image is allocated for unseen
+    const auto indexed = [](int depth) {
+        auto image = make<ImageData>(Width, Height, depth,
+                                     make<PaletteData>(std::vector<RGB>(size_t(1) << depth, RGB(1, 2, 3))));
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) image->setPixel(x, y, (x / 7 + y / 5) % (1 << depth));
+        return image;
+    };
+    const Ref<ImageData> eight = indexed(8), four = indexed(4);
+    Bytes interlacedGif = save({eight}, ImageData::IMAGE_GIF);
+    interlacedGif[13 + 768 + 9] |= 0x40;  // the rows are taken in the order of the passes
+    // RLE8 rows of one run each, with a line end, for all but the top rows
+    // (the last stored), which the data leaves out.
+    const auto rle8Rows = [](int rows) {
+        Bytes codes;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < Width; x += 250) codes.insert(codes.end(), {250, static_cast<uint8_t>(y)});
+            codes.insert(codes.end(), {0, 0});
+        }
+        codes.insert(codes.end(), {0, 1});
+        return codes;
+    };
+    constexpr int Unreached = 600;  // rows of 1,500 bytes: 900,000 bytes
+    struct Case {
+        const char* what;
+        Bytes file;
+        const ImageData* expected;  // null: not compared
+    };
+    const Case cases[] = {
+        {"interlaced GIF", interlacedGif, nullptr},
+        {"RLE8 bitmap", save({eight}, ImageData::IMAGE_BMP_RLE), eight.get()},
+        {"RLE4 bitmap", save({four}, ImageData::IMAGE_BMP_RLE), four.get()},
+        {"RLE8 bitmap whose codes stop short of its top rows", rleBitmap(Width, Height, 1, rle8Rows(Height - Unreached)),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageList images;
+        ASSERT_EQ(errorCode([&] { images = load(c.file); }), kNoError);
+        ASSERT_EQ(images.size(), 1u);
+        if (c.expected) {
+            EXPECT_EQ(images[0]->data, c.expected->data);
+        }
+    }
+    // The rows left out stay 0 when they are few enough; more are refused.
+    const Ref<ImageData> shortOne = load(cases[3].file)[0];
+    EXPECT_EQ(shortOne->getPixel(0, 0), 0);
+    EXPECT_EQ(shortOne->getPixel(0, Unreached - 1), 0);
+    EXPECT_EQ(shortOne->getPixel(0, Unreached), (Height - Unreached - 1) % 256);  // its last stored row
+    EXPECT_EQ(errorCode([&] { load(rleBitmap(Width, Height, 1, rle8Rows(Height - 800))); }), KIT::ERROR_INVALID_IMAGE);
 }

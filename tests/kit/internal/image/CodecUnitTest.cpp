@@ -722,6 +722,42 @@ TEST(PngDecoding, SizeIsJudgedByTheDecodedImage) {
     FileFormat::maxImageBytes = saved;
 }
 
+// Alpha that a transparency chunk makes, a byte a pixel, counts with the
+// image as an alpha channel does: 1.5 MB holds 1000 x 1000 pixels of a
+// byte and the rows being decoded, not their alpha as well.
+TEST(PngDecoding, AlphaOfATransparencyChunkCountsWithTheImage) {
+    constexpr uint32_t Side = 1000;
+    const auto rows = [](size_t rowBytes) {
+        Bytes raw;
+        for (uint32_t y = 0; y < Side; ++y) {
+            raw.push_back(0);
+            raw.insert(raw.end(), rowBytes, static_cast<uint8_t>(y));
+        }
+        return raw;
+    };
+    const Bytes palette(3 * 256, 9);
+    struct Case {
+        const char* what;
+        Bytes withAlpha, without;
+    };
+    const Case cases[] = {
+        {"palette with translucent entries",
+         makePng(ihdr(Side, Side, 8, 3), rows(Side), {{"PLTE", palette}, {"tRNS", {0, 128}}}),
+         makePng(ihdr(Side, Side, 8, 3), rows(Side), {{"PLTE", palette}})},
+        {"16-bit grey with a key colour", makePng(ihdr(Side, Side, 16, 0), rows(2 * Side), {{"tRNS", {0, 5}}}),
+         makePng(ihdr(Side, Side, 16, 0), rows(2 * Side))},
+    };
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = 1'500'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorCode([&] { load(c.withAlpha); }), KIT::ERROR_NO_MORE_HANDLES);
+        EXPECT_EQ(errorCode([&] { load(c.without); }), kNoError);
+    }
+    FileFormat::maxImageBytes = saved;
+    for (const Case& c : cases) EXPECT_EQ(load(c.withAlpha)[0]->alphaData.size(), size_t(Side) * Side) << c.what;
+}
+
 TEST(PngDecoding, InterlacedRowsAsWideAsTheHeaderAllows) {
     // One row of 2^31 - 1 one-bit pixels is exactly the budget; the data
     // holds a few pixels only. Read pass by pass (a listener), the pass

@@ -233,11 +233,11 @@ TEST(TiffReader, SeparateColourPlanesAreInterleaved) {
     EXPECT_EQ(errorCode([&] { load(tiff(gray, grayPixels)); }), KIT::ERROR_INVALID_IMAGE);
 }
 
-// Progress listeners get the image being filled and may change it: the
-// reader then writes only inside what the image holds. Here the listener
-// shrinks the pixels before the planes are interleaved into them.
-TEST(TiffReader, AListenerThatShrinksTheImageIsNotWrittenPast) {
-    const Bytes planes(18, 7);  // 3 x 2 RGB, one strip per plane
+namespace {
+
+// A 3 x 2 RGB image of 7s in three planes, one strip each.
+Bytes threePlanes() {
+    const Bytes planes(18, 7);
     std::vector<Entry> entries{
         {256, SHORT, {3}}, {257, SHORT, {2}}, {258, SHORT, {8, 8, 8}},
         {259, SHORT, {1}}, {262, SHORT, {2}}, {StripOffsetsTag, LONG, std::vector<uint32_t>(3, 1)},
@@ -245,9 +245,30 @@ TEST(TiffReader, AListenerThatShrinksTheImageIsNotWrittenPast) {
         {284, SHORT, {2}}};
     const uint32_t pixelsAt = static_cast<uint32_t>(tiff(entries, planes).size() - planes.size());
     for (uint32_t i = 0; i < 3; ++i) find(entries, StripOffsetsTag)->values[i] = pixelsAt + i * 6;
+    return tiff(entries, planes);
+}
+
+}  // namespace
+
+// Separate planes are decoded into a buffer as large as the image before
+// they are interleaved: it counts with the image against the budget.
+TEST(TiffReader, SeparatePlanesCountWithTheImage) {
+    const Bytes file = threePlanes();
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = 35;  // the image's 18 bytes, not twice
+    EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_NO_MORE_HANDLES);
+    FileFormat::maxImageBytes = 36;
+    EXPECT_EQ(errorCode([&] { load(file); }), kNoError);
+    FileFormat::maxImageBytes = saved;
+}
+
+// Progress listeners get the image being filled and may change it: the
+// reader then writes only inside what the image holds. Here the listener
+// shrinks the pixels before the planes are interleaved into them.
+TEST(TiffReader, AListenerThatShrinksTheImageIsNotWrittenPast) {
     graphics::ImageLoader loader;
     loader.addListener([](const graphics::ImageLoaderEvent& e) { e.imageData->data = Bytes{0}; });
-    const ImageList images = load(tiff(entries, planes), &loader);
+    const ImageList images = load(threePlanes(), &loader);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->data, Bytes{0});  // what the listener left
 }
