@@ -471,4 +471,21 @@ TEST_F(MainWindowTest, ABrowserThatHasEndedIsToldInTheStatusLine) {
         << "Download Now said nothing: " << window()->getStatusText();
 }
 
+// After the window is closed (the Exit action, then the close box), the
+// buttons' handlers and a late start of the browser do nothing, and a
+// second close answers as the first.
+TEST_F(MainWindowTest, AfterCloseTheHandlersAndASecondCloseDoNothing) {
+    auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
+    ASSERT_TRUE(tuner);
+    select(tuner.get(), false);
+    ASSERT_TRUE(window()->close());
+    EXPECT_NO_THROW(window()->onDownload(nullptr));
+    EXPECT_NO_THROW(window()->onBuy(nullptr));
+    EXPECT_NO_THROW(window()->startBrowser());
+    pumpFor(200);
+    EXPECT_TRUE(window()->close());
+    EXPECT_EQ(window()->getShell(), nullptr);
+    EXPECT_EQ(window()->getStatusText(), "");
+}
+
 }  // namespace
