@@ -27,6 +27,25 @@ TEST(Convert, EmptyAndRepeatedConversions) {
     EXPECT_EQ(second, "<p>two</p>");
 }
 
+// A byte that is not UTF-8 (a description stored in another encoding, or
+// damaged) is shown as U+FFFD, and nothing after it is lost: the library
+// takes the byte 0xFF for the end of its input.
+TEST(Convert, BytesThatAreNotUtf8LoseNothingAfterThem) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string text, html;
+    } cases[] = {
+        {"ok \xFF bad *x*", "<p>ok " + replacement + " bad <em>x</em></p>"},
+        {"\xFF\xFE first", "<p>" + replacement + replacement + " first</p>"},
+        {"one\n\nd\xE9j\xE0 \xFF vu\n\nend", "<p>one</p>\n\n<p>d" + replacement + "j" + replacement + " " +
+                                                 replacement + " vu</p>\n\n<p>end</p>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Convert::markdownToHtml(c.text, Convert::kNoHeader, true), c.html);
+        EXPECT_EQ(Convert::markdownToHtmlBounded(c.text, Convert::kNoHeader).html, c.html);
+    }
+}
+
 TEST(Convert, FailureCarriesTheClassPath) {
     try {
         Convert::fail("mkd_document failed");

@@ -140,3 +140,25 @@ TEST_F(Links, OverlongAddressesAreNotUsed) {
     EXPECT_EQ(status.lines[0].rfind("error: homeUrl is longer than 2083 bytes, not used: http://a.example/aaa", 0), 0u)
         << status.lines[0];
 }
+
+// What a button opens: a web address of more than 10 characters, its bytes
+// that are not UTF-8 made U+FFFD as in the page's link (the system takes
+// UTF-16, which such bytes cannot be made).
+TEST_F(Links, ButtonAddresses) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://a.example/x", "http://a.example/x"},
+        {"http://a.e", ""},  // 10 characters
+        {"javascript:alert(1)", ""},
+        {"", ""},
+        {"http://dl.example.com/clip\xFF.exe", "http://dl.example.com/clip" + replacement + ".exe"},
+        {"https://\xC0\xAF.example.com/", "https://" + replacement + replacement + ".example.com/"},
+    };
+    std::vector<std::string> given;
+    for (const auto& c : cases) given.push_back(buttonAddress(c.first));
+    testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < given.size(); ++i) EXPECT_EQ(given[i], cases[i].second) << cases[i].first;
+    EXPECT_EQ(status.lines.size(), 1u) << "the address that is not a web one is told";
+}

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "kit/kithelper/Scopes.h"
+#include "kit/kithelper/utf.h"
 #include "ql/config/Config.h"
 
 extern "C" {
@@ -125,7 +126,11 @@ void Convert::fail(const std::string& message, std::source_location where) {
 
 std::string Convert::markdownToHtml(const std::string& text, unsigned flags, bool release) {
     if (text.size() > static_cast<size_t>(INT_MAX)) fail("convert mkd_string falied");
-    const std::string copy = text;  // NUL-terminated
+    // A NUL-terminated copy, each byte sequence that is not UTF-8 made
+    // U+FFFD: the library reads its input a char at a time and takes the
+    // byte 0xFF (a char of -1) for the end, dropping everything after it.
+    const std::string copy = kit::kithelper::utf::wellFormedUtf8(text);
+    if (copy.size() > static_cast<size_t>(INT_MAX)) fail("convert mkd_string falied");
     current = mkd_string(copy.c_str(), static_cast<int>(copy.size()), flags);
     if (!current) fail("convert mkd_string falied");
     // Releases the document when the conversion ends, whichever way it ends.

@@ -92,7 +92,8 @@ public:
     // measured (about 400 bytes of stack a level), with a wide margin.
     static constexpr size_t kStackBytes = 16 * 1024 * 1024;
 
-    // Converts text with the library's flags. The result is a private copy.
+    // Converts text with the library's flags; bytes that are not UTF-8 are
+    // read as U+FFFD. The result is a private copy.
     // The library document is released when `release` is set, on success and
     // on failure alike. Not re-entrant on one thread.
     static std::string markdownToHtml(const std::string& text, unsigned flags, bool release);

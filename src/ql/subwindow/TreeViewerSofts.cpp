@@ -218,7 +218,9 @@ std::string getDownloadUrl(const Record& record) {
 }
 
 std::string buttonAddress(const std::string& url) {
-    std::string address = webAddressOnly(url);
+    // Bytes that are not UTF-8 made U+FFFD, as in the page's own link: the
+    // system takes UTF-16, which such bytes cannot be made.
+    std::string address = kit::kithelper::utf::wellFormedUtf8(webAddressOnly(url));
     return address.size() > kLongestUnusableAddress ? address : std::string();
 }
 

@@ -62,7 +62,8 @@ std::string getBuyUrl(const Record& record);
 // empty text: the program is offered without a download, and goes on.
 std::string getDownloadUrl(const Record& record);
 // The address a button opens: a web address (another is logged) of more
-// than 10 characters, else the empty text. Checked when a page enables the
+// than 10 characters, else the empty text; bytes that are not UTF-8 are
+// made U+FFFD, as in the page's link. Checked when a page enables the
 // button and again when the button is pressed.
 std::string buttonAddress(const std::string& url);
 std::string regnowOrderUrl(const std::string& productId);

@@ -356,6 +356,27 @@ TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
         << "the page's build, then the presses";
 }
 
+// An address whose bytes are not UTF-8 (a damaged catalog field) is pressed
+// as the page's link shows it, each such byte U+FFFD: the press is neither
+// raised nor lost. (Buy goes to the system's browser, not pressed here.)
+TEST_F(MainWindowTest, AnAddressThatIsNotTextIsOpenedAsThePageShowsIt) {
+    auto clip = item(item(nullptr, "Video").get(), "Clip");
+    ASSERT_TRUE(clip);
+    qltest::writeCatalogSql(
+        "UPDATE Quillory_softs SET "
+        "downloadUrl = CAST(X'687474703A2F2F646C2E6578616D706C652E636F6D2F636C6970FF2E657865' AS TEXT), "
+        "buyUrl = CAST(X'68747470733A2F2F6275792E6578616D706C652E636F6D2FC0AF' AS TEXT) WHERE name = 'Clip';");
+    TreeViewerSofts::softMap().clear();
+    select(clip.get());
+    EXPECT_TRUE(window()->downloadButton->getEnabled());
+    EXPECT_TRUE(window()->buyButton->getEnabled());
+    const size_t before = browserRequests().size();
+    EXPECT_NO_THROW(window()->onDownload(nullptr));
+    const std::string shown = "Navigate http://dl.example.com/clip\xEF\xBF\xBD.exe\n";
+    EXPECT_TRUE(pumpUntil([&] { return browserRequests().find(shown, before) != std::string::npos; }))
+        << browserRequests().substr(before);
+}
+
 // Keys that move the selection while a program's home address is shown
 // (PageDown twice, PageUp, Up in a long category) are each taken up at once:
 // the status line names the row selected and its page follows.
@@ -448,6 +469,23 @@ TEST_F(MainWindowTest, ABrowserThatHasEndedIsToldInTheStatusLine) {
     press('D', VK_MENU);
     EXPECT_TRUE(pumpUntil([&] { return window()->getStatusText() == "error: " + ended; }, 3000))
         << "Download Now said nothing: " << window()->getStatusText();
+}
+
+// After the window is closed (the Exit action, then the close box), the
+// buttons' handlers and a late start of the browser do nothing, and a
+// second close answers as the first.
+TEST_F(MainWindowTest, AfterCloseTheHandlersAndASecondCloseDoNothing) {
+    auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
+    ASSERT_TRUE(tuner);
+    select(tuner.get(), false);
+    ASSERT_TRUE(window()->close());
+    EXPECT_NO_THROW(window()->onDownload(nullptr));
+    EXPECT_NO_THROW(window()->onBuy(nullptr));
+    EXPECT_NO_THROW(window()->startBrowser());
+    pumpFor(200);
+    EXPECT_TRUE(window()->close());
+    EXPECT_EQ(window()->getShell(), nullptr);
+    EXPECT_EQ(window()->getStatusText(), "");
 }
 
 }  // namespace

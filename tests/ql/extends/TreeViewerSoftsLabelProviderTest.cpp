@@ -42,6 +42,9 @@ TEST_F(LabelProviderTest, CategoriesGetTheirIconByExactNameAndProgramsTheExecuta
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each expected image exists: two nulls would compare equal.
+        ASSERT_NE(images.getImage(c.icon), nullptr);
+        ASSERT_NE(images.getImage(c.icon), images.getImage("application-x-executable.png"));
         auto node = category(c.name);
         EXPECT_EQ(provider->getText(node.get()), c.name);
         EXPECT_EQ(provider->getImage(node.get()).get(), images.getImage(c.icon));

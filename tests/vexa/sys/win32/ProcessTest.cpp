@@ -85,3 +85,43 @@ TEST(Process, ADoneTestEndsTheWaitAtOnce) {
     EXPECT_EQ(pings, before) << "nothing is dispatched once done";
     DestroyWindow(w);
 }
+
+// A wait inside a wait (a timer's procedure that waits in turn): each ends
+// by its own time, the outer one not before the inner one returns; a quit
+// that arrives inside ends both, and the thread's later waits at once.
+namespace {
+bool innerResult = false;
+long long innerTook = 0;
+bool quitInside = false;
+void CALLBACK waitInside(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const auto start = Clock::now();
+    if (quitInside)
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR quitId, DWORD) {
+            KillTimer(nullptr, quitId);
+            PostQuitMessage(0);
+        });
+    innerResult = Process::waitPumpingMessages(600);
+    innerTook = msSince(start);
+}
+}  // namespace
+
+TEST(Process, WaitsInsideWaitsEndEachByItsOwnTime) {
+    std::thread t([] {
+        SetTimer(nullptr, 0, 50, waitInside);
+        auto start = Clock::now();
+        EXPECT_TRUE(Process::waitPumpingMessages(200));
+        EXPECT_TRUE(innerResult);
+        EXPECT_GE(innerTook, 550);
+        EXPECT_GE(msSince(start), 600) << "the outer wait returned inside the inner one";
+
+        quitInside = true;
+        SetTimer(nullptr, 0, 50, waitInside);
+        start = Clock::now();
+        EXPECT_FALSE(Process::waitPumpingMessages(5000));
+        EXPECT_FALSE(innerResult);
+        EXPECT_LT(msSince(start), 2000);
+        EXPECT_FALSE(Process::waitPumpingMessages(1000)) << "the quit stays recorded";
+    });
+    t.join();
+}

@@ -1,7 +1,10 @@
 #include "vexa/sys/win32/ie/WebBrowser.h"
 
+#include <climits>
 #include <cstring>
 
+#include "kit/kithelper/Scopes.h"
+#include "kit/kithelper/utf.h"
 #include "vexa/sys/win32/Wrapper.h"
 #include "vexa/sys/win32/com/Core.h"
 
@@ -21,22 +24,29 @@ bool WebBrowser::navigate(IWebBrowser2* browser, std::string_view address) {
 
 bool WebBrowser::navigateWithVariants(IWebBrowser2* browser, std::string_view address, VARIANT* flags,
                                       VARIANT* targetFrame, VARIANT* postData, VARIANT* headers) {
+    // The arguments are consumed however the call ends, also when the
+    // address cannot be made a system string and raises.
+    const kit::kithelper::OnExit consume([&] {
+        for (VARIANT* v : {flags, targetFrame, postData, headers})
+            if (v) VariantClear(v);
+    });
     const com::OwnedBstr url(address);
-    HRESULT hr = browser ? browser->Navigate(url.get(), flags, targetFrame, postData, headers) : E_POINTER;
-    for (VARIANT* v : {flags, targetFrame, postData, headers})
-        if (v) VariantClear(v);
+    const HRESULT hr = browser ? browser->Navigate(url.get(), flags, targetFrame, postData, headers) : E_POINTER;
     return hr == S_OK;
 }
 
 SAFEARRAY* WebBrowser::bytesToSafeArray(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
+    // A SAFEARRAY counts its elements in 32 bits: a larger body has no array.
+    if (bytes.empty() || bytes.size() > ULONG_MAX) return nullptr;
     SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
     if (!a) return nullptr;
     void* data = nullptr;
-    if (SUCCEEDED(SafeArrayAccessData(a, &data))) {
-        std::memcpy(data, bytes.data(), bytes.size());
-        SafeArrayUnaccessData(a);
+    if (FAILED(SafeArrayAccessData(a, &data))) {
+        SafeArrayDestroy(a);  // an array without the bytes is no copy of them
+        return nullptr;
     }
+    std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(a);
     return a;
 }
 
@@ -49,7 +59,9 @@ bool WebBrowser::navigate2(IWebBrowser2* browser, std::string_view address, int3
     body.vt = VT_ARRAY | VT_UI1;
     body.parray = bytesToSafeArray(postData);
     Variant head = Variant::fromText(VT_BSTR, headers);
-    HRESULT hr = browser ? browser->Navigate2(&url, &flagsV, &frame, &body, &head) : E_POINTER;
+    // A body that could not be copied is not sent as none.
+    const bool bodyMade = postData.empty() || body.parray;
+    HRESULT hr = browser && bodyMade ? browser->Navigate2(&url, &flagsV, &frame, &body, &head) : E_POINTER;
     for (Variant* v : {&url, &flagsV, &frame, &body, &head}) VariantClear(v);  // destroys the body's array once
     return hr == S_OK;
 }
@@ -64,7 +76,10 @@ bool WebBrowser::isWebAddress(std::string_view a) {
         }
         return true;
     };
-    return (startsWith("http://") && a.size() > 7) || (startsWith("https://") && a.size() > 8);
+    // A text that is not UTF-8 names no address (and cannot be handed to the
+    // shell, which takes UTF-16).
+    return ((startsWith("http://") && a.size() > 7) || (startsWith("https://") && a.size() > 8)) &&
+           kit::kithelper::utf::wellFormedUtf8(a) == a;
 }
 
 bool WebBrowser::openInDefaultBrowser(std::string_view address) {

@@ -449,10 +449,37 @@ TEST_F(Browser, ACreationThatAnOptionRefusesLeavesNoBrowserBehind) {
 
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
     for (const char* bad : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe", "notepad.exe", "javascript:x",
-                            "mailto:a@b.c", "", "http://", "ftp://example.com/"})
+                            "mailto:a@b.c", "", "http://", "ftp://example.com/",
+                            // Not UTF-8 (a catalog's damaged field): refused, never raised.
+                            "http://example.com/\xFF", "https://\xC0\xAF.example.com/", "http://a/\xED\xA0\x80"})
         EXPECT_FALSE(WB::openInDefaultBrowser(bad)) << bad;
     EXPECT_TRUE(WB::isWebAddress("http://example.com/"));
     EXPECT_TRUE(WB::isWebAddress("HTTPS://example.com/"));
+}
+
+// The optional arguments are the call's to clear, however it ends: without
+// a browser, and when the address is not UTF-8 (which raises, as every text
+// the system cannot be handed does).
+TEST(WebBrowserTest, TheGivenArgumentsAreConsumedHoweverTheCallEnds) {
+    for (const std::string_view address : {std::string_view("http://example.com/"), std::string_view("http://a/\xFF")}) {
+        SCOPED_TRACE(std::string(address));
+        VARIANT frame, headers;
+        VariantInit(&frame);
+        VariantInit(&headers);
+        frame.vt = VT_BSTR;
+        frame.bstrVal = SysAllocString(L"_blank");
+        headers.vt = VT_BSTR;
+        headers.bstrVal = SysAllocString(L"X-Test: 1\r\n");
+        if (address.back() == '\xFF')
+            EXPECT_THROW(WB::navigateWithVariants(nullptr, address, nullptr, &frame, nullptr, &headers),
+                         kit::kithelper::UnicodeException);
+        else
+            EXPECT_FALSE(WB::navigateWithVariants(nullptr, address, nullptr, &frame, nullptr, &headers));
+        EXPECT_EQ(frame.vt, VT_EMPTY);
+        EXPECT_EQ(headers.vt, VT_EMPTY);
+        VariantClear(&frame);  // what a failing check left
+        VariantClear(&headers);
+    }
 }
 
 TEST(Moniker, AnswersWhatADocumentAsks) {
