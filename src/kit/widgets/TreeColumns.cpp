@@ -290,19 +290,22 @@ void Tree::setColumnOrder(const std::vector<int>& order) {
     }
     std::vector<int> current = getColumnOrder();
     if (current == order) return;
-    std::vector<RECT> oldRects;
-    for (int i = 0; i < columnCount; ++i) oldRects.push_back(headerItemRect(headerHandle, i));
+    // Each column with its place before the change: Move listeners may add,
+    // remove or dispose columns, which renumbers the ones after.
+    std::vector<std::pair<Ref<TreeColumn>, LONG>> before;
+    for (int i = 0; i < columnCount; ++i) {
+        before.emplace_back(columns[static_cast<size_t>(i)], headerItemRect(headerHandle, i).left);
+    }
     SendMessageW(headerHandle, HDM_SETORDERARRAY, static_cast<WPARAM>(columnCount),
                  reinterpret_cast<LPARAM>(order.data()));
     InvalidateRect(handle, nullptr, TRUE);
     updateImageList();
-    for (int i = 0; i < columnCount; ++i) {
-        Ref<TreeColumn> column = columns[static_cast<size_t>(i)];
-        if (!column || column->isDisposed()) continue;
-        if (headerItemRect(headerHandle, i).left != oldRects[static_cast<size_t>(i)].left) {
-            column->updateToolTip(i);
-            column->sendEventType(KIT::Move);
-        }
+    for (const auto& [column, oldLeft] : before) {
+        if (!column || column->isDisposed() || isDisposed()) continue;
+        const int index = indexOfColumn(column.get());
+        if (index < 0 || headerItemRect(headerHandle, index).left == oldLeft) continue;
+        column->updateToolTip(index);
+        column->sendEventType(KIT::Move);
     }
 }
 

@@ -1411,6 +1411,24 @@ TEST_F(TableTest, FastScrollDrawsAgainWhenAScrollBarListenerThrows) {
 
 // A table scrolled right whose only column is wider than the list: showing
 // that column scrolls back to its left edge (with two columns too).
+// A Move listener that disposes a column renumbers the ones after it while
+// the table tells them they moved: each still hears of its own move.
+TEST_F(TableTest, ColumnOrderTellsEveryMovedColumnWhenAListenerDisposesOne) {
+    auto table = makeTable(0);
+    std::vector<Ref<TableColumn>> columns;
+    for (int width : {50, 60, 70}) {
+        columns.push_back(TableColumn::create(table.get(), 0));
+        columns.back()->setWidth(width);
+    }
+    table->setHeaderVisible(true);
+    auto first = listen(columns[0].get(), {KIT::Move});
+    first->action = [&](Event*) { columns[0]->dispose(); };
+    auto last = listen(columns[2].get(), {KIT::Move});
+    table->setColumnOrder({2, 1, 0});
+    EXPECT_EQ(table->getColumnCount(), 2);
+    EXPECT_EQ(last->count(KIT::Move), 1) << "the last column moved to the front";
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);

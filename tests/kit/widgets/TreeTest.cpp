@@ -2417,6 +2417,52 @@ TEST_F(TreeTest, ShowingTheOnlyColumnScrollsBackToIt) {
     EXPECT_EQ(position(), 0);
 }
 
+// Move and Resize listeners run while the tree walks its columns or sets a
+// width: one that adds or disposes a column leaves a tree that works, and
+// every column that moved still hears of it.
+TEST_F(TreeTest, ColumnListenersThatChangeTheColumnsLeaveTheTreeUsable) {
+    auto threeColumns = [&](Tree* tree) {
+        std::vector<Ref<TreeColumn>> columns;
+        for (int width : {50, 60, 70}) {
+            columns.push_back(TreeColumn::create(tree, 0));
+            columns.back()->setWidth(width);
+        }
+        tree->setHeaderVisible(true);
+        return columns;
+    };
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto first = listen(columns[0].get(), {KIT::Move});
+        first->action = [&](Event*) {
+            if (tree->getColumnCount() == 3) TreeColumn::create(tree.get(), 0)->setWidth(40);
+        };
+        tree->setColumnOrder({2, 1, 0});
+        EXPECT_EQ(tree->getColumnCount(), 4);
+        EXPECT_EQ(tree->getColumnOrder().size(), 4u);
+    }
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto first = listen(columns[0].get(), {KIT::Move});
+        first->action = [&](Event*) { columns[0]->dispose(); };
+        auto last = listen(columns[2].get(), {KIT::Move});
+        tree->setColumnOrder({2, 1, 0});
+        EXPECT_EQ(tree->getColumnCount(), 2);
+        EXPECT_EQ(last->count(KIT::Move), 1) << "the last column moved to the front";
+    }
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto resized = listen(columns[1].get(), {KIT::Resize});
+        resized->action = [&](Event*) { columns[1]->dispose(); };
+        columns[1]->setWidth(90);
+        EXPECT_TRUE(columns[1]->isDisposed());
+        EXPECT_EQ(tree->getColumnCount(), 2);
+        EXPECT_EQ(tree->getColumns()[1].get(), columns[2].get());
+    }
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
