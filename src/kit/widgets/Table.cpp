@@ -3,6 +3,7 @@
 #include "kit/widgets/Table.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
@@ -227,15 +228,24 @@ void Table::setDeferResize(bool defer) {
     if (defer) {
         if (resizeCount++ == 0) {
             wasResized = false;
-            if (hooksOwnerDraw() && drawCount++ == 0 && windowVisible()) {
-                DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-                send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+            deferDrawing = DeferDrawing::Untouched;
+            if (hooksOwnerDraw()) {
+                deferDrawing = DeferDrawing::Counted;
+                if (drawCount++ == 0 && windowVisible()) {
+                    DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+                    send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+                    deferDrawing = DeferDrawing::SwitchedOff;
+                }
             }
         }
         return;
     }
     if (resizeCount == 0 || --resizeCount != 0) return;
-    if (hooksOwnerDraw() && drawCount > 0 && --drawCount == 0) {
+    // Listeners that ran meanwhile may have added or removed the owner-draw
+    // ones: what the start of the deferral did is undone, nothing else.
+    const DeferDrawing drawing = std::exchange(deferDrawing, DeferDrawing::Untouched);
+    if (drawing != DeferDrawing::Untouched && drawCount > 0 && --drawCount == 0 &&
+        drawing == DeferDrawing::SwitchedOff) {
         send(LVM_SETBKCOLOR, 0, CLR_NONE);
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);

@@ -633,6 +633,10 @@ private:
     Look look;
     bool suppressCustomDraw = false;
     bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)
+    // What an expansion's start changed, undone by its end and nothing else:
+    // painting switched off over a background image, double buffering dropped.
+    bool expandTookDrawing = false;
+    bool expandDroppedBuffer = false;
     bool measuringAll = false;  // painting comes back on: the control measures every row
     bool settleBarsAtPaint = false;  // set by an expansion that repaints the whole tree; used up by the next paint
     bool settlingBars = false;  // settleBars runs: rows on screen answer although painting is off

@@ -2,6 +2,7 @@
 // keyboard and mouse rules of selection and check boxes, and the native
 // notifications that become toolkit events.
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
@@ -1042,8 +1043,15 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
     const auto alive = keepAlive(this);  // Expand and Collapse listeners may dispose the tree
-    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style &= ~KIT::DOUBLE_BUFFERED;
-    if (findImageControl() && drawCount == 0 && windowVisible()) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    if (((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) &&
+        (style & KIT::DOUBLE_BUFFERED)) {
+        style &= ~KIT::DOUBLE_BUFFERED;
+        expandDroppedBuffer = true;
+    }
+    if (findImageControl() && drawCount == 0 && windowVisible()) {
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        expandTookDrawing = true;
+    }
     if (insertMarkHandle) send(TVM_SETINSERTMARK, 0, 0);
     if (!suppressExpandEvents) {
         HTREEITEM hItem = info->itemNew.hItem;
@@ -1074,8 +1082,11 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
 
 void Tree::itemExpanded(NMTREEVIEWW* info) {
     bulkInsert = false;
-    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style |= KIT::DOUBLE_BUFFERED;
-    if (findImageControl() && drawCount == 0) {
+    // Expand and Collapse listeners may have changed the listeners or the
+    // background since the start: only what the start did is undone, and a
+    // hidden tree (drawing never switched off) is not shown.
+    if (std::exchange(expandDroppedBuffer, false)) style |= KIT::DOUBLE_BUFFERED;
+    if (std::exchange(expandTookDrawing, false)) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         InvalidateRect(handle, nullptr, TRUE);
     }

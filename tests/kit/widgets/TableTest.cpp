@@ -1429,6 +1429,32 @@ TEST_F(TableTest, ColumnOrderTellsEveryMovedColumnWhenAListenerDisposesOne) {
     EXPECT_EQ(last->count(KIT::Move), 1) << "the last column moved to the front";
 }
 
+// An owner-drawn table paints nothing while its bounds change. The end of
+// that undoes what its start did and nothing else (switching painting off
+// clears WS_VISIBLE): a hidden table stays hidden, and one whose Move listener
+// removes the owner-draw listener paints again.
+TEST_F(TableTest, DeferredResizeLeavesTheVisibilityAsItWas) {
+    auto erase = make<Recorder>();
+    {
+        auto table = makeTable(0);
+        table->addListener(KIT::EraseItem, erase.get());
+        table->setVisible(false);
+        table->setBounds(10, 10, 200, 100);
+        EXPECT_FALSE(table->getVisible());
+        EXPECT_FALSE(IsWindowVisible(table->getHandle()));
+    }
+    {
+        auto table = makeTable(0);
+        table->addListener(KIT::EraseItem, erase.get());
+        pump(display.get());
+        auto moved = listen(table.get(), {KIT::Move});
+        moved->action = [&](Event*) { table->removeListener(KIT::EraseItem, erase.get()); };
+        table->setBounds(10, 10, 200, 100);
+        EXPECT_EQ(moved->count(KIT::Move), 1);
+        EXPECT_TRUE(IsWindowVisible(table->getHandle()));
+    }
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);

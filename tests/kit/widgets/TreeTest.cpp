@@ -170,6 +170,39 @@ TEST_F(TreeTest, KeysOverABackgroundImageRepaintTheWholeTree) {
     EXPECT_FALSE(GetUpdateRect(tree->getHandle(), &dirty, FALSE));
 }
 
+// Over a background image an expansion paints nothing until it ends. Its end
+// switches painting back on only where its start switched it off: a hidden
+// tree stays hidden, and an Expand listener that drops the image leaves a
+// tree that paints (switching painting off clears WS_VISIBLE).
+TEST_F(TreeTest, ExpandingOverABackgroundImageLeavesTheVisibilityAsItWas) {
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    auto makeRows = [&](Tree* tree) {
+        auto root = TreeItem::create(tree, 0);
+        root->setText("folder");
+        TreeItem::create(root.get(), 0)->setText("file");
+        tree->setBackgroundImage(picture.get());
+        return root;
+    };
+    {
+        auto tree = makeTree(0);
+        auto root = makeRows(tree.get());
+        tree->setVisible(false);
+        root->setExpanded(true);
+        EXPECT_FALSE(tree->getVisible());
+        EXPECT_FALSE(IsWindowVisible(tree->getHandle()));
+    }
+    {
+        auto tree = makeTree(0);
+        auto root = makeRows(tree.get());
+        paint(tree.get());
+        auto expanded = listen(tree.get(), {KIT::Expand});
+        expanded->action = [&](Event*) { tree->setBackgroundImage(nullptr); };
+        SendMessageW(tree->getHandle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root->getHandle()));
+        EXPECT_EQ(expanded->count(KIT::Expand), 1);
+        EXPECT_TRUE(IsWindowVisible(tree->getHandle()));
+    }
+}
+
 // ---- Virtual data --------------------------------------------------------------------------------
 
 struct SetDataLog {
