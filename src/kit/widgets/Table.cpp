@@ -1012,9 +1012,10 @@ void Table::releaseWidget() {
 
 void Table::releaseHandle() {
     if (listCalls > 0 && handle && !destroyAfterCall) {
-        // Released from a listener the list's paint or data request called
-        // (with the table or with its shell): the list goes on with the rows
-        // it was walking once the listener returns, and destroying it now,
+        // Released from a listener the list's paint or data request, or a
+        // header notification, called (with the table or with its shell):
+        // the list (or header) goes on with what it was walking once the
+        // listener returns, and destroying it now,
         // or with its parent, would take them from under it. It leaves its
         // parent, hidden, and is destroyed when its call returns (ListCall).
         destroyAfterCall = handle;

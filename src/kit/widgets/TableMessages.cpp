@@ -105,7 +105,12 @@ LRESULT Table::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceSelect) {
     if (!handle) return 0;
-    if (hwnd == headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    if (hwnd == headerHandle) {
+        // The header's notifications (a width changed, a column clicked) run
+        // listeners from inside its own procedure.
+        ListCall call(this);
+        return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    }
     const bool keyOrScroll = isKeyOrScroll(msg), mouse = isMouse(msg);
     const bool checkSelection = keyOrScroll || mouse;
     const bool imageBackground =

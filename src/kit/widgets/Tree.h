@@ -176,10 +176,28 @@ protected:
     void releaseChildren(bool destroy) override;
     void releaseWidget() override;
     void releaseHandle() override;
+    void destroyWidget() override;
 
 private:
     friend class TreeItem;
     friend class TreeColumn;
+    // A message being handled by one of the tree's native procedures
+    // (nested ones counted). Their notifications run listeners, and a
+    // listener that disposes the tree (or its shell) must not destroy the
+    // windows under the procedure: they are destroyed once the outermost
+    // call has returned.
+    class NativeCall {
+    public:
+        explicit NativeCall(Tree* tree) : tree_(tree) { ++tree_->nativeCalls; }
+        ~NativeCall();
+        NativeCall(const NativeCall&) = delete;
+        NativeCall& operator=(const NativeCall&) = delete;
+
+    private:
+        Tree* tree_;  // non-owning: the display keeps the tree alive while it handles a message
+    };
+    int nativeCalls = 0;
+    HWND destroyAfterCall = nullptr;
 
     // The native class procedures, looked up once per process.
     static inline WNDPROC TreeProc = nullptr;

@@ -222,10 +222,21 @@ LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
 
+Tree::NativeCall::~NativeCall() {
+    if (--tree_->nativeCalls == 0 && tree_->destroyAfterCall) {
+        DestroyWindow(std::exchange(tree_->destroyAfterCall, nullptr));
+    }
+}
+
 LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (hwnd == frameHandle && frameHandle) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (hwnd == headerHandle && headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    if (hwnd == headerHandle && headerHandle) {
+        // The header notifies the frame from inside its own procedure (a
+        // width changed, a column clicked): listeners run then.
+        NativeCall call(this);
+        return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    }
     if (msg == WM_SETFOCUS && (style & KIT::MULTI) && !caretHandle()) {
         // Focus puts the caret on the first visible item without selecting it.
         if (HTREEITEM first = nextItem(nullptr, TVGN_FIRSTVISIBLE)) {

@@ -1455,6 +1455,40 @@ TEST_F(TableTest, DeferredResizeLeavesTheVisibilityAsItWas) {
     }
 }
 
+// The header tells of a new width (the user drags a divider) from inside its
+// own procedure: a Resize listener that disposes the table, or its shell,
+// must not destroy the header under it (a page fault in the header).
+// (The freed data is not always read at once: a few tables in a row show it.)
+TEST_F(TableTest, ResizeListenerMayDisposeTheTableOrItsShellWhileTheHeaderWorks) {
+    for (const bool wholeShell : {false, false, false, true}) {
+        auto table = makeTable(0);
+        std::vector<Ref<TableColumn>> columns;
+        for (int width : {50, 60, 70}) {
+            columns.push_back(TableColumn::create(table.get(), 0));
+            columns.back()->setWidth(width);
+        }
+        auto second = columns[1];
+        table->setHeaderVisible(true);
+        auto resized = listen(second.get(), {KIT::Resize});
+        resized->action = [&](Event*) {
+            if (wholeShell) {
+                shell->dispose();
+            } else {
+                table->dispose();
+            }
+        };
+        const HWND list = table->getHandle();
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        HDITEMW item{};
+        item.mask = HDI_WIDTH;
+        item.cxy = 90;
+        SendMessageW(header, HDM_SETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(resized->count(KIT::Resize), 1);
+        EXPECT_TRUE(table->isDisposed());
+        EXPECT_FALSE(IsWindow(list)) << "destroyed once the header's call returned";
+    }
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);

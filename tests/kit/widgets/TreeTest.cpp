@@ -2496,6 +2496,33 @@ TEST_F(TreeTest, ColumnListenersThatChangeTheColumnsLeaveTheTreeUsable) {
     }
 }
 
+// The header tells of a new width from inside its own procedure: a Resize
+// listener that disposes the tree, or its shell, must not destroy the header
+// under it (the header goes on with its freed data: a page fault).
+TEST_F(TreeTest, ResizeListenerMayDisposeTheTreeOrItsShellWhileTheHeaderWorks) {
+    for (const bool wholeShell : {false, true}) {
+        auto tree = makeTree(0);
+        auto first = TreeColumn::create(tree.get(), 0);
+        auto second = TreeColumn::create(tree.get(), 0);
+        first->setWidth(50);
+        second->setWidth(60);
+        tree->setHeaderVisible(true);
+        auto resized = listen(second.get(), {KIT::Resize});
+        resized->action = [&](Event*) {
+            if (wholeShell) {
+                shell->dispose();
+            } else {
+                tree->dispose();
+            }
+        };
+        const HWND frame = tree->topHandle();
+        second->setWidth(90);
+        EXPECT_EQ(resized->count(KIT::Resize), 1);
+        EXPECT_TRUE(tree->isDisposed());
+        EXPECT_FALSE(IsWindow(frame)) << "destroyed once the header's call returned";
+    }
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
