@@ -8,6 +8,7 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -1036,7 +1037,8 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (info->item.pszText && info->item.cchTextMax > 0) {
             std::wstring wide = OS::toWide(text);
             const size_t room = static_cast<size_t>(info->item.cchTextMax) - 1;
-            const size_t length = std::min(wide.size(), room);
+            // Cut to the room, never between the halves of a surrogate pair.
+            const size_t length = internal::win32::utf16::fittingLength(std::wstring_view(wide), room);
             std::copy_n(wide.data(), length, info->item.pszText);
             info->item.pszText[length] = 0;
             info->item.cchTextMax = static_cast<int>(std::min(length + 1, room + 1));

@@ -1489,6 +1489,23 @@ TEST_F(TableTest, ResizeListenerMayDisposeTheTableOrItsShellWhileTheHeaderWorks)
     }
 }
 
+// The list asks for a cell's text with the caller's buffer: a text longer
+// than that is cut, never between the halves of a surrogate pair.
+TEST_F(TableTest, TextsCutToTheListsBufferKeepWholeCharacters) {
+    auto table = makeTable(0);
+    auto item = TableItem::create(table.get(), 0);
+    item->setText("aaaaaaaa\xF0\x9F\x98\x80");  // 8 letters and U+1F600 (two units)
+    for (const int room : {9, 10, 11}) {
+        std::vector<wchar_t> buffer(static_cast<size_t>(room), L'x');
+        LVITEMW lvItem{};
+        lvItem.pszText = buffer.data();
+        lvItem.cchTextMax = room;
+        SendMessageW(table->getHandle(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&lvItem));
+        const size_t length = wcsnlen(buffer.data(), buffer.size());
+        EXPECT_EQ(length, room == 11 ? 10u : 8u) << "room for " << room << " units";
+    }
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);

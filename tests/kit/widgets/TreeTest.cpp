@@ -2523,6 +2523,31 @@ TEST_F(TreeTest, ResizeListenerMayDisposeTheTreeOrItsShellWhileTheHeaderWorks) {
     }
 }
 
+// The control asks for an item's text with a buffer of its own size: a text
+// longer than that is cut, never between the halves of a surrogate pair (a
+// lone half shows as a broken character).
+TEST_F(TreeTest, TextsCutToTheControlsBufferKeepWholeCharacters) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    // Each length puts the pair somewhere around the end of the control's
+    // buffer (260 units under Wine); the units read back must never end
+    // with a first half.
+    for (int before = 250; before < 262; ++before) {
+        item->setText(std::string(static_cast<size_t>(before), 'a') + smile);
+        std::vector<wchar_t> buffer(1024, 0);
+        TVITEMW tvItem{};
+        tvItem.mask = TVIF_TEXT | TVIF_HANDLE;
+        tvItem.hItem = item->getHandle();
+        tvItem.pszText = buffer.data();
+        tvItem.cchTextMax = static_cast<int>(buffer.size());
+        ASSERT_TRUE(SendMessageW(tree->getHandle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem)));
+        const size_t length = wcslen(buffer.data());
+        ASSERT_GT(length, 0u);
+        EXPECT_FALSE(IS_HIGH_SURROGATE(buffer[length - 1])) << before << " letters before the pair";
+    }
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
