@@ -278,6 +278,11 @@ void Table::setRedraw(bool redraw) {
         setDeferResize(true);
         send(WM_SETREDRAW, 1);
         if (headerHandle) SendMessageW(headerHandle, WM_SETREDRAW, 1, 0);
+        // Shown while painting was off (setVisible(true) only noted it): a
+        // list that keeps its painting flag to itself leaves WS_VISIBLE off.
+        if (!(state & HIDDEN) && !(GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE)) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        }
         if (state & HIDDEN) {
             state &= ~HIDDEN;
             ShowWindow(handle, SW_HIDE);

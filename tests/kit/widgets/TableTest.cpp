@@ -1506,6 +1506,23 @@ TEST_F(TableTest, TextsCutToTheListsBufferKeepWholeCharacters) {
     }
 }
 
+// While painting is off, showing or hiding is only noted; painting back on
+// leaves the table as last asked.
+TEST_F(TableTest, ShownOrHiddenWhilePaintingIsOffEndsAsLastAsked) {
+    auto table = makeTable(0);
+    table->setVisible(false);
+    table->setRedraw(false);
+    table->setVisible(true);
+    table->setRedraw(true);
+    EXPECT_TRUE(table->getVisible());
+    EXPECT_TRUE(IsWindowVisible(table->getHandle()));
+    table->setRedraw(false);
+    table->setVisible(false);
+    table->setRedraw(true);
+    EXPECT_FALSE(table->getVisible());
+    EXPECT_FALSE(IsWindowVisible(table->getHandle()));
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);
