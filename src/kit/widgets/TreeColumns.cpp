@@ -2,6 +2,7 @@
 // scrolling through the frame, sorting, the header's notifications and the
 // tool-tip windows.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "kit/KIT.h"
@@ -530,11 +531,13 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     case HDN_ITEMCHANGINGA:
         if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
             RECT rect = headerItemRect(headerHandle, info->iItem);
-            const int dx = info->pitem->cxy - (rect.right - rect.left);
+            // A width may be anything up to the end of int: the sums stop there.
+            using kithelper::saturatingAdd, kithelper::saturatingSub;
+            const int dx = kithelper::clampToInt(int64_t{info->pitem->cxy} - (int64_t{rect.right} - rect.left));
             RECT client{};
             GetClientRect(handle, &client);
-            RECT band{rect.right - (look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
-            band.right = std::max(band.left + std::abs(dx), client.right);
+            RECT band{saturatingSub(rect.right, look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
+            band.right = std::max(saturatingAdd(band.left, dx == INT_MIN ? INT_MAX : std::abs(dx)), int{client.right});
             // Themed, backdropped and owner-drawn rows cannot be moved as
             // pixels: the band (and the focus border left of it) is drawn again
             // where it was and where it goes.
@@ -542,13 +545,14 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 hooks(KIT::PaintItem)) {
                 band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
                 InvalidateRect(handle, &band, TRUE);
-                OffsetRect(&band, dx, 0);
+                band.left = saturatingAdd(band.left, dx);
+                band.right = saturatingAdd(band.right, dx);
                 InvalidateRect(handle, &band, TRUE);
             } else {
                 ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
             }
             if (SendMessageW(headerHandle, HDM_ORDERTOINDEX, static_cast<WPARAM>(info->iItem), 0) != 0) {
-                RECT cell{rect.left, client.top, rect.right + dx, client.bottom};
+                RECT cell{rect.left, client.top, saturatingAdd(rect.right, dx), client.bottom};
                 InvalidateRect(handle, &cell, TRUE);
             }
             updateScrollWidth();

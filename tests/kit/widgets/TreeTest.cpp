@@ -2548,6 +2548,31 @@ TEST_F(TreeTest, TextsCutToTheControlsBufferKeepWholeCharacters) {
     }
 }
 
+// A column may be made as wide as int goes, also after another column: the
+// header's width change and the painting of the rows and grid lines stop
+// their sums there (the checked build traps on a wrapped sum).
+TEST_F(TreeTest, AColumnAsWideAsIntGoesAfterAnotherIsResizedAndPainted) {
+    for (const int style : {0, KIT::FULL_SELECTION}) {
+        auto tree = makeTree(style);
+        auto first = TreeColumn::create(tree.get(), 0);
+        auto second = TreeColumn::create(tree.get(), 0);
+        first->setWidth(100);
+        second->setWidth(INT_MAX);
+        EXPECT_EQ(second->getWidth(), INT_MAX);
+        tree->setHeaderVisible(true);
+        tree->setLinesVisible(true);
+        for (int i = 0; i < 3; ++i) {
+            auto item = TreeItem::create(tree.get(), 0);
+            item->setText("row");
+            item->setTextAt(1, "cell");
+        }
+        repaint(tree.get());
+        second->setWidth(50);
+        EXPECT_EQ(second->getWidth(), 50);
+        tree->dispose();
+    }
+}
+
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
 // far edges past the end of int stop there (the checked build traps on a
 // wrapped sum), when packing, painting, scrolling a header without columns
