@@ -3,6 +3,7 @@
 #include "kit/widgets/Table.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
@@ -227,15 +228,24 @@ void Table::setDeferResize(bool defer) {
     if (defer) {
         if (resizeCount++ == 0) {
             wasResized = false;
-            if (hooksOwnerDraw() && drawCount++ == 0 && windowVisible()) {
-                DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-                send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+            deferDrawing = DeferDrawing::Untouched;
+            if (hooksOwnerDraw()) {
+                deferDrawing = DeferDrawing::Counted;
+                if (drawCount++ == 0 && windowVisible()) {
+                    DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+                    send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+                    deferDrawing = DeferDrawing::SwitchedOff;
+                }
             }
         }
         return;
     }
     if (resizeCount == 0 || --resizeCount != 0) return;
-    if (hooksOwnerDraw() && drawCount > 0 && --drawCount == 0) {
+    // Listeners that ran meanwhile may have added or removed the owner-draw
+    // ones: what the start of the deferral did is undone, nothing else.
+    const DeferDrawing drawing = std::exchange(deferDrawing, DeferDrawing::Untouched);
+    if (drawing != DeferDrawing::Untouched && drawCount > 0 && --drawCount == 0 &&
+        drawing == DeferDrawing::SwitchedOff) {
         send(LVM_SETBKCOLOR, 0, CLR_NONE);
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -268,6 +278,11 @@ void Table::setRedraw(bool redraw) {
         setDeferResize(true);
         send(WM_SETREDRAW, 1);
         if (headerHandle) SendMessageW(headerHandle, WM_SETREDRAW, 1, 0);
+        // Shown while painting was off (setVisible(true) only noted it): a
+        // list that keeps its painting flag to itself leaves WS_VISIBLE off.
+        if (!(state & HIDDEN) && !(GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE)) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        }
         if (state & HIDDEN) {
             state &= ~HIDDEN;
             ShowWindow(handle, SW_HIDE);
@@ -1002,9 +1017,10 @@ void Table::releaseWidget() {
 
 void Table::releaseHandle() {
     if (listCalls > 0 && handle && !destroyAfterCall) {
-        // Released from a listener the list's paint or data request called
-        // (with the table or with its shell): the list goes on with the rows
-        // it was walking once the listener returns, and destroying it now,
+        // Released from a listener the list's paint or data request, or a
+        // header notification, called (with the table or with its shell):
+        // the list (or header) goes on with what it was walking once the
+        // listener returns, and destroying it now,
         // or with its parent, would take them from under it. It leaves its
         // parent, hidden, and is destroyed when its call returns (ListCall).
         destroyAfterCall = handle;

@@ -470,6 +470,11 @@ private:
     int lastWidth = 0;
     int sortDirection = 0;
     int resizeCount = 0;
+    // What the outermost deferral did to painting (owner-drawn tables): its
+    // end undoes that and nothing else, whatever listeners were added or
+    // removed meanwhile, and never shows a window that was hidden.
+    enum class DeferDrawing { Untouched, Counted, SwitchedOff };
+    DeferDrawing deferDrawing = DeferDrawing::Untouched;
     int hotIndex = -1;
 };
 

@@ -239,17 +239,23 @@ void Table::setColumnOrder(const std::vector<int>& order) {
         reorder |= index != oldOrder[i];
     }
     if (!reorder) return;
-    std::vector<RECT> oldRects(static_cast<size_t>(columnCount));
-    for (int i = 0; i < columnCount; ++i) (void)headerRect(i, &oldRects[static_cast<size_t>(i)]);
+    // Each column with its place before the change: Move listeners may add,
+    // remove or dispose columns, which renumbers the ones after.
+    std::vector<std::pair<Ref<TableColumn>, LONG>> before;
+    for (int i = 0; i < columnCount; ++i) {
+        RECT rect{};
+        (void)headerRect(i, &rect);
+        before.emplace_back(columns[static_cast<size_t>(i)], rect.left);
+    }
     send(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(columnCount), reinterpret_cast<LPARAM>(order.data()));
     InvalidateRect(handle, nullptr, TRUE);
-    std::vector<Ref<TableColumn>> copy = getColumns();
-    for (int i = 0; i < static_cast<int>(copy.size()); ++i) {
-        if (copy[static_cast<size_t>(i)]->isDisposed()) continue;
+    for (const auto& [column, oldLeft] : before) {
+        if (column->isDisposed() || isDisposed()) continue;
+        const int index = indexOfColumn(column.get());
         RECT rect{};
-        if (!headerRect(i, &rect) || rect.left == oldRects[static_cast<size_t>(i)].left) continue;
-        copy[static_cast<size_t>(i)]->updateToolTip(i);
-        copy[static_cast<size_t>(i)]->sendEventType(KIT::Move);
+        if (index < 0 || !headerRect(index, &rect) || rect.left == oldLeft) continue;
+        column->updateToolTip(index);
+        column->sendEventType(KIT::Move);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/NativeControls.h"
@@ -105,7 +106,12 @@ LRESULT Table::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceSelect) {
     if (!handle) return 0;
-    if (hwnd == headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    if (hwnd == headerHandle) {
+        // The header's notifications (a width changed, a column clicked) run
+        // listeners from inside its own procedure.
+        ListCall call(this);
+        return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    }
     const bool keyOrScroll = isKeyOrScroll(msg), mouse = isMouse(msg);
     const bool checkSelection = keyOrScroll || mouse;
     const bool imageBackground =
@@ -613,7 +619,8 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
             // An empty first cell shows (and measures) as one space; a tip asks for the real text.
             if (wide.empty() && column == 0 && !tipRequested) wide = L" ";
             const size_t room = static_cast<size_t>(lvItem.cchTextMax) - 1;
-            const size_t length = std::min(room, wide.size());
+            // Cut to the room, never between the halves of a surrogate pair.
+            const size_t length = internal::win32::utf16::fittingLength(std::wstring_view(wide), room);
             std::copy_n(wide.data(), length, lvItem.pszText);
             lvItem.pszText[length] = 0;
         }

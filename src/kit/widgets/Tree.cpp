@@ -917,9 +917,24 @@ void Tree::releaseWidget() {
 }
 
 void Tree::releaseHandle() {
+    if (nativeCalls > 0 && handle && !destroyAfterCall) {
+        // Released from a listener that a native procedure of the tree
+        // called (with the tree or with its shell): that procedure goes on
+        // with its own window once the listener returns. The windows leave
+        // their parent, hidden, and are destroyed when the call returns.
+        destroyAfterCall = topHandle();
+        ShowWindow(destroyAfterCall, SW_HIDE);
+        SetParent(destroyAfterCall, HWND_MESSAGE);
+    }
     Composite::releaseHandle();
     resetLinks();
     headerHandle = frameHandle = nullptr;
+}
+
+void Tree::destroyWidget() {
+    if (nativeCalls == 0) return Composite::destroyWidget();
+    releaseHandle();
+    rethrowPending();
 }
 
 }  // namespace kit::widgets

@@ -176,10 +176,28 @@ protected:
     void releaseChildren(bool destroy) override;
     void releaseWidget() override;
     void releaseHandle() override;
+    void destroyWidget() override;
 
 private:
     friend class TreeItem;
     friend class TreeColumn;
+    // A message being handled by one of the tree's native procedures
+    // (nested ones counted). Their notifications run listeners, and a
+    // listener that disposes the tree (or its shell) must not destroy the
+    // windows under the procedure: they are destroyed once the outermost
+    // call has returned.
+    class NativeCall {
+    public:
+        explicit NativeCall(Tree* tree) : tree_(tree) { ++tree_->nativeCalls; }
+        ~NativeCall();
+        NativeCall(const NativeCall&) = delete;
+        NativeCall& operator=(const NativeCall&) = delete;
+
+    private:
+        Tree* tree_;  // non-owning: the display keeps the tree alive while it handles a message
+    };
+    int nativeCalls = 0;
+    HWND destroyAfterCall = nullptr;
 
     // The native class procedures, looked up once per process.
     static inline WNDPROC TreeProc = nullptr;
@@ -633,6 +651,10 @@ private:
     Look look;
     bool suppressCustomDraw = false;
     bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)
+    // What an expansion's start changed, undone by its end and nothing else:
+    // painting switched off over a background image, double buffering dropped.
+    bool expandTookDrawing = false;
+    bool expandDroppedBuffer = false;
     bool measuringAll = false;  // painting comes back on: the control measures every row
     bool settleBarsAtPaint = false;  // set by an expansion that repaints the whole tree; used up by the next paint
     bool settlingBars = false;  // settleBars runs: rows on screen answer although painting is off

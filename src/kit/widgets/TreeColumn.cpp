@@ -70,9 +70,13 @@ void TreeColumn::setWidth(int width) {
     HDITEMW item{};
     item.mask = HDI_WIDTH;
     item.cxy = width;
+    const auto alive = keepAlive(this);  // the header's Resize and Move listeners may dispose it or the tree
     SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    parent->invalidateColumn(index, true);
-    parent->updateScrollWidth();
+    // Disposing the tree disposes its columns too: either way the parent is gone.
+    if (!isDisposed()) {
+        parent->invalidateColumn(index, true);
+        parent->updateScrollWidth();
+    }
     rethrowPending();
 }
 

@@ -2,6 +2,7 @@
 // scrolling through the frame, sorting, the header's notifications and the
 // tool-tip windows.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "kit/KIT.h"
@@ -290,19 +291,22 @@ void Tree::setColumnOrder(const std::vector<int>& order) {
     }
     std::vector<int> current = getColumnOrder();
     if (current == order) return;
-    std::vector<RECT> oldRects;
-    for (int i = 0; i < columnCount; ++i) oldRects.push_back(headerItemRect(headerHandle, i));
+    // Each column with its place before the change: Move listeners may add,
+    // remove or dispose columns, which renumbers the ones after.
+    std::vector<std::pair<Ref<TreeColumn>, LONG>> before;
+    for (int i = 0; i < columnCount; ++i) {
+        before.emplace_back(columns[static_cast<size_t>(i)], headerItemRect(headerHandle, i).left);
+    }
     SendMessageW(headerHandle, HDM_SETORDERARRAY, static_cast<WPARAM>(columnCount),
                  reinterpret_cast<LPARAM>(order.data()));
     InvalidateRect(handle, nullptr, TRUE);
     updateImageList();
-    for (int i = 0; i < columnCount; ++i) {
-        Ref<TreeColumn> column = columns[static_cast<size_t>(i)];
-        if (!column || column->isDisposed()) continue;
-        if (headerItemRect(headerHandle, i).left != oldRects[static_cast<size_t>(i)].left) {
-            column->updateToolTip(i);
-            column->sendEventType(KIT::Move);
-        }
+    for (const auto& [column, oldLeft] : before) {
+        if (!column || column->isDisposed() || isDisposed()) continue;
+        const int index = indexOfColumn(column.get());
+        if (index < 0 || headerItemRect(headerHandle, index).left == oldLeft) continue;
+        column->updateToolTip(index);
+        column->sendEventType(KIT::Move);
     }
 }
 
@@ -527,11 +531,13 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     case HDN_ITEMCHANGINGA:
         if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
             RECT rect = headerItemRect(headerHandle, info->iItem);
-            const int dx = info->pitem->cxy - (rect.right - rect.left);
+            // A width may be anything up to the end of int: the sums stop there.
+            using kithelper::saturatingAdd, kithelper::saturatingSub;
+            const int dx = kithelper::clampToInt(int64_t{info->pitem->cxy} - (int64_t{rect.right} - rect.left));
             RECT client{};
             GetClientRect(handle, &client);
-            RECT band{rect.right - (look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
-            band.right = std::max(band.left + std::abs(dx), client.right);
+            RECT band{saturatingSub(rect.right, look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
+            band.right = std::max(saturatingAdd(band.left, dx == INT_MIN ? INT_MAX : std::abs(dx)), int{client.right});
             // Themed, backdropped and owner-drawn rows cannot be moved as
             // pixels: the band (and the focus border left of it) is drawn again
             // where it was and where it goes.
@@ -539,13 +545,14 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 hooks(KIT::PaintItem)) {
                 band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
                 InvalidateRect(handle, &band, TRUE);
-                OffsetRect(&band, dx, 0);
+                band.left = saturatingAdd(band.left, dx);
+                band.right = saturatingAdd(band.right, dx);
                 InvalidateRect(handle, &band, TRUE);
             } else {
                 ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
             }
             if (SendMessageW(headerHandle, HDM_ORDERTOINDEX, static_cast<WPARAM>(info->iItem), 0) != 0) {
-                RECT cell{rect.left, client.top, rect.right + dx, client.bottom};
+                RECT cell{rect.left, client.top, saturatingAdd(rect.right, dx), client.bottom};
                 InvalidateRect(handle, &cell, TRUE);
             }
             updateScrollWidth();

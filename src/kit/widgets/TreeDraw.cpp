@@ -478,22 +478,24 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         PostPaintCell cell{p, order[p],
                            columnCount != 0 && headerHandle ? headerItemWidth(order[p]) : rc.right - rc.left};
         if (p == 0 && row.fullSelection) paintSelectionBand(row, cell.column, cell.width);
-        if (x + cell.width <= row.client.left) {
-            x += cell.width;
+        // A column may be as wide as int goes: the right edge stops there.
+        const int right = kithelper::saturatingAdd(x, cell.width);
+        if (right <= row.client.left) {
+            x = right;
             continue;
         }
         if (p == 0) {
             layoutFirstCell(row, cell);
         } else {
             row.paint.cell = {};  // each further cell starts with nothing erased
-            cell.cell = cell.backgroundRect = RECT{x, rc.top, x + cell.width, rc.bottom};
+            cell.cell = cell.backgroundRect = RECT{x, rc.top, right, rc.bottom};
         }
         cell.font = item->getFontHandle(cell.column);
         chooseCellColours(row, cell);
         if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
         cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
         if (hooks(KIT::PaintItem) && !sendCellPaintItem(row, cell)) break;
-        x += cell.width;
+        x = right;
         if (x > row.client.right) break;
     }
     if (isDisposed() || item->isDisposed()) return std::nullopt;
@@ -505,8 +507,8 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
 // client is narrower, else the client.
 RECT Tree::themedRowRect(const PostPaintRow& row) {
     RECT rect = row.rc;
-    int total = 0;
-    for (int i = 0; i < columnCount; ++i) total += headerItemWidth(i);
+    int total = 0;  // stops at the end of int, as wide as a column may be
+    for (int i = 0; i < columnCount; ++i) total = kithelper::saturatingAdd(total, headerItemWidth(i));
     if (columnCount != 0 && headerHandle && row.client.right - row.client.left < total) {
         rect.left = 0;
         rect.right = total;
@@ -884,9 +886,9 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
         const int count = static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0));
         for (int p = 0; p < count; ++p) {
             const int width = headerItemWidth(static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, p, 0)));
-            RECT rect{x, rc.top, x + width, rc.bottom};
+            RECT rect{x, rc.top, kithelper::saturatingAdd(x, width), rc.bottom};
             DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_RIGHT);
-            x += width;
+            x = rect.right;
         }
     }
     // Lines for the empty rows below the items, one row height apart.

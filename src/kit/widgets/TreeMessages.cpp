@@ -2,11 +2,13 @@
 // keyboard and mouse rules of selection and check boxes, and the native
 // notifications that become toolkit events.
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -221,10 +223,21 @@ LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
 
+Tree::NativeCall::~NativeCall() {
+    if (--tree_->nativeCalls == 0 && tree_->destroyAfterCall) {
+        DestroyWindow(std::exchange(tree_->destroyAfterCall, nullptr));
+    }
+}
+
 LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (hwnd == frameHandle && frameHandle) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (hwnd == headerHandle && headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    if (hwnd == headerHandle && headerHandle) {
+        // The header notifies the frame from inside its own procedure (a
+        // width changed, a column clicked): listeners run then.
+        NativeCall call(this);
+        return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    }
     if (msg == WM_SETFOCUS && (style & KIT::MULTI) && !caretHandle()) {
         // Focus puts the caret on the first visible item without selecting it.
         if (HTREEITEM first = nextItem(nullptr, TVGN_FIRSTVISIBLE)) {
@@ -1024,7 +1037,8 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (info->item.pszText && info->item.cchTextMax > 0) {
             std::wstring wide = OS::toWide(text);
             const size_t room = static_cast<size_t>(info->item.cchTextMax) - 1;
-            const size_t length = std::min(wide.size(), room);
+            // Cut to the room, never between the halves of a surrogate pair.
+            const size_t length = internal::win32::utf16::fittingLength(std::wstring_view(wide), room);
             std::copy_n(wide.data(), length, info->item.pszText);
             info->item.pszText[length] = 0;
             info->item.cchTextMax = static_cast<int>(std::min(length + 1, room + 1));
@@ -1042,8 +1056,15 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
     const auto alive = keepAlive(this);  // Expand and Collapse listeners may dispose the tree
-    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style &= ~KIT::DOUBLE_BUFFERED;
-    if (findImageControl() && drawCount == 0 && windowVisible()) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    if (((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) &&
+        (style & KIT::DOUBLE_BUFFERED)) {
+        style &= ~KIT::DOUBLE_BUFFERED;
+        expandDroppedBuffer = true;
+    }
+    if (findImageControl() && drawCount == 0 && windowVisible()) {
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        expandTookDrawing = true;
+    }
     if (insertMarkHandle) send(TVM_SETINSERTMARK, 0, 0);
     if (!suppressExpandEvents) {
         HTREEITEM hItem = info->itemNew.hItem;
@@ -1074,8 +1095,11 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
 
 void Tree::itemExpanded(NMTREEVIEWW* info) {
     bulkInsert = false;
-    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style |= KIT::DOUBLE_BUFFERED;
-    if (findImageControl() && drawCount == 0) {
+    // Expand and Collapse listeners may have changed the listeners or the
+    // background since the start: only what the start did is undone, and a
+    // hidden tree (drawing never switched off) is not shown.
+    if (std::exchange(expandDroppedBuffer, false)) style |= KIT::DOUBLE_BUFFERED;
+    if (std::exchange(expandTookDrawing, false)) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         InvalidateRect(handle, nullptr, TRUE);
     }

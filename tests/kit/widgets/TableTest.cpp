@@ -1411,6 +1411,118 @@ TEST_F(TableTest, FastScrollDrawsAgainWhenAScrollBarListenerThrows) {
 
 // A table scrolled right whose only column is wider than the list: showing
 // that column scrolls back to its left edge (with two columns too).
+// A Move listener that disposes a column renumbers the ones after it while
+// the table tells them they moved: each still hears of its own move.
+TEST_F(TableTest, ColumnOrderTellsEveryMovedColumnWhenAListenerDisposesOne) {
+    auto table = makeTable(0);
+    std::vector<Ref<TableColumn>> columns;
+    for (int width : {50, 60, 70}) {
+        columns.push_back(TableColumn::create(table.get(), 0));
+        columns.back()->setWidth(width);
+    }
+    table->setHeaderVisible(true);
+    auto first = listen(columns[0].get(), {KIT::Move});
+    first->action = [&](Event*) { columns[0]->dispose(); };
+    auto last = listen(columns[2].get(), {KIT::Move});
+    table->setColumnOrder({2, 1, 0});
+    EXPECT_EQ(table->getColumnCount(), 2);
+    EXPECT_EQ(last->count(KIT::Move), 1) << "the last column moved to the front";
+}
+
+// An owner-drawn table paints nothing while its bounds change. The end of
+// that undoes what its start did and nothing else (switching painting off
+// clears WS_VISIBLE): a hidden table stays hidden, and one whose Move listener
+// removes the owner-draw listener paints again.
+TEST_F(TableTest, DeferredResizeLeavesTheVisibilityAsItWas) {
+    auto erase = make<Recorder>();
+    {
+        auto table = makeTable(0);
+        table->addListener(KIT::EraseItem, erase.get());
+        table->setVisible(false);
+        table->setBounds(10, 10, 200, 100);
+        EXPECT_FALSE(table->getVisible());
+        EXPECT_FALSE(IsWindowVisible(table->getHandle()));
+    }
+    {
+        auto table = makeTable(0);
+        table->addListener(KIT::EraseItem, erase.get());
+        pump(display.get());
+        auto moved = listen(table.get(), {KIT::Move});
+        moved->action = [&](Event*) { table->removeListener(KIT::EraseItem, erase.get()); };
+        table->setBounds(10, 10, 200, 100);
+        EXPECT_EQ(moved->count(KIT::Move), 1);
+        EXPECT_TRUE(IsWindowVisible(table->getHandle()));
+    }
+}
+
+// The header tells of a new width (the user drags a divider) from inside its
+// own procedure: a Resize listener that disposes the table, or its shell,
+// must not destroy the header under it (a page fault in the header).
+// (The freed data is not always read at once: a few tables in a row show it.)
+TEST_F(TableTest, ResizeListenerMayDisposeTheTableOrItsShellWhileTheHeaderWorks) {
+    for (const bool wholeShell : {false, false, false, true}) {
+        auto table = makeTable(0);
+        std::vector<Ref<TableColumn>> columns;
+        for (int width : {50, 60, 70}) {
+            columns.push_back(TableColumn::create(table.get(), 0));
+            columns.back()->setWidth(width);
+        }
+        auto second = columns[1];
+        table->setHeaderVisible(true);
+        auto resized = listen(second.get(), {KIT::Resize});
+        resized->action = [&](Event*) {
+            if (wholeShell) {
+                shell->dispose();
+            } else {
+                table->dispose();
+            }
+        };
+        const HWND list = table->getHandle();
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        HDITEMW item{};
+        item.mask = HDI_WIDTH;
+        item.cxy = 90;
+        SendMessageW(header, HDM_SETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(resized->count(KIT::Resize), 1);
+        EXPECT_TRUE(table->isDisposed());
+        EXPECT_FALSE(IsWindow(list)) << "destroyed once the header's call returned";
+    }
+}
+
+// The list asks for a cell's text with the caller's buffer: a text longer
+// than that is cut, never between the halves of a surrogate pair.
+TEST_F(TableTest, TextsCutToTheListsBufferKeepWholeCharacters) {
+    auto table = makeTable(0);
+    auto item = TableItem::create(table.get(), 0);
+    item->setText("aaaaaaaa\xF0\x9F\x98\x80");  // 8 letters and U+1F600 (two units)
+    for (const int room : {9, 10, 11}) {
+        std::vector<wchar_t> buffer(static_cast<size_t>(room), L'x');
+        LVITEMW lvItem{};
+        lvItem.pszText = buffer.data();
+        lvItem.cchTextMax = room;
+        SendMessageW(table->getHandle(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&lvItem));
+        const size_t length = wcsnlen(buffer.data(), buffer.size());
+        EXPECT_EQ(length, room == 11 ? 10u : 8u) << "room for " << room << " units";
+    }
+}
+
+// While painting is off, showing or hiding is only noted; painting back on
+// leaves the table as last asked.
+TEST_F(TableTest, ShownOrHiddenWhilePaintingIsOffEndsAsLastAsked) {
+    auto table = makeTable(0);
+    table->setVisible(false);
+    table->setRedraw(false);
+    table->setVisible(true);
+    table->setRedraw(true);
+    EXPECT_TRUE(table->getVisible());
+    EXPECT_TRUE(IsWindowVisible(table->getHandle()));
+    table->setRedraw(false);
+    table->setVisible(false);
+    table->setRedraw(true);
+    EXPECT_FALSE(table->getVisible());
+    EXPECT_FALSE(IsWindowVisible(table->getHandle()));
+}
+
 TEST_F(TableTest, ShowingTheOnlyColumnScrollsBackToIt) {
     auto table = makeTable(KIT::H_SCROLL | KIT::V_SCROLL);
     table->setHeaderVisible(true);

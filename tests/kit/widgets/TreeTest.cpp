@@ -170,6 +170,39 @@ TEST_F(TreeTest, KeysOverABackgroundImageRepaintTheWholeTree) {
     EXPECT_FALSE(GetUpdateRect(tree->getHandle(), &dirty, FALSE));
 }
 
+// Over a background image an expansion paints nothing until it ends. Its end
+// switches painting back on only where its start switched it off: a hidden
+// tree stays hidden, and an Expand listener that drops the image leaves a
+// tree that paints (switching painting off clears WS_VISIBLE).
+TEST_F(TreeTest, ExpandingOverABackgroundImageLeavesTheVisibilityAsItWas) {
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    auto makeRows = [&](Tree* tree) {
+        auto root = TreeItem::create(tree, 0);
+        root->setText("folder");
+        TreeItem::create(root.get(), 0)->setText("file");
+        tree->setBackgroundImage(picture.get());
+        return root;
+    };
+    {
+        auto tree = makeTree(0);
+        auto root = makeRows(tree.get());
+        tree->setVisible(false);
+        root->setExpanded(true);
+        EXPECT_FALSE(tree->getVisible());
+        EXPECT_FALSE(IsWindowVisible(tree->getHandle()));
+    }
+    {
+        auto tree = makeTree(0);
+        auto root = makeRows(tree.get());
+        paint(tree.get());
+        auto expanded = listen(tree.get(), {KIT::Expand});
+        expanded->action = [&](Event*) { tree->setBackgroundImage(nullptr); };
+        SendMessageW(tree->getHandle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root->getHandle()));
+        EXPECT_EQ(expanded->count(KIT::Expand), 1);
+        EXPECT_TRUE(IsWindowVisible(tree->getHandle()));
+    }
+}
+
 // ---- Virtual data --------------------------------------------------------------------------------
 
 struct SetDataLog {
@@ -2415,6 +2448,129 @@ TEST_F(TreeTest, ShowingTheOnlyColumnScrollsBackToIt) {
     ASSERT_GT(position(), 300);
     tree->showColumn(only.get());
     EXPECT_EQ(position(), 0);
+}
+
+// Move and Resize listeners run while the tree walks its columns or sets a
+// width: one that adds or disposes a column leaves a tree that works, and
+// every column that moved still hears of it.
+TEST_F(TreeTest, ColumnListenersThatChangeTheColumnsLeaveTheTreeUsable) {
+    auto threeColumns = [&](Tree* tree) {
+        std::vector<Ref<TreeColumn>> columns;
+        for (int width : {50, 60, 70}) {
+            columns.push_back(TreeColumn::create(tree, 0));
+            columns.back()->setWidth(width);
+        }
+        tree->setHeaderVisible(true);
+        return columns;
+    };
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto first = listen(columns[0].get(), {KIT::Move});
+        first->action = [&](Event*) {
+            if (tree->getColumnCount() == 3) TreeColumn::create(tree.get(), 0)->setWidth(40);
+        };
+        tree->setColumnOrder({2, 1, 0});
+        EXPECT_EQ(tree->getColumnCount(), 4);
+        EXPECT_EQ(tree->getColumnOrder().size(), 4u);
+    }
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto first = listen(columns[0].get(), {KIT::Move});
+        first->action = [&](Event*) { columns[0]->dispose(); };
+        auto last = listen(columns[2].get(), {KIT::Move});
+        tree->setColumnOrder({2, 1, 0});
+        EXPECT_EQ(tree->getColumnCount(), 2);
+        EXPECT_EQ(last->count(KIT::Move), 1) << "the last column moved to the front";
+    }
+    {
+        auto tree = makeTree(0);
+        auto columns = threeColumns(tree.get());
+        auto resized = listen(columns[1].get(), {KIT::Resize});
+        resized->action = [&](Event*) { columns[1]->dispose(); };
+        columns[1]->setWidth(90);
+        EXPECT_TRUE(columns[1]->isDisposed());
+        EXPECT_EQ(tree->getColumnCount(), 2);
+        EXPECT_EQ(tree->getColumns()[1].get(), columns[2].get());
+    }
+}
+
+// The header tells of a new width from inside its own procedure: a Resize
+// listener that disposes the tree, or its shell, must not destroy the header
+// under it (the header goes on with its freed data: a page fault).
+TEST_F(TreeTest, ResizeListenerMayDisposeTheTreeOrItsShellWhileTheHeaderWorks) {
+    for (const bool wholeShell : {false, true}) {
+        auto tree = makeTree(0);
+        auto first = TreeColumn::create(tree.get(), 0);
+        auto second = TreeColumn::create(tree.get(), 0);
+        first->setWidth(50);
+        second->setWidth(60);
+        tree->setHeaderVisible(true);
+        auto resized = listen(second.get(), {KIT::Resize});
+        resized->action = [&](Event*) {
+            if (wholeShell) {
+                shell->dispose();
+            } else {
+                tree->dispose();
+            }
+        };
+        const HWND frame = tree->topHandle();
+        second->setWidth(90);
+        EXPECT_EQ(resized->count(KIT::Resize), 1);
+        EXPECT_TRUE(tree->isDisposed());
+        EXPECT_FALSE(IsWindow(frame)) << "destroyed once the header's call returned";
+    }
+}
+
+// The control asks for an item's text with a buffer of its own size: a text
+// longer than that is cut, never between the halves of a surrogate pair (a
+// lone half shows as a broken character).
+TEST_F(TreeTest, TextsCutToTheControlsBufferKeepWholeCharacters) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    // Each length puts the pair somewhere around the end of the control's
+    // buffer (260 units under Wine); the units read back must never end
+    // with a first half.
+    for (int before = 250; before < 262; ++before) {
+        item->setText(std::string(static_cast<size_t>(before), 'a') + smile);
+        std::vector<wchar_t> buffer(1024, 0);
+        TVITEMW tvItem{};
+        tvItem.mask = TVIF_TEXT | TVIF_HANDLE;
+        tvItem.hItem = item->getHandle();
+        tvItem.pszText = buffer.data();
+        tvItem.cchTextMax = static_cast<int>(buffer.size());
+        ASSERT_TRUE(SendMessageW(tree->getHandle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem)));
+        const size_t length = wcslen(buffer.data());
+        ASSERT_GT(length, 0u);
+        EXPECT_FALSE(IS_HIGH_SURROGATE(buffer[length - 1])) << before << " letters before the pair";
+    }
+}
+
+// A column may be made as wide as int goes, also after another column: the
+// header's width change and the painting of the rows and grid lines stop
+// their sums there (the checked build traps on a wrapped sum).
+TEST_F(TreeTest, AColumnAsWideAsIntGoesAfterAnotherIsResizedAndPainted) {
+    for (const int style : {0, KIT::FULL_SELECTION}) {
+        auto tree = makeTree(style);
+        auto first = TreeColumn::create(tree.get(), 0);
+        auto second = TreeColumn::create(tree.get(), 0);
+        first->setWidth(100);
+        second->setWidth(INT_MAX);
+        EXPECT_EQ(second->getWidth(), INT_MAX);
+        tree->setHeaderVisible(true);
+        tree->setLinesVisible(true);
+        for (int i = 0; i < 3; ++i) {
+            auto item = TreeItem::create(tree.get(), 0);
+            item->setText("row");
+            item->setTextAt(1, "cell");
+        }
+        repaint(tree.get());
+        second->setWidth(50);
+        EXPECT_EQ(second->getWidth(), 50);
+        tree->dispose();
+    }
 }
 
 // Measuring adds a MeasureItem listener's numbers, which may be anything:
