@@ -247,7 +247,8 @@ def first_failure(output):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0],
+                                 usage="mutate.py FILE [options] [-- TEST COMMAND...]  (see README.md)")
     ap.add_argument("file")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
     ap.add_argument("--function", help="only mutants in functions whose qualified name matches this regex")
