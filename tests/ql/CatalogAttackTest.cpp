@@ -1047,6 +1047,11 @@ TEST(LargeCatalog, AMillionTopCategoriesDoNotHoldTheWindow) {
     EXPECT_EQ(root->getChildCount(), 0);
     EXPECT_LT(own() - before, kChecks) << "the window's thread read the categories";
     EXPECT_TRUE(root->childrenUnknown());
+    // Nothing has arrived while the pass runs (it takes seconds: it has not told its end yet).
+    const bool early = db.programsArrived();
+    if (told == 0) {
+        EXPECT_FALSE(early) << "the categories were said to have arrived while still being read";
+    }
     for (const auto end = Clock::now() + std::chrono::seconds(240 * qltest::timeScale()); !told && Clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(told, 1) << "the categories' pass did not end";

@@ -837,6 +837,112 @@ TEST(ProgramsReadAhead, CategoriesReadQueryByQueryLeaveTheProgramsReadAhead) {
     }
 }
 
+// Each pass read ahead, once taken, counts as the window's own reading would:
+// its statements (and among them those the window did not run) and its
+// SQLite steps, the categories' once the first level is listed and the
+// programs' once a category lists them.
+TEST(ProgramsReadAhead, EachPassTakenCountsItsStatementsAndSteps) {
+    freshAppData("db-ahead-counted");
+    writeSampleCatalog();
+    // Rows enough for each pass to take many thousand steps (counted a thousand at a time).
+    writeCatalogSql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+        " INSERT INTO Quillory_categories SELECT printf('Extra %05d', i), '99', printf('Extra %05d', i) FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+        " INSERT INTO Quillory_softs (name, attribute, belongto, total)"
+        " SELECT printf('Player %05d', i), 'publish', printf('Audio & Music | Players | Player %05d', i), '1' FROM n;");
+    struct Counts {
+        uint64_t statements = 0, steps = 0, ahead = 0;
+        int rows = 0;
+    };
+    auto counts = [](DB& db, int rows) {
+        return Counts{db.statementsRun(), db.stepsCounted(), db.statementsReadAhead(), rows};
+    };
+    Counts inPlace[2], ahead[2];
+    {
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        inPlace[0] = counts(db, root->getChildCount());
+        inPlace[1] = counts(db, child(*child(*root, "Audio & Music"), "Players")->getChildCount());
+    }
+    {
+        DB db;
+        HeldPass pass(db);  // the programs' pass ends only once the categories are taken
+        db.readProgramsAhead();
+        ASSERT_TRUE(pass.waitTold(1)) << "the categories' pass ended";
+        auto root = make<GuiNode>("", nullptr);
+        ahead[0] = counts(db, root->getChildCount());
+        pass.release();
+        ASSERT_TRUE(pass.waitTold(2)) << "the programs' pass ended";
+        ahead[1] = counts(db, child(*child(*root, "Audio & Music"), "Players")->getChildCount());
+    }
+    for (int i = 0; i < 2; ++i) {
+        const char* what = i == 0 ? "the categories" : "the programs";
+        const Counts before = i == 0 ? Counts{} : inPlace[0], beforeAhead = i == 0 ? Counts{} : ahead[0];
+        ASSERT_GT(inPlace[i].rows, 20000) << what;
+        EXPECT_EQ(ahead[i].rows, inPlace[i].rows) << what;
+        EXPECT_GT(ahead[i].ahead, beforeAhead.ahead) << what << ": no statement counted as read ahead";
+        const uint64_t stepsInPlace = inPlace[i].steps - before.steps, stepsAhead = ahead[i].steps - beforeAhead.steps;
+        ASSERT_GT(stepsInPlace, 10'000u) << what;
+        // The same reading either way, in batches of its own read ahead.
+        EXPECT_GT(stepsAhead, stepsInPlace / 2) << what << ": the pass's steps were not counted";
+        EXPECT_LT(stepsAhead, stepsInPlace * 2) << what;
+    }
+}
+
+// A pass read ahead after the categories were read (in place, or found to be
+// read query by query) reads the programs alone: one pass, told once.
+TEST(ProgramsReadAhead, CategoriesReadAlreadyAreNotReadAheadAgain) {
+    for (const bool queryByQuery : {false, true}) {
+        const std::string what = queryByQuery ? "categories read query by query" : "categories read in place";
+        freshAppData("db-ahead-after-categories");
+        writeSampleCatalog();
+        if (queryByQuery)  // a collation of their own: the window reads them query by query
+            writeCatalogSql(
+                "CREATE TABLE c (keyword TEXT, sequence TEXT COLLATE NOCASE, belongto TEXT);"
+                "INSERT INTO c SELECT keyword, sequence, belongto FROM Quillory_categories ORDER BY rowid;"
+                "DROP TABLE Quillory_categories; ALTER TABLE c RENAME TO Quillory_categories;");
+        testing::internal::CaptureStdout();
+        DB db;
+        std::atomic<int> told{0};
+        db.setReadAheadEnded([&told] { ++told; });
+        auto root = make<GuiNode>("", nullptr);
+        ASSERT_GT(root->getChildCount(), 10) << what;
+        db.readProgramsAhead();
+        for (const auto end = Clock::now() + std::chrono::seconds(10 * timeScale());
+             db.readingPrograms() && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(db.readingPrograms()) << what;
+        auto players = child(*child(*root, "Audio & Music"), "Players");  // takes the pass: its thread has ended
+        EXPECT_GT(players->getChildCount(), 0) << what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(told, 1) << what << ": a pass of the categories ran again";
+    }
+}
+
+// A catalog opened anew never lists what was read ahead of the one before:
+// its passes, ended but not taken, are dropped with it.
+TEST(ProgramsReadAhead, ACatalogOpenedAnewListsNothingReadAheadOfTheOneBefore) {
+    freshAppData("db-ahead-reopened");
+    writeSampleCatalog();
+    const std::string other = catalogPath() + "-other";
+    std::filesystem::copy_file(std::filesystem::u8path(catalogPath()), std::filesystem::u8path(other));
+    writeCatalogSql("INSERT INTO Quillory_categories VALUES ('Only Before', '99', 'Only Before');");
+    DB db;
+    std::atomic<int> told{0};
+    db.setReadAheadEnded([&told] { ++told; });
+    db.readProgramsAhead();
+    for (const auto end = Clock::now() + std::chrono::seconds(10 * timeScale()); told < 2 && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(told, 2) << "both passes ended";
+    db.openConnection(other);
+    auto root = make<GuiNode>("", nullptr);
+    const auto top = names(*root);
+    EXPECT_GT(top.size(), 10u);
+    EXPECT_EQ(std::count(top.begin(), top.end(), "Only Before"), 0)
+        << "the categories read ahead of the catalog before";
+}
+
 // The catalog closed while the pass runs: the close waits only for the
 // pass's end, and the pass, stopped, tells nobody.
 TEST(ProgramsReadAhead, AClosedCatalogStopsThePassAndIsNotToldOfIt) {

@@ -166,6 +166,12 @@ TEST_F(MainWindowTest, TheWindowShowsBeforeTheBrowserAndThePaneFillsAfter) {
     EXPECT_TRUE(shownBeforeBrowser());
     ASSERT_NE(Browser::window(), nullptr);
     EXPECT_NE(page().find("Welcome to Quillory"), std::string::npos) << page();
+    // Placed in the pane, the browser's window fills it at once (its own bars above the pane's top).
+    RECT placed{};
+    ASSERT_TRUE(GetWindowRect(Browser::window(), &placed));
+    const auto area = window()->browserPane->getClientArea();
+    EXPECT_EQ(placed.right - placed.left, area.width);
+    EXPECT_EQ(placed.bottom - placed.top, area.height + 30);
 }
 
 TEST_F(MainWindowTest, TheLogsErrorsReachTheStatusLine) {

@@ -14,12 +14,15 @@
 #include "../../kit/widgets/WidgetTestSupport.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Event.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Shell.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/layout/FillLayout.h"
 #include "kitx/ui/viewers/TreeViewer.h"
 #include "ql/Fixture.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/HeldKeys.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 
 namespace {
@@ -184,6 +187,33 @@ struct TreeKeysTest : TreeFillTest {
     kit::widgets::Tree* tree = nullptr;
     Ref<TreeItem> video;
 };
+
+// Two holds of one thread: the first ending by its destructor (a tree gone
+// without stopping it) leaves the second holding its window's keys until it
+// hands them on.
+TEST_F(TreeFillTest, AHoldThatEndsLeavesTheOtherHoldsOfItsThreadHolding) {
+    shell->open();
+    auto other = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
+    other->setBounds(420, 10, 200, 200);
+    other->open();
+    int keys = 0;
+    const auto count = kit::widgets::Listener::dgListener([&keys](kit::widgets::Event*) { ++keys; });
+    shell->addListener(KIT::KeyDown, count.get());  // a key handed on goes to the window with the keyboard
+    other->addListener(KIT::KeyDown, count.get());
+    bool waiting = true;
+    auto first = ql::subwindow::HeldKeys::hold(shell->getHandle(), [] { return true; });
+    auto second = ql::subwindow::HeldKeys::hold(other->getHandle(), [&waiting] { return waiting; });
+    first = nullptr;
+    ASSERT_TRUE(PostMessageW(other->getHandle(), WM_KEYDOWN, 'A', 1));
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    dispatchUntil([&] { return Clock::now() > until; });
+    EXPECT_EQ(keys, 0) << "the key was not held";
+    waiting = false;
+    second->handOn();
+    EXPECT_TRUE(dispatchUntil([&] { return keys == 1; })) << keys << " keys arrived";
+    second->stop();
+    other->dispose();
+}
 
 // Right opens "Video", Down goes to "Media Players", whose programs are not
 // read yet, Right opens that and Down twice goes to its second program. The

@@ -282,6 +282,18 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
 
     PreferenceStore missing(u8 + ".absent");
     EXPECT_THROW(missing.load(), IOException);
+
+    // A store given its file's name later reads and writes that file.
+    PreferenceStore named;
+    named.setFilename(u8);
+    named.load();
+    EXPECT_EQ(named.getString("extra"), "kept");
+    named.setFilename(u8 + ".copy");
+    named.save();
+    PreferenceStore copy(u8 + ".copy");
+    copy.load();
+    EXPECT_EQ(copy.getString("path"), "C:\\x\\y");
+    std::filesystem::remove(path.string() + ".copy");
 }
 
 // Keys and values keep every character through a save and a load: blanks,

@@ -223,6 +223,41 @@ TEST_F(Db, AggregatesAndCollationsRemoveByName) {
     EXPECT_WRAPPER_ERROR(db->removeCollationByName("same", SQLiteEncoding::UTF16LE), "User Collation Not Exist");
 }
 
+// Removing the object itself takes its name, argument count and encoding
+// from it; a null object is refused.
+TEST_F(Db, AggregatesAndCollationsRemoveByObject) {
+    Ref<IUserAggregate> seven = kit::make<UserAggregateProxy>(
+        +[](const std::vector<SQLiteData>&) {}, +[] { return SQLiteData::ofInt(7); }, "seven", 1, SQLiteEncoding::UTF8);
+    db->createAggregate(seven);
+    EXPECT_EQ(scalar(*db, "select seven(1)"), 7);
+    db->removeAggregate(seven);
+    EXPECT_FALSE(db->prepareStatement("select seven(1)")->isPrepared());
+    EXPECT_WRAPPER_ERROR(db->removeAggregate(seven), "User Aggregate Not Exist");
+    EXPECT_WRAPPER_ERROR(db->removeAggregate(nullptr), "User Aggregate NULL");
+
+    Ref<IUserCollation> same = kit::make<UserCollationProxy>(
+        +[](std::string_view, std::string_view) { return 0; }, "same", SQLiteEncoding::UTF8);
+    db->createCollation(same);
+    EXPECT_EQ(scalar(*db, "select 'a' = 'b' collate same"), 1);
+    db->removeCollation(same);
+    EXPECT_FALSE(db->prepareStatement("select 'a' = 'b' collate same")->isPrepared());
+    EXPECT_WRAPPER_ERROR(db->removeCollation(same), "User Collation Not Exist");
+    EXPECT_WRAPPER_ERROR(db->removeCollation(nullptr), "User Collation NULL");
+}
+
+// An interrupt asked while a statement runs (here from its own progress
+// handler) ends the statement.
+TEST_F(Db, InterruptEndsTheRunningStatement) {
+    db->setProgressSteps(100);
+    db->setProgressHandler([](Connection& c) {
+        c.interrupt();
+        return 0;
+    });
+    auto st = db->prepareStatement(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000) select count(*) from c");
+    EXPECT_EQ(st->step(), SQLITE_INTERRUPT);
+}
+
 TEST_F(Db, ProgressStepsTakeEffectAtTheNextHandler) {
     int calls = 0;
     db->setProgressSteps(1000000000);

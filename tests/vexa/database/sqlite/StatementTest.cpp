@@ -220,11 +220,43 @@ TEST_F(Db, ColumnReadsNeedARow) {
     EXPECT_WRAPPER_ERROR(st->getText(1), noRow);
 
     auto unprepared = db->createStatement();
-    EXPECT_WRAPPER_ERROR(unprepared->getInt(0), "Statement Not Available");
-    EXPECT_WRAPPER_ERROR(unprepared->step(), "Statement Not Available");
-    EXPECT_WRAPPER_ERROR(unprepared->bindInt(0, 1), "Statement Not Available");
     EXPECT_TRUE(unprepared->isExpired());
     EXPECT_FALSE(unprepared->hasColumns());
+    // Every read of a column, by each form: outside a row (after the last),
+    // past the row's columns, and on a statement that holds none.
+    using Read = std::function<void(Statement&, int32_t)>;
+    const std::vector<std::pair<const char*, Read>> reads = {
+        {"getInt", [](Statement& s, int32_t i) { s.getInt(i); }},
+        {"getLong", [](Statement& s, int32_t i) { s.getLong(i); }},
+        {"getDouble", [](Statement& s, int32_t i) { s.getDouble(i); }},
+        {"getText", [](Statement& s, int32_t i) { s.getText(i); }},
+        {"getText16", [](Statement& s, int32_t i) { s.getText16(i); }},
+        {"getBlob", [](Statement& s, int32_t i) { s.getBlob(i); }},
+    };
+    auto row = db->prepareStatement("select 1, 'abc'");
+    ASSERT_EQ(row->step(), SQLITE_ROW);
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        EXPECT_WRAPPER_ERROR(read(*st, 0), noRow);
+        EXPECT_WRAPPER_ERROR(read(*row, 2), noRow);
+        EXPECT_WRAPPER_ERROR(read(*unprepared, 0), "Statement Not Available");
+    }
+    // Every other use of a statement that holds none.
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        {"step", [&] { unprepared->step(); }},
+        {"reset", [&] { unprepared->reset(); }},
+        {"bindInt", [&] { unprepared->bindInt(0, 1); }},
+        {"bindNull", [&] { unprepared->bindNull(0); }},
+        {"getParameterCount", [&] { unprepared->getParameterCount(); }},
+        {"getParameterIndex", [&] { unprepared->getParameterIndex(":a"); }},
+        {"clearBindings", [&] { unprepared->clearBindings(); }},
+        {"getColumnCount", [&] { unprepared->getColumnCount(); }},
+        {"getDataCount", [&] { unprepared->getDataCount(); }},
+    };
+    for (const auto& [name, use] : uses) {
+        SCOPED_TRACE(name);
+        EXPECT_WRAPPER_ERROR(use(), "Statement Not Available");
+    }
 }
 
 TEST_F(Db, GetValueByStorageClassDeclaredTypeAndUserKind) {
