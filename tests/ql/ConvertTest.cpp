@@ -37,8 +37,8 @@ TEST(Convert, BytesThatAreNotUtf8LoseNothingAfterThem) {
     } cases[] = {
         {"ok \xFF bad *x*", "<p>ok " + replacement + " bad <em>x</em></p>"},
         {"\xFF\xFE first", "<p>" + replacement + replacement + " first</p>"},
-        {"one\n\nd\xE9j\xE0 \xFF vu\n\nend", "<p>one</p>\n\n<p>d" + replacement + "j" + replacement + " " +
-                                                 replacement + " vu</p>\n\n<p>end</p>"},
+        {"one\n\nd\xE9j\xE0 \xFF vu\n\nend",
+         "<p>one</p>\n\n<p>d" + replacement + "j" + replacement + " " + replacement + " vu</p>\n\n<p>end</p>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Convert::markdownToHtml(c.text, Convert::kNoHeader, true), c.html);

@@ -36,12 +36,12 @@
 
 namespace input {
 
+using kit::EventType;
 using kit::KIT;
 using kit::Ref;
 using kit::widgets::Control;
 using kit::widgets::Display;
 using kit::widgets::Event;
-using kit::EventType;
 using kit::widgets::Widget;
 
 // One event as received: enough to check what a row expects.
@@ -239,7 +239,10 @@ inline std::vector<Row> widgetRows() {
         return box && click(c, *box);
     };
     return {
-        {"a table row's check box clicked", [=](Shell* s) { return table(s, KIT::CHECK); }, {KIT::Selection}, {},
+        {"a table row's check box clicked",
+         [=](Shell* s) { return table(s, KIT::CHECK); },
+         {KIT::Selection},
+         {},
          checkBoxClick,
          [](Control* c, const Log& log) {
              Table* t = asTable(c);
@@ -252,14 +255,19 @@ inline std::vector<Row> widgetRows() {
                            std::to_string(log.count(KIT::Selection, KIT::CHECK)) +
                                " Selection events with detail CHECK for row 1, 1 expected");
          }},
-        {"a table row's check box clicked twice, apart", [=](Shell* s) { return table(s, KIT::CHECK); },
-         {KIT::Selection}, {}, [=](Control* c) { return checkBoxClick(c) && checkBoxClick(c); },
+        {"a table row's check box clicked twice, apart",
+         [=](Shell* s) { return table(s, KIT::CHECK); },
+         {KIT::Selection},
+         {},
+         [=](Control* c) { return checkBoxClick(c) && checkBoxClick(c); },
          [](Control* c, const Log& log) {
              return expect(!asTable(c)->getItem(1)->getChecked() && log.count(KIT::Selection, KIT::CHECK) == 2,
                            "row 1 must be unchecked again after two CHECK events; " +
                                std::to_string(log.count(KIT::Selection, KIT::CHECK)) + " CHECK events");
          }},
-        {"a table header clicked", [=](Shell* s) { return table(s, KIT::NONE); }, {KIT::Selection},
+        {"a table header clicked",
+         [=](Shell* s) { return table(s, KIT::NONE); },
+         {KIT::Selection},
          [](Control* c) { return std::vector<Widget*>{asTable(c)->getColumn(1).get()}; },
          [](Control* c) {
              HWND header = asTable(c)->getHeaderHandle();
@@ -285,7 +293,8 @@ inline std::vector<Row> widgetRows() {
              }
              return Ref<Control>(t);
          },
-         {KIT::Expand, KIT::Collapse}, {},
+         {KIT::Expand, KIT::Collapse},
+         {},
          [](Control* c) {
              const auto b = asTree(c)->getItem(1)->getBounds();
              const std::optional<POINT> at = treeButtonPoint(hwndOf(c), b.y + b.height / 2);
@@ -329,7 +338,8 @@ inline std::vector<Row> widgetRows() {
              link->setBounds(0, 0, 300, 30);
              return Ref<Control>(link);
          },
-         {KIT::Selection}, {},
+         {KIT::Selection},
+         {},
          [](Control* c) {
              const std::optional<POINT> at = linkPoint(hwndOf(c), 8);
              return at && click(c, *at);
@@ -338,8 +348,7 @@ inline std::vector<Row> widgetRows() {
              const Told* e = log.first(KIT::Selection);
              return expect(log.count(KIT::Selection) == 1 && e && e->text == "first",
                            std::to_string(log.count(KIT::Selection)) + " Selection events" +
-                               (e ? " with text \"" + e->text + "\"" : std::string()) +
-                               ", 1 with \"first\" expected");
+                               (e ? " with text \"" + e->text + "\"" : std::string()) + ", 1 with \"first\" expected");
          }},
         {"Shift+End typed in a text",
          [](Shell* s) {
@@ -351,7 +360,9 @@ inline std::vector<Row> widgetRows() {
          },
          {KIT::KeyDown},
          {},
-         [](Control* c) { return keys(c->getDisplay(), {{KIT::SHIFT, 0}, {KIT::END, 0}}); },
+         [](Control* c) {
+             return keys(c->getDisplay(), {{KIT::SHIFT, 0}, {KIT::END, 0}});
+         },
          [](Control* c, const Log& log) {
              const auto selection = static_cast<Text*>(c)->getSelection();
              bool told = false;
@@ -366,8 +377,11 @@ inline std::vector<Row> widgetRows() {
              asTable(t.get())->select(0);
              return t;
          },
-         {KIT::KeyDown, KIT::Selection}, {},
-         [](Control* c) { return keys(c->getDisplay(), {{KIT::SHIFT, 0}, {KIT::ARROW_DOWN, 0}}); },
+         {KIT::KeyDown, KIT::Selection},
+         {},
+         [](Control* c) {
+             return keys(c->getDisplay(), {{KIT::SHIFT, 0}, {KIT::ARROW_DOWN, 0}});
+         },
          [](Control* c, const Log& log) {
              bool told = false;
              for (const Told& t : log.told) told |= t.keyCode == KIT::ARROW_DOWN && (t.stateMask & KIT::SHIFT);
@@ -385,7 +399,11 @@ inline std::vector<Row> widgetRows() {
              for (int i = 0; i < 50; ++i) list->add("item " + std::to_string(i));
              return Ref<Control>(list);
          },
-         {KIT::MouseWheel}, {}, [](Control* c) { return wheel(c, POINT{20, 20}, -3); },
+         {KIT::MouseWheel},
+         {},
+         [](Control* c) {
+             return wheel(c, POINT{20, 20}, -3);
+         },
          [](Control* c, const Log& log) {
              const int top = static_cast<List*>(c)->getTopIndex();
              return expect(top > 0 && log.count(KIT::MouseWheel) == 1,

@@ -50,7 +50,7 @@ struct ContributionSubject {
     kit::Ref<kit::widgets::Menu> menu;
     kit::Ref<kit::widgets::ToolBar> bar;
     std::vector<ContributionEntry> entries;  // in the order the manager should hold them
-    int made = 0;                            // names made so far
+    int made = 0;  // names made so far
     kitx::ui::action::ContributionManager& manager() {
         if (menuManager) return *menuManager;
         return *toolBarManager;
@@ -69,20 +69,18 @@ inline Check<ContributionSubject> contributionCheck(kit::widgets::Shell* shell, 
 
     auto makeItem = [](Entry& e) {
         switch (e.kind) {
-            case Entry::ACTION:
-                e.action = make<Action>(e.label, IAction::STYLE_PUSH_BUTTON);
-                e.action->setEnabled(e.enabled);
-                e.item = make<ActionContributionItem>(Ref<IAction>(e.action));
-                break;
-            case Entry::SEPARATOR:
-                e.item = make<Separator>();
-                break;
-            case Entry::SUB_MENU: {
-                auto sub = make<MenuManager>(e.label, nullptr, e.label);
-                sub->add(Ref<IAction>(make<Action>(e.label + " inside", IAction::STYLE_PUSH_BUTTON)));
-                e.item = sub;
-                break;
-            }
+        case Entry::ACTION:
+            e.action = make<Action>(e.label, IAction::STYLE_PUSH_BUTTON);
+            e.action->setEnabled(e.enabled);
+            e.item = make<ActionContributionItem>(Ref<IAction>(e.action));
+            break;
+        case Entry::SEPARATOR: e.item = make<Separator>(); break;
+        case Entry::SUB_MENU: {
+            auto sub = make<MenuManager>(e.label, nullptr, e.label);
+            sub->add(Ref<IAction>(make<Action>(e.label + " inside", IAction::STYLE_PUSH_BUTTON)));
+            e.item = sub;
+            break;
+        }
         }
         e.item->setVisible(e.visible);
     };
@@ -219,9 +217,9 @@ inline Check<ContributionSubject> contributionCheck(kit::widgets::Shell* shell, 
             }
         } else {
             for (const auto& item : s.bar->getItems())
-                texts += (item->getStyle() & kit::KIT::SEPARATOR) ? std::string("| ")
-                                                                  : item->getText() +
-                                                                        (item->getEnabled() ? "" : " (disabled)") + " ";
+                texts += (item->getStyle() & kit::KIT::SEPARATOR)
+                             ? std::string("| ")
+                             : item->getText() + (item->getEnabled() ? "" : " (disabled)") + " ";
         }
         return texts;
     };

@@ -85,8 +85,7 @@ inline Check<StyledTextSubject> styledTextCheck(kit::widgets::Shell* shell,
     check.make = [=] {
         auto t = StyledText::create(shell, style);
         t->setBounds(0, 0, 220, 140);
-        t->setText("short\r\nab" + std::string(120, 'w') + "\r\nnext line\r\n" + std::string(60, 'v') +
-                   "\r\nlast");
+        t->setText("short\r\nab" + std::string(120, 'w') + "\r\nnext line\r\n" + std::string(60, 'v') + "\r\nlast");
         return std::make_unique<Subject>(display, t);
     };
     check.operations = {

@@ -58,8 +58,8 @@ void settleWidget(W& w, kit::widgets::Display* display) {
 
 // Item texts of several widths, so the widest one changes as items change.
 inline std::string itemText(Steps& steps) {
-    static const std::vector<std::string> texts = {"a", "item", "a longer item", std::string(40, 'w'),
-                                                   std::string(90, 'W') + " widest", ""};
+    static const std::vector<std::string> texts = {
+        "a", "item", "a longer item", std::string(40, 'w'), std::string(90, 'W') + " widest", ""};
     return steps.pick(texts);
 }
 
@@ -133,58 +133,57 @@ inline Check<WidgetSubject<kit::widgets::List>> listCheck(kit::widgets::Shell* s
     };
     check.operations = controlOperations<List>(fonts);
     auto count = [](Subject& s) { return s.widget->getItemCount(); };
-    check.operations.insert(
-        check.operations.end(),
-        {
-            {"add", 4,
-             [=](Subject& s, Steps& steps) {
-                 const std::string t = itemText(steps);
-                 const int at = steps.below(count(s) + 1);
-                 steps.note("addAt(\"" + t + "\", " + text(at) + ")");
-                 s.widget->addAt(t, at);
-             }},
-            {"remove", 3,
-             [=](Subject& s, Steps& steps) {
-                 if (count(s) == 0) return;
-                 const int from = steps.below(count(s));
-                 const int to = std::min(count(s) - 1, from + steps.below(3));
-                 steps.note("removeRange(" + text(from, to) + ")");
-                 s.widget->removeRange(from, to);
-             }},
-            {"rename", 3,
-             [=](Subject& s, Steps& steps) {
-                 if (count(s) == 0) return;
-                 const int at = steps.below(count(s));
-                 const std::string t = itemText(steps);
-                 steps.note("setItem(" + text(at) + ", \"" + t + "\")");
-                 s.widget->setItem(at, t);
-             }},
-            {"select", 2,
-             [=](Subject& s, Steps& steps) {
-                 const int from = steps.below(count(s) + 1), to = from + steps.below(3);
-                 steps.note("setSelectionRange(" + text(from, to) + ")");
-                 s.widget->setSelectionRange(from, to);
-             }},
-            {"scroll", 2,
-             [=](Subject& s, Steps& steps) {
-                 const int top = steps.below(count(s) + 1);
-                 steps.note("setTopIndex(" + text(top) + ")");
-                 s.widget->setTopIndex(top);
-             }},
-            {"scroll across", 1,
-             [](Subject& s, Steps& steps) {
-                 const int pos = steps.below(600);
-                 steps.note("WM_HSCROLL to " + text(pos));
-                 SendMessageW(s.hwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
-             }},
-            {"set items", 1,
-             [](Subject& s, Steps& steps) {
-                 std::vector<std::string> all;
-                 for (int i = steps.below(4); i > 0; --i) all.push_back(itemText(steps));
-                 steps.note("setItems(" + text(static_cast<int>(all.size())) + " items)");
-                 s.widget->setItems(all);
-             }},
-        });
+    check.operations.insert(check.operations.end(),
+                            {
+                                {"add", 4,
+                                 [=](Subject& s, Steps& steps) {
+                                     const std::string t = itemText(steps);
+                                     const int at = steps.below(count(s) + 1);
+                                     steps.note("addAt(\"" + t + "\", " + text(at) + ")");
+                                     s.widget->addAt(t, at);
+                                 }},
+                                {"remove", 3,
+                                 [=](Subject& s, Steps& steps) {
+                                     if (count(s) == 0) return;
+                                     const int from = steps.below(count(s));
+                                     const int to = std::min(count(s) - 1, from + steps.below(3));
+                                     steps.note("removeRange(" + text(from, to) + ")");
+                                     s.widget->removeRange(from, to);
+                                 }},
+                                {"rename", 3,
+                                 [=](Subject& s, Steps& steps) {
+                                     if (count(s) == 0) return;
+                                     const int at = steps.below(count(s));
+                                     const std::string t = itemText(steps);
+                                     steps.note("setItem(" + text(at) + ", \"" + t + "\")");
+                                     s.widget->setItem(at, t);
+                                 }},
+                                {"select", 2,
+                                 [=](Subject& s, Steps& steps) {
+                                     const int from = steps.below(count(s) + 1), to = from + steps.below(3);
+                                     steps.note("setSelectionRange(" + text(from, to) + ")");
+                                     s.widget->setSelectionRange(from, to);
+                                 }},
+                                {"scroll", 2,
+                                 [=](Subject& s, Steps& steps) {
+                                     const int top = steps.below(count(s) + 1);
+                                     steps.note("setTopIndex(" + text(top) + ")");
+                                     s.widget->setTopIndex(top);
+                                 }},
+                                {"scroll across", 1,
+                                 [](Subject& s, Steps& steps) {
+                                     const int pos = steps.below(600);
+                                     steps.note("WM_HSCROLL to " + text(pos));
+                                     SendMessageW(s.hwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+                                 }},
+                                {"set items", 1,
+                                 [](Subject& s, Steps& steps) {
+                                     std::vector<std::string> all;
+                                     for (int i = steps.below(4); i > 0; --i) all.push_back(itemText(steps));
+                                     steps.note("setItems(" + text(static_cast<int>(all.size())) + " items)");
+                                     s.widget->setItems(all);
+                                 }},
+                            });
     check.fresh = [=](Subject& changed) {
         List& old = *changed.widget;
         auto list = List::create(shell, style);
@@ -374,7 +373,8 @@ inline Check<WidgetSubject<kit::widgets::Table>> tableCheck(kit::widgets::Shell*
         {"column order and widths",
          [](Subject& s) {
              std::string all;
-             for (int i : s.widget->getColumnOrder()) all += text(i) + ":" + text(s.widget->getColumn(i)->getWidth()) + " ";
+             for (int i : s.widget->getColumnOrder())
+                 all += text(i) + ":" + text(s.widget->getColumn(i)->getWidth()) + " ";
              return all;
          }},
         {"item bounds",

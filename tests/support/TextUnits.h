@@ -15,17 +15,18 @@ namespace text_units {
 
 struct Script {
     const char* name;
-    std::string word;      // UTF-8; its first character is the mnemonic
-    char32_t first;        // that character
-    std::u16string keys;   // typed keys that match it
-    std::u16string others; // typed keys that must not
+    std::string word;  // UTF-8; its first character is the mnemonic
+    char32_t first;  // that character
+    std::u16string keys;  // typed keys that match it
+    std::u16string others;  // typed keys that must not
 };
 
 inline const std::vector<Script>& scripts() {
     static const std::vector<Script> all = {
         {"ASCII", "Go on", U'G', u"gG", u"\u0147\u0167"},  // Ň ŧ: low byte 'G', 'g'
-        {"Latin-1", "\xC3\x9C"
-                    "bernehmen",
+        {"Latin-1",
+         "\xC3\x9C"
+         "bernehmen",
          U'\u00DC', u"\u00FC\u00DC", u"\u00E3\u00C3"},  // Übernehmen: ü Ü; not ã Ã (lead byte 0xC3)
         {"Greek", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", U'\u03A9', u"\u03C9\u03A9",
          u"\u00CE\u03B1\u0399"},  // Ωμέγα: ω Ω; not Î α Ι (lead byte 0xCE)

@@ -1056,8 +1056,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
     const auto alive = keepAlive(this);  // Expand and Collapse listeners may dispose the tree
-    if (((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) &&
-        (style & KIT::DOUBLE_BUFFERED)) {
+    if (((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) && (style & KIT::DOUBLE_BUFFERED)) {
         style &= ~KIT::DOUBLE_BUFFERED;
         expandDroppedBuffer = true;
     }

@@ -51,9 +51,7 @@ const std::vector<result::Pending> kTreePending = {
 };
 
 TEST_F(WidgetResult, ListsAnswerAsFreshOnes) { expectSame(result::listCheck(shell.get(), fonts), 60); }
-TEST_F(WidgetResult, TablesAnswerAsFreshOnes) {
-    expectSame(result::tableCheck(shell.get(), fonts), 60, kTablePending);
-}
+TEST_F(WidgetResult, TablesAnswerAsFreshOnes) { expectSame(result::tableCheck(shell.get(), fonts), 60, kTablePending); }
 TEST_F(WidgetResult, TreesAnswerAsFreshOnes) { expectSame(result::treeCheck(shell.get(), fonts), 60, kTreePending); }
 
 }  // namespace

@@ -967,8 +967,8 @@ TEST(DecoderAllocation, DataThatFillsItsImageLoadsWhateverItsKind) {
         {"interlaced GIF", interlacedGif, nullptr},
         {"RLE8 bitmap", save({eight}, ImageData::IMAGE_BMP_RLE), eight.get()},
         {"RLE4 bitmap", save({four}, ImageData::IMAGE_BMP_RLE), four.get()},
-        {"RLE8 bitmap whose codes stop short of its top rows", rleBitmap(Width, Height, 1, rle8Rows(Height - Unreached)),
-         nullptr},
+        {"RLE8 bitmap whose codes stop short of its top rows",
+         rleBitmap(Width, Height, 1, rle8Rows(Height - Unreached)), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -461,7 +461,8 @@ TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
 // a browser, and when the address is not UTF-8 (which raises, as every text
 // the system cannot be handed does).
 TEST(WebBrowserTest, TheGivenArgumentsAreConsumedHoweverTheCallEnds) {
-    for (const std::string_view address : {std::string_view("http://example.com/"), std::string_view("http://a/\xFF")}) {
+    for (const std::string_view address :
+         {std::string_view("http://example.com/"), std::string_view("http://a/\xFF")}) {
         SCOPED_TRACE(std::string(address));
         VARIANT frame, headers;
         VariantInit(&frame);
