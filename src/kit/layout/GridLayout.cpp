@@ -183,16 +183,11 @@ void distribute(const Axis& axis, int64_t available, Sizes& s) {
 
 GridData* gridDataOf(LayoutChild& child) { return dynamic_cast<GridData*>(child.getLayoutData().get()); }
 
-// The children taking part in the grid, each beside its GridData.
+// The children taking part in the grid, each beside its GridData (several
+// children may share one: each is still placed in its own cells).
 struct Members {
     std::vector<LayoutChild*> children;
     std::vector<Ref<GridData>> datas;
-
-    LayoutChild* childOf(const GridData* data) const {
-        for (size_t i = 0; i < datas.size(); ++i)
-            if (datas[i].get() == data) return children[i];
-        return nullptr;
-    }
 };
 
 // Measures a child again with `width` for its whole width, its trim
@@ -245,17 +240,22 @@ struct Cells {
     int hSpanOf(const GridData& d) const { return std::clamp(d.horizontalSpan, 1, std::min(columnCount, kMostSpan)); }
     static int vSpanOf(const GridData& d) { return std::clamp(d.verticalSpan, 1, kMostSpan); }
 
-    // The data of the child whose first (top-left) or last (bottom-right)
-    // cell is (r, c).
-    GridData* at(int r, int c, bool first) const {
+    // The index of the child whose first (top-left) or last (bottom-right)
+    // cell is (r, c), or -1.
+    int indexAt(int r, int c, bool first) const {
         int index = grid[r][c];
-        if (index == -1) return nullptr;
-        GridData* data = datas[index].get();
-        int hSpan = hSpanOf(*data), vSpan = vSpanOf(*data);
+        if (index == -1) return -1;
+        const GridData& data = *datas[index];
+        int hSpan = hSpanOf(data), vSpan = vSpanOf(data);
         int i = first ? r + vSpan - 1 : r - vSpan + 1;
         int j = first ? c + hSpan - 1 : c - hSpan + 1;
-        if (i >= 0 && i < rowCount && j >= 0 && j < columnCount && grid[i][j] == index) return data;
-        return nullptr;
+        if (i >= 0 && i < rowCount && j >= 0 && j < columnCount && grid[i][j] == index) return index;
+        return -1;
+    }
+    // That child's data, or null.
+    GridData* at(int r, int c, bool first) const {
+        int index = indexAt(r, c, first);
+        return index == -1 ? nullptr : datas[index].get();
     }
 };
 
@@ -344,14 +344,16 @@ std::vector<GridData*> remeasureAtWidths(const GridLayout& layout, const Members
     std::vector<GridData*> remeasured;
     for (int j = 0; j < cells.columnCount; ++j) {
         for (int i = 0; i < cells.rowCount; ++i) {
-            GridData* data = cells.at(i, j, false);
-            if (!data || data->heightHint != -1) continue;
+            int index = cells.indexAt(i, j, false);
+            if (index == -1) continue;
+            GridData* data = members.datas[index].get();
+            if (data->heightHint != -1) continue;
             int hSpan = cells.hSpanOf(*data);
             int64_t currentWidth = int64_t{hSpan - 1} * layout.horizontalSpacing - data->horizontalIndent;
             for (int k = 0; k < hSpan; ++k) currentWidth += widths[j - k];
             if ((currentWidth != data->cacheWidth && data->horizontalAlignment == KIT::FILL) ||
                 data->cacheWidth > currentWidth) {
-                measureAtWidth(*data, *members.childOf(data), currentWidth);
+                measureAtWidth(*data, *members.children[index], currentWidth);
                 holdMinimumHeight(*data);
                 remeasured.push_back(data);
             }
@@ -404,7 +406,8 @@ void placeChildren(const GridLayout& layout, const Members& members, const Cells
     for (int i = 0; i < cells.rowCount; ++i) {
         int64_t gridX = int64_t{x} + layout.marginLeft + layout.marginWidth;
         for (int j = 0; j < cells.columnCount; ++j) {
-            if (GridData* data = cells.at(i, j, true)) {
+            if (int index = cells.indexAt(i, j, true); index != -1) {
+                GridData* data = members.datas[index].get();
                 int hSpan = cells.hSpanOf(*data), vSpan = Cells::vSpanOf(*data);
                 int64_t cellWidth = int64_t{hSpan - 1} * layout.horizontalSpacing;
                 int64_t cellHeight = int64_t{vSpan - 1} * layout.verticalSpacing;
@@ -416,8 +419,8 @@ void placeChildren(const GridLayout& layout, const Members& members, const Cells
                 int64_t childY = 0, childHeight = std::min<int64_t>(data->cacheHeight, cellHeight);
                 alignInCell(data->verticalAlignment, KIT::BOTTOM, gridY, cellHeight, data->verticalIndent, childY,
                             childHeight);
-                members.childOf(data)->setBounds(clampToInt(childX), clampToInt(childY), clampToInt(childWidth),
-                                                 clampToInt(childHeight));
+                members.children[index]->setBounds(clampToInt(childX), clampToInt(childY), clampToInt(childWidth),
+                                                   clampToInt(childHeight));
             }
             gridX += widths.sizes[j] + layout.horizontalSpacing;
         }

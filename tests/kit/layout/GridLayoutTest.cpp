@@ -143,6 +143,20 @@ TEST(GridLayout, AChildWithoutGridDataGetsTheDefaultOne) {
     EXPECT_EQ(other.bounds, graphics::Rectangle(10, 10, 10, 10)) << "left, centred in the 30 high row";
 }
 
+// Children given one and the same GridData are each placed in their own
+// cell: the grid finds a cell's control by the cell, not by its data.
+TEST(GridLayout, ChildrenSharingOneDataAreEachPlacedInTheirOwnCell) {
+    FakeHost host(100, 100);
+    auto shared = data(KIT::FILL, KIT::FILL, Grab::none);
+    shared->heightHint = -1;
+    for (int i = 0; i < 3; ++i) host.add(10, 10).data = shared;
+    bareGrid(2)->layout(host, false);
+    EXPECT_EQ(host.child(0).bounds, graphics::Rectangle(0, 0, 10, 10));
+    EXPECT_EQ(host.child(1).bounds, graphics::Rectangle(10, 0, 10, 10));
+    EXPECT_EQ(host.child(2).bounds, graphics::Rectangle(0, 10, 10, 10));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(host.child(i).moved, 1) << i;
+}
+
 TEST(GridLayout, AZeroSizedClientAreaIsLaidOutWithoutFault) {
     FakeHost host(0, 0);
     for (int i = 0; i < 3; ++i) host.add(10, 10).data = data(KIT::FILL, KIT::FILL, Grab::excess, Grab::excess);
