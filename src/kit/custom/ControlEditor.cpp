@@ -20,6 +20,10 @@ widgets::Listener* asListener(const Ref<Object>& object) { return dynamic_cast<w
 
 ControlEditor::ControlEditor(widgets::Composite* composite) : parent(composite) {}
 
+ControlEditor::~ControlEditor() {
+    unhookQuietly([this] { unhookParent(); });
+}
+
 Ref<ControlEditor> ControlEditor::create(widgets::Composite* parent) {
     Ref<ControlEditor> editor(new ControlEditor(parent));
     editor->hookParent();
@@ -59,12 +63,15 @@ graphics::Rectangle ControlEditor::place(const graphics::Rectangle& area) const 
     return graphics::Rectangle(layout::clampToInt(x), layout::clampToInt(y), width, height);
 }
 
-graphics::Rectangle ControlEditor::computeBounds() { return place(parent->getClientArea()); }
+// A disposed editor has no parent, and no place.
+graphics::Rectangle ControlEditor::computeBounds() {
+    return parent ? place(parent->getClientArea()) : graphics::Rectangle(0, 0, 0, 0);
+}
 
 bool ControlEditor::hasLiveEditor() const { return editor && !editor->isDisposed(); }
 
 void ControlEditor::layout() {
-    if (!hasLiveEditor()) return;
+    if (!parent || !hasLiveEditor()) return;
     if (editor->getVisible()) hadFocus = editor->isFocusControl();
     graphics::Rectangle bounds = computeBounds();
     editor->setBoundsRect(&bounds);
@@ -85,14 +92,17 @@ void ControlEditor::setEditor(widgets::Control* control) {
     if (hasLiveEditor()) editor->setVisible(true);
 }
 
+void ControlEditor::unhookParent() {
+    if (!parent || parent->isDisposed() || !controlListener) return;
+    for (EventType type : parentEvents) parent->removeListener(type, asListener(controlListener));
+    if (widgets::ScrollBar* bar = parent->getHorizontalBar())
+        bar->removeListener(KIT::Selection, asListener(scrollbarListener));
+    if (widgets::ScrollBar* bar = parent->getVerticalBar())
+        bar->removeListener(KIT::Selection, asListener(scrollbarListener));
+}
+
 void ControlEditor::dispose() {
-    if (parent && !parent->isDisposed()) {
-        for (EventType type : parentEvents) parent->removeListener(type, asListener(controlListener));
-        if (widgets::ScrollBar* bar = parent->getHorizontalBar())
-            bar->removeListener(KIT::Selection, asListener(scrollbarListener));
-        if (widgets::ScrollBar* bar = parent->getVerticalBar())
-            bar->removeListener(KIT::Selection, asListener(scrollbarListener));
-    }
+    unhookParent();
     parent = nullptr;
     editor = nullptr;
     hadFocus = false;

@@ -19,6 +19,8 @@ namespace kit::custom {
 class ControlEditor : public Object {
 public:
     static Ref<ControlEditor> create(widgets::Composite* parent);
+    // An editor dropped without dispose takes its listeners off the parent.
+    ~ControlEditor() override;
 
     // Where the editor goes: the client area sized and aligned by the
     // fields below.
@@ -42,6 +44,17 @@ protected:
     explicit ControlEditor(widgets::Composite* parent);
     // Second phase of creation: the listeners on the parent and its bars.
     void hookParent();
+    // Takes the listeners off a live parent and its bars.
+    void unhookParent();
+    // For destructors, which raise nothing: an editor dropped on a thread
+    // other than its parent's leaves listeners that find no editor.
+    template <class Unhook>
+    static void unhookQuietly(Unhook unhook) noexcept {
+        try {
+            unhook();
+        } catch (...) {
+        }
+    }
     // The editor's rectangle inside `area`, sized and aligned by the fields.
     graphics::Rectangle place(const graphics::Rectangle& area) const;
     bool hasLiveEditor() const;

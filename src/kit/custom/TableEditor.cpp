@@ -9,6 +9,10 @@ namespace kit::custom {
 
 TableEditor::TableEditor(widgets::Table* owner) : ControlEditor(owner), table(owner) { grabVertical = true; }
 
+TableEditor::~TableEditor() {
+    unhookQuietly([this] { unhookTable(); });
+}
+
 Ref<TableEditor> TableEditor::create(widgets::Table* table) {
     Ref<TableEditor> editor(new TableEditor(table));
     editor->hookParent();
@@ -22,7 +26,7 @@ Ref<TableEditor> TableEditor::create(widgets::Table* table) {
 }
 
 graphics::Rectangle TableEditor::computeBounds() {
-    if (!item || column == -1 || item->isDisposed()) return {0, 0, 0, 0};
+    if (!table || !item || column == -1 || item->isDisposed()) return {0, 0, 0, 0};
     return place(cellediting::cellBounds(item.get(), column, table->getClientArea(), false));
 }
 
@@ -40,6 +44,7 @@ void TableEditor::resize() {
 }
 
 void TableEditor::setColumn(int index) {
+    if (!table) return;  // disposed
     bool exists = table->getColumnCount() == 0 || (index >= 0 && index < table->getColumnCount());
     column = cellediting::moveColumn(table.get(), column, index, columnListener);
     if (exists) resize();
@@ -61,9 +66,13 @@ void TableEditor::setEditor(widgets::Control* control, widgets::TableItem* row, 
     setEditor(control);
 }
 
-void TableEditor::dispose() {
+void TableEditor::unhookTable() {
     cellediting::unhookColumn(table.get(), column, columnListener);
     if (table && timer && !table->isDisposed()) table->getDisplay()->timerExec(-1, timer);
+}
+
+void TableEditor::dispose() {
+    unhookTable();
     table = nullptr;
     item = nullptr;
     timer = nullptr;

@@ -18,6 +18,8 @@ namespace kit::custom {
 class TableEditor : public ControlEditor {
 public:
     static Ref<TableEditor> create(widgets::Table* table);
+    // An editor dropped without dispose takes its listener off the column.
+    ~TableEditor() override;
 
     // The cell less its image, cut at the client area's right edge when it
     // runs past it; empty without an item or column.
@@ -38,6 +40,8 @@ public:
 
 protected:
     explicit TableEditor(widgets::Table* owner);
+    // Takes the column listener and the settle timer off a live table.
+    void unhookTable();
 
     Ref<widgets::Table> table;
     Ref<widgets::TableItem> item;

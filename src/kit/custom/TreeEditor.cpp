@@ -11,6 +11,10 @@ namespace kit::custom {
 
 TreeEditor::TreeEditor(widgets::Tree* owner) : ControlEditor(owner), tree(owner) { grabVertical = true; }
 
+TreeEditor::~TreeEditor() {
+    unhookQuietly([this] { unhookTree(); });
+}
+
 Ref<TreeEditor> TreeEditor::create(widgets::Tree* tree) {
     Ref<TreeEditor> editor(new TreeEditor(tree));
     editor->hookParent();
@@ -38,7 +42,7 @@ Ref<TreeEditor> TreeEditor::create(widgets::Tree* tree) {
 }
 
 graphics::Rectangle TreeEditor::computeBounds() {
-    if (!item || column == -1 || item->isDisposed()) return {0, 0, 0, 0};
+    if (!tree || !item || column == -1 || item->isDisposed()) return {0, 0, 0, 0};
     // Without columns an item's bounds cover only its text.
     bool widen = grabHorizontal && tree->getColumnCount() == 0;
     graphics::Rectangle cell = cellediting::cellBounds(item.get(), column, tree->getClientArea(), widen);
@@ -61,6 +65,7 @@ void TreeEditor::resize() {
 }
 
 void TreeEditor::setColumn(int index) {
+    if (!tree) return;  // disposed
     bool exists = tree->getColumnCount() == 0 || (index >= 0 && index < tree->getColumnCount());
     column = cellediting::moveColumn(tree.get(), column, index, columnListener);
     if (exists) resize();
@@ -81,13 +86,16 @@ void TreeEditor::setEditor(widgets::Control* control, widgets::TreeItem* node) {
     setEditor(control);
 }
 
+void TreeEditor::unhookTree() {
+    if (!tree || tree->isDisposed()) return;
+    cellediting::unhookColumn(tree.get(), column, columnListener);
+    tree->removeListener(KIT::Expand, cellediting::asListener(treeListener));
+    tree->removeListener(KIT::Collapse, cellediting::asListener(treeListener));
+    if (timer) tree->getDisplay()->timerExec(-1, timer);
+}
+
 void TreeEditor::dispose() {
-    if (tree && !tree->isDisposed()) {
-        cellediting::unhookColumn(tree.get(), column, columnListener);
-        tree->removeListener(KIT::Expand, cellediting::asListener(treeListener));
-        tree->removeListener(KIT::Collapse, cellediting::asListener(treeListener));
-        if (timer) tree->getDisplay()->timerExec(-1, timer);
-    }
+    unhookTree();
     tree = nullptr;
     item = nullptr;
     timer = nullptr;

@@ -19,6 +19,9 @@ namespace kit::custom {
 class TreeEditor : public ControlEditor {
 public:
     static Ref<TreeEditor> create(widgets::Tree* tree);
+    // An editor dropped without dispose takes its listeners off the tree
+    // and the column.
+    ~TreeEditor() override;
 
     // As a table cell; without columns a grabbing editor reaches the right
     // edge, and it never covers the expand sign left of the cell.
@@ -38,6 +41,8 @@ public:
 
 protected:
     explicit TreeEditor(widgets::Tree* owner);
+    // Takes the listeners and the settle timer off a live tree.
+    void unhookTree();
 
     Ref<widgets::Tree> tree;
     Ref<widgets::TreeItem> item;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/ControlEditor.h"
@@ -86,7 +87,20 @@ TEST_F(ControlEditorTest, ResizesClicksAndScrollsPlaceTheEditorAgain) {
     EXPECT_FALSE(field->isDisposed()) << "the editing control stays";
 }
 
-TEST_F(ControlEditorTest, AnEditorObjectThatIsGoneLeavesHarmlessListeners) {
+// What an editor adds to its parent and the parent's bars.
+std::vector<size_t> listenersOn(widgets::Composite& parent) {
+    std::vector<size_t> counts;
+    for (EventType type : {KIT::KeyDown, KIT::KeyUp, KIT::MouseDown, KIT::MouseUp, KIT::Resize})
+        counts.push_back(parent.getListeners(type).size());
+    counts.push_back(parent.getHorizontalBar()->getListeners(KIT::Selection).size());
+    counts.push_back(parent.getVerticalBar()->getListeners(KIT::Selection).size());
+    return counts;
+}
+
+TEST_F(ControlEditorTest, AnEditorObjectThatIsGoneTakesItsListenersWithIt) {
+    const std::vector<size_t> before = listenersOn(*composite);
+    for (int i = 0; i < 20; ++i) ControlEditor::create(composite.get())->setEditor(field.get());
+    EXPECT_EQ(listenersOn(*composite), before);
     WeakRef<ControlEditor> gone;
     {
         auto editor = ControlEditor::create(composite.get());
@@ -101,6 +115,21 @@ TEST_F(ControlEditorTest, AnEditorObjectThatIsGoneLeavesHarmlessListeners) {
     composite->getVerticalBar()->notifyListeners(KIT::Selection, make<widgets::Event>());
     EXPECT_EQ(field->getBounds(), Rectangle(1, 1, 1, 1)) << "nothing places the control any more";
     EXPECT_FALSE(field->isDisposed());
+}
+
+// A disposed editor holds no parent: what is asked of it after places
+// nothing and answers an empty rectangle.
+TEST_F(ControlEditorTest, ADisposedEditorPlacesNothing) {
+    auto editor = ControlEditor::create(composite.get());
+    editor->grabHorizontal = editor->grabVertical = true;
+    editor->dispose();
+    field->setBounds(1, 1, 1, 1);
+    EXPECT_EQ(editor->computeBounds(), Rectangle(0, 0, 0, 0));
+    editor->setEditor(field.get());
+    editor->layout();
+    editor->scroll(nullptr);
+    EXPECT_EQ(field->getBounds(), Rectangle(1, 1, 1, 1));
+    editor->dispose();
 }
 
 }  // namespace

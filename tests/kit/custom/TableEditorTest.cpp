@@ -63,5 +63,28 @@ TEST_F(TableEditorTest, ATableWithoutColumnsAcceptsOnlyColumnZero) {
     EXPECT_EQ(editor->getColumn(), 0);
 }
 
+TEST_F(TableEditorTest, ADisposedEditorPlacesNothing) {
+    fill(2);
+    editor->dispose();
+    field->setBounds(1, 1, 1, 1);
+    editor->setColumn(1);
+    editor->setItem(items[1].get());
+    editor->setEditor(field.get(), items[2].get(), 0);
+    editor->resize();
+    EXPECT_EQ(editor->computeBounds(), Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(field->getBounds(), Rectangle(1, 1, 1, 1));
+}
+
+// An editor dropped without dispose takes its listeners off the table and
+// the edited column.
+TEST_F(TableEditorTest, AnEditorObjectThatIsGoneTakesItsListenersWithIt) {
+    fill(2);
+    const size_t onTable = table->getListeners(KIT::MouseDown).size();
+    const size_t onColumn = table->getColumn(1)->getListeners(KIT::Resize).size();
+    for (int i = 0; i < 20; ++i) TableEditor::create(table.get())->setEditor(field.get(), items[1].get(), 1);
+    EXPECT_EQ(table->getListeners(KIT::MouseDown).size(), onTable);
+    EXPECT_EQ(table->getColumn(1)->getListeners(KIT::Resize).size(), onColumn);
+}
+
 }  // namespace
 }  // namespace kit::custom

@@ -89,5 +89,29 @@ TEST_F(TreeEditorTest, AColumnThatDoesNotExistLeavesTheEditorAlone) {
     EXPECT_EQ(editor->computeBounds(), Rectangle(0, 0, 0, 0));
 }
 
+TEST_F(TreeEditorTest, ADisposedEditorPlacesNothing) {
+    editor->dispose();
+    field->setBounds(1, 1, 1, 1);
+    editor->setColumn(1);
+    editor->setEditor(field.get(), items[3].get());
+    editor->resize();
+    EXPECT_EQ(editor->computeBounds(), Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(field->getBounds(), Rectangle(1, 1, 1, 1));
+}
+
+// An editor dropped without dispose takes its listeners off the tree and
+// the edited column.
+TEST_F(TreeEditorTest, AnEditorObjectThatIsGoneTakesItsListenersWithIt) {
+    const size_t onTree = tree->getListeners(KIT::Expand).size();
+    const size_t onColumn = second->getListeners(KIT::Move).size();
+    for (int i = 0; i < 20; ++i) {
+        auto dropped = TreeEditor::create(tree.get());
+        dropped->setColumn(1);
+        dropped->setEditor(field.get(), items[3].get());
+    }
+    EXPECT_EQ(tree->getListeners(KIT::Expand).size(), onTree);
+    EXPECT_EQ(second->getListeners(KIT::Move).size(), onColumn);
+}
+
 }  // namespace
 }  // namespace kit::custom
