@@ -13,6 +13,7 @@
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Shell.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/ToolBar.h"
@@ -242,10 +243,13 @@ bool ApplicationWindow::close() {
 
 void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IProgressRunnable* operation) {
     using kitx::ui::operation::ModalContext;
-    kit::kithelper::FlagScope inProgress(operationInProgress_, true, kit::kithelper::atExit, false);
+    // An operation run from inside another leaves the flag to the outer one.
+    const bool outerInProgress = operationInProgress_;
+    kit::kithelper::FlagScope inProgress(operationInProgress_, true);
 
     Ref<kitx::ui::action::StatusLineManager> mgr(getStatusLineManager());
     if (!mgr) {
+        kitx::core::runtime::Assert::isTrue(operation != nullptr);
         kitx::core::runtime::NullProgressMonitor none;
         operation->run(&none);
         return;
@@ -253,8 +257,13 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
     auto monitor = mgr->getProgressMonitor();
     const bool cancelWasEnabled = mgr->isCancelEnabled();
     Ref<Control> contents(getContents());
-    Ref<kit::widgets::Display> display(contents ? contents->getDisplay() : getShell()->getDisplay());
     Ref<Shell> shell(getShell());
+    // Before the shell is made there is nothing to disable, but the
+    // operation still runs on this thread's display.
+    Ref<kit::widgets::Display> display(contents ? Ref<kit::widgets::Display>(contents->getDisplay())
+                                       : shell  ? Ref<kit::widgets::Display>(shell->getDisplay())
+                                                : kit::widgets::Display::getCurrent());
+    if (!display) display = kit::widgets::Display::getDefault();
     const bool contentsEnabled = contents && contents->getEnabled();
     Ref<kit::widgets::Menu> menuBar(shell ? shell->getMenuBar() : nullptr);
     const bool menuBarEnabled = menuBar && menuBar->getEnabled();
@@ -273,7 +282,7 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
     Ref<Control> focus(display->getFocusControl());
 
     auto restore = [&] {
-        operationInProgress_ = false;
+        operationInProgress_ = outerInProgress;
         for (size_t i = 0; i < shells.size(); ++i) {
             if (shells[i] == shell || !shells[i] || shells[i]->isDisposed()) continue;
             shells[i]->setEnabled(enabled[i]);

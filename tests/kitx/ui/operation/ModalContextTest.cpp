@@ -12,6 +12,7 @@
 #include "kitx/ui/operation/AccumulatingProgressMonitor.h"
 #include "kitx/ui/operation/ModalContext.h"
 #include "kitx/ui/util/Policy.h"
+#include "support/KitErrors.h"
 
 namespace kitx::ui::operation {
 namespace {
@@ -196,6 +197,120 @@ TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoe
         "kitx.ui 4 Unhandled event loop exception during blocked modal context. / Failed to execute runnable / ";
     EXPECT_EQ(capture->entries,
               (std::vector<std::string>{message + "handler broke", message + "not a toolkit failure"}));
+}
+
+// An operation told of its threads. Going back to the caller it fails with
+// an exception that is no runtime exception, which the worker cannot pass on
+// as it is: the wait must still end, with that failure.
+class ListeningOperation : public Operation, public IThreadListener {
+public:
+    using Operation::Operation;
+    void threadChange(kitx::kitxhelper::JThread* thread) override {
+        if (!worker) {
+            worker = Ref<ModalContext::ModalContextThread>(dynamic_cast<ModalContext::ModalContextThread*>(thread));
+            return;
+        }
+        throw kit::kithelper::IllegalStateException("no way back");
+    }
+    Ref<ModalContext::ModalContextThread> worker;
+};
+
+TEST_F(ModalContextTest, AThreadListenerFailingOnTheWayBackEndsTheWaitWithItsFailure) {
+    auto op = kit::kithelper::make<ListeningOperation>([](IProgressMonitor* m) { m->worked(2); });
+    // A wait that does not end is ended here after five seconds, so that the
+    // test fails instead of hanging.
+    std::atomic<bool> stuck{false};
+    kit::kithelper::WeakRef<ListeningOperation> weak(op.get());
+    display->timerExec(5000, kit::kithelper::Runnable::fromDelegate([weak, &stuck] {
+                           auto o = weak.lock();
+                           if (!o || !o->worker || !o->worker->continueEventDispatching.load()) return;
+                           stuck = true;
+                           o->worker->continueEventDispatching.store(false);
+                       }));
+    try {
+        ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
+        ADD_FAILURE() << "the listener's failure did not come back";
+    } catch (const kit::kithelper::InvocationTargetException& e) {
+        ASSERT_NE(e.getTargetException(), nullptr);
+        EXPECT_EQ(e.getTargetException()->msg, "no way back");
+    }
+    EXPECT_FALSE(stuck.load()) << "the user-interface thread waited for a worker that had ended";
+    ASSERT_NE(op->worker, nullptr);
+    EXPECT_NO_THROW(op->worker->join()) << "the failure came back through run, not through the thread";
+    op->worker = nullptr;  // it holds the operation
+    EXPECT_EQ(monitor->events, (std::vector<std::string>{"worked 2"})) << "the reports still arrived first";
+}
+
+// An event handler run during the wait disposes the display: the worker can
+// no longer hand anything over, and the wait must end all the same.
+TEST_F(ModalContextTest, AHandlerThatDisposesTheDisplayEndsTheWait) {
+    auto capture = kit::kithelper::make<LogCapture>();  // the disposed loop's failures
+    auto previous = kitx::ui::util::Policy::getLog();
+    kitx::ui::util::Policy::setLog(capture);
+    struct Restore {
+        Ref<kitx::ui::util::ILogger> log;
+        ~Restore() { kitx::ui::util::Policy::setLog(log); }
+    } restore{previous};
+    std::atomic<bool> gone{false}, stuck{false}, finished{false};
+    Ref<ModalContext::ModalContextThread> worker;
+    std::mutex workerLock;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor*) {
+        {
+            std::lock_guard<std::mutex> guard(workerLock);
+            worker = ModalContext::getCurrentModalContextThread();
+        }
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
+            display->dispose();
+            gone = true;
+        }));
+        waitFor([&] { return gone.load(); });
+    });
+    // The display cannot run a timer any more: a thread of the test's own ends
+    // a wait that does not end by itself, so that the test fails instead of hanging.
+    std::thread watchdog([&] {
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (!finished.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (finished.load()) return;
+        std::lock_guard<std::mutex> guard(workerLock);
+        if (worker && worker->continueEventDispatching.load()) {
+            stuck = true;
+            worker->continueEventDispatching.store(false);
+        }
+    });
+    EXPECT_NO_THROW(ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get()));
+    finished = true;
+    watchdog.join();
+    EXPECT_TRUE(gone.load());
+    EXPECT_FALSE(stuck.load()) << "the user-interface thread waited for a worker that had ended";
+    {
+        std::lock_guard<std::mutex> guard(workerLock);
+        if (worker) {
+            EXPECT_NO_THROW(worker->join());
+        }
+        worker = nullptr;
+    }
+    // The next tests take a new display.
+    display = kit::widgets::Display::getDefault();
+    shell = kit::widgets::Shell::create(display.get(), kit::KIT::SHELL_TRIM);
+}
+
+// Reports to a display that is gone fail, each of them, and leave no batch
+// behind that holds the monitor.
+TEST_F(ModalContextTest, ReportsToAGoneDisplayFailAndKeepNothingAlive) {
+    auto acc = kit::kithelper::make<AccumulatingProgressMonitor>(monitor, display.get());
+    kit::kithelper::WeakRef<AccumulatingProgressMonitor> weak(acc.get());
+    shell->dispose();
+    display->dispose();
+    EXPECT_KIT_ERROR(acc->worked(1), kit::KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_KIT_ERROR(acc->worked(2), kit::KIT::ERROR_DEVICE_DISPOSED)
+        << "the second report is not kept in a batch that never runs";
+    EXPECT_KIT_ERROR(acc->subTask("late"), kit::KIT::ERROR_DEVICE_DISPOSED);
+    acc = nullptr;
+    EXPECT_EQ(weak.lock(), nullptr) << "nothing keeps the monitor";
+    EXPECT_TRUE(monitor->events.empty());
+    // The next tests take a new display.
+    display = kit::widgets::Display::getDefault();
+    shell = kit::widgets::Shell::create(display.get(), kit::KIT::SHELL_TRIM);
 }
 
 }  // namespace

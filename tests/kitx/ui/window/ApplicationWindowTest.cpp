@@ -13,6 +13,7 @@
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "kitx/ui/resource/UIResources.h"
 #include "kit/graphics/Font.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 
 namespace kitx::ui::window::test {
 namespace {
@@ -168,6 +169,57 @@ TEST_F(ApplicationWindowTest, RunWithoutStatusLineRunsAtOnceWithANullMonitor) {
     EXPECT_NE(seen, nullptr) << "a null monitor";
     EXPECT_TRUE(contentsEnabled) << "nothing is disabled";
     EXPECT_TRUE(w->close());
+}
+
+// An operation run from inside another one: when it ends, the outer one
+// still runs, and the window must still refuse to close.
+TEST_F(ApplicationWindowTest, AnOperationRunFromAnotherKeepsTheWindowOpenUntilTheOuterEnds) {
+    auto w = Window::construct<MainWindow>(true);
+    w->open();
+    bool innerRan = false, closedAfterInner = true, inProgressAfterInner = false, contentsEnabledAfterInner = true;
+    auto inner = kit::kithelper::make<Operation>([&](IProgressMonitor*) { innerRan = true; });
+    auto outer = kit::kithelper::make<Operation>([&](IProgressMonitor*) {
+        w->run(false, false, inner.get());
+        inProgressAfterInner = w->isOperationInProgress();
+        contentsEnabledAfterInner = w->getContents()->getEnabled();
+        closedAfterInner = w->close();
+    });
+    w->run(false, true, outer.get());
+    EXPECT_TRUE(innerRan);
+    EXPECT_TRUE(inProgressAfterInner) << "the outer operation still runs";
+    EXPECT_FALSE(contentsEnabledAfterInner) << "the inner run gave back what the outer one had disabled";
+    EXPECT_FALSE(closedAfterInner) << "no closing while the outer operation runs";
+    ASSERT_NE(w->getShell(), nullptr);
+    EXPECT_FALSE(w->isOperationInProgress());
+    EXPECT_TRUE(w->getContents()->getEnabled()) << "restored once the outer one ended";
+    EXPECT_TRUE(w->close());
+}
+
+// Run before the window was made, after it closed, and without an operation.
+TEST_F(ApplicationWindowTest, RunWithoutAShellOrAnOperation) {
+    auto made = Window::construct<MainWindow>(true);  // a status line manager, no shell yet
+    int runs = 0;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
+        ASSERT_NE(monitor, nullptr);
+        monitor->worked(1);
+        ++runs;
+    });
+    made->run(true, false, op.get());
+    made->run(false, true, op.get());
+    EXPECT_EQ(runs, 2) << "nothing to disable: the operation just runs";
+    EXPECT_FALSE(made->isOperationInProgress());
+
+    auto noStatus = Window::construct<MainWindow>(false);
+    noStatus->open();
+    EXPECT_THROW(noStatus->run(false, false, nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_FALSE(noStatus->isOperationInProgress());
+    EXPECT_TRUE(noStatus->close());
+    EXPECT_THROW(noStatus->run(true, true, nullptr), kitx::core::runtime::AssertionFailedException)
+        << "closed: the managers are gone";
+    made->open();
+    EXPECT_THROW(made->run(true, true, nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_TRUE(made->getContents()->getEnabled()) << "restored after the refusal";
+    EXPECT_TRUE(made->close());
 }
 
 }  // namespace
