@@ -1,6 +1,7 @@
 #include "kitx/ui/window/ApplicationWindow.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
@@ -40,16 +41,20 @@ public:
     Point computeSize(Composite* composite, int wHint, int hHint, bool flushCache) override {
         if (wHint != KIT::DEFAULT && hHint != KIT::DEFAULT) return Point(wHint, hHint);
         Point result(0, 0);
+        // The children answer the caller's hints, which can be any int: the
+        // height is summed wide and brought back into an int.
+        long long height = 0;
         auto window = window_.lock();
         for (const auto& child : composite->getChildren()) {
             if (window && window->isEmptyBar(child.get())) {
-                result.y += BAR_SIZE;  // hidden, but its room is kept in the preferred height
+                height += BAR_SIZE;  // hidden, but its room is kept in the preferred height
                 continue;
             }
             Point e = child->computeSize(wHint, hHint, flushCache);
             result.x = std::max(result.x, e.x);
-            result.y += e.y + VGAP;
+            height += static_cast<long long>(e.y) + VGAP;
         }
+        result.y = static_cast<int>(std::clamp<long long>(height, INT_MIN, INT_MAX));
         if (wHint != KIT::DEFAULT) result.x = wHint;
         if (hHint != KIT::DEFAULT) result.y = hHint;
         return result;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "WindowTestSupport.h"
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
@@ -94,6 +96,25 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     EXPECT_EQ(preferred, expected);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(w->getToolBarManager(), nullptr);
+}
+
+// The preferred size takes any hint the caller gives: the children answer
+// the hint and the parts are summed without overflow.
+TEST_F(ApplicationWindowTest, ThePreferredSizeTakesHintsAtTheirLimits) {
+    struct Full : MainWindow {
+        Full() : MainWindow(true) { addToolBar(KIT::FLAT); }
+    };
+    auto w = Window::construct<Full>();
+    w->create();
+    auto* shell = w->getShell();
+    for (int hint : {INT_MAX, INT_MAX - 1, 1 << 30, INT_MIN, 0}) {
+        auto tall = shell->getLayout()->computeSize(shell, KIT::DEFAULT, hint, true);
+        EXPECT_EQ(tall.y, hint) << "a height hint is the height";
+        EXPECT_GT(tall.x, 0) << hint;
+        auto wide = shell->getLayout()->computeSize(shell, hint, KIT::DEFAULT, true);
+        EXPECT_EQ(wide.x, hint) << "a width hint is the width";
+    }
+    EXPECT_TRUE(w->close());
 }
 
 // The tool bar manager is made through its interface: a window that makes
