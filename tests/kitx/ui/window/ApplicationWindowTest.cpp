@@ -150,9 +150,13 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     auto disabledBefore = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
     disabledBefore->setEnabled(false);
     bool otherEnabled = true, contentsEnabled = true, closed = true, cancelBox = false;
+    bool menuBarEnabled = true, cancelEnabled = false;
+    const bool cancelBefore = w->getStatusLineManager()->isCancelEnabled();
     auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
         otherEnabled = other->getEnabled();
         contentsEnabled = w->getContents()->getEnabled();
+        menuBarEnabled = w->getShell()->getMenuBar()->getEnabled();
+        cancelEnabled = w->getStatusLineManager()->isCancelEnabled();
         closed = w->close();
         w->getShell()->close();  // the close box is vetoed too
         cancelBox = w->getShell() && !w->getShell()->isDisposed();
@@ -166,6 +170,10 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     EXPECT_TRUE(other->getEnabled()) << "restored";
     EXPECT_FALSE(disabledBefore->getEnabled()) << "a shell disabled before stays disabled";
     EXPECT_TRUE(w->getContents()->getEnabled());
+    EXPECT_FALSE(menuBarEnabled) << "the menu bar is disabled while it runs";
+    EXPECT_TRUE(w->getShell()->getMenuBar()->getEnabled());
+    EXPECT_TRUE(cancelEnabled) << "a cancelable operation enables the stop button";
+    EXPECT_EQ(w->getStatusLineManager()->isCancelEnabled(), cancelBefore);
     EXPECT_FALSE(w->isOperationInProgress());
 
     auto failing =

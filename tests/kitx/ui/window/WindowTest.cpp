@@ -159,6 +159,20 @@ TEST_F(WindowTest, ManagerClosesItsWindowsAndStopsAtARefusal) {
     EXPECT_THROW(manager->add(nullptr), kit::kithelper::IllegalArgumentException);
 }
 
+// A provider answers its control's shell, the control itself when it is a
+// shell, and null without a control or once the control is gone.
+TEST_F(WindowTest, TheSameShellProviderAnswersItsControlsShell) {
+    auto button = kit::widgets::Button::create(shell.get(), kit::KIT::PUSH);
+    auto ofButton = kit::kithelper::make<SameShellProvider>(button.get());
+    auto ofShell = kit::kithelper::make<SameShellProvider>(shell.get());
+    auto ofNothing = kit::kithelper::make<SameShellProvider>(nullptr);
+    EXPECT_EQ(ofButton->getShell(), shell.get());
+    EXPECT_EQ(ofShell->getShell(), shell.get());
+    EXPECT_EQ(ofNothing->getShell(), nullptr);
+    button->dispose();
+    EXPECT_EQ(ofButton->getShell(), nullptr) << "a disposed control has no shell to give";
+}
+
 // A window belongs to one manager at a time: joining another takes it out of
 // the first, and a manager that never held it cannot take it out of its own.
 TEST_F(WindowTest, AWindowBelongsToOneManagerAtATime) {
