@@ -241,6 +241,31 @@ TEST_F(ModalContextTest, AThreadListenerFailingOnTheWayBackEndsTheWaitWithItsFai
     EXPECT_EQ(monitor->events, (std::vector<std::string>{"worked 2"})) << "the reports still arrived first";
 }
 
+// Refusing the worker before it starts: the operation never runs and the
+// refusal comes back as the failure.
+TEST_F(ModalContextTest, AThreadListenerRefusingTheWorkerKeepsTheOperationFromRunning) {
+    class Refusing : public Operation, public IThreadListener {
+    public:
+        using Operation::Operation;
+        void threadChange(kitx::kitxhelper::JThread*) override {
+            ++calls;
+            throw kit::kithelper::RuntimeException("not on that thread");
+        }
+        int calls = 0;
+    };
+    bool ran = false;
+    auto op = kit::kithelper::make<Refusing>([&](IProgressMonitor*) { ran = true; });
+    try {
+        ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
+        ADD_FAILURE() << "the refusal did not come back";
+    } catch (const kit::kithelper::InvocationTargetException& e) {
+        ASSERT_NE(e.getTargetException(), nullptr);
+        EXPECT_EQ(e.getTargetException()->msg, "not on that thread");
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(op->calls, 1) << "told once, before the start";
+}
+
 // An event handler run during the wait disposes the display: the worker can
 // no longer hand anything over, and the wait must end all the same.
 TEST_F(ModalContextTest, AHandlerThatDisposesTheDisplayEndsTheWait) {
