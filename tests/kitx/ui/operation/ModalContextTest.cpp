@@ -169,14 +169,17 @@ public:
     std::vector<std::string> entries;
 };
 
+// The framework log replaced by a capture for the length of a scope.
+struct CapturedLog {
+    CapturedLog() { kitx::ui::util::Policy::setLog(capture); }
+    ~CapturedLog() { kitx::ui::util::Policy::setLog(previous); }
+    Ref<LogCapture> capture = kit::kithelper::make<LogCapture>();
+    Ref<kitx::ui::util::ILogger> previous = kitx::ui::util::Policy::getLog();
+};
+
 TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoesOn) {
-    auto capture = kit::kithelper::make<LogCapture>();
-    auto previous = kitx::ui::util::Policy::getLog();
-    kitx::ui::util::Policy::setLog(capture);
-    struct Restore {
-        Ref<kitx::ui::util::ILogger> log;
-        ~Restore() { kitx::ui::util::Policy::setLog(log); }
-    } restore{previous};
+    CapturedLog log;
+    auto& capture = log.capture;
     std::atomic<int> handled{0};
     auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* m) {
         display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
@@ -197,6 +200,19 @@ TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoe
         "kitx.ui 4 Unhandled event loop exception during blocked modal context. / Failed to execute runnable / ";
     EXPECT_EQ(capture->entries,
               (std::vector<std::string>{message + "handler broke", message + "not a toolkit failure"}));
+}
+
+// Runs the operation on a worker and answers the message of the failure that
+// came back as the target of an InvocationTargetException; "(none)" when the
+// run came back without one.
+std::string forkedFailure(IProgressRunnable* op, const Ref<IProgressMonitor>& monitor, kit::widgets::Display* display) {
+    try {
+        ModalContext::run(op, ModalContext::Fork::yes, monitor, display);
+    } catch (const kit::kithelper::InvocationTargetException& e) {
+        auto target = e.getTargetException();
+        return target ? target->msg : "(no target)";
+    }
+    return "(none)";
 }
 
 // An operation told of its threads. Going back to the caller it fails with
@@ -227,13 +243,7 @@ TEST_F(ModalContextTest, AThreadListenerFailingOnTheWayBackEndsTheWaitWithItsFai
                            stuck = true;
                            o->worker->continueEventDispatching.store(false);
                        }));
-    try {
-        ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
-        ADD_FAILURE() << "the listener's failure did not come back";
-    } catch (const kit::kithelper::InvocationTargetException& e) {
-        ASSERT_NE(e.getTargetException(), nullptr);
-        EXPECT_EQ(e.getTargetException()->msg, "no way back");
-    }
+    EXPECT_EQ(forkedFailure(op.get(), monitor, display.get()), "no way back");
     EXPECT_FALSE(stuck.load()) << "the user-interface thread waited for a worker that had ended";
     ASSERT_NE(op->worker, nullptr);
     EXPECT_NO_THROW(op->worker->join()) << "the failure came back through run, not through the thread";
@@ -255,13 +265,7 @@ TEST_F(ModalContextTest, AThreadListenerRefusingTheWorkerKeepsTheOperationFromRu
     };
     bool ran = false;
     auto op = kit::kithelper::make<Refusing>([&](IProgressMonitor*) { ran = true; });
-    try {
-        ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
-        ADD_FAILURE() << "the refusal did not come back";
-    } catch (const kit::kithelper::InvocationTargetException& e) {
-        ASSERT_NE(e.getTargetException(), nullptr);
-        EXPECT_EQ(e.getTargetException()->msg, "not on that thread");
-    }
+    EXPECT_EQ(forkedFailure(op.get(), monitor, display.get()), "not on that thread");
     EXPECT_FALSE(ran);
     EXPECT_EQ(op->calls, 1) << "told once, before the start";
 }
@@ -269,13 +273,7 @@ TEST_F(ModalContextTest, AThreadListenerRefusingTheWorkerKeepsTheOperationFromRu
 // An event handler run during the wait disposes the display: the worker can
 // no longer hand anything over, and the wait must end all the same.
 TEST_F(ModalContextTest, AHandlerThatDisposesTheDisplayEndsTheWait) {
-    auto capture = kit::kithelper::make<LogCapture>();  // the disposed loop's failures
-    auto previous = kitx::ui::util::Policy::getLog();
-    kitx::ui::util::Policy::setLog(capture);
-    struct Restore {
-        Ref<kitx::ui::util::ILogger> log;
-        ~Restore() { kitx::ui::util::Policy::setLog(log); }
-    } restore{previous};
+    CapturedLog log;  // the disposed loop's failures
     std::atomic<bool> gone{false}, stuck{false}, finished{false};
     Ref<ModalContext::ModalContextThread> worker;
     std::mutex workerLock;
