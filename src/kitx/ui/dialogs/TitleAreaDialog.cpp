@@ -95,6 +95,12 @@ void TitleAreaDialog::resetWorkAreaAttachments(Control* top) {
 }
 
 Ref<Control> TitleAreaDialog::createTitleArea(Composite* parent) {
+    // A new banner starts empty, also when the dialog is opened again: what
+    // the last one showed is gone with it.
+    message_.clear();
+    errorMessage_.reset();
+    messageImage_ = nullptr;
+    showingError_ = false;
     const int v = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
     const int h = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
     // The parent holds this listener and the dialog holds the shell around it: watch weakly.
@@ -205,7 +211,10 @@ void TitleAreaDialog::setTitleImage(kit::graphics::Image* image) {
     }
 }
 
+bool TitleAreaDialog::bannerExists() const { return messageLabel_ && !messageLabel_->isDisposed(); }
+
 void TitleAreaDialog::setMessage(const std::optional<std::string>& text, MessageType type) {
+    if (!bannerExists()) return;  // as the title: nothing to show it in
     Ref<kit::graphics::Image> image;
     if (text) {
         switch (type) {
@@ -236,7 +245,7 @@ void TitleAreaDialog::updateMessage(const std::string& text) {
 }
 
 void TitleAreaDialog::setErrorMessage(const std::optional<std::string>& error) {
-    if (error == errorMessage_) return;
+    if (!bannerExists() || error == errorMessage_) return;
     errorMessage_ = error;
     if (!error) {
         showingError_ = false;

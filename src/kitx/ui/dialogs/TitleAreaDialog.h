@@ -29,7 +29,8 @@ public:
 
     virtual kit::widgets::Shell* getTitleArea() { return getShell(); }
     virtual kit::widgets::Label* getTitleImageLabel() { return titleImageLabel_.get(); }
-    // Null clears the error and brings the message back.
+    // Null clears the error and brings the message back. Both are ignored
+    // while the banner does not exist; a new banner starts empty.
     virtual void setErrorMessage(const std::optional<std::string>& error);
     virtual void setMessage(const std::optional<std::string>& text, MessageType type = MessageType::none);
     // Ignored before the title area exists.
@@ -53,6 +54,8 @@ protected:
 
 private:
     Ref<kit::widgets::Control> createTitleArea(kit::widgets::Composite* parent);
+    // The banner's labels are made and not disposed.
+    bool bannerExists() const;
     void setLayoutsForNormalMessage(int verticalSpacing, int horizontalSpacing);
     void determineTitleImageLargest();
     void showMessage(const std::string& message, kit::graphics::Image* image);

@@ -87,8 +87,7 @@ void AccumulatingProgressMonitor::internalWorked(double work) {
         collector_->worked(work);
         return;
     }
-    collector_ = kit::kithelper::make<Collector>(this, std::nullopt, work);
-    display_->asyncExec(collector_);
+    queueBatch(kit::kithelper::make<Collector>(this, std::nullopt, work));
 }
 
 void AccumulatingProgressMonitor::subTask(const std::string& name) {
@@ -97,8 +96,14 @@ void AccumulatingProgressMonitor::subTask(const std::string& name) {
         collector_->subTask(name);
         return;
     }
-    collector_ = kit::kithelper::make<Collector>(this, name, 0.0);
-    display_->asyncExec(collector_);
+    queueBatch(kit::kithelper::make<Collector>(this, name, 0.0));
+}
+
+void AccumulatingProgressMonitor::queueBatch(Ref<Collector> batch) {
+    // Kept only once queued: a batch the display refused (it is gone) would
+    // swallow every later report and hold this monitor for good.
+    display_->asyncExec(batch);
+    collector_ = std::move(batch);
 }
 
 void AccumulatingProgressMonitor::worked(int work) { internalWorked(work); }

@@ -37,6 +37,8 @@ public:
 private:
     class Collector;
     void post(std::function<void()> action);
+    // Queues a new batch and makes it the pending one; lock_ held.
+    void queueBatch(Ref<Collector> batch);
 
     Ref<kit::widgets::Display> display_;
     std::mutex lock_;

@@ -52,13 +52,27 @@ void ModalContext::ModalContextThread::run() {
         throwable = captured();
     }
     if (auto* listener = dynamic_cast<IThreadListener*>(runnable.get())) {
-        auto failure = invokeThreadListener(listener, callingThread.get());
+        // No failure may leave this body before the waiting thread is
+        // released below: one that is no runtime failure is kept as well.
+        Ref<Exception> failure;
+        try {
+            failure = invokeThreadListener(listener, callingThread.get());
+        } catch (...) {
+            failure = captured();
+        }
         if (!throwable) throwable = failure;
     }
-    // Waits until every progress report queued before has run on the user-interface thread.
-    display->syncExec(kit::kithelper::Runnable::fromDelegate([] {}));
+    try {
+        // Waits until every progress report queued before has run on the user-interface thread.
+        display->syncExec(kit::kithelper::Runnable::fromDelegate([] {}));
+    } catch (...) {
+        // The display went away meanwhile: nothing is left to wait for.
+    }
     continueEventDispatching.store(false);
-    display->wake();  // the loop sees the flag even when it sleeps
+    try {
+        display->wake();  // the loop sees the flag even when it sleeps
+    } catch (...) {
+    }
 }
 
 void ModalContext::ModalContextThread::block() {

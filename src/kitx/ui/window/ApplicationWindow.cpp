@@ -1,6 +1,7 @@
 #include "kitx/ui/window/ApplicationWindow.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
@@ -13,6 +14,7 @@
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Shell.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/ToolBar.h"
@@ -39,16 +41,20 @@ public:
     Point computeSize(Composite* composite, int wHint, int hHint, bool flushCache) override {
         if (wHint != KIT::DEFAULT && hHint != KIT::DEFAULT) return Point(wHint, hHint);
         Point result(0, 0);
+        // The children answer the caller's hints, which can be any int: the
+        // height is summed wide and brought back into an int.
+        long long height = 0;
         auto window = window_.lock();
         for (const auto& child : composite->getChildren()) {
             if (window && window->isEmptyBar(child.get())) {
-                result.y += BAR_SIZE;  // hidden, but its room is kept in the preferred height
+                height += BAR_SIZE;  // hidden, but its room is kept in the preferred height
                 continue;
             }
             Point e = child->computeSize(wHint, hHint, flushCache);
             result.x = std::max(result.x, e.x);
-            result.y += e.y + VGAP;
+            height += static_cast<long long>(e.y) + VGAP;
         }
+        result.y = static_cast<int>(std::clamp<long long>(height, INT_MIN, INT_MAX));
         if (wHint != KIT::DEFAULT) result.x = wHint;
         if (hHint != KIT::DEFAULT) result.y = hHint;
         return result;
@@ -242,10 +248,13 @@ bool ApplicationWindow::close() {
 
 void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IProgressRunnable* operation) {
     using kitx::ui::operation::ModalContext;
-    kit::kithelper::FlagScope inProgress(operationInProgress_, true, kit::kithelper::atExit, false);
+    // An operation run from inside another leaves the flag to the outer one.
+    const bool outerInProgress = operationInProgress_;
+    kit::kithelper::FlagScope inProgress(operationInProgress_, true);
 
     Ref<kitx::ui::action::StatusLineManager> mgr(getStatusLineManager());
     if (!mgr) {
+        kitx::core::runtime::Assert::isTrue(operation != nullptr);
         kitx::core::runtime::NullProgressMonitor none;
         operation->run(&none);
         return;
@@ -253,8 +262,13 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
     auto monitor = mgr->getProgressMonitor();
     const bool cancelWasEnabled = mgr->isCancelEnabled();
     Ref<Control> contents(getContents());
-    Ref<kit::widgets::Display> display(contents ? contents->getDisplay() : getShell()->getDisplay());
     Ref<Shell> shell(getShell());
+    // Before the shell is made there is nothing to disable, but the
+    // operation still runs on this thread's display.
+    Ref<kit::widgets::Display> display(contents ? Ref<kit::widgets::Display>(contents->getDisplay())
+                                       : shell  ? Ref<kit::widgets::Display>(shell->getDisplay())
+                                                : kit::widgets::Display::getCurrent());
+    if (!display) display = kit::widgets::Display::getDefault();
     const bool contentsEnabled = contents && contents->getEnabled();
     Ref<kit::widgets::Menu> menuBar(shell ? shell->getMenuBar() : nullptr);
     const bool menuBarEnabled = menuBar && menuBar->getEnabled();
@@ -273,7 +287,7 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
     Ref<Control> focus(display->getFocusControl());
 
     auto restore = [&] {
-        operationInProgress_ = false;
+        operationInProgress_ = outerInProgress;
         for (size_t i = 0; i < shells.size(); ++i) {
             if (shells[i] == shell || !shells[i] || shells[i]->isDisposed()) continue;
             shells[i]->setEnabled(enabled[i]);

@@ -61,6 +61,8 @@ public:
     virtual kit::widgets::Label* getSeparator() const { return separator_.get(); }
     // Runs the operation (on a worker with fork) while every other shell, the
     // contents and the menu bar are disabled; restores them however it ends.
+    // Before the shell exists nothing is disabled; a null operation raises
+    // AssertionFailedException.
     void run(bool fork, bool cancelable, kitx::ui::operation::IProgressRunnable* operation) override;
     // Refuses while an operation runs.
     bool close() override;

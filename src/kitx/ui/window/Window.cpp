@@ -372,6 +372,12 @@ void Window::setParentShell(Shell* parent) {
 }
 
 void Window::setWindowManager(WindowManager* manager) {
+    // A window belongs to one manager at a time: it leaves the one it had.
+    if (auto previous = windowManager_.lock(); previous && previous.get() != manager) {
+        const auto alive = keepAlive(this);  // the manager may hold the last reference
+        windowManager_ = nullptr;
+        previous->remove(this);
+    }
     windowManager_ = kit::kithelper::WeakRef<WindowManager>(manager);
     if (!manager) return;
     for (const auto& w : manager->getWindows()) {

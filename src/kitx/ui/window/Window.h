@@ -74,6 +74,7 @@ public:
     virtual void setBlockOnOpen(bool block) { blockOnOpen_ = block; }
     // Raises AssertionFailedException while a shell exists.
     virtual void setParentShell(kit::widgets::Shell* parent);
+    // Joins the manager (null: none), leaving the one the window had.
     virtual void setWindowManager(WindowManager* manager);
 
     static int getDefaultStyle() { return 0; }

@@ -21,7 +21,8 @@ void WindowManager::remove(Window* window) {
     if (it == windows_.end()) return;
     Ref<Window> keep = *it;  // the list held the last reference the caller may rely on
     windows_.erase(it);
-    keep->setWindowManager(nullptr);
+    // A window that has joined another manager since stays with that one.
+    if (keep->getWindowManager() == this) keep->setWindowManager(nullptr);
 }
 
 bool WindowManager::close() {

@@ -22,6 +22,8 @@ public:
     [[nodiscard]] virtual bool close();
     virtual int getWindowCount() const { return static_cast<int>(windows_.size()); }
     virtual std::vector<Ref<Window>> getWindows() const { return windows_; }
+    // Takes the window out; a window that has joined another manager since
+    // keeps that one.
     void remove(Window* window);
 
 private:

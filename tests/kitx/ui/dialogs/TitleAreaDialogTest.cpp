@@ -73,6 +73,49 @@ TEST_F(TitleAreaDialogTest, BannerShowsTitleMessageAndErrorWithTheirImages) {
     EXPECT_TRUE(dialog->close());
 }
 
+// Like the title, the message and the error need the banner: before it is
+// made they change nothing.
+TEST_F(TitleAreaDialogTest, MessagesBeforeTheBannerExistsChangeNothing) {
+    auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
+    dialog->setMessage("early", TitleAreaDialog::MessageType::warning);
+    dialog->setErrorMessage("early failure");
+    dialog->setErrorMessage(std::nullopt);
+    dialog->setErrorMessage("still early");
+    dialog->create();
+    auto fresh = kitx::ui::window::Window::construct<About>(shell.get());
+    fresh->create();
+    EXPECT_EQ(dialog->getShownMessage(), fresh->getShownMessage());
+    EXPECT_EQ(dialog->isMessageImageVisible(), fresh->isMessageImageVisible());
+    dialog->setMessage("Ready");
+    EXPECT_EQ(dialog->getShownMessage(), "Ready") << "no error from before stands in front";
+    EXPECT_TRUE(dialog->close());
+    EXPECT_TRUE(fresh->close());
+}
+
+// A dialog opened again shows what it is told as one opened the first time,
+// also the very texts it showed before it closed.
+TEST_F(TitleAreaDialogTest, AReopenedBannerShowsWhatItIsToldAsAFreshOne) {
+    auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
+    auto info = UIResources::getImage("dialog_messasge_info_image");
+    auto error = UIResources::getImage("dialog_message_error_image");
+    dialog->create();
+    dialog->setMessage("Hello", TitleAreaDialog::MessageType::information);
+    dialog->setErrorMessage("Broken");
+    EXPECT_TRUE(dialog->close());
+
+    dialog->create();
+    dialog->setMessage("Hello", TitleAreaDialog::MessageType::information);
+    EXPECT_EQ(dialog->getShownMessage(), " Hello") << "no error shows in the new banner";
+    EXPECT_EQ(dialog->getShownMessageImage(), info.get());
+    EXPECT_TRUE(dialog->isMessageImageVisible());
+    dialog->setErrorMessage("Broken");
+    EXPECT_EQ(dialog->getShownMessage(), " Broken");
+    EXPECT_EQ(dialog->getShownMessageImage(), error.get());
+    dialog->setErrorMessage(std::nullopt);
+    EXPECT_EQ(dialog->getShownMessage(), " Hello");
+    EXPECT_TRUE(dialog->close());
+}
+
 TEST_F(TitleAreaDialogTest, TraysWidenTheDialogAndCloseWithIt) {
     auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
     dialog->setBlockOnOpen(false);

@@ -12,6 +12,7 @@
 #include "kitx/ui/operation/AccumulatingProgressMonitor.h"
 #include "kitx/ui/operation/ModalContext.h"
 #include "kitx/ui/util/Policy.h"
+#include "support/KitErrors.h"
 
 namespace kitx::ui::operation {
 namespace {
@@ -168,14 +169,17 @@ public:
     std::vector<std::string> entries;
 };
 
+// The framework log replaced by a capture for the length of a scope.
+struct CapturedLog {
+    CapturedLog() { kitx::ui::util::Policy::setLog(capture); }
+    ~CapturedLog() { kitx::ui::util::Policy::setLog(previous); }
+    Ref<LogCapture> capture = kit::kithelper::make<LogCapture>();
+    Ref<kitx::ui::util::ILogger> previous = kitx::ui::util::Policy::getLog();
+};
+
 TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoesOn) {
-    auto capture = kit::kithelper::make<LogCapture>();
-    auto previous = kitx::ui::util::Policy::getLog();
-    kitx::ui::util::Policy::setLog(capture);
-    struct Restore {
-        Ref<kitx::ui::util::ILogger> log;
-        ~Restore() { kitx::ui::util::Policy::setLog(log); }
-    } restore{previous};
+    CapturedLog log;
+    auto& capture = log.capture;
     std::atomic<int> handled{0};
     auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* m) {
         display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
@@ -196,6 +200,140 @@ TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoe
         "kitx.ui 4 Unhandled event loop exception during blocked modal context. / Failed to execute runnable / ";
     EXPECT_EQ(capture->entries,
               (std::vector<std::string>{message + "handler broke", message + "not a toolkit failure"}));
+}
+
+// Runs the operation on a worker and answers the message of the failure that
+// came back as the target of an InvocationTargetException; "(none)" when the
+// run came back without one.
+std::string forkedFailure(IProgressRunnable* op, const Ref<IProgressMonitor>& monitor, kit::widgets::Display* display) {
+    try {
+        ModalContext::run(op, ModalContext::Fork::yes, monitor, display);
+    } catch (const kit::kithelper::InvocationTargetException& e) {
+        auto target = e.getTargetException();
+        return target ? target->msg : "(no target)";
+    }
+    return "(none)";
+}
+
+// An operation told of its threads. Going back to the caller it fails with
+// an exception that is no runtime exception, which the worker cannot pass on
+// as it is: the wait must still end, with that failure.
+class ListeningOperation : public Operation, public IThreadListener {
+public:
+    using Operation::Operation;
+    void threadChange(kitx::kitxhelper::JThread* thread) override {
+        if (!worker) {
+            worker = Ref<ModalContext::ModalContextThread>(dynamic_cast<ModalContext::ModalContextThread*>(thread));
+            return;
+        }
+        throw kit::kithelper::IllegalStateException("no way back");
+    }
+    Ref<ModalContext::ModalContextThread> worker;
+};
+
+TEST_F(ModalContextTest, AThreadListenerFailingOnTheWayBackEndsTheWaitWithItsFailure) {
+    auto op = kit::kithelper::make<ListeningOperation>([](IProgressMonitor* m) { m->worked(2); });
+    // A wait that does not end is ended here after five seconds, so that the
+    // test fails instead of hanging.
+    std::atomic<bool> stuck{false};
+    kit::kithelper::WeakRef<ListeningOperation> weak(op.get());
+    display->timerExec(5000, kit::kithelper::Runnable::fromDelegate([weak, &stuck] {
+                           auto o = weak.lock();
+                           if (!o || !o->worker || !o->worker->continueEventDispatching.load()) return;
+                           stuck = true;
+                           o->worker->continueEventDispatching.store(false);
+                       }));
+    EXPECT_EQ(forkedFailure(op.get(), monitor, display.get()), "no way back");
+    EXPECT_FALSE(stuck.load()) << "the user-interface thread waited for a worker that had ended";
+    ASSERT_NE(op->worker, nullptr);
+    EXPECT_NO_THROW(op->worker->join()) << "the failure came back through run, not through the thread";
+    op->worker = nullptr;  // it holds the operation
+    EXPECT_EQ(monitor->events, (std::vector<std::string>{"worked 2"})) << "the reports still arrived first";
+}
+
+// Refusing the worker before it starts: the operation never runs and the
+// refusal comes back as the failure.
+TEST_F(ModalContextTest, AThreadListenerRefusingTheWorkerKeepsTheOperationFromRunning) {
+    class Refusing : public Operation, public IThreadListener {
+    public:
+        using Operation::Operation;
+        void threadChange(kitx::kitxhelper::JThread*) override {
+            ++calls;
+            throw kit::kithelper::RuntimeException("not on that thread");
+        }
+        int calls = 0;
+    };
+    bool ran = false;
+    auto op = kit::kithelper::make<Refusing>([&](IProgressMonitor*) { ran = true; });
+    EXPECT_EQ(forkedFailure(op.get(), monitor, display.get()), "not on that thread");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(op->calls, 1) << "told once, before the start";
+}
+
+// An event handler run during the wait disposes the display: the worker can
+// no longer hand anything over, and the wait must end all the same.
+TEST_F(ModalContextTest, AHandlerThatDisposesTheDisplayEndsTheWait) {
+    CapturedLog log;  // the disposed loop's failures
+    std::atomic<bool> gone{false}, stuck{false}, finished{false};
+    Ref<ModalContext::ModalContextThread> worker;
+    std::mutex workerLock;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor*) {
+        {
+            std::lock_guard<std::mutex> guard(workerLock);
+            worker = ModalContext::getCurrentModalContextThread();
+        }
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
+            display->dispose();
+            gone = true;
+        }));
+        waitFor([&] { return gone.load(); });
+    });
+    // The display cannot run a timer any more: a thread of the test's own ends
+    // a wait that does not end by itself, so that the test fails instead of hanging.
+    std::thread watchdog([&] {
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (!finished.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (finished.load()) return;
+        std::lock_guard<std::mutex> guard(workerLock);
+        if (worker && worker->continueEventDispatching.load()) {
+            stuck = true;
+            worker->continueEventDispatching.store(false);
+        }
+    });
+    EXPECT_NO_THROW(ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get()));
+    finished = true;
+    watchdog.join();
+    EXPECT_TRUE(gone.load());
+    EXPECT_FALSE(stuck.load()) << "the user-interface thread waited for a worker that had ended";
+    {
+        std::lock_guard<std::mutex> guard(workerLock);
+        if (worker) {
+            EXPECT_NO_THROW(worker->join());
+        }
+        worker = nullptr;
+    }
+    // The next tests take a new display.
+    display = kit::widgets::Display::getDefault();
+    shell = kit::widgets::Shell::create(display.get(), kit::KIT::SHELL_TRIM);
+}
+
+// Reports to a display that is gone fail, each of them, and leave no batch
+// behind that holds the monitor.
+TEST_F(ModalContextTest, ReportsToAGoneDisplayFailAndKeepNothingAlive) {
+    auto acc = kit::kithelper::make<AccumulatingProgressMonitor>(monitor, display.get());
+    kit::kithelper::WeakRef<AccumulatingProgressMonitor> weak(acc.get());
+    shell->dispose();
+    display->dispose();
+    EXPECT_KIT_ERROR(acc->worked(1), kit::KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_KIT_ERROR(acc->worked(2), kit::KIT::ERROR_DEVICE_DISPOSED)
+        << "the second report is not kept in a batch that never runs";
+    EXPECT_KIT_ERROR(acc->subTask("late"), kit::KIT::ERROR_DEVICE_DISPOSED);
+    acc = nullptr;
+    EXPECT_EQ(weak.lock(), nullptr) << "nothing keeps the monitor";
+    EXPECT_TRUE(monitor->events.empty());
+    // The next tests take a new display.
+    display = kit::widgets::Display::getDefault();
+    shell = kit::widgets::Shell::create(display.get(), kit::KIT::SHELL_TRIM);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "WindowTestSupport.h"
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
@@ -13,6 +15,7 @@
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "kitx/ui/resource/UIResources.h"
 #include "kit/graphics/Font.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 
 namespace kitx::ui::window::test {
 namespace {
@@ -95,6 +98,25 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     EXPECT_EQ(w->getToolBarManager(), nullptr);
 }
 
+// The preferred size takes any hint the caller gives: the children answer
+// the hint and the parts are summed without overflow.
+TEST_F(ApplicationWindowTest, ThePreferredSizeTakesHintsAtTheirLimits) {
+    struct Full : MainWindow {
+        Full() : MainWindow(true) { addToolBar(KIT::FLAT); }
+    };
+    auto w = Window::construct<Full>();
+    w->create();
+    auto* shell = w->getShell();
+    for (int hint : {INT_MAX, INT_MAX - 1, 1 << 30, INT_MIN, 0}) {
+        auto tall = shell->getLayout()->computeSize(shell, KIT::DEFAULT, hint, true);
+        EXPECT_EQ(tall.y, hint) << "a height hint is the height";
+        EXPECT_GT(tall.x, 0) << hint;
+        auto wide = shell->getLayout()->computeSize(shell, hint, KIT::DEFAULT, true);
+        EXPECT_EQ(wide.x, hint) << "a width hint is the width";
+    }
+    EXPECT_TRUE(w->close());
+}
+
 // The tool bar manager is made through its interface: a window that makes
 // another implementation keeps it as made, makes no bar of its own for it and
 // forgets it on close.
@@ -128,9 +150,13 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     auto disabledBefore = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
     disabledBefore->setEnabled(false);
     bool otherEnabled = true, contentsEnabled = true, closed = true, cancelBox = false;
+    bool menuBarEnabled = true, cancelEnabled = false;
+    const bool cancelBefore = w->getStatusLineManager()->isCancelEnabled();
     auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
         otherEnabled = other->getEnabled();
         contentsEnabled = w->getContents()->getEnabled();
+        menuBarEnabled = w->getShell()->getMenuBar()->getEnabled();
+        cancelEnabled = w->getStatusLineManager()->isCancelEnabled();
         closed = w->close();
         w->getShell()->close();  // the close box is vetoed too
         cancelBox = w->getShell() && !w->getShell()->isDisposed();
@@ -144,6 +170,10 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     EXPECT_TRUE(other->getEnabled()) << "restored";
     EXPECT_FALSE(disabledBefore->getEnabled()) << "a shell disabled before stays disabled";
     EXPECT_TRUE(w->getContents()->getEnabled());
+    EXPECT_FALSE(menuBarEnabled) << "the menu bar is disabled while it runs";
+    EXPECT_TRUE(w->getShell()->getMenuBar()->getEnabled());
+    EXPECT_TRUE(cancelEnabled) << "a cancelable operation enables the stop button";
+    EXPECT_EQ(w->getStatusLineManager()->isCancelEnabled(), cancelBefore);
     EXPECT_FALSE(w->isOperationInProgress());
 
     auto failing =
@@ -168,6 +198,57 @@ TEST_F(ApplicationWindowTest, RunWithoutStatusLineRunsAtOnceWithANullMonitor) {
     EXPECT_NE(seen, nullptr) << "a null monitor";
     EXPECT_TRUE(contentsEnabled) << "nothing is disabled";
     EXPECT_TRUE(w->close());
+}
+
+// An operation run from inside another one: when it ends, the outer one
+// still runs, and the window must still refuse to close.
+TEST_F(ApplicationWindowTest, AnOperationRunFromAnotherKeepsTheWindowOpenUntilTheOuterEnds) {
+    auto w = Window::construct<MainWindow>(true);
+    w->open();
+    bool innerRan = false, closedAfterInner = true, inProgressAfterInner = false, contentsEnabledAfterInner = true;
+    auto inner = kit::kithelper::make<Operation>([&](IProgressMonitor*) { innerRan = true; });
+    auto outer = kit::kithelper::make<Operation>([&](IProgressMonitor*) {
+        w->run(false, false, inner.get());
+        inProgressAfterInner = w->isOperationInProgress();
+        contentsEnabledAfterInner = w->getContents()->getEnabled();
+        closedAfterInner = w->close();
+    });
+    w->run(false, true, outer.get());
+    EXPECT_TRUE(innerRan);
+    EXPECT_TRUE(inProgressAfterInner) << "the outer operation still runs";
+    EXPECT_FALSE(contentsEnabledAfterInner) << "the inner run gave back what the outer one had disabled";
+    EXPECT_FALSE(closedAfterInner) << "no closing while the outer operation runs";
+    ASSERT_NE(w->getShell(), nullptr);
+    EXPECT_FALSE(w->isOperationInProgress());
+    EXPECT_TRUE(w->getContents()->getEnabled()) << "restored once the outer one ended";
+    EXPECT_TRUE(w->close());
+}
+
+// Run before the window was made, after it closed, and without an operation.
+TEST_F(ApplicationWindowTest, RunWithoutAShellOrAnOperation) {
+    auto made = Window::construct<MainWindow>(true);  // a status line manager, no shell yet
+    int runs = 0;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
+        ASSERT_NE(monitor, nullptr);
+        monitor->worked(1);
+        ++runs;
+    });
+    made->run(true, false, op.get());
+    made->run(false, true, op.get());
+    EXPECT_EQ(runs, 2) << "nothing to disable: the operation just runs";
+    EXPECT_FALSE(made->isOperationInProgress());
+
+    auto noStatus = Window::construct<MainWindow>(false);
+    noStatus->open();
+    EXPECT_THROW(noStatus->run(false, false, nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_FALSE(noStatus->isOperationInProgress());
+    EXPECT_TRUE(noStatus->close());
+    EXPECT_THROW(noStatus->run(true, true, nullptr), kitx::core::runtime::AssertionFailedException)
+        << "closed: the managers are gone";
+    made->open();
+    EXPECT_THROW(made->run(true, true, nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_TRUE(made->getContents()->getEnabled()) << "restored after the refusal";
+    EXPECT_TRUE(made->close());
 }
 
 }  // namespace

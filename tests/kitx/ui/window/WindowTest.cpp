@@ -159,6 +159,45 @@ TEST_F(WindowTest, ManagerClosesItsWindowsAndStopsAtARefusal) {
     EXPECT_THROW(manager->add(nullptr), kit::kithelper::IllegalArgumentException);
 }
 
+// A provider answers its control's shell, the control itself when it is a
+// shell, and null without a control or once the control is gone.
+TEST_F(WindowTest, TheSameShellProviderAnswersItsControlsShell) {
+    auto button = kit::widgets::Button::create(shell.get(), kit::KIT::PUSH);
+    auto ofButton = kit::kithelper::make<SameShellProvider>(button.get());
+    auto ofShell = kit::kithelper::make<SameShellProvider>(shell.get());
+    auto ofNothing = kit::kithelper::make<SameShellProvider>(nullptr);
+    EXPECT_EQ(ofButton->getShell(), shell.get());
+    EXPECT_EQ(ofShell->getShell(), shell.get());
+    EXPECT_EQ(ofNothing->getShell(), nullptr);
+    button->dispose();
+    EXPECT_EQ(ofButton->getShell(), nullptr) << "a disposed control has no shell to give";
+}
+
+// A window belongs to one manager at a time: joining another takes it out of
+// the first, and a manager that never held it cannot take it out of its own.
+TEST_F(WindowTest, AWindowBelongsToOneManagerAtATime) {
+    auto first = kit::kithelper::make<WindowManager>();
+    auto second = kit::kithelper::make<WindowManager>();
+    auto w = Window::construct<TestWindow>(nullptr);
+    first->add(w.get());
+    second->add(w.get());
+    EXPECT_EQ(w->getWindowManager(), second.get());
+    EXPECT_EQ(first->getWindowCount(), 0) << "it left the first manager";
+    EXPECT_EQ(second->getWindowCount(), 1);
+
+    w->setWindowManager(first.get());
+    EXPECT_EQ(second->getWindowCount(), 0);
+    ASSERT_EQ(first->getWindowCount(), 1);
+    second->remove(w.get());  // no member there: nothing changes
+    EXPECT_EQ(w->getWindowManager(), first.get());
+
+    w->create();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(first->getWindowCount(), 0) << "closing left the manager it belonged to";
+    EXPECT_EQ(second->getWindowCount(), 0);
+    EXPECT_EQ(w->getWindowManager(), nullptr);
+}
+
 TEST_F(WindowTest, ModalWindowWithoutParentTakesTheActiveShell) {
     struct Modal : TestWindow {
         explicit Modal(kit::widgets::Shell* p) : TestWindow(p) {}
