@@ -579,6 +579,9 @@ private:
     std::optional<graphics::Point> clipboardSelection_;
     int autoScrollDirection_ = 0;
     int autoScrollDistance_ = 0;
+    // Raised at every start of automatic scrolling: a step of an earlier
+    // start stops, even when the direction is its own again.
+    unsigned autoScrollRun_ = 0;
     bool dragDetect_ = true;
     Ref<dnd::Clipboard> clipboard_;
 };

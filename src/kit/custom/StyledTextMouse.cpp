@@ -197,13 +197,15 @@ void StyledText::doAutoScroll(int direction, int distance) {
     autoScrollDistance_ = distance;
     if (autoScrollDirection_ == direction) return;
     autoScrollDirection_ = direction;
+    const unsigned run = ++autoScrollRun_;
     const int period = direction == SCROLL_UP || direction == SCROLL_DOWN ? V_SCROLL_PERIOD : H_SCROLL_PERIOD;
-    // Each step reschedules itself while its direction holds; the widget is watched weakly.
+    // Each step reschedules itself while its run holds; the widget is watched weakly.
     WeakRef<StyledText> watched(this);
     auto step = std::make_shared<std::function<void()>>();
-    *step = [watched, direction, period, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+    *step = [watched, direction, run, period, weakStep = std::weak_ptr<std::function<void()>>(step)] {
         const Ref<StyledText> self = watched.lock();
-        if (!self || self->isDisposed() || self->autoScrollDirection_ != direction) return;
+        if (!self || self->isDisposed() || self->autoScrollDirection_ != direction || self->autoScrollRun_ != run)
+            return;
         switch (direction) {
         case SCROLL_UP: self->doSelectionPageUp(self->autoScrollDistance_); break;
         case SCROLL_DOWN: self->doSelectionPageDown(self->autoScrollDistance_); break;

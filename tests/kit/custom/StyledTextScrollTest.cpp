@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -537,6 +538,40 @@ TEST_F(StyledTextScroll, VariableHeightsAreMeasuredInTheBackgroundForTheScrollBa
     EXPECT_EQ(text->getTopIndex(), 100);
     EXPECT_EQ(text->getLinePixel(100), 5);  // the top margin stays
     EXPECT_EQ(text->getTopPixel(), 100 * lineHeight);
+}
+
+// A drag that leaves the text downwards, comes back and leaves again before
+// a step has run keeps one scrolling step going, not one per departure.
+TEST_F(StyledTextScroll, AutomaticScrollingTakenUpAgainRunsOnce) {
+    text->setText(numberedLines(500));
+    auto mouse = [&](EventType type, int x, int y) {
+        auto e = make<widgets::Event>();
+        e->button = 1;
+        e->count = 1;
+        e->x = x;
+        e->y = y;
+        text->notifyListeners(type, e);
+    };
+    const int below = text->getClientArea().height + lineHeight;
+    auto pendingTimers = [&] {
+        const std::vector<int>& ids = display->timerIds();
+        return std::count_if(ids.begin(), ids.end(), [](int id) { return id != 0; });
+    };
+    mouse(KIT::MouseDown, 5, 5);
+    const auto timers = pendingTimers();
+    mouse(KIT::MouseMove, 5, below);
+    mouse(KIT::MouseMove, 5, 5);
+    mouse(KIT::MouseMove, 5, below);
+    // Two steps have run once the view has moved two lines: by then the step
+    // started first has run too.
+    const int top = text->getTopPixel();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (text->getTopPixel() < top + 2 * lineHeight && std::chrono::steady_clock::now() < deadline) {
+        if (!display->readAndDispatch()) Sleep(5);
+    }
+    ASSERT_GE(text->getTopPixel(), top + 2 * lineHeight);
+    EXPECT_EQ(pendingTimers(), timers + 1);
+    mouse(KIT::MouseUp, 5, below);
 }
 
 TEST_F(StyledTextScroll, AWidgetWithoutRoomStillAnswersAndMoves) {
