@@ -16,6 +16,8 @@ using kithelper::InputStream;
 
 class LEDataInputStream : public InputStream {
 public:
+    // A null source is taken as a stream that cannot be read: each read that
+    // needs it is an I/O failure, as a format test or a decode reports it.
     explicit LEDataInputStream(Ref<InputStream> source, int bufferSize = 512);
 
     int read() override;
@@ -41,6 +43,7 @@ public:
 
 private:
     void checkOpen() const;
+    InputStream& source() const;
 
     Ref<InputStream> source_;
     int64_t position_ = 0;

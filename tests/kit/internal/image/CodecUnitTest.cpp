@@ -16,6 +16,8 @@
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/PngIhdrChunk.h"
+#include "kit/internal/image/PngPlteChunk.h"
+#include "kit/internal/image/PngTrnsChunk.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/kithelper/exceptions.h"
 
@@ -106,6 +108,38 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     out.writeShort(-2);
     out.writeByte(-1);
     EXPECT_EQ(sink->toByteArray(), (Bytes{2, 1, 0, 0, 0xFE, 0xFF, 0xFF}));
+}
+
+// A null stream is a stream that cannot be read or written: the format tests
+// refuse it, and a save reports the failed write, rather than either
+// reaching through the null.
+TEST(LEDataStreams, NullStreamsFailAsStreams) {
+    LEDataInputStream in(nullptr);
+    EXPECT_THROW(in.read(), kithelper::IOException);
+    Bytes b(4);
+    EXPECT_THROW(in.readRange(b, 0, 4), kithelper::IOException);
+    EXPECT_THROW(in.available(), kithelper::IOException);
+    in.unread(Bytes{5, 6});  // bytes pushed back need no source
+    EXPECT_EQ(in.readRange(b, 0, 2), 2);
+    EXPECT_EQ(b[1], 6);
+    in.close();
+
+    LEDataOutputStream out(nullptr);
+    EXPECT_THROW(out.writeInt(1), kithelper::IOException);
+    EXPECT_THROW(out.write(1), kithelper::IOException);
+
+    graphics::ImageLoader loader;
+    EXPECT_EQ(errorCode([&] { FileFormat::load(nullptr, &loader); }), KIT::ERROR_UNSUPPORTED_FORMAT);
+    // Saving answers what it answers with a working stream, where that
+    // writes: the failed write.
+    loader.data = {indexedImage(3, 2, 8, 4)};
+    for (int format = 0; format < FileFormat::FORMAT_COUNT; ++format) {
+        const kit::ErrorCode working =
+            errorCode([&] { FileFormat::save(make<kithelper::ByteArrayOutputStream>(), format, &loader); });
+        EXPECT_EQ(errorCode([&] { FileFormat::save(nullptr, format, &loader); }),
+                  working == kNoError ? KIT::ERROR_IO : working)
+            << format;
+    }
 }
 
 // --- dispatch -------------------------------------------------------------------------
@@ -484,6 +518,21 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
               (Bytes{0x78, 0x9C, 0x4B, 0x4C, 0x1C, 0x05, 0xC4, 0x02, 0x00, 0xD8, 0xA8, 0x71, 0xAD}));
 }
 
+// The deflater keeps nothing of its caller's array: the block writers run
+// after a call find no data (the array is gone), and a second call gives
+// what a fresh deflater gives.
+TEST(PngDeflate, TheCallersArrayIsNotKeptAfterTheCall) {
+    PngDeflater d;
+    {
+        const Bytes gone(5000, 'q');
+        EXPECT_FALSE(d.deflate(gone).empty());
+    }
+    d.storeBlocks();
+    d.compressLiteralsOnly();
+    const Bytes again{1, 2, 3, 1, 2, 3, 1, 2, 3, 9};
+    EXPECT_EQ(d.deflate(again), PngDeflater().deflate(again));
+}
+
 // The chunk CRC, whichever way it is computed for a length (tables, or
 // folded blocks with a tail), and from any starting value, is the CRC-32
 // bit by bit.
@@ -579,6 +628,97 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
     chunk(split, "IEND", {});
     EXPECT_EQ(errorCode([&] { load(split); }), KIT::ERROR_INVALID_IMAGE);
+}
+
+// A chunk made over an array shorter than its length field claims (the
+// constructors take any array) is refused by every reader of its data with
+// the error getData gives, and by every writer of its bytes alike: none
+// reads or writes past the array.
+TEST(PngChunks, ArraysShorterThanTheirChunkAreNeverReadOrWrittenPast) {
+    const auto header = [] {
+        auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+        h->setBitDepth(8);
+        h->setColorType(3);
+        return h;
+    };
+    const auto palette = [] {
+        return make<PngPlteChunk>(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 0, 0, 0, 0});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"palette of 256 entries over its head only",
+         [] {
+             make<PngPlteChunk>(Bytes{0, 0, 3, 0, 'P', 'L', 'T', 'E'})->paletteData();
+         }},
+        {"palette missing its last entry and CRC",
+         [] {
+             make<PngPlteChunk>(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3})->paletteData();
+         }},
+        {"palette with a negative length",
+         [] {
+             make<PngPlteChunk>(Bytes{0xFF, 0xFF, 0xFF, 0xFD, 'P', 'L', 'T', 'E', 0, 0, 0, 0})->paletteData();
+         }},
+        {"alpha values over the head only",
+         [&] {
+             make<PngTrnsChunk>(Bytes{0, 0, 0, 3, 't', 'R', 'N', 'S'})->alphaValues(*header(), *palette());
+         }},
+        {"header field written after the array was replaced",
+         [&] {
+             auto h = header();
+             h->setReference(Bytes(4));
+             h->setInterlaceMethod(1);
+         }},
+        {"number written past the end", [] { PngChunk::withLength(0)->setInt32(10, 7); }},
+        {"palette stored into a chunk too short for it",
+         [&] {
+             make<PngPlteChunk>(Bytes{0, 0, 0, 0, 'P', 'L', 'T', 'E', 0, 0, 0, 0})
+                 ->storePaletteData(*palette()->paletteData());
+         }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorCode(c.call), KIT::ERROR_INDEX_OUT_OF_BOUNDS) << c.what;
+    // A tRNS chunk whole: three alpha values for a four-entry palette.
+    auto four =
+        make<PngPlteChunk>(Bytes{0, 0, 0, 12, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 0, 0, 0, 0});
+    auto alpha = make<PngTrnsChunk>(Bytes{0, 0, 0, 3, 't', 'R', 'N', 'S', 10, 20, 30, 0, 0, 0, 0});
+    EXPECT_EQ(alpha->alphaValues(*header(), *four), (Bytes{10, 20, 30, 255}));
+}
+
+// Lengths at their limits: the size of a chunk whose length field is the
+// largest int, chunks of a negative length, data replaced by shorter data,
+// and gray levels of a header without any bits.
+TEST(PngChunks, LengthsAndDepthsAtTheirLimits) {
+    EXPECT_EQ(PngChunk(Bytes{0x7F, 0xFF, 0xFF, 0xFF}).getSize(), int64_t{INT32_MAX} + 12);
+    EXPECT_EQ(PngChunk(Bytes{0x80, 0, 0, 0}).getSize(), int64_t{INT32_MIN} + 12);
+    for (int n : {-1, -12, INT32_MIN})
+        EXPECT_EQ(errorCode([&] { PngChunk::withLength(n); }), KIT::ERROR_ARGUMENT_NOT_VALID) << n;
+
+    // Shorter data leaves exactly the chunk of it, as made afresh.
+    auto shrunk = PngChunk::withLength(10);
+    shrunk->setTypeBytes({'t', 'E', 'X', 't'});
+    shrunk->setData(Bytes(10, 9));
+    shrunk->setData({1, 2, 3});
+    auto fresh = PngChunk::withLength(3);
+    fresh->setTypeBytes({'t', 'E', 'X', 't'});
+    fresh->setData({1, 2, 3});
+    EXPECT_EQ(shrunk->getReference(), fresh->getReference());
+    EXPECT_EQ(shrunk->getSize(), 15);
+    EXPECT_TRUE(shrunk->crcMatches());
+
+    for (int depth : {0, -1, -128}) {
+        auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+        h->setBitDepth(depth);
+        EXPECT_EQ(errorCode([&] { h->grayPalette(); }), KIT::ERROR_INVALID_IMAGE) << depth;
+        EXPECT_EQ(errorCode([&] { h->paletteData(); }), KIT::ERROR_INVALID_IMAGE) << depth;
+    }
+    auto two = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+    two->setBitDepth(2);
+    std::vector<int> levels;
+    const Ref<PaletteData> gray = two->grayPalette();
+    for (const RGB& c : gray->colors) levels.push_back(c.red);
+    EXPECT_EQ(levels, (std::vector<int>{0, 85, 170, 255}));
 }
 
 TEST(PngDecoding, PalettesTransparencyAndFilters) {

@@ -323,6 +323,18 @@ TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
     }
 }
 
+// A value asked for at an index whose bytes are not all in the array, the
+// index near the largest size included, is invalid, never read past it.
+TEST(TiffReader, ValuesPastTheirBytesAreInvalid) {
+    const TIFFDirectory d(make<ImageData>(1, 1, 8, make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0)})));
+    const Bytes b{1, 2, 3, 4};
+    EXPECT_EQ(d.toInt(b, 0, TiffType::Long), 0x04030201);
+    EXPECT_EQ(d.toInt(b, 2, TiffType::Short), 0x0403);
+    for (size_t index : {size_t{1}, size_t{4}, size_t{5}, SIZE_MAX - 1, SIZE_MAX})
+        EXPECT_EQ(errorCode([&] { (void)d.toInt(b, index, TiffType::Long); }), KIT::ERROR_INVALID_IMAGE) << index;
+    EXPECT_EQ(errorCode([&] { (void)d.toInt(b, SIZE_MAX - 1, TiffType::Short); }), KIT::ERROR_INVALID_IMAGE);
+}
+
 TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
     struct Case {
         Bytes src;
