@@ -215,6 +215,25 @@ TEST(FileFormatDispatch, NullImagesAreRefusedBeforeAnyByteIsWritten) {
         }
 }
 
+// The palette is a public field: an image whose palette was taken away
+// after it was made is refused as one made without it, by every writer and
+// before any byte is written.
+TEST(FileFormatDispatch, ImagesWithoutAPaletteAreRefusedBeforeAnyByteIsWritten) {
+    for (int format = 0; format < FileFormat::FORMAT_COUNT; ++format)
+        for (int depth : {8, 24}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", depth " << depth);
+            const Ref<ImageData> img = depth == 8 ? indexedImage(4, 3, 8, 4) : rgbImage(4, 3);
+            img->palette = nullptr;
+            for (const ImageList& images : {ImageList{img}, ImageList{indexedImage(4, 3, 8, 4), img}}) {
+                auto out = make<kithelper::ByteArrayOutputStream>();
+                graphics::ImageLoader loader;
+                loader.data = images;
+                EXPECT_EQ(errorCode([&] { FileFormat::save(out, format, &loader); }), KIT::ERROR_ARGUMENT_NULL);
+                EXPECT_TRUE(out->toByteArray().empty());
+            }
+        }
+}
+
 namespace {
 // An output stream whose every write fails with the exception given.
 class FailingOutput final : public kithelper::OutputStream {
