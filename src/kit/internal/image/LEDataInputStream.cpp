@@ -53,6 +53,9 @@ int LEDataInputStream::readRange(std::span<uint8_t> b, int offset, int length) {
         int n = c;
         if (c < len) {
             int m = source().readRange(b, off + c, len - c);
+            // A count above what was asked is a broken stream: taken as it
+            // is, it would move the position past bytes never stored.
+            if (m > len - c) throw IOException("the stream read more bytes than it was asked for");
             if (m > 0)
                 n = c + m;
             else if (c == 0)

@@ -21,6 +21,8 @@ public:
     explicit LEDataInputStream(Ref<InputStream> source, int bufferSize = 512);
 
     int read() override;
+    // A wrapped stream that answers more bytes than it was asked for is an
+    // I/O failure.
     int readRange(std::span<uint8_t> b, int offset, int length) override;
     int available() override;
     // Skips by reading, so the position stays right and the end of the data

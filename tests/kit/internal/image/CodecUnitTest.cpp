@@ -110,6 +110,20 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_EQ(sink->toByteArray(), (Bytes{2, 1, 0, 0, 0xFE, 0xFF, 0xFF}));
 }
 
+// A source that answers more bytes than it was asked for is broken: its
+// count is not passed on (the position would count bytes never stored).
+TEST(LEDataStreams, ASourceThatCountsMoreThanAskedIsAnIoFailure) {
+    struct Overcounting final : kithelper::InputStream {
+        int read() override { return 0; }
+        int readRange(std::span<uint8_t>, int, int length) override { return length + 1; }
+    };
+    LEDataInputStream over(make<Overcounting>());
+    over.unread(Bytes{1});
+    Bytes b(4);
+    EXPECT_THROW(over.readRange(b, 0, 4), kithelper::IOException);
+    EXPECT_EQ(over.getPosition(), -1);
+}
+
 // A null stream is a stream that cannot be read or written: the format tests
 // refuse it, and a save reports the failed write, rather than either
 // reaching through the null.
