@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -549,6 +550,21 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
     // match of 298 at distance 1 sent as 258 + 40, in the fixed codes.
     EXPECT_EQ(PngDeflater().deflate(Bytes(300, 'a')),
               (Bytes{0x78, 0x9C, 0x4B, 0x4C, 0x1C, 0x05, 0xC4, 0x02, 0x00, 0xD8, 0xA8, 0x71, 0xAD}));
+}
+
+// Known streams where the choice between matches shows: a match found at
+// the next position that is longer by two or more replaces the one pending
+// (a literal goes out instead), and of equally long candidates the nearest
+// is kept. Sending the first match found, or the farthest of a tie, gives
+// other streams than these.
+TEST(PngDeflate, LongerNextMatchesAndNearestTiesGiveTheKnownStreams) {
+    const auto text = [](const char* s) { return Bytes(s, s + std::strlen(s)); };
+    EXPECT_EQ(
+        PngDeflater().deflate(text("byaaxbaaaaxbaa")),
+        (Bytes{0x78, 0x9C, 0x4B, 0xAA, 0x4C, 0x4C, 0xAC, 0x48, 0x4A, 0x4C, 0x84, 0x90, 0x00, 0x2A, 0x6B, 0x05, 0x98}));
+    EXPECT_EQ(PngDeflater().deflate(text("yaababaaybbaaabaxaza")),
+              (Bytes{0x78, 0x9C, 0xAB, 0x4C, 0x4C, 0x4C, 0x02, 0xC2, 0xC4, 0xCA, 0x24, 0x20,
+                     0x01, 0x64, 0x54, 0x24, 0x56, 0x25, 0x02, 0x00, 0x53, 0x6F, 0x07, 0xFA}));
 }
 
 // The deflater keeps nothing of its caller's array: the block writers run
