@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -16,6 +17,7 @@
 #include "kit/internal/image/LEDataOutputStream.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/PngIendChunk.h"
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/PngPlteChunk.h"
 #include "kit/internal/image/PngTrnsChunk.h"
@@ -155,6 +157,29 @@ TEST(LEDataStreams, NullStreamsFailAsStreams) {
                   working == kNoError ? KIT::ERROR_IO : working)
             << format;
     }
+}
+
+// Flushing the codecs' output stream, as a save does at its end, leaves the
+// caller's stream alone: flushing and closing it is the caller's business.
+TEST(LEDataStreams, FlushIsNotPassedToTheCallersStream) {
+    struct Counting final : kithelper::OutputStream {
+        void write(int) override { ++writes; }
+        void flush() override { ++flushes; }
+        void close() override { ++closes; }
+        int writes = 0, flushes = 0, closes = 0;
+    };
+    auto sink = make<Counting>();
+    LEDataOutputStream out(sink);
+    out.writeShort(7);
+    out.flush();
+    out.close();
+    EXPECT_EQ(sink->writes, 2);
+    EXPECT_EQ(sink->flushes + sink->closes, 0);
+    graphics::ImageLoader loader;
+    loader.data = {indexedImage(3, 2, 8, 4)};
+    FileFormat::save(sink, ImageData::IMAGE_BMP, &loader);
+    EXPECT_GT(sink->writes, 2);
+    EXPECT_EQ(sink->flushes + sink->closes, 0);
 }
 
 // --- dispatch -------------------------------------------------------------------------
@@ -677,6 +702,45 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
     chunk(split, "IEND", {});
     EXPECT_EQ(errorCode([&] { load(split); }), KIT::ERROR_INVALID_IMAGE);
+}
+
+// The text form of a chunk names its length, type, CRC and, for a header or
+// palette, their fields; values without a name say so.
+TEST(PngChunks, TextFormsNameTheFields) {
+    EXPECT_EQ(PngIendChunk().toString(), "{\n\tLength: 0\n\tType: IEND\n\tCRC: AE426082\n}");
+    auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+    h->setTypeBytes({'I', 'H', 'D', 'R'});
+    h->setWidth(3);
+    h->setHeight(4);
+    h->setBitDepth(8);
+    h->setColorType('?');
+    h->setFilterMethod(2);
+    h->setInterlaceMethod(1);
+    h->setCrc(h->computeCrc());
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%X", h->computeCrc());
+    EXPECT_EQ(h->toString(), std::string("{\n\tLength: 13\n\tType: IHDR\n\tWidth: 3\n\tHeight: 4\n\tBit Depth: 8"
+                                         "\n\tColor Type: Unknown - ?\n\tCompression Method: 0\n\tFilter Method: Up"
+                                         "\n\tInterlace Method: Interlaced - ADAM7\n\tCRC: ") +
+                                 crc + "\n}");
+    const std::pair<int, const char*> colorTypes[] = {
+        {0, "Grayscale"}, {2, "RGB"}, {3, "Palette"}, {4, "Grayscale with Alpha"}, {6, "RGB with Alpha"}};
+    for (auto [type, name] : colorTypes) {
+        h->setColorType(type);
+        EXPECT_EQ(h->colorTypeName(), name);
+    }
+    const std::pair<int, const char*> filters[] = {{0, "None"},  {1, "Sub"},     {3, "Average"},
+                                                   {4, "Paeth"}, {5, "Unknown"}, {-1, "Unknown"}};
+    for (auto [method, name] : filters) {
+        h->setFilterMethod(method);
+        EXPECT_EQ(h->filterMethodName(), name);
+    }
+    for (auto [method, name] : {std::pair{0, "Not Interlaced"}, std::pair{2, "Unknown"}}) {
+        h->setInterlaceMethod(method);
+        EXPECT_EQ(h->interlaceMethodName(), name);
+    }
+    PngPlteChunk palette(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 0x12, 0xAB, 0, 0});
+    EXPECT_EQ(palette.toString(), "{\n\tLength: 6\n\tType: PLTE\n\tPalette size:2\n\tCRC: 12AB0000\n}");
 }
 
 // A chunk made over an array shorter than its length field claims (the
