@@ -126,8 +126,10 @@ ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {
 
 void FileFormat::checkImagesToSave(const ImageLoader& ldr) {
     if (ldr.data.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Every writer reads the palette (its kind, its colours): an image
+    // whose palette was taken away is refused as an image made without one.
     for (const auto& image : ldr.data)
-        if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+        if (!image || !image->palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
 }
 
 void FileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {

@@ -56,7 +56,7 @@ public:
     static ImageList load(Ref<InputStream> stream, ImageLoader* loader);
     static void save(Ref<OutputStream> stream, int format, ImageLoader* loader);
     // What every writer needs of the loader's list: at least one image
-    // (error 5) and no null among them (error 4).
+    // (error 5), no null among them and none without a palette (error 4).
     static void checkImagesToSave(const ImageLoader& loader);
 
     // The most bytes one file's images may take (pixels, mask and alpha,

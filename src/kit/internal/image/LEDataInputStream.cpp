@@ -20,13 +20,18 @@ void LEDataInputStream::checkOpen() const {
     if (closed_) throw IOException("buf is null");
 }
 
+InputStream& LEDataInputStream::source() const {
+    if (!source_) throw IOException("no stream to read");
+    return *source_;
+}
+
 int LEDataInputStream::read() {
     checkOpen();
     if (bufferPos_ < static_cast<int>(buffer_.size())) {
         ++position_;
         return buffer_[bufferPos_++];
     }
-    int c = source_->read();
+    int c = source().read();
     if (c != -1) ++position_;
     return c;
 }
@@ -47,7 +52,10 @@ int LEDataInputStream::readRange(std::span<uint8_t> b, int offset, int length) {
         }
         int n = c;
         if (c < len) {
-            int m = source_->readRange(b, off + c, len - c);
+            int m = source().readRange(b, off + c, len - c);
+            // A count above what was asked is a broken stream: taken as it
+            // is, it would move the position past bytes never stored.
+            if (m > len - c) throw IOException("the stream read more bytes than it was asked for");
             if (m > 0)
                 n = c + m;
             else if (c == 0)
@@ -76,7 +84,7 @@ int64_t LEDataInputStream::skip(int64_t n) {
 int LEDataInputStream::available() {
     checkOpen();
     const int64_t pending = static_cast<int64_t>(buffer_.size()) - bufferPos_;
-    return static_cast<int>(std::min<int64_t>(pending + source_->available(), INT32_MAX));
+    return static_cast<int>(std::min<int64_t>(pending + source().available(), INT32_MAX));
 }
 
 void LEDataInputStream::close() {

@@ -16,9 +16,13 @@ using kithelper::InputStream;
 
 class LEDataInputStream : public InputStream {
 public:
+    // A null source is taken as a stream that cannot be read: each read that
+    // needs it is an I/O failure, as a format test or a decode reports it.
     explicit LEDataInputStream(Ref<InputStream> source, int bufferSize = 512);
 
     int read() override;
+    // A wrapped stream that answers more bytes than it was asked for is an
+    // I/O failure.
     int readRange(std::span<uint8_t> b, int offset, int length) override;
     int available() override;
     // Skips by reading, so the position stays right and the end of the data
@@ -41,6 +45,7 @@ public:
 
 private:
     void checkOpen() const;
+    InputStream& source() const;
 
     Ref<InputStream> source_;
     int64_t position_ = 0;

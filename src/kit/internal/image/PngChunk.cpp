@@ -126,6 +126,7 @@ PngChunk::PngChunk(std::vector<uint8_t> reference) : reference_(std::move(refere
 }
 
 Ref<PngChunk> PngChunk::withLength(int n) {
+    if (n < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     auto c = make<PngChunk>(std::vector<uint8_t>(static_cast<size_t>(n) + 12, 0));
     c->setLength(n);
     return c;
@@ -135,9 +136,13 @@ int PngChunk::getInt16(size_t o) const {
     if (o + 2 > reference_.size()) KIT::error(KIT::ERROR_INVALID_IMAGE);
     return static_cast<int16_t>((reference_[o] << 8) | reference_[o + 1]);
 }
+void PngChunk::setByte(size_t o, int v) {
+    if (o >= reference_.size()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    reference_[o] = static_cast<uint8_t>(v);
+}
 void PngChunk::setInt16(size_t o, int v) {
-    reference_.at(o) = static_cast<uint8_t>(v >> 8);
-    reference_.at(o + 1) = static_cast<uint8_t>(v);
+    setByte(o, v >> 8);
+    setByte(o + 1, v);
 }
 int PngChunk::getInt32(size_t o) const {
     if (o + 4 > reference_.size()) KIT::error(KIT::ERROR_INVALID_IMAGE);
@@ -145,7 +150,7 @@ int PngChunk::getInt32(size_t o) const {
                             (reference_[o + 2] << 8) | reference_[o + 3]);
 }
 void PngChunk::setInt32(size_t o, int v) {
-    for (int i = 0; i < 4; ++i) reference_.at(o + i) = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) setByte(o + i, static_cast<int>(static_cast<uint32_t>(v) >> (24 - 8 * i)));
 }
 void PngChunk::setLength(int n) {
     setInt32(0, n);
@@ -157,15 +162,22 @@ PngChunk::Type PngChunk::getTypeBytes() const {
 }
 void PngChunk::setTypeBytes(const std::vector<uint8_t>& type) {
     if (type.size() != 4) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    for (int i = 0; i < 4; ++i) reference_.at(4 + i) = type[i];
+    for (int i = 0; i < 4; ++i) setByte(4 + static_cast<size_t>(i), type[i]);
 }
-std::vector<uint8_t> PngChunk::getData() const {
+std::span<const uint8_t> PngChunk::dataBytes() const {
     if (length_ < 0 || reference_.size() < static_cast<size_t>(length_) + 12)
         KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    return std::vector<uint8_t>(reference_.begin() + 8, reference_.begin() + 8 + length_);
+    return std::span<const uint8_t>(reference_).subspan(8, static_cast<size_t>(length_));
+}
+std::vector<uint8_t> PngChunk::getData() const {
+    const std::span<const uint8_t> d = dataBytes();
+    return std::vector<uint8_t>(d.begin(), d.end());
 }
 void PngChunk::setData(const std::vector<uint8_t>& data) {
-    if (reference_.size() < data.size() + 12) reference_.resize(data.size() + 12);
+    if (data.size() > static_cast<size_t>(INT32_MAX)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Longer data grows the array and shorter data shrinks it: what follows
+    // the CRC would otherwise be taken for part of the chunk.
+    reference_.resize(data.size() + 12);
     setLength(static_cast<int>(data.size()));
     std::copy(data.begin(), data.end(), reference_.begin() + 8);
     setCrc(computeCrc());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
 
     // Takes the whole-chunk array; shorter than 4 bytes is error 40.
     explicit PngChunk(std::vector<uint8_t> reference);
+    // A zeroed chunk of n data bytes; a length below 0 is error 5.
     static Ref<PngChunk> withLength(int n);
 
     std::string toString() const override;
@@ -36,13 +38,19 @@ public:
     void setLength(int n);
     Type getTypeBytes() const;
     void setTypeBytes(const std::vector<uint8_t>& type);
+    // A copy of the data bytes; error 6 when the array is shorter than the
+    // chunk its length field claims.
     std::vector<uint8_t> getData() const;
-    // Borrowed view of the data bytes; valid while the chunk lives.
+    // Borrowed view of the data bytes, unchecked; valid while the chunk
+    // lives. For chunks read whole (readNext) or checked by dataBytes.
     const uint8_t* dataPtr() const { return reference_.data() + 8; }
+    // The array becomes exactly the chunk of these data bytes; more than
+    // the length field holds is error 5.
     void setData(const std::vector<uint8_t>& data);
     uint32_t getCrc() const;
     void setCrc(uint32_t crc);
-    int getSize() const { return length_ + 12; }
+    // In 64 bits: a length field near 2^31 is not a size the int holds.
+    int64_t getSize() const { return int64_t{length_} + 12; }
     bool crcMatches() const { return computeCrc() == getCrc(); }
     uint32_t computeCrc() const;
     bool typeIs(const Type& t) const;
@@ -59,6 +67,11 @@ public:
 
 protected:
     void validateGeneric();
+    // The data bytes as getData checks them (error 6 for an array shorter
+    // than the chunk), without copying.
+    std::span<const uint8_t> dataBytes() const;
+    // Writes one byte of the array; error 6 outside it.
+    void setByte(size_t offset, int value);
 
     std::vector<uint8_t> reference_;
     int length_ = 0;

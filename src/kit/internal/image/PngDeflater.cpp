@@ -218,6 +218,15 @@ void PngDeflater::storeBlocks() {
 std::vector<uint8_t> PngDeflater::deflate(const std::vector<uint8_t>& data) {
     // Positions are int: a longer input would be cut, not compressed.
     if (data.size() > static_cast<size_t>(INT32_MAX)) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    // The caller's array is read only during this call: the pointer to it
+    // is let go however the call ends.
+    struct Release {
+        PngDeflater& d;
+        ~Release() {
+            d.input_ = nullptr;
+            d.inputLength_ = 0;
+        }
+    } release{*this};
     input_ = data.data();
     inputLength_ = static_cast<int>(data.size());
     bytes_.clear();

@@ -22,7 +22,8 @@ public:
     std::vector<uint8_t> deflate(const std::vector<uint8_t>& data);
 
     // The two simpler block writers (literals only; stored blocks), kept for
-    // data that does not compress.
+    // data that does not compress. They write the data of a deflate call
+    // still under way; outside one there is none.
     void compressLiteralsOnly();
     void storeBlocks();
 

@@ -97,6 +97,7 @@ bool PngIhdrChunk::headerDefinesPalette() const {
 }
 
 Ref<PaletteData> PngIhdrChunk::grayPalette() const {
+    if (bitDepth < 1) KIT::error(KIT::ERROR_INVALID_IMAGE);
     int d = bitDepth < 8 ? bitDepth : 8;
     int n = 1 << d;
     int step = 255 / (n - 1);

@@ -30,23 +30,23 @@ public:
     }
     void setBitDepth(int v) {
         bitDepth = static_cast<int8_t>(v);
-        reference_[16] = static_cast<uint8_t>(v);
+        setByte(16, v);
     }
     void setColorType(int v) {
         colorType = static_cast<int8_t>(v);
-        reference_[17] = static_cast<uint8_t>(v);
+        setByte(17, v);
     }
     void setCompressionMethod(int v) {
         compressionMethod = static_cast<int8_t>(v);
-        reference_[18] = static_cast<uint8_t>(v);
+        setByte(18, v);
     }
     void setFilterMethod(int v) {
         filterMethod = static_cast<int8_t>(v);
-        reference_[19] = static_cast<uint8_t>(v);
+        setByte(19, v);
     }
     void setInterlaceMethod(int v) {
         interlaceMethod = static_cast<int8_t>(v);
-        reference_[20] = static_cast<uint8_t>(v);
+        setByte(20, v);
     }
 
     std::string colorTypeName() const;
@@ -67,6 +67,7 @@ public:
     int imageDepth() const;
     int filterByteOffset() const { return bitDepth < 8 ? 1 : bitsPerPixel() / 8; }
     bool headerDefinesPalette() const;
+    // Error 40 for a bit depth below 1, which has no gray levels.
     Ref<graphics::PaletteData> grayPalette() const;
     Ref<graphics::PaletteData> paletteData() const;
 

@@ -29,10 +29,11 @@ std::string PngPlteChunk::describeContents() const { return "\n\tPalette size:" 
 Ref<PaletteData> PngPlteChunk::paletteData() const { return make<PaletteData>(colors(0)); }
 
 std::vector<RGB> PngPlteChunk::colors(size_t count) const {
+    const std::span<const uint8_t> d = dataBytes();  // entryCount is length_ / 3: inside them
     std::vector<RGB> colors;
     colors.reserve(std::max(count, static_cast<size_t>(entryCount)));
-    const uint8_t* d = dataPtr();
-    for (int i = 0; i < entryCount; ++i) colors.emplace_back(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
+    for (size_t i = 0; i < static_cast<size_t>(entryCount); ++i)
+        colors.emplace_back(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
     colors.resize(std::max(count, colors.size()), RGB(0, 0, 0));
     return colors;
 }
@@ -40,9 +41,9 @@ std::vector<RGB> PngPlteChunk::colors(size_t count) const {
 void PngPlteChunk::storePaletteData(const PaletteData& palette) {
     const auto& c = palette.getRGBs();
     for (size_t i = 0; i < c.size(); ++i) {
-        reference_.at(8 + 3 * i) = static_cast<uint8_t>(c[i].red);
-        reference_.at(8 + 3 * i + 1) = static_cast<uint8_t>(c[i].green);
-        reference_.at(8 + 3 * i + 2) = static_cast<uint8_t>(c[i].blue);
+        setByte(8 + 3 * i, c[i].red);
+        setByte(8 + 3 * i + 1, c[i].green);
+        setByte(8 + 3 * i + 2, c[i].blue);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "kit/internal/image/PngTrnsChunk.h"
 
+#include <algorithm>
+
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/PngPlteChunk.h"
 
@@ -44,9 +46,10 @@ int PngTrnsChunk::transparentPixel(const PngIhdrChunk& h) const {
 
 std::vector<uint8_t> PngTrnsChunk::alphaValues(const PngIhdrChunk& h, const PngPlteChunk& palette) const {
     if (h.colorKind() != PngColorType::Palette) KIT::error(KIT::ERROR_INVALID_IMAGE);
-    std::vector<uint8_t> a(palette.getEntryCount(), 0xFF);
-    int n = std::min(length_, palette.getEntryCount());
-    for (int i = 0; i < n; ++i) a[i] = dataPtr()[i];
+    const std::span<const uint8_t> d = dataBytes();
+    std::vector<uint8_t> a(static_cast<size_t>(std::max(palette.getEntryCount(), 0)), 0xFF);
+    const size_t n = std::min(d.size(), a.size());
+    std::copy_n(d.begin(), n, a.begin());
     return a;
 }
 

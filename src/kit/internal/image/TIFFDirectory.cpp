@@ -35,7 +35,7 @@ TIFFDirectory::TIFFDirectory(Ref<ImageData> image) : image_(std::move(image)) {}
 
 int64_t TIFFDirectory::toInt(std::span<const uint8_t> b, size_t index, TiffType type) const {
     const size_t n = type == TiffType::Short ? 2 : type == TiffType::Long ? 4 : 0;
-    if (n == 0 || index + n > b.size()) invalidImage();
+    if (n == 0 || index > b.size() || b.size() - index < n) invalidImage();
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) {
         const size_t at = order_ == ByteOrder::LittleEndian ? index + n - 1 - i : index + i;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -15,7 +17,10 @@
 #include "kit/internal/image/LEDataOutputStream.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/PngIendChunk.h"
 #include "kit/internal/image/PngIhdrChunk.h"
+#include "kit/internal/image/PngPlteChunk.h"
+#include "kit/internal/image/PngTrnsChunk.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/kithelper/exceptions.h"
 
@@ -108,6 +113,75 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_EQ(sink->toByteArray(), (Bytes{2, 1, 0, 0, 0xFE, 0xFF, 0xFF}));
 }
 
+// A source that answers more bytes than it was asked for is broken: its
+// count is not passed on (the position would count bytes never stored).
+TEST(LEDataStreams, ASourceThatCountsMoreThanAskedIsAnIoFailure) {
+    struct Overcounting final : kithelper::InputStream {
+        int read() override { return 0; }
+        int readRange(std::span<uint8_t>, int, int length) override { return length + 1; }
+    };
+    LEDataInputStream over(make<Overcounting>());
+    over.unread(Bytes{1});
+    Bytes b(4);
+    EXPECT_THROW(over.readRange(b, 0, 4), kithelper::IOException);
+    EXPECT_EQ(over.getPosition(), -1);
+}
+
+// A null stream is a stream that cannot be read or written: the format tests
+// refuse it, and a save reports the failed write, rather than either
+// reaching through the null.
+TEST(LEDataStreams, NullStreamsFailAsStreams) {
+    LEDataInputStream in(nullptr);
+    EXPECT_THROW(in.read(), kithelper::IOException);
+    Bytes b(4);
+    EXPECT_THROW(in.readRange(b, 0, 4), kithelper::IOException);
+    EXPECT_THROW(in.available(), kithelper::IOException);
+    in.unread(Bytes{5, 6});  // bytes pushed back need no source
+    EXPECT_EQ(in.readRange(b, 0, 2), 2);
+    EXPECT_EQ(b[1], 6);
+    in.close();
+
+    LEDataOutputStream out(nullptr);
+    EXPECT_THROW(out.writeInt(1), kithelper::IOException);
+    EXPECT_THROW(out.write(1), kithelper::IOException);
+
+    graphics::ImageLoader loader;
+    EXPECT_EQ(errorCode([&] { FileFormat::load(nullptr, &loader); }), KIT::ERROR_UNSUPPORTED_FORMAT);
+    // Saving answers what it answers with a working stream, where that
+    // writes: the failed write.
+    loader.data = {indexedImage(3, 2, 8, 4)};
+    for (int format = 0; format < FileFormat::FORMAT_COUNT; ++format) {
+        const kit::ErrorCode working =
+            errorCode([&] { FileFormat::save(make<kithelper::ByteArrayOutputStream>(), format, &loader); });
+        EXPECT_EQ(errorCode([&] { FileFormat::save(nullptr, format, &loader); }),
+                  working == kNoError ? KIT::ERROR_IO : working)
+            << format;
+    }
+}
+
+// Flushing the codecs' output stream, as a save does at its end, leaves the
+// caller's stream alone: flushing and closing it is the caller's business.
+TEST(LEDataStreams, FlushIsNotPassedToTheCallersStream) {
+    struct Counting final : kithelper::OutputStream {
+        void write(int) override { ++writes; }
+        void flush() override { ++flushes; }
+        void close() override { ++closes; }
+        int writes = 0, flushes = 0, closes = 0;
+    };
+    auto sink = make<Counting>();
+    LEDataOutputStream out(sink);
+    out.writeShort(7);
+    out.flush();
+    out.close();
+    EXPECT_EQ(sink->writes, 2);
+    EXPECT_EQ(sink->flushes + sink->closes, 0);
+    graphics::ImageLoader loader;
+    loader.data = {indexedImage(3, 2, 8, 4)};
+    FileFormat::save(sink, ImageData::IMAGE_BMP, &loader);
+    EXPECT_GT(sink->writes, 2);
+    EXPECT_EQ(sink->flushes + sink->closes, 0);
+}
+
 // --- dispatch -------------------------------------------------------------------------
 
 TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
@@ -178,6 +252,25 @@ TEST(FileFormatDispatch, NullImagesAreRefusedBeforeAnyByteIsWritten) {
             loader.data = images;
             EXPECT_EQ(errorCode([&] { FileFormat::save(out, format, &loader); }), KIT::ERROR_ARGUMENT_NULL);
             EXPECT_TRUE(out->toByteArray().empty());
+        }
+}
+
+// The palette is a public field: an image whose palette was taken away
+// after it was made is refused as one made without it, by every writer and
+// before any byte is written.
+TEST(FileFormatDispatch, ImagesWithoutAPaletteAreRefusedBeforeAnyByteIsWritten) {
+    for (int format = 0; format < FileFormat::FORMAT_COUNT; ++format)
+        for (int depth : {8, 24}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", depth " << depth);
+            const Ref<ImageData> img = depth == 8 ? indexedImage(4, 3, 8, 4) : rgbImage(4, 3);
+            img->palette = nullptr;
+            for (const ImageList& images : {ImageList{img}, ImageList{indexedImage(4, 3, 8, 4), img}}) {
+                auto out = make<kithelper::ByteArrayOutputStream>();
+                graphics::ImageLoader loader;
+                loader.data = images;
+                EXPECT_EQ(errorCode([&] { FileFormat::save(out, format, &loader); }), KIT::ERROR_ARGUMENT_NULL);
+                EXPECT_TRUE(out->toByteArray().empty());
+            }
         }
 }
 
@@ -484,6 +577,36 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
               (Bytes{0x78, 0x9C, 0x4B, 0x4C, 0x1C, 0x05, 0xC4, 0x02, 0x00, 0xD8, 0xA8, 0x71, 0xAD}));
 }
 
+// Known streams where the choice between matches shows: a match found at
+// the next position that is longer by two or more replaces the one pending
+// (a literal goes out instead), and of equally long candidates the nearest
+// is kept. Sending the first match found, or the farthest of a tie, gives
+// other streams than these.
+TEST(PngDeflate, LongerNextMatchesAndNearestTiesGiveTheKnownStreams) {
+    const auto text = [](const char* s) { return Bytes(s, s + std::strlen(s)); };
+    EXPECT_EQ(
+        PngDeflater().deflate(text("byaaxbaaaaxbaa")),
+        (Bytes{0x78, 0x9C, 0x4B, 0xAA, 0x4C, 0x4C, 0xAC, 0x48, 0x4A, 0x4C, 0x84, 0x90, 0x00, 0x2A, 0x6B, 0x05, 0x98}));
+    EXPECT_EQ(PngDeflater().deflate(text("yaababaaybbaaabaxaza")),
+              (Bytes{0x78, 0x9C, 0xAB, 0x4C, 0x4C, 0x4C, 0x02, 0xC2, 0xC4, 0xCA, 0x24, 0x20,
+                     0x01, 0x64, 0x54, 0x24, 0x56, 0x25, 0x02, 0x00, 0x53, 0x6F, 0x07, 0xFA}));
+}
+
+// The deflater keeps nothing of its caller's array: the block writers run
+// after a call find no data (the array is gone), and a second call gives
+// what a fresh deflater gives.
+TEST(PngDeflate, TheCallersArrayIsNotKeptAfterTheCall) {
+    PngDeflater d;
+    {
+        const Bytes gone(5000, 'q');
+        EXPECT_FALSE(d.deflate(gone).empty());
+    }
+    d.storeBlocks();
+    d.compressLiteralsOnly();
+    const Bytes again{1, 2, 3, 1, 2, 3, 1, 2, 3, 9};
+    EXPECT_EQ(d.deflate(again), PngDeflater().deflate(again));
+}
+
 // The chunk CRC, whichever way it is computed for a length (tables, or
 // folded blocks with a tail), and from any starting value, is the CRC-32
 // bit by bit.
@@ -579,6 +702,136 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
     chunk(split, "IEND", {});
     EXPECT_EQ(errorCode([&] { load(split); }), KIT::ERROR_INVALID_IMAGE);
+}
+
+// The text form of a chunk names its length, type, CRC and, for a header or
+// palette, their fields; values without a name say so.
+TEST(PngChunks, TextFormsNameTheFields) {
+    EXPECT_EQ(PngIendChunk().toString(), "{\n\tLength: 0\n\tType: IEND\n\tCRC: AE426082\n}");
+    auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+    h->setTypeBytes({'I', 'H', 'D', 'R'});
+    h->setWidth(3);
+    h->setHeight(4);
+    h->setBitDepth(8);
+    h->setColorType('?');
+    h->setFilterMethod(2);
+    h->setInterlaceMethod(1);
+    h->setCrc(h->computeCrc());
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%X", h->computeCrc());
+    EXPECT_EQ(h->toString(), std::string("{\n\tLength: 13\n\tType: IHDR\n\tWidth: 3\n\tHeight: 4\n\tBit Depth: 8"
+                                         "\n\tColor Type: Unknown - ?\n\tCompression Method: 0\n\tFilter Method: Up"
+                                         "\n\tInterlace Method: Interlaced - ADAM7\n\tCRC: ") +
+                                 crc + "\n}");
+    const std::pair<int, const char*> colorTypes[] = {
+        {0, "Grayscale"}, {2, "RGB"}, {3, "Palette"}, {4, "Grayscale with Alpha"}, {6, "RGB with Alpha"}};
+    for (auto [type, name] : colorTypes) {
+        h->setColorType(type);
+        EXPECT_EQ(h->colorTypeName(), name);
+    }
+    const std::pair<int, const char*> filters[] = {{0, "None"},  {1, "Sub"},     {3, "Average"},
+                                                   {4, "Paeth"}, {5, "Unknown"}, {-1, "Unknown"}};
+    for (auto [method, name] : filters) {
+        h->setFilterMethod(method);
+        EXPECT_EQ(h->filterMethodName(), name);
+    }
+    for (auto [method, name] : {std::pair{0, "Not Interlaced"}, std::pair{2, "Unknown"}}) {
+        h->setInterlaceMethod(method);
+        EXPECT_EQ(h->interlaceMethodName(), name);
+    }
+    PngPlteChunk palette(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 0x12, 0xAB, 0, 0});
+    EXPECT_EQ(palette.toString(), "{\n\tLength: 6\n\tType: PLTE\n\tPalette size:2\n\tCRC: 12AB0000\n}");
+}
+
+// A chunk made over an array shorter than its length field claims (the
+// constructors take any array) is refused by every reader of its data with
+// the error getData gives, and by every writer of its bytes alike: none
+// reads or writes past the array.
+TEST(PngChunks, ArraysShorterThanTheirChunkAreNeverReadOrWrittenPast) {
+    const auto header = [] {
+        auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+        h->setBitDepth(8);
+        h->setColorType(3);
+        return h;
+    };
+    const auto palette = [] {
+        return make<PngPlteChunk>(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 0, 0, 0, 0});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"palette of 256 entries over its head only",
+         [] {
+             make<PngPlteChunk>(Bytes{0, 0, 3, 0, 'P', 'L', 'T', 'E'})->paletteData();
+         }},
+        {"palette missing its last entry and CRC",
+         [] {
+             make<PngPlteChunk>(Bytes{0, 0, 0, 6, 'P', 'L', 'T', 'E', 1, 2, 3})->paletteData();
+         }},
+        {"palette with a negative length",
+         [] {
+             make<PngPlteChunk>(Bytes{0xFF, 0xFF, 0xFF, 0xFD, 'P', 'L', 'T', 'E', 0, 0, 0, 0})->paletteData();
+         }},
+        {"alpha values over the head only",
+         [&] {
+             make<PngTrnsChunk>(Bytes{0, 0, 0, 3, 't', 'R', 'N', 'S'})->alphaValues(*header(), *palette());
+         }},
+        {"header field written after the array was replaced",
+         [&] {
+             auto h = header();
+             h->setReference(Bytes(4));
+             h->setInterlaceMethod(1);
+         }},
+        {"number written past the end", [] { PngChunk::withLength(0)->setInt32(10, 7); }},
+        {"palette stored into a chunk too short for it",
+         [&] {
+             make<PngPlteChunk>(Bytes{0, 0, 0, 0, 'P', 'L', 'T', 'E', 0, 0, 0, 0})
+                 ->storePaletteData(*palette()->paletteData());
+         }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorCode(c.call), KIT::ERROR_INDEX_OUT_OF_BOUNDS) << c.what;
+    // A tRNS chunk whole: three alpha values for a four-entry palette.
+    auto four =
+        make<PngPlteChunk>(Bytes{0, 0, 0, 12, 'P', 'L', 'T', 'E', 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 0, 0, 0, 0});
+    auto alpha = make<PngTrnsChunk>(Bytes{0, 0, 0, 3, 't', 'R', 'N', 'S', 10, 20, 30, 0, 0, 0, 0});
+    EXPECT_EQ(alpha->alphaValues(*header(), *four), (Bytes{10, 20, 30, 255}));
+}
+
+// Lengths at their limits: the size of a chunk whose length field is the
+// largest int, chunks of a negative length, data replaced by shorter data,
+// and gray levels of a header without any bits.
+TEST(PngChunks, LengthsAndDepthsAtTheirLimits) {
+    EXPECT_EQ(PngChunk(Bytes{0x7F, 0xFF, 0xFF, 0xFF}).getSize(), int64_t{INT32_MAX} + 12);
+    EXPECT_EQ(PngChunk(Bytes{0x80, 0, 0, 0}).getSize(), int64_t{INT32_MIN} + 12);
+    for (int n : {-1, -12, INT32_MIN})
+        EXPECT_EQ(errorCode([&] { PngChunk::withLength(n); }), KIT::ERROR_ARGUMENT_NOT_VALID) << n;
+
+    // Shorter data leaves exactly the chunk of it, as made afresh.
+    auto shrunk = PngChunk::withLength(10);
+    shrunk->setTypeBytes({'t', 'E', 'X', 't'});
+    shrunk->setData(Bytes(10, 9));
+    shrunk->setData({1, 2, 3});
+    auto fresh = PngChunk::withLength(3);
+    fresh->setTypeBytes({'t', 'E', 'X', 't'});
+    fresh->setData({1, 2, 3});
+    EXPECT_EQ(shrunk->getReference(), fresh->getReference());
+    EXPECT_EQ(shrunk->getSize(), 15);
+    EXPECT_TRUE(shrunk->crcMatches());
+
+    for (int depth : {0, -1, -128}) {
+        auto h = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+        h->setBitDepth(depth);
+        EXPECT_EQ(errorCode([&] { h->grayPalette(); }), KIT::ERROR_INVALID_IMAGE) << depth;
+        EXPECT_EQ(errorCode([&] { h->paletteData(); }), KIT::ERROR_INVALID_IMAGE) << depth;
+    }
+    auto two = make<PngIhdrChunk>(PngChunk::withLength(13)->getReference());
+    two->setBitDepth(2);
+    std::vector<int> levels;
+    const Ref<PaletteData> gray = two->grayPalette();
+    for (const RGB& c : gray->colors) levels.push_back(c.red);
+    EXPECT_EQ(levels, (std::vector<int>{0, 85, 170, 255}));
 }
 
 TEST(PngDecoding, PalettesTransparencyAndFilters) {

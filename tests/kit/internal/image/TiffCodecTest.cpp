@@ -3,6 +3,8 @@
 // the strip layout of what we write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CodecTestSupport.h"
 #include "kit/internal/image/TIFFDirectory.h"
 #include "kit/internal/image/TIFFModifiedHuffmanCodec.h"
@@ -321,6 +323,41 @@ TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
         find(entries, 266)->values = {0};
         EXPECT_EQ(errorCode([&] { load(tiff(entries, c.stored)); }), KIT::ERROR_INVALID_IMAGE);
     }
+}
+
+// A value asked for at an index whose bytes are not all in the array, the
+// index near the largest size included, is invalid, never read past it.
+TEST(TiffReader, ValuesPastTheirBytesAreInvalid) {
+    const TIFFDirectory d(make<ImageData>(1, 1, 8, make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0)})));
+    const Bytes b{1, 2, 3, 4};
+    EXPECT_EQ(d.toInt(b, 0, TiffType::Long), 0x04030201);
+    EXPECT_EQ(d.toInt(b, 2, TiffType::Short), 0x0403);
+    for (size_t index : {size_t{1}, size_t{4}, size_t{5}, SIZE_MAX - 1, SIZE_MAX})
+        EXPECT_EQ(errorCode([&] { (void)d.toInt(b, index, TiffType::Long); }), KIT::ERROR_INVALID_IMAGE) << index;
+    EXPECT_EQ(errorCode([&] { (void)d.toInt(b, SIZE_MAX - 1, TiffType::Short); }), KIT::ERROR_INVALID_IMAGE);
+}
+
+// A stream that answers more bytes than it was asked for once the reads
+// grow (the format test's small look passes): the decode reports a failed
+// read instead of taking the count and reading past what was fetched.
+TEST(TiffReader, AStreamThatAnswersMoreThanAskedIsAFailedRead) {
+    struct Overcounting final : kithelper::InputStream {
+        explicit Overcounting(Bytes d) : data(std::move(d)) {}
+        int read() override { return at < data.size() ? data[at++] : -1; }
+        int readRange(std::span<uint8_t> b, int offset, int length) override {
+            if (at >= data.size()) return -1;
+            const size_t n = std::min(static_cast<size_t>(length), data.size() - at);
+            std::copy_n(data.begin() + static_cast<ptrdiff_t>(at), n, b.begin() + offset);
+            at += n;
+            return static_cast<int>(n) + (length >= 1000 ? 9000 : 0);
+        }
+        Bytes data;
+        size_t at = 0;
+    };
+    Bytes file = tiff(grayEntries(), grayPixels);
+    file.resize(30000, 0);
+    graphics::ImageLoader loader;
+    EXPECT_EQ(errorCode([&] { FileFormat::load(make<Overcounting>(file), &loader); }), KIT::ERROR_IO);
 }
 
 TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
