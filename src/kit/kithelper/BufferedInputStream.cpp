@@ -1,6 +1,7 @@
 #include "kit/kithelper/BufferedInputStream.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/kithelper/utils.h"
 
@@ -49,8 +50,9 @@ int64_t BufferedInputStream::skip(int64_t n) {
 
 int BufferedInputStream::available() {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    int under = in_ ? in_->available() : 0;
-    return under + static_cast<int>(count_ - pos_);
+    const int64_t under = in_ ? in_->available() : 0;
+    const auto total = under + static_cast<int64_t>(count_ - pos_);
+    return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
 }
 
 void BufferedInputStream::close() {

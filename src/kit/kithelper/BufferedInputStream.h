@@ -22,6 +22,7 @@ public:
     int readRange(std::span<uint8_t> b, int offset, int length) override;
     // Passes over buffered bytes first, then asks the underlying stream.
     int64_t skip(int64_t n) override;
+    // The source's count plus the buffered bytes, at most INT32_MAX.
     int available() override;
     // Closes the underlying stream, if still attached, and drops the buffer.
     void close() override;

@@ -250,6 +250,7 @@ struct ObjectEqual {
 struct ObjectLess {
     template <typename T>
     bool operator()(const Ref<T>& a, const Ref<T>& b) const {
+        if (a.get() == b.get()) return false;  // the same object is equal, whatever its opCmp says
         if (!a || !b) return !a && b;
         return a->opCmp(b.get()) < 0;
     }

@@ -188,10 +188,8 @@ bool AbstractCollection::removeString(const std::string& text) { return remove(b
 bool AbstractCollection::removeAll(const Ref<Collection>& c) {
     requireCollection(c.get());
     bool changed = false;
-    c->forEach([&](const Ref<Object>& e) {
+    for (const Ref<Object>& e : elementsOf(*c))
         if (remove(e)) changed = true;
-        return 0;
-    });
     return changed;
 }
 

@@ -218,8 +218,8 @@ public:
     bool remove(const Ref<Object>& o) override;  // stop
     bool removeString(const std::string& text) override;
     // Removes every element of c through remove, whatever the earlier calls
-    // answered; true when any of them removed something. A null c raises
-    // NullPointerException.
+    // answered; true when any of them removed something. c may be this
+    // collection. A null c raises NullPointerException.
     bool removeAll(const Ref<Collection>& c) override;
     bool retainAll(const Ref<Collection>& c) override;  // stop
     ObjectArray toArray() const override;  // stop

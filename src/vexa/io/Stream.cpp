@@ -71,17 +71,27 @@ void Stream::write(std::u16string_view text) {
     writeStringW(text);
 }
 
-std::string Stream::readString(size_t count) {
-    std::string s(count, '\0');
-    readExact(s.data(), count);
-    return s;
+namespace {
+// Reads `count` units in pieces: a count that came from damaged data can be
+// far beyond what the stream holds, and the text should cost no more memory
+// than the bytes that actually arrive before the stream runs dry.
+template <typename Text>
+Text readUnits(Stream& stream, size_t count) {
+    constexpr size_t kPiece = 65536 / sizeof(typename Text::value_type);
+    Text text;
+    while (text.size() < count) {
+        const size_t at = text.size();
+        const size_t n = std::min(kPiece, count - at);
+        text.resize(at + n);
+        stream.readExact(text.data() + at, n * sizeof(typename Text::value_type));
+    }
+    return text;
 }
+}  // namespace
 
-std::u16string Stream::readStringW(size_t count) {
-    std::u16string s(count, u'\0');
-    readExact(s.data(), count * sizeof(char16_t));
-    return s;
-}
+std::string Stream::readString(size_t count) { return readUnits<std::string>(*this, count); }
+
+std::u16string Stream::readStringW(size_t count) { return readUnits<std::u16string>(*this, count); }
 
 void Stream::copyFrom(Stream& source) {
     if (seekable) {
@@ -217,7 +227,12 @@ std::vector<uint8_t> TArrayStream::data() const {
 // ---- MemoryStream ----------------------------------------------------------
 
 void MemoryStream::reserve(size_t count) {
-    if (cur + count > buf.size()) buf.resize(static_cast<size_t>(2 * (cur + count)));
+    // cur never passes len, which never passes the array, so it fits size_t.
+    const auto at = static_cast<size_t>(cur);
+    if (count > buf.max_size() - at) throw IOException("Stream too big");
+    const size_t need = at + count;
+    if (need <= buf.size()) return;
+    buf.resize(need <= buf.max_size() / 2 ? 2 * need : need);
 }
 
 size_t MemoryStream::writeBlock(const void* buffer, size_t size) {

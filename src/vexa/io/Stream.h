@@ -64,6 +64,8 @@ public:
     void read(std::u16string& text);
     void write(std::string_view text);
     void write(std::u16string_view text);
+    // `count` units; the text grows with the data that arrives, so a count
+    // from damaged data fails for want of data, not for want of memory.
     std::string readString(size_t count);
     std::u16string readStringW(size_t count);
     void writeString(std::string_view text) { writeExact(text.data(), text.size()); }
@@ -142,6 +144,9 @@ class MemoryStream : public TArrayStream {
 public:
     MemoryStream() = default;
     size_t writeBlock(const void* buffer, size_t size) override;
+    // Room for `count` more bytes from the position: the array grows to twice
+    // what is needed. IOException "Stream too big" beyond what memory can
+    // address; the content is then left as it was.
     void reserve(size_t count);
 };
 

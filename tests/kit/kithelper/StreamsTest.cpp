@@ -133,6 +133,24 @@ TEST(BufferedInputStream, ReadsInBuffersAndSkipsBufferedBytesFirst) {
     EXPECT_THROW(in.read(), IOException);
 }
 
+// A source that claims as much as an int holds: the buffered bytes added to
+// it must not wrap the count around to a negative one.
+TEST(BufferedInputStream, AvailableStopsAtTheLargestCount) {
+    struct Endless : ByteArrayInputStream {
+        using ByteArrayInputStream::ByteArrayInputStream;
+        int available() override { return claimed; }
+        int claimed = INT32_MAX;
+    };
+    auto under = make<Endless>(bytes(20));
+    BufferedInputStream in(under, 8);
+    EXPECT_EQ(in.read(), 1);  // 7 bytes wait in the buffer
+    EXPECT_EQ(in.available(), INT32_MAX);
+    under->claimed = INT32_MAX - 7;
+    EXPECT_EQ(in.available(), INT32_MAX);
+    under->claimed = INT32_MAX - 8;
+    EXPECT_EQ(in.available(), INT32_MAX - 1);
+}
+
 TEST(BufferedInputStream, CloseClosesTheSourceAndLaterReadsFail) {
     struct Closable : ByteArrayInputStream {
         using ByteArrayInputStream::ByteArrayInputStream;

@@ -81,13 +81,18 @@ TEST(System, Properties) {
 }
 
 TEST(System, ClockCountsMillisecondsSinceYearOne) {
+    // The two readings lie inside a span the steady clock measures, so the
+    // check holds however long the loaded machine keeps the test waiting.
+    const auto outerStart = std::chrono::steady_clock::now();
     int64_t t0 = System::getTimeMillis();
     // 2020-01-01 is 63,713,433,600 s after 0001-01-01.
     EXPECT_GT(t0, 63713433600000LL);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int64_t d = System::getTimeMillis() - t0;
+    const auto outer =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - outerStart).count();
     EXPECT_GE(d, 150);
-    EXPECT_LT(d, 5000);
+    EXPECT_LE(d, outer + 50);  // milliseconds, not a finer or coarser unit
 }
 
 TEST(Runnable, FromDelegateBindsItsValues) {

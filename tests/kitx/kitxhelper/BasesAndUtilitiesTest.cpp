@@ -72,6 +72,15 @@ TEST(AbstractCollection, RemoveAllCallsRemoveForEveryElement) {
     EXPECT_EQ(b->size(), 2);
 }
 
+// The argument may be the collection itself: every element it held at the
+// start is removed, though each removal changes what is being walked.
+TEST(AbstractCollection, RemoveAllOfItself) {
+    auto b = bag({1, 2, 2, 3});
+    EXPECT_TRUE(b->removeAll(b));
+    EXPECT_EQ(b->size(), 0);
+    EXPECT_FALSE(b->removeAll(b));  // empty: nothing to remove
+}
+
 namespace {
 
 // Records what reaches the object variants.

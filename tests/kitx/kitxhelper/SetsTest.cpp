@@ -235,3 +235,34 @@ TEST(SortedCollections, ElementsThatMisorderThemselvesLeaveThemWhole) {
         EXPECT_EQ(map->size(), 0);
     }
 }
+
+// The order of two references to the very same element is "equal" before the
+// element is asked, so an element whose own comparison never answers 0 (not
+// even against itself) is still found, kept once and removed again.
+TEST(SortedCollections, TheSameElementIsEqualToItselfWhatItsOrderSays) {
+    class NeverEqual : public Object {
+    public:
+        explicit NeverEqual(int answer) : answer_(answer) {}
+        int opCmp(const Object*) const override { return answer_; }
+        const int answer_;
+    };
+    for (int answer : {-1, 1}) {
+        SCOPED_TRACE(answer);
+        Ref<Object> e = make<NeverEqual>(answer);
+        auto set = make<TreeSet>();
+        EXPECT_TRUE(set->add(e));
+        EXPECT_FALSE(set->add(e));
+        EXPECT_EQ(walked(*set).size(), 1u);
+        EXPECT_TRUE(set->contains(e));
+        EXPECT_TRUE(set->remove(e));
+        EXPECT_EQ(walked(*set).size(), 0u);
+
+        auto map = make<TreeMap>();
+        EXPECT_EQ(map->put(e, num(1)), nullptr);
+        EXPECT_EQ(value(map->put(e, num(2))), 1);
+        EXPECT_EQ(map->size(), 1);
+        EXPECT_TRUE(map->containsKey(e));
+        EXPECT_EQ(value(map->remove(e)), 2);
+        EXPECT_EQ(map->size(), 0);
+    }
+}

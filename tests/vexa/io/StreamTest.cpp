@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kit/kithelper/exceptions.h"
@@ -147,4 +149,74 @@ TEST(Stream, CloseAndCopies) {
     EXPECT_EQ(messageOf([&] { src.readBlock(&c, 1); }), "Stream is not readable");
     EXPECT_EQ(messageOf([&] { src.size(); }), "Stream is not seekable");
     EXPECT_EQ(messageOf([&] { src.writeBlock(&c, 1); }), "Stream is not writeable");
+}
+
+// A reservation beyond what memory can address is refused and leaves the
+// content as it was: neither the sum with the position nor its double may
+// wrap around to a small size that cuts the array below the data.
+TEST(MemoryStream, ReserveAtTheLimitKeepsTheContent) {
+    for (size_t count : {SIZE_MAX, SIZE_MAX / 2 + 1, SIZE_MAX - 5}) {
+        MemoryStream s;
+        s.writeString("0123456789");
+        s.setPosition(3);
+        EXPECT_EQ(messageOf([&] { s.reserve(count); }), "Stream too big") << count;
+        ASSERT_GE(s.capacity(), 10u) << count;
+        EXPECT_EQ(s.size(), 10u);
+        EXPECT_EQ(s.getPosition(), 3u);
+        EXPECT_EQ(s.toString(), "0123456789");
+        s.writeString("abc");  // still usable
+        EXPECT_EQ(s.toString(), "012abc6789");
+    }
+}
+
+namespace {
+// Remembers the largest block it was asked to read.
+class WatchedStream : public MemoryStream {
+public:
+    size_t readBlock(void* buffer, size_t size) override {
+        largest = std::max(largest, size);
+        return MemoryStream::readBlock(buffer, size);
+    }
+    size_t largest = 0;
+};
+}  // namespace
+
+// A count from damaged data promises far more than the stream holds: the
+// read fails for want of data without first taking memory for all of it.
+TEST(Stream, DamagedTextCountCostsOnlyWhatArrives) {
+    for (bool wide : {false, true}) {
+        WatchedStream s;
+        s.write(uint32_t{0x04000000});  // 64 Mi units, then five bytes
+        s.writeString("hello");
+        s.setPosition(0);
+        EXPECT_EQ(messageOf([&] {
+                      if (wide) {
+                          std::u16string w;
+                          s.read(w);
+                      } else {
+                          std::string t;
+                          s.read(t);
+                      }
+                  }),
+                  "not enough data in stream")
+            << wide;
+        EXPECT_LE(s.largest, size_t{1} << 20) << wide;
+    }
+    // A long text whole still reads back exactly, across many pieces.
+    std::string big(300000, 'q');
+    big[299999] = 'z';
+    MemoryStream m;
+    m.write(std::string_view(big));
+    m.setPosition(0);
+    std::string back;
+    m.read(back);
+    EXPECT_EQ(back, big);
+    std::u16string wideBig(70000, u'\u0416');
+    wideBig.back() = u'\xe9';
+    MemoryStream mw;
+    mw.write(std::u16string_view(wideBig));
+    mw.setPosition(0);
+    std::u16string wideBack;
+    mw.read(wideBack);
+    EXPECT_EQ(wideBack, wideBig);
 }
