@@ -770,8 +770,9 @@ Ref<Event> Table::sendToolTipItemEvent(EventType type, TableItem* item, NMTTCUST
     SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
     const graphics::OptionalPixel textPixel(static_cast<int>(GetTextColor(tipDC)));
     const graphics::OptionalPixel fillPixel(static_cast<int>(GetBkColor(tipDC)));
-    // A tip's cell is never selected, focused or hot.
-    CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
+    // A tip's cell is never selected, focused or hot; its GC reaches the
+    // whole tip, which shows the cell as wide as it was measured.
+    CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, std::nullopt, textPixel};
     return sendDrawEvent(type, item, column, tipDC, cell, &paint);
 }
 

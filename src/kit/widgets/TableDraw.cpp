@@ -516,7 +516,7 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
     cell.item = item;
     cell.column = column;
     cell.bounds = bounds;
-    cell.clip = &paint->clip;
+    cell.clip = paint->clip ? &*paint->clip : nullptr;
     cell.detail = paint->detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;

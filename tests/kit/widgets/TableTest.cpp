@@ -1329,6 +1329,54 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     EXPECT_EQ(OS::fromWide(second.lpszText), "");
 }
 
+// The tip of a cell measured wider than its column is there to show the
+// whole measured cell: its EraseItem and PaintItem listeners draw into the
+// whole tip, not only into the part the column shows.
+TEST_F(TableTest, CellToolTipListenersDrawPastTheColumnsEdge) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(60);
+    fill(table.get(), 1);
+    auto measure = listen(table.get(), {KIT::MeasureItem});
+    measure->action = [](Event* e) { e->width = 300; };
+    HWND tips = reinterpret_cast<HWND>(send(table.get(), LVM_GETTOOLTIPS));
+    ASSERT_NE(tips, nullptr);
+    const graphics::Rectangle row = table->getItem(0)->getBounds();
+    POINT at{row.x + 2, row.y + row.height / 2};
+    ClientToScreen(table->getHandle(), &at);
+    flush();
+    ASSERT_TRUE(pointerTo(at));
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});
+    draw->action = [&](Event* e) {
+        // Each event fills a band of its own across the measured width.
+        e->gc->setBackground(e->type == KIT::EraseItem ? red.get() : blue.get());
+        const int top = e->type == KIT::EraseItem ? e->y : e->y + e->height / 2;
+        e->gc->fillRectangle(e->x, top, 300, e->height / 2);
+    };
+    HDC screen = GetDC(nullptr);
+    HDC tipDC = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
+    HGDIOBJ old = SelectObject(tipDC, bitmap);
+    RECT all{0, 0, 400, 40};
+    FillRect(tipDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    NMTTCUSTOMDRAW paint{};
+    paint.nmcd.hdr.hwndFrom = tips;
+    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
+    paint.nmcd.hdc = tipDC;
+    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
+    ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
+    // Well past the 60-pixel column, inside what was measured.
+    const int x = 200, quarter = row.height / 4;
+    EXPECT_EQ(GetPixel(tipDC, x, 1 + quarter), 0x0000FFu) << "EraseItem's band";
+    EXPECT_EQ(GetPixel(tipDC, x, 1 + row.height / 2 + quarter), 0xFF0000u) << "PaintItem's band";
+    SelectObject(tipDC, old);
+    DeleteObject(bitmap);
+    DeleteDC(tipDC);
+    ReleaseDC(nullptr, screen);
+}
+
 // A click on a row's check box, made with the real mouse, toggles it once
 // and posts one Selection with detail CHECK.
 TEST_F(TableTest, RealClickOnACheckBoxTogglesIt) {
