@@ -866,10 +866,22 @@ TEST_F(TableTest, CellsKeepTheirLookOverSelectionAndSortShade) {
         };
         table->addListener(KIT::EraseItem, mark.get());
         repaint(table.get());
-        graphics::Rectangle selected = table->getItem(0)->getBounds(), marked = table->getItem(1)->getBounds();
-        EXPECT_EQ(pixel(table.get(), marked.x + marked.width - 2, marked.y + 1),
-                  pixel(table.get(), selected.x + selected.width - 2, selected.y + 1))
-            << "the row the listener marks looks selected";
+        // The selected row's commonest colour other than white (its
+        // selection), counted in both rows' text bounds.
+        auto colours = [&](int row) {
+            const graphics::Rectangle b = table->getItem(row)->getBounds();
+            std::map<COLORREF, int> count;
+            for (int y = b.y; y < b.y + b.height; ++y) {
+                for (int x = b.x; x < b.x + b.width; ++x) ++count[pixel(table.get(), x, y)];
+            }
+            return count;
+        };
+        std::map<COLORREF, int> selected = colours(0), marked = colours(1);
+        selected.erase(0xFFFFFF);
+        ASSERT_FALSE(selected.empty());
+        const auto look = std::max_element(selected.begin(), selected.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_GT(marked[look->first], look->second / 2) << "the row the listener marks looks selected";
         table->dispose();
     }
     const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
@@ -972,6 +984,47 @@ TEST_F(TableTest, EraseItemListenerLeavesTheFocusRectangleToTheTable) {
     size_t differing = 0;
     for (size_t i = 0; i < shown[0].size(); ++i) differing += shown[0][i] != shown[1][i];
     EXPECT_GT(differing, 10u) << "the focus rectangle is drawn only where the listener left it to the table";
+}
+
+// Without FULL_SELECTION the first column's selection and focus hug its
+// text: the focus rectangle the table draws for an EraseItem listener ends
+// with the text, not at the column's edge.
+TEST_F(TableTest, FocusDrawnForAnEraseItemListenerEndsWithTheFirstColumnsText) {
+    auto rowPixels = [](Table* table, int from, int to) {
+        const graphics::Rectangle cell = table->getItem(0)->getBoundsAt(0);
+        HDC hdc = GetDC(table->getHandle());
+        std::vector<COLORREF> pixels;
+        for (int y = cell.y; y < cell.y + cell.height; ++y) {
+            for (int x = from; x < to; ++x) pixels.push_back(GetPixel(hdc, x, y));
+        }
+        ReleaseDC(table->getHandle(), hdc);
+        return pixels;
+    };
+    constexpr int FOCUSED = 4;
+    std::vector<COLORREF> beyond[2], around[2];
+    for (int focusTaken : {0, 1}) {
+        auto table = makeTable(0);
+        TableColumn::create(table.get(), 0)->setWidth(250);
+        addRow(table.get(), {"ab"});
+        table->setFocus();
+        table->setSelectionIndex(0);
+        SendMessageW(table->getHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        auto erase = make<Recorder>();
+        erase->action = [focusTaken](Event* e) {
+            if (focusTaken) e->detail &= ~FOCUSED;
+        };
+        table->addListener(KIT::EraseItem, erase.get());
+        repaint(table.get());
+        ASSERT_EQ(GetFocus(), table->getHandle());
+        const graphics::Rectangle text = table->getItem(0)->getTextBoundsAt(0);
+        const int textEnd = table->getItem(0)->getBounds().x + table->getItem(0)->getBounds().width;
+        ASSERT_LT(textEnd + 20, 240);
+        around[focusTaken] = rowPixels(table.get(), text.x, textEnd);
+        beyond[focusTaken] = rowPixels(table.get(), textEnd + 10, 240);
+        table->dispose();
+    }
+    EXPECT_NE(around[0], around[1]) << "the focus rectangle around the text";
+    EXPECT_EQ(beyond[0], beyond[1]) << "nothing of it past the text";
 }
 
 // The shell's drag helper asks the table for an image of the selected rows:
