@@ -611,6 +611,26 @@ TEST_F(TableTest, ScrollWidthFollowsTheWidestTextWithoutColumns) {
     EXPECT_EQ(send(table.get(), LVM_GETCOLUMNWIDTH, 0), widest) << "the width never shrinks";
 }
 
+// An image indent as large as int goes widens the column as far as int
+// goes: the sum is held there instead of overflowing.
+TEST_F(TableTest, ImageIndentAtTheEndOfIntWidensTheColumnToTheEndOfInt) {
+    auto table = makeTable(0);
+    Ref<TableItem> item = addRow(table.get(), {"row"});
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    const int before = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+    for (int indent : {INT_MAX / 16, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(indent);
+        item->setImageIndent(indent);
+        EXPECT_EQ(item->getImageIndent(), indent);
+        const int width = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+        EXPECT_GT(width, before);
+    }
+    repaint(table.get());
+    addRow(table.get(), {"another row"});  // measured again with the indent
+    EXPECT_GT(static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0)), before);
+}
+
 // ---- Check boxes ---------------------------------------------------------------------------------
 
 int stateChanges = 0;
