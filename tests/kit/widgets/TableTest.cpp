@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,24 @@ struct TableTest : WidgetFixture {
         lvItem.cchTextMax = 256;
         send(table, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&lvItem));
         return OS::fromWide(buffer);
+    }
+    // Sends the post-paint of the list's item tip with a white 400 x 40
+    // bitmap as the tip's DC, and hands that DC to `check` before it goes.
+    static void paintItemTip(Table* table, HWND tips, const std::function<void(HDC)>& check = nullptr) {
+        using namespace internal::win32;
+        const WindowDC screen = WindowDC::adopt(nullptr, GetDC(nullptr));
+        const MemoryDC tip(screen.get());
+        const UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), 400, 40));
+        const Selection selected(tip.get(), bitmap.get());
+        const RECT all{0, 0, 400, 40};
+        FillRect(tip.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        NMTTCUSTOMDRAW paint{};
+        paint.nmcd.hdr.hwndFrom = tips;
+        paint.nmcd.hdr.code = NM_CUSTOMDRAW;
+        paint.nmcd.hdc = tip.get();
+        paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
+        SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
+        if (check) check(tip.get());
     }
     static Ref<TableItem> addRow(Table* table, std::initializer_list<std::string> texts) {
         Ref<TableItem> item = TableItem::create(table, 0);
@@ -1374,20 +1393,7 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
         EXPECT_NE(e->gc.get(), nullptr);
         cells.push_back(e->getBounds());
     };
-    HDC screen = GetDC(nullptr);
-    HDC tipDC = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
-    HGDIOBJ old = SelectObject(tipDC, bitmap);
-    NMTTCUSTOMDRAW paint{};
-    paint.nmcd.hdr.hwndFrom = tips;
-    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
-    paint.nmcd.hdc = tipDC;
-    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
-    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
-    SelectObject(tipDC, old);
-    DeleteObject(bitmap);
-    DeleteDC(tipDC);
-    ReleaseDC(nullptr, screen);
+    paintItemTip(table.get(), tips);
     ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
     EXPECT_EQ(cells[0].y, row.y);
     EXPECT_EQ(cells[0], cells[1]);
@@ -1427,27 +1433,13 @@ TEST_F(TableTest, CellToolTipListenersDrawPastTheColumnsEdge) {
         const int top = e->type == KIT::EraseItem ? e->y : e->y + e->height / 2;
         e->gc->fillRectangle(e->x, top, 300, e->height / 2);
     };
-    HDC screen = GetDC(nullptr);
-    HDC tipDC = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
-    HGDIOBJ old = SelectObject(tipDC, bitmap);
-    RECT all{0, 0, 400, 40};
-    FillRect(tipDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    NMTTCUSTOMDRAW paint{};
-    paint.nmcd.hdr.hwndFrom = tips;
-    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
-    paint.nmcd.hdc = tipDC;
-    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
-    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
-    ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
-    // Well past the 60-pixel column, inside what was measured.
-    const int x = 200, quarter = row.height / 4;
-    EXPECT_EQ(GetPixel(tipDC, x, 1 + quarter), 0x0000FFu) << "EraseItem's band";
-    EXPECT_EQ(GetPixel(tipDC, x, 1 + row.height / 2 + quarter), 0xFF0000u) << "PaintItem's band";
-    SelectObject(tipDC, old);
-    DeleteObject(bitmap);
-    DeleteDC(tipDC);
-    ReleaseDC(nullptr, screen);
+    paintItemTip(table.get(), tips, [&](HDC tipDC) {
+        ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
+        // Well past the 60-pixel column, inside what was measured.
+        const int x = 200, quarter = row.height / 4;
+        EXPECT_EQ(GetPixel(tipDC, x, 1 + quarter), 0x0000FFu) << "EraseItem's band";
+        EXPECT_EQ(GetPixel(tipDC, x, 1 + row.height / 2 + quarter), 0xFF0000u) << "PaintItem's band";
+    });
 }
 
 // A click on a row's check box, made with the real mouse, toggles it once

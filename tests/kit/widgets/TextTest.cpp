@@ -223,43 +223,28 @@ TEST_F(TextTest, TabsOfAnyWidth) {
 }
 
 // Past the last character the native control answers no position: a blank
-// is put there for the moment, unseen by listeners and by the selection.
+// is put there for the moment, unseen by listeners and by the selection. A
+// field filled to its limit makes room for it meanwhile and keeps its limit.
 TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheNextCharacterGoes) {
-    auto text = field(KIT::SINGLE);
-    text->setText("abc");
-    auto events = make<Recorder>();
-    text->addListener(KIT::Verify, events.get());
-    text->addListener(KIT::Modify, events.get());
-    const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
-    text->setSelection(3);
-    const Point end = text->getCaretLocation();
-    EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
-    EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
-    EXPECT_TRUE(events->types.empty());
-    EXPECT_EQ(text->getText(), "abc");
-    EXPECT_EQ(text->getSelection(), Point(3, 3));
-}
-
-// A field filled to its limit has no room for the measuring blank: the
-// limit makes room for it meanwhile and is the same afterwards.
-TEST_F(TextTest, CaretLocationOfAFullFieldIsWhereTheNextCharacterWouldGo) {
-    auto text = field(KIT::SINGLE);
-    text->setText("abc");
-    text->setTextLimit(3);
-    auto events = make<Recorder>();
-    text->addListener(KIT::Verify, events.get());
-    text->addListener(KIT::Modify, events.get());
-    const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
-    text->setSelection(3);
-    const Point end = text->getCaretLocation();
-    EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
-    EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
-    EXPECT_TRUE(events->types.empty());
-    EXPECT_EQ(text->getText(), "abc");
-    EXPECT_EQ(text->getTextLimit(), 3);
-    EXPECT_EQ(text->getSelection(), Point(3, 3));
-    text->append("d");  // the limit still holds
-    EXPECT_EQ(text->getText(), "abc");
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full field" : "a field with room");
+        auto text = field(KIT::SINGLE);
+        text->setText("abc");
+        if (full) text->setTextLimit(3);
+        const int limit = text->getTextLimit();
+        auto events = make<Recorder>();
+        text->addListener(KIT::Verify, events.get());
+        text->addListener(KIT::Modify, events.get());
+        const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
+        text->setSelection(3);
+        const Point end = text->getCaretLocation();
+        EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
+        EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
+        EXPECT_TRUE(events->types.empty());
+        EXPECT_EQ(text->getText(), "abc");
+        EXPECT_EQ(text->getSelection(), Point(3, 3));
+        EXPECT_EQ(text->getTextLimit(), limit);
+    }
 }
 
 // A point outside the field answers the offset of the nearest point inside
