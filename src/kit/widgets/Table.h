@@ -368,7 +368,7 @@ private:
         int detail;
         graphics::OptionalPixel foreground;
         graphics::OptionalPixel background;
-        RECT clip;
+        std::optional<RECT> clip;  // none: the event's GC is not clipped
         graphics::OptionalPixel foregroundAfter;
     };
     Ref<Event> sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint);

@@ -3,6 +3,7 @@
 // scroll width of a table without columns, and the tool tips of header and
 // cells.
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
@@ -19,6 +20,7 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 
 namespace kit::widgets {
@@ -444,19 +446,22 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
         }
     }
     if (width == 0) width = static_cast<int>(send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L" ")));
+    // Summed wide: an indent may be as large as int goes; the column stops there.
+    int64_t total = width;
     int cx = 0, cy = 0;
     if (auto states = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_STATE));
         states && ImageList_GetIconSize(states, &cx, &cy)) {
-        width += cx + 4;  // the check box and its gap
+        total += cx + 4;  // the check box and its gap
     }
     if (auto small = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_SMALL));
         small && ImageList_GetIconSize(small, &cx, &cy)) {
-        width += (indent + 1) * cx;
+        total += (int64_t{indent} + 1) * cx;
     } else {
-        width += 1;
+        total += 1;
     }
     // The label's margins as the control draws them.
-    width += OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? 10 : 8;
+    total += OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? 10 : 8;
+    width = kithelper::clampToInt(total);
     if (send(LVM_GETCOLUMNWIDTH, 0) >= width) return false;
     const bool bracket = drawCount == 0 && windowVisible();
     if (bracket) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
@@ -770,8 +775,9 @@ Ref<Event> Table::sendToolTipItemEvent(EventType type, TableItem* item, NMTTCUST
     SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
     const graphics::OptionalPixel textPixel(static_cast<int>(GetTextColor(tipDC)));
     const graphics::OptionalPixel fillPixel(static_cast<int>(GetBkColor(tipDC)));
-    // A tip's cell is never selected, focused or hot.
-    CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
+    // A tip's cell is never selected, focused or hot; its GC reaches the
+    // whole tip, which shows the cell as wide as it was measured.
+    CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, std::nullopt, textPixel};
     return sendDrawEvent(type, item, column, tipDC, cell, &paint);
 }
 

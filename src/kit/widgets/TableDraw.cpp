@@ -345,11 +345,16 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
                        item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                            TableItem::Extent::Content, hdc));
     }
+    // Without full selection the column shown first selects and focuses its
+    // text only, as the list does; any other column its whole width.
+    const int firstShown = headerHandle ? static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, 0, 0)) : 0;
+    const TableItem::Extent textExtent =
+        (style & KIT::FULL_SELECTION) || column != firstShown ? TableItem::Extent::Full : TableItem::Extent::Content;
     if (explorerTheme && (!erased.hot || (!erased.selection && selectionBk.has()))) {
         drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
     } else if (!explorerTheme && !erased.selection && selectionBk.has()) {
-        RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                        TableItem::Extent::Content, hdc);
+        RECT text =
+            item->computeBounds(row, column, TableItem::Part::Text, textExtent, TableItem::Extent::Content, hdc);
         if (measured && !(style & KIT::FULL_SELECTION)) {
             text.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         }
@@ -357,8 +362,8 @@ bool Table::sendEraseItemEvent(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, cons
     }
     if (!erased.focus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
         // The table draws the focus around the measured text at the post-paint.
-        RECT focus = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                         TableItem::Extent::Content, hdc);
+        RECT focus =
+            item->computeBounds(row, column, TableItem::Part::Text, textExtent, TableItem::Extent::Content, hdc);
         if (measured) focus.right = std::min<LONG>(cell.right, measuredRect(*measured).right);
         paint.focusRect = focus;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
@@ -516,7 +521,7 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
     cell.item = item;
     cell.column = column;
     cell.bounds = bounds;
-    cell.clip = &paint->clip;
+    cell.clip = paint->clip ? &*paint->clip : nullptr;
     cell.detail = paint->detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;

@@ -346,11 +346,15 @@ Point Text::getCaretLocation() {
         auto [start, end] = nativeSelection();
         {
             const auto modify = raised(ignoreModify), character = raised(ignoreCharacter);
+            // A full field takes no blank: the limit makes room for it meanwhile.
+            const LRESULT limit = SendMessageW(handle, EM_GETLIMITTEXT, 0, 0);
+            SendMessageW(handle, EM_LIMITTEXT, 0, 0);
             SendMessageW(handle, EM_SETSEL, offset, offset);
             SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L" "));
             pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
             SendMessageW(handle, EM_SETSEL, offset, offset + 1);
             SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L""));
+            SendMessageW(handle, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
         }
         SendMessageW(handle, EM_SETSEL, start, start);
         SendMessageW(handle, EM_SETSEL, start, end);
@@ -363,7 +367,14 @@ Point Text::getCaretLocation() {
 int Text::getOffsetAt(const Point* point) {
     checkWidget();
     if (!point) error(KIT::ERROR_ARGUMENT_NULL);
-    const LRESULT result = SendMessageW(handle, EM_CHARFROMPOS, 0, MAKELPARAM(point->x, point->y));
+    // The control names no character outside its client area (and takes
+    // 16-bit coordinates): the nearest point inside it does.
+    RECT client{};
+    GetClientRect(handle, &client);
+    const LONG x = std::clamp<LONG>(point->x, client.left, std::max(client.left, client.right - 1));
+    const LONG y = std::clamp<LONG>(point->y, client.top, std::max(client.top, client.bottom - 1));
+    const LRESULT result = SendMessageW(handle, EM_CHARFROMPOS, 0, MAKELPARAM(x, y));
+    if (result == -1) return 0;
     return LOWORD(result);
 }
 
@@ -456,7 +467,9 @@ char Text::getEchoChar() {
     checkWidget();
     const auto echo = static_cast<wchar_t>(SendMessageW(handle, EM_GETPASSWORDCHAR, 0, 0));
     if (echo == 0) return 0;
-    return echo < 0x80 ? static_cast<char>(echo) : '*';
+    // One byte holds what setEchoChar gives (up to 0xFF); a wider mask
+    // character of the control's own answers "*".
+    return echo <= 0xFF ? static_cast<char>(echo) : '*';
 }
 
 void Text::setEchoChar(char echo) {

@@ -3,6 +3,9 @@
 // a step, a smooth sash moves itself, and the arrow keys step by 9 pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "WidgetTestSupport.h"
 #include "kit/widgets/Sash.h"
 
@@ -98,6 +101,60 @@ TEST_F(SashTest, ArrowKeysAlongTheAxisStepByNinePixels) {
     SendMessageW(h, WM_KEYDOWN, VK_UP, 0);  // across the axis
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (Seen{109, 0, 3, 200, 0}));
+}
+
+// Ctrl makes an arrow step one pixel; arrows while the left button is held
+// do nothing (the thread's key state is what the sash reads).
+TEST_F(SashTest, CtrlArrowStepsOnePixelAndAHeldButtonStopsTheKeys) {
+    auto sash = makeSash(KIT::HORIZONTAL);
+    sash->setBounds(0, 100, 300, 3);
+    HWND h = sash->getHandle();
+    BYTE saved[256]{};
+    GetKeyboardState(saved);
+    auto press = [&](int key, UINT arrow) {
+        BYTE keys[256];
+        std::copy(std::begin(saved), std::end(saved), keys);
+        if (key) keys[key] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(h, WM_KEYDOWN, arrow, 0);
+        SetKeyboardState(saved);
+    };
+    press(VK_CONTROL, VK_DOWN);
+    press(VK_CONTROL, VK_LEFT);  // across the axis
+    press(VK_LBUTTON, VK_UP);
+    press(0, VK_UP);
+    const std::vector<Seen> expected = {{0, 101, 300, 3, 0}, {0, 91, 300, 3, 0}};
+    EXPECT_EQ(seen, expected);
+}
+
+// A listener that disposes the sash or its parent at any step of a drag
+// ends it there: no later event, nothing touched afterwards.
+TEST_F(SashTest, ListenerThatDisposesTheSashOrItsParentEndsTheDrag) {
+    for (int step = 0; step < 3; ++step) {
+        for (bool parent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (parent ? " parent" : " sash"));
+            auto sash = makeSash(KIT::VERTICAL);
+            HWND h = sash->getHandle();
+            int sent = 0;
+            events->action = [&](Event*) {
+                if (sent++ != step) return;
+                if (parent) {
+                    area->dispose();
+                } else {
+                    sash->dispose();
+                }
+            };
+            SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at(1, 5));
+            if (IsWindow(h)) SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, at(-49, 5));
+            if (IsWindow(h)) SendMessageW(h, WM_LBUTTONUP, 0, at(-49, 5));
+            EXPECT_EQ(sent, step + 1);
+            EXPECT_TRUE(sash->isDisposed());
+            if (area->isDisposed()) {
+                area = Composite::create(shell.get(), 0);
+                area->setBounds(0, 0, 300, 200);
+            }
+        }
+    }
 }
 
 TEST_F(SashTest, StylesAndPreferredSizes) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,24 @@ struct TableTest : WidgetFixture {
         lvItem.cchTextMax = 256;
         send(table, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&lvItem));
         return OS::fromWide(buffer);
+    }
+    // Sends the post-paint of the list's item tip with a white 400 x 40
+    // bitmap as the tip's DC, and hands that DC to `check` before it goes.
+    static void paintItemTip(Table* table, HWND tips, const std::function<void(HDC)>& check = nullptr) {
+        using namespace internal::win32;
+        const WindowDC screen = WindowDC::adopt(nullptr, GetDC(nullptr));
+        const MemoryDC tip(screen.get());
+        const UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), 400, 40));
+        const Selection selected(tip.get(), bitmap.get());
+        const RECT all{0, 0, 400, 40};
+        FillRect(tip.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        NMTTCUSTOMDRAW paint{};
+        paint.nmcd.hdr.hwndFrom = tips;
+        paint.nmcd.hdr.code = NM_CUSTOMDRAW;
+        paint.nmcd.hdc = tip.get();
+        paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
+        SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
+        if (check) check(tip.get());
     }
     static Ref<TableItem> addRow(Table* table, std::initializer_list<std::string> texts) {
         Ref<TableItem> item = TableItem::create(table, 0);
@@ -611,6 +630,26 @@ TEST_F(TableTest, ScrollWidthFollowsTheWidestTextWithoutColumns) {
     EXPECT_EQ(send(table.get(), LVM_GETCOLUMNWIDTH, 0), widest) << "the width never shrinks";
 }
 
+// An image indent as large as int goes widens the column as far as int
+// goes: the sum is held there instead of overflowing.
+TEST_F(TableTest, ImageIndentAtTheEndOfIntWidensTheColumnToTheEndOfInt) {
+    auto table = makeTable(0);
+    Ref<TableItem> item = addRow(table.get(), {"row"});
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    const int before = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+    for (int indent : {INT_MAX / 16, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(indent);
+        item->setImageIndent(indent);
+        EXPECT_EQ(item->getImageIndent(), indent);
+        const int width = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+        EXPECT_GT(width, before);
+    }
+    repaint(table.get());
+    addRow(table.get(), {"another row"});  // measured again with the indent
+    EXPECT_GT(static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0)), before);
+}
+
 // ---- Check boxes ---------------------------------------------------------------------------------
 
 int stateChanges = 0;
@@ -866,10 +905,22 @@ TEST_F(TableTest, CellsKeepTheirLookOverSelectionAndSortShade) {
         };
         table->addListener(KIT::EraseItem, mark.get());
         repaint(table.get());
-        graphics::Rectangle selected = table->getItem(0)->getBounds(), marked = table->getItem(1)->getBounds();
-        EXPECT_EQ(pixel(table.get(), marked.x + marked.width - 2, marked.y + 1),
-                  pixel(table.get(), selected.x + selected.width - 2, selected.y + 1))
-            << "the row the listener marks looks selected";
+        // The selected row's commonest colour other than white (its
+        // selection), counted in both rows' text bounds.
+        auto colours = [&](int row) {
+            const graphics::Rectangle b = table->getItem(row)->getBounds();
+            std::map<COLORREF, int> count;
+            for (int y = b.y; y < b.y + b.height; ++y) {
+                for (int x = b.x; x < b.x + b.width; ++x) ++count[pixel(table.get(), x, y)];
+            }
+            return count;
+        };
+        std::map<COLORREF, int> selected = colours(0), marked = colours(1);
+        selected.erase(0xFFFFFF);
+        ASSERT_FALSE(selected.empty());
+        const auto look = std::max_element(selected.begin(), selected.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_GT(marked[look->first], look->second / 2) << "the row the listener marks looks selected";
         table->dispose();
     }
     const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
@@ -972,6 +1023,47 @@ TEST_F(TableTest, EraseItemListenerLeavesTheFocusRectangleToTheTable) {
     size_t differing = 0;
     for (size_t i = 0; i < shown[0].size(); ++i) differing += shown[0][i] != shown[1][i];
     EXPECT_GT(differing, 10u) << "the focus rectangle is drawn only where the listener left it to the table";
+}
+
+// Without FULL_SELECTION the first column's selection and focus hug its
+// text: the focus rectangle the table draws for an EraseItem listener ends
+// with the text, not at the column's edge.
+TEST_F(TableTest, FocusDrawnForAnEraseItemListenerEndsWithTheFirstColumnsText) {
+    auto rowPixels = [](Table* table, int from, int to) {
+        const graphics::Rectangle cell = table->getItem(0)->getBoundsAt(0);
+        HDC hdc = GetDC(table->getHandle());
+        std::vector<COLORREF> pixels;
+        for (int y = cell.y; y < cell.y + cell.height; ++y) {
+            for (int x = from; x < to; ++x) pixels.push_back(GetPixel(hdc, x, y));
+        }
+        ReleaseDC(table->getHandle(), hdc);
+        return pixels;
+    };
+    constexpr int FOCUSED = 4;
+    std::vector<COLORREF> beyond[2], around[2];
+    for (int focusTaken : {0, 1}) {
+        auto table = makeTable(0);
+        TableColumn::create(table.get(), 0)->setWidth(250);
+        addRow(table.get(), {"ab"});
+        table->setFocus();
+        table->setSelectionIndex(0);
+        SendMessageW(table->getHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        auto erase = make<Recorder>();
+        erase->action = [focusTaken](Event* e) {
+            if (focusTaken) e->detail &= ~FOCUSED;
+        };
+        table->addListener(KIT::EraseItem, erase.get());
+        repaint(table.get());
+        ASSERT_EQ(GetFocus(), table->getHandle());
+        const graphics::Rectangle text = table->getItem(0)->getTextBoundsAt(0);
+        const int textEnd = table->getItem(0)->getBounds().x + table->getItem(0)->getBounds().width;
+        ASSERT_LT(textEnd + 20, 240);
+        around[focusTaken] = rowPixels(table.get(), text.x, textEnd);
+        beyond[focusTaken] = rowPixels(table.get(), textEnd + 10, 240);
+        table->dispose();
+    }
+    EXPECT_NE(around[0], around[1]) << "the focus rectangle around the text";
+    EXPECT_EQ(beyond[0], beyond[1]) << "nothing of it past the text";
 }
 
 // The shell's drag helper asks the table for an image of the selected rows:
@@ -1301,20 +1393,7 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
         EXPECT_NE(e->gc.get(), nullptr);
         cells.push_back(e->getBounds());
     };
-    HDC screen = GetDC(nullptr);
-    HDC tipDC = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
-    HGDIOBJ old = SelectObject(tipDC, bitmap);
-    NMTTCUSTOMDRAW paint{};
-    paint.nmcd.hdr.hwndFrom = tips;
-    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
-    paint.nmcd.hdc = tipDC;
-    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
-    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
-    SelectObject(tipDC, old);
-    DeleteObject(bitmap);
-    DeleteDC(tipDC);
-    ReleaseDC(nullptr, screen);
+    paintItemTip(table.get(), tips);
     ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
     EXPECT_EQ(cells[0].y, row.y);
     EXPECT_EQ(cells[0], cells[1]);
@@ -1327,6 +1406,40 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     second.lpszText = second.szText;
     SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&second));
     EXPECT_EQ(OS::fromWide(second.lpszText), "");
+}
+
+// The tip of a cell measured wider than its column is there to show the
+// whole measured cell: its EraseItem and PaintItem listeners draw into the
+// whole tip, not only into the part the column shows.
+TEST_F(TableTest, CellToolTipListenersDrawPastTheColumnsEdge) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(60);
+    fill(table.get(), 1);
+    auto measure = listen(table.get(), {KIT::MeasureItem});
+    measure->action = [](Event* e) { e->width = 300; };
+    HWND tips = reinterpret_cast<HWND>(send(table.get(), LVM_GETTOOLTIPS));
+    ASSERT_NE(tips, nullptr);
+    const graphics::Rectangle row = table->getItem(0)->getBounds();
+    POINT at{row.x + 2, row.y + row.height / 2};
+    ClientToScreen(table->getHandle(), &at);
+    flush();
+    ASSERT_TRUE(pointerTo(at));
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});
+    draw->action = [&](Event* e) {
+        // Each event fills a band of its own across the measured width.
+        e->gc->setBackground(e->type == KIT::EraseItem ? red.get() : blue.get());
+        const int top = e->type == KIT::EraseItem ? e->y : e->y + e->height / 2;
+        e->gc->fillRectangle(e->x, top, 300, e->height / 2);
+    };
+    paintItemTip(table.get(), tips, [&](HDC tipDC) {
+        ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
+        // Well past the 60-pixel column, inside what was measured.
+        const int x = 200, quarter = row.height / 4;
+        EXPECT_EQ(GetPixel(tipDC, x, 1 + quarter), 0x0000FFu) << "EraseItem's band";
+        EXPECT_EQ(GetPixel(tipDC, x, 1 + row.height / 2 + quarter), 0xFF0000u) << "PaintItem's band";
+    });
 }
 
 // A click on a row's check box, made with the real mouse, toggles it once

@@ -223,21 +223,53 @@ TEST_F(TextTest, TabsOfAnyWidth) {
 }
 
 // Past the last character the native control answers no position: a blank
-// is put there for the moment, unseen by listeners and by the selection.
+// is put there for the moment, unseen by listeners and by the selection. A
+// field filled to its limit makes room for it meanwhile and keeps its limit.
 TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheNextCharacterGoes) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full field" : "a field with room");
+        auto text = field(KIT::SINGLE);
+        text->setText("abc");
+        if (full) text->setTextLimit(3);
+        const int limit = text->getTextLimit();
+        auto events = make<Recorder>();
+        text->addListener(KIT::Verify, events.get());
+        text->addListener(KIT::Modify, events.get());
+        const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
+        text->setSelection(3);
+        const Point end = text->getCaretLocation();
+        EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
+        EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
+        EXPECT_TRUE(events->types.empty());
+        EXPECT_EQ(text->getText(), "abc");
+        EXPECT_EQ(text->getSelection(), Point(3, 3));
+        EXPECT_EQ(text->getTextLimit(), limit);
+    }
+}
+
+// A point outside the field answers the offset of the nearest point inside
+// it, never a number past the text.
+TEST_F(TextTest, OffsetAtAPointOutsideIsTheNearestInside) {
     auto text = field(KIT::SINGLE);
-    text->setText("abc");
-    auto events = make<Recorder>();
-    text->addListener(KIT::Verify, events.get());
-    text->addListener(KIT::Modify, events.get());
-    const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
-    text->setSelection(3);
-    const Point end = text->getCaretLocation();
-    EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
-    EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
-    EXPECT_TRUE(events->types.empty());
-    EXPECT_EQ(text->getText(), "abc");
-    EXPECT_EQ(text->getSelection(), Point(3, 3));
+    text->setText("ab");
+    struct Case {
+        int x, y, expected;
+    } cases[] = {{150, 5, 2}, {1000, 5, 2}, {65536 + 1, 5, 2}, {-50, 5, 0}, {1, -40, 0}, {1000, 1000, 2}};
+    for (const Case& c : cases) {
+        const Point at(c.x, c.y);
+        EXPECT_EQ(text->getOffsetAt(&at), c.expected) << c.x << "," << c.y;
+    }
+}
+
+// The echo character reads back as it was set, whatever byte it is.
+TEST_F(TextTest, EchoCharacterReadsBackAsSet) {
+    auto text = field(KIT::SINGLE | KIT::PASSWORD);
+    for (char echo : {'#', '\x01', '\xE9', '\xFF'}) {
+        text->setEchoChar(echo);
+        EXPECT_EQ(text->getEchoChar(), echo) << static_cast<int>(static_cast<unsigned char>(echo));
+    }
+    SendMessageW(text->getHandle(), EM_SETPASSWORDCHAR, 0x25CF, 0);  // wider than a byte
+    EXPECT_EQ(text->getEchoChar(), '*');
 }
 
 TEST_F(TextTest, PasswordFieldHidesItsTextButAnswersIt) {
