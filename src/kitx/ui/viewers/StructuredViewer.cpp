@@ -222,10 +222,11 @@ void StructuredViewer::resetFilters() {
 Elements StructuredViewer::filter(const Elements& elements) {
     if (filters_.empty()) return elements;
     Ref<Object> parent = getRoot();
+    const std::vector<Ref<ViewerFilter>> filters = filters_;  // see getFilteredChildren
     Elements out;
     for (const auto& e : elements) {
         bool keep = true;
-        for (const auto& f : filters_)
+        for (const auto& f : filters)
             if (!(keep = f->select(this, parent.get(), e.get()))) break;
         if (keep) out.push_back(e);
     }
@@ -384,7 +385,10 @@ Elements StructuredViewer::getRawChildren(const Ref<Object>& parent) {
 
 Elements StructuredViewer::getFilteredChildren(const Ref<Object>& parent) {
     Elements children = getRawChildren(parent);
-    for (const auto& f : filters_) children = f->filter(this, parent.get(), children);
+    // A filter may add or remove filters while it runs: this pass keeps the
+    // ones it started with.
+    const std::vector<Ref<ViewerFilter>> filters = filters_;
+    for (const auto& f : filters) children = f->filter(this, parent.get(), children);
     return children;
 }
 
@@ -420,7 +424,8 @@ void StructuredViewer::update(const Ref<Object>& element, const std::vector<std:
 
 bool StructuredViewer::needsRefilter(const Object* element, const std::string& property) {
     if (sorter_ && sorter_->isSorterProperty(element, property)) return true;
-    for (const auto& f : filters_)
+    const std::vector<Ref<ViewerFilter>> filters = filters_;  // see getFilteredChildren
+    for (const auto& f : filters)
         if (f->isFilterProperty(element, property)) return true;
     return false;
 }

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <string>
+#include <functional>
 
 #include "TreeModel.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/ui/viewers/TableViewer.h"
+#include "kitx/ui/viewers/ViewerFilter.h"
 
 namespace viewers_test {
 namespace {
@@ -66,6 +70,56 @@ TEST_F(TableViewerTest, RowsRefreshInPlaceSortAndRemove) {
     EXPECT_EQ(texts(table), "a b c ");  // refreshed from the model, sorted
     v->add(el("bb"));
     EXPECT_EQ(texts(table), "a b bb c ");
+}
+
+// Rejects one name; counts the calls it gets after it has ended.
+class RejectsOne : public ViewerFilter {
+public:
+    RejectsOne(std::string n, int* late) : name(std::move(n)), callsAfterEnd(late) {}
+    ~RejectsOne() override { ended = true; }
+    bool select(Viewer*, const Object*, const Object* e) override {
+        if (ended) ++*callsAfterEnd;
+        return e->toString() != name;
+    }
+    std::string name;
+    int* callsAfterEnd;
+    bool ended = false;
+};
+
+// The first time it is asked, runs `change` (which adds or removes filters
+// of the viewer it serves).
+class ChangesTheFilters : public ViewerFilter {
+public:
+    bool select(Viewer*, const Object*, const Object*) override {
+        if (change) std::exchange(change, nullptr)();
+        return true;
+    }
+    std::function<void()> change;
+};
+
+TEST_F(TableViewerTest, AFilterThatAddsOrRemovesFiltersWhileItRunsLeavesTheViewerWhole) {
+    for (bool adds : {true, false}) {
+        int callsAfterEnd = 0;
+        auto v = makeViewer(0);
+        v->setContentProvider(make<TreeProvider>());
+        v->setInput(parseTree("a b c"));
+        auto changing = make<ChangesTheFilters>();
+        v->addFilter(changing);
+        RejectsOne* rejectsB = nullptr;
+        {
+            auto filter = make<RejectsOne>("b", &callsAfterEnd);
+            rejectsB = filter.get();
+            v->addFilter(filter);  // the viewer alone holds it
+        }
+        if (adds)
+            changing->change = [&] { v->addFilter(make<RejectsOne>("c", &callsAfterEnd)); };
+        else
+            changing->change = [&] { v->removeFilter(Ref<ViewerFilter>(rejectsB)); };
+        v->refresh();
+        EXPECT_EQ(callsAfterEnd, 0) << adds;
+        v->refresh();
+        EXPECT_EQ(texts(v->getTable()), adds ? "a " : "a b c ") << adds;
+    }
 }
 
 class LazyRows : public ILazyContentProvider {
