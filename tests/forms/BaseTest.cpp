@@ -177,3 +177,37 @@ TEST(Utf, RoundTripsAndCounts) {
     EXPECT_EQ(internal::utf::strlen("abc"), 3u);
     EXPECT_EQ(internal::utf::strlen(nullptr), 0u);
 }
+
+TEST(HandlerList, AHandlerMayEndTheObjectThatHoldsTheList) {
+    // A handler that ends the list's owner (a timer whose tick disposes of
+    // it, a form closed from its own event): the raise must not touch the
+    // list again, and the handlers it started with still run.
+    struct Owner {
+        List list;
+    };
+    std::vector<int> log;
+    auto* owner = new Owner;
+    Sender s;
+    Probe ender{&log, 1}, after{&log, 2};
+    ender.action = [&] {
+        delete owner;
+        owner = nullptr;
+    };
+    owner->list += ender.handler();
+    owner->list += after.handler();
+    owner->list.raise(&s, event::EventArgs::empty());
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+
+    // The same when a handler first changed the list (the raise walks a copy)
+    // and then ended it.
+    owner = new Owner;
+    Probe adder{&log, 3};
+    adder.action = [&] { owner->list += after.handler(); };
+    owner->list += adder.handler();
+    owner->list += ender.handler();
+    log.clear();
+    owner->list.raise(&s, event::EventArgs::empty());
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(log, (std::vector<int>{3, 1}));
+}
