@@ -188,3 +188,33 @@ TEST(DelayInvoke, RunsOnTheWindowThreadWithTheWordsAndNeedsAWindow) {
     EXPECT_EQ(thread, GetCurrentThreadId());
     EXPECT_EQ(seen, (std::vector<uintptr_t>{1, big, 3}));
 }
+
+TEST(DelayInvoke, ACallWhoseWindowWentFirstIsDroppedWithItsHoldOnTheControl) {
+    static int calls = 0;
+    calls = 0;
+    kit::Ref<ClockedControl> kept;
+    {
+        Window w;
+        kept = w.control;
+        const size_t before = kept->refCount();
+        ASSERT_TRUE(kept->delayInvoke([](control::Control*, const uintptr_t*, size_t) { ++calls; }, {7}));
+        DestroyWindow(w.hwnd);
+        w.hwnd = nullptr;
+        bool keepGoing = true;
+        Application::pumpPending(keepGoing);
+        EXPECT_EQ(calls, 0);
+        // Neither the window's table nor the dropped call holds the control any more.
+        EXPECT_EQ(kept->refCount(), before - 1);
+    }
+    EXPECT_EQ(kept->refCount(), 1u);
+}
+
+TEST(KeyPress, ACharacterOutsideTheBasicPlaneHasNoKey) {
+    event::KeyPressEventArgs plain(U'a', event::Keys::Shift);
+    EXPECT_EQ(plain.keyData, static_cast<uint32_t>(LOBYTE(VkKeyScanW(L'a'))) | event::Keys::Shift);
+    // U+10041 is not U+0041: no key of the layout makes it, as for any
+    // character VkKeyScanW finds no key for (its answer -1, low byte 0xFF).
+    event::KeyPressEventArgs outside(U'\U00010041', event::Keys::Control);
+    EXPECT_EQ(outside.keyChar, U'\U00010041');
+    EXPECT_EQ(outside.keyData, 0xFFu | event::Keys::Control);
+}

@@ -381,6 +381,23 @@ TEST(Menus, CommandIdsWrapWithoutCollisions) {
     EXPECT_EQ(Application::menuCount(), 0u);
 }
 
+TEST(Menus, NoMenuHasTheNullHandle) {
+    // An item without a submenu has no handle of its own; asking for the
+    // menu of no handle must not find it.
+    auto item = kit::make<menu::MenuItem>();
+    auto context = kit::make<menu::ContextMenu>();
+    int popups = 0;
+    struct Count {
+        static void fn(void* n, menu::MenuItem*, event::EventArgs&) { ++*static_cast<int*>(n); }
+    };
+    item->popupEvent.add(&popups, &Count::fn);
+    EXPECT_EQ(Application::menuByHandle(nullptr), nullptr);
+    EXPECT_EQ(Application::menuByHandle(context->handle), context.get());
+    base::Message m{nullptr, WM_INITMENUPOPUP, 0, 0};
+    EXPECT_FALSE(menu::reflectMenuMessage(m));
+    EXPECT_EQ(popups, 0);
+}
+
 TEST(Menus, KeepAliveCountsReferences) {
     kit::Ref<kit::Object> o = kit::make<kit::Object>();
     EXPECT_EQ(Application::release(o.get()), 0);  // unknown: nothing stored
@@ -455,6 +472,34 @@ TEST(Wrappers, FontsRegistryAndSelection) {
     SendMessageW(edit, EM_SETSEL, 1, 5);
     EXPECT_EQ(internal::utf::getSelectedText(edit), "\xC3\xA9llo");
     DestroyWindow(edit);
+}
+
+TEST(Wrappers, AFaceNameIsNeverCutInsideASurrogatePair) {
+    // 30 letters and a letter outside the basic plane (two units): keeping 31
+    // units would keep half of the pair.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string face;
+        std::wstring kept;
+    };
+    const Case cases[] = {
+        {std::string(30, 'F') + emoji, std::wstring(30, L'F')},
+        {std::string(29, 'F') + emoji + "G", std::wstring(29, L'F') + L"\xD83D\xDE00"},
+        {std::string(29, 'F') + emoji, std::wstring(29, L'F') + L"\xD83D\xDE00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        internal::utf::FontRecord font;
+        font.lf.lfHeight = -12;
+        font.faceName = c.face;
+        HFONT f = internal::utf::createFont(font);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(std::wstring(font.lf.lfFaceName), c.kept);
+        internal::utf::FontRecord back;
+        EXPECT_EQ(internal::utf::getFont(f, back), static_cast<int>(sizeof(LOGFONTW)));
+        EXPECT_EQ(internal::utf::toUtf16(back.faceName), std::u16string(c.kept.begin(), c.kept.end()));
+        DeleteObject(f);
+    }
 }
 
 TEST(Wrappers, PeekUsesTheFormOfTheWindow) {

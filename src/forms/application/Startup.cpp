@@ -252,6 +252,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
                 handleTable().erase(window);
             }
             c->detachHandle();
+            control::Control::dropPosted(window);
         });
 
         c->trackWindowState(m);

@@ -168,7 +168,11 @@ std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type) 
 HFONT createFont(FontRecord& record) {
     std::wstring face = wide(record.faceName);
     size_t cap = sizeof(record.lf.lfFaceName) / sizeof(record.lf.lfFaceName[0]);
-    if (face.size() >= cap) face.resize(cap - 1);
+    if (face.size() >= cap) {
+        face.resize(cap - 1);
+        // Never half of a surrogate pair at the cut.
+        if (face.back() >= 0xD800 && face.back() <= 0xDBFF) face.pop_back();
+    }
     std::copy(face.begin(), face.end(), record.lf.lfFaceName);
     record.lf.lfFaceName[face.size()] = L'\0';
     return CreateFontIndirectW(&record.lf);

@@ -63,6 +63,8 @@ bool peekMessage(MSG* m, HWND w, UINT first, UINT last, UINT remove);
 // A REG_SZ or REG_EXPAND_SZ value (unexpanded), or an empty text.
 std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type);
 
+// The face name goes into the record's LOGFONTW, cut to at most 31 units
+// (never inside a surrogate pair).
 HFONT createFont(FontRecord& record);
 int getFont(HFONT font, FontRecord& record);
 
