@@ -218,3 +218,24 @@ TEST(KeyPress, ACharacterOutsideTheBasicPlaneHasNoKey) {
     EXPECT_EQ(outside.keyChar, U'\U00010041');
     EXPECT_EQ(outside.keyData, 0xFFu | event::Keys::Control);
 }
+
+TEST(ControlName, ACutNeverKeepsHalfASurrogatePair) {
+    Window w;
+    w.control->setName("ab\xF0\x9F\x98\x80");  // a, b and a pair: four units
+    struct Case {
+        WPARAM size;
+        LRESULT result;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {4, 3, L"ab"},  // room for three units: the pair does not fit
+        {5, 5, L"ab\xD83D\xDE00"},
+    };
+    for (const Case& c : cases) {
+        std::wstring buffer(c.size + 2, Guard);
+        LRESULT r =
+            SendMessageW(w.hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
+        EXPECT_EQ(r, c.result) << "size " << c.size;
+        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
+    }
+}

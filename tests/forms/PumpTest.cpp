@@ -502,6 +502,20 @@ TEST(Wrappers, AFaceNameIsNeverCutInsideASurrogatePair) {
     }
 }
 
+TEST(Wrappers, AFormatNameCutByItsBufferKeepsSurrogatePairsWhole) {
+    // The name is read into 64 units (63 and the zero): 62 letters and a pair
+    // do not fit, and the pair is left out whole.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string cut = std::string(62, 'x') + emoji;
+    const UINT id = internal::utf::registerClipboardFormat(cut);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(internal::utf::getClipboardFormatName(id), std::string(62, 'x'));
+    const std::string whole = std::string(61, 'y') + emoji;  // exactly 63 units
+    const UINT id2 = internal::utf::registerClipboardFormat(whole);
+    ASSERT_NE(id2, 0u);
+    EXPECT_EQ(internal::utf::getClipboardFormatName(id2), whole);
+}
+
 TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
     onOwnThread([] {
         // A thread message has no window: it is taken with the narrow form,

@@ -127,6 +127,7 @@ void Control::onGetControlName(base::Message& m) {
     }
     std::wstring wide = internal::utf::wide(name_);
     size_t n = std::min<size_t>(wide.size(), m.wParam - 1);
+    if (n < wide.size()) n = internal::utf::unitsBeforeCut(wide.data(), n);
     std::memcpy(buffer, wide.data(), n * sizeof(wchar_t));
     buffer[n] = L'\0';
     m.result = static_cast<LRESULT>(n + 1);

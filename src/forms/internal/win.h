@@ -16,6 +16,10 @@ namespace forms::internal::utf {
 std::wstring wide(std::string_view text);
 std::string fromWide(const wchar_t* text);  // null gives an empty text
 
+// How many of the first `n` units of `text` a cut after them keeps: one
+// less when the cut would fall inside a surrogate pair.
+size_t unitsBeforeCut(const wchar_t* text, size_t n);
+
 // ANSI code page conversions.
 std::string utf8ToAnsiz(const std::string& text);
 std::string wideToAnsi(const wchar_t* text, int units);  // units count the terminating zero
