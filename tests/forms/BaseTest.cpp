@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "forms/base/DObject.h"
+#include "forms/base/FormsException.h"
 #include "forms/base/dlib.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 #include "forms/internal/utf.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "forms/base/Handles.h"
+#endif
 
 using namespace forms;
 
@@ -211,3 +218,31 @@ TEST(HandlerList, AHandlerMayEndTheObjectThatHoldsTheList) {
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(log, (std::vector<int>{3, 1}));
 }
+
+#ifdef _WIN32
+TEST(WaitHandle, WaitingWithoutAHandleIsAWaitFailure) {
+    // The empty handle value is also the handle of this very process: a wait
+    // on it would last until the process ends instead of failing.
+    auto failsToWait = [](base::WaitHandle& h, int ms) {
+        try {
+            h.waitOneFor(ms);
+        } catch (const base::FormsException& e) {
+            return std::string(e.what()) == "Wait failure";
+        }
+        return false;
+    };
+    base::WaitHandle never;
+    EXPECT_EQ(never.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(never, 0));
+    never.close();
+    EXPECT_EQ(never.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(never, 20));
+
+    base::WaitHandle event(CreateEventW(nullptr, TRUE, TRUE, nullptr), true);
+    EXPECT_EQ(event.waitOneFor(0), WAIT_OBJECT_0);
+    EXPECT_EQ(event.waitOne(), WAIT_OBJECT_0);
+    event.close();
+    EXPECT_EQ(event.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(event, 0));
+}
+#endif
