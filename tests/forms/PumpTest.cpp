@@ -330,6 +330,10 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
     t->start();
     t->setInterval(20);
     EXPECT_TRUE(t->isEnabled());
+    // The same interval again leaves the running timer as it is.
+    const UINT_PTR running = t->timerId();
+    t->setInterval(20);
+    EXPECT_EQ(t->timerId(), running);
     Application::pumpEventsFor(300);
     EXPECT_EQ(counter.ticks, 2);
 }
