@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,25 @@ struct Window {
 
 constexpr wchar_t Guard = L'#';
 
+struct NameCopy {
+    WPARAM size;
+    LRESULT result;
+    const wchar_t* text;
+};
+
+// Asks the window for its control's name with a buffer of each size.
+void expectNameCopies(HWND hwnd, std::initializer_list<NameCopy> cases) {
+    for (const NameCopy& c : cases) {
+        std::wstring buffer(c.size + 4, Guard);
+        LRESULT r =
+            SendMessageW(hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
+        EXPECT_EQ(r, c.result) << "size " << c.size;
+        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
+        // Nothing past the buffer the sender named.
+        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], Guard) << "size " << c.size << " at " << i;
+    }
+}
+
 }  // namespace
 
 TEST(ControlName, DefaultsToTheClassName) {
@@ -46,27 +66,13 @@ TEST(ControlName, CopiesAtMostTheBufferIncludingTheTerminator) {
     Window w;
     ASSERT_TRUE(w.hwnd);
     w.control->setName("nineteen-characters");  // 19 characters
-    struct Case {
-        WPARAM size;
-        LRESULT result;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {4, 4, L"nin"},
-        {1, 1, L""},
-        {19, 19, L"nineteen-character"},
-        {20, 20, L"nineteen-characters"},
-        {64, 20, L"nineteen-characters"},
-    };
-    for (const Case& c : cases) {
-        std::wstring buffer(c.size + 4, Guard);
-        LRESULT r =
-            SendMessageW(w.hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
-        EXPECT_EQ(r, c.result) << "size " << c.size;
-        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
-        // Nothing past the buffer the sender named.
-        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], Guard) << "size " << c.size << " at " << i;
-    }
+    expectNameCopies(w.hwnd, {
+                                 {4, 4, L"nin"},
+                                 {1, 1, L""},
+                                 {19, 19, L"nineteen-character"},
+                                 {20, 20, L"nineteen-characters"},
+                                 {64, 20, L"nineteen-characters"},
+                             });
 }
 
 TEST(ControlName, NoBufferOrNoNameGivesDefaultProcessing) {
@@ -222,20 +228,8 @@ TEST(KeyPress, ACharacterOutsideTheBasicPlaneHasNoKey) {
 TEST(ControlName, ACutNeverKeepsHalfASurrogatePair) {
     Window w;
     w.control->setName("ab\xF0\x9F\x98\x80");  // a, b and a pair: four units
-    struct Case {
-        WPARAM size;
-        LRESULT result;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {4, 3, L"ab"},  // room for three units: the pair does not fit
-        {5, 5, L"ab\xD83D\xDE00"},
-    };
-    for (const Case& c : cases) {
-        std::wstring buffer(c.size + 2, Guard);
-        LRESULT r =
-            SendMessageW(w.hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
-        EXPECT_EQ(r, c.result) << "size " << c.size;
-        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
-    }
+    expectNameCopies(w.hwnd, {
+                                 {4, 3, L"ab"},  // room for three units: the pair does not fit
+                                 {5, 5, L"ab\xD83D\xDE00"},
+                             });
 }
