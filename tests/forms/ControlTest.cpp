@@ -233,3 +233,24 @@ TEST(ControlName, ACutNeverKeepsHalfASurrogatePair) {
                                  {5, 5, L"ab\xD83D\xDE00"},
                              });
 }
+
+TEST(DelayInvoke, ACallThatThrowsReachesTheThreadExceptionEventAndIsFreed) {
+    Window w;
+    static int errors = 0;
+    errors = 0;
+    struct Count {
+        static void fn(void*, kit::Object*, event::ThreadExceptionEventArgs& e) {
+            if (dynamic_cast<const base::FormsException*>(e.exception.get())) ++errors;
+        }
+    };
+    Application::threadException().add(nullptr, &Count::fn);
+    const size_t before = w.control->refCount();
+    ASSERT_TRUE(w.control->delayInvoke(
+        [](control::Control*, const uintptr_t*, size_t) { throw base::FormsException("posted call failed"); }, {}));
+    EXPECT_EQ(w.control->refCount(), before + 1);  // the waiting call holds the control
+    bool keepGoing = true;
+    EXPECT_TRUE(Application::pumpPending(keepGoing));
+    Application::threadException().remove(nullptr, &Count::fn);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(w.control->refCount(), before);
+}

@@ -193,6 +193,9 @@ TEST(Pump, WindowWithoutCreatingControlIsRefused) {
     w.hwnd = nullptr;
     EXPECT_EQ(Application::lookupControl(gone), nullptr);
     EXPECT_EQ(w.control->handle(), nullptr);
+    // A window the table does not know gets 1, and no control sees the message.
+    EXPECT_EQ(Application::commonWindowProc(gone, Ping, 0, 0), 1);
+    EXPECT_EQ(w.control->pings, 0);
 }
 
 TEST(Pump, MessageFilterConsumesBeforeDispatch) {
