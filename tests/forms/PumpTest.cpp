@@ -654,3 +654,34 @@ TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
     EXPECT_NE(text.find("Error: handler failed"), std::string::npos) << text;  // the line ends as stdout ends lines
     EXPECT_EQ(text.find("still running"), std::string::npos);
 }
+
+TEST(Pump, AnAnsiWindowGetsItsCharactersAsTheSystemDeliversThem) {
+    // A window of the narrow character set has its messages taken with the
+    // narrow peek; dispatching them as wide ones would convert their
+    // characters a second time.
+    static WPARAM got = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_CHAR) got = wp;
+        return DefWindowProcA(h, m, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = "QuilloryNarrowProbe";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(IsWindowUnicode(w));
+    // e-acute, the euro sign (0x80 in the Western code page), a Cyrillic letter.
+    for (WPARAM c : {WPARAM{0xE9}, WPARAM{0x20AC}, WPARAM{0x416}}) {
+        got = 0;
+        SendMessageW(w, WM_CHAR, c, 0);
+        const WPARAM direct = got;
+        got = 0;
+        ASSERT_TRUE(PostMessageW(w, WM_CHAR, c, 0));
+        bool keepGoing = true;
+        EXPECT_TRUE(Application::pumpPending(keepGoing));
+        EXPECT_EQ(got, direct) << "U+" << std::hex << c;
+    }
+    DestroyWindow(w);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+}

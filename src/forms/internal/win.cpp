@@ -154,6 +154,11 @@ bool peekMessage(MSG* m, HWND w, UINT first, UINT last, UINT remove) {
     return PeekMessageA(m, w, first, last, remove) != 0;
 }
 
+LRESULT dispatchPeeked(const MSG* m) {
+    if (m->hwnd && !IsWindowUnicode(m->hwnd)) return DispatchMessageA(m);
+    return DispatchMessageW(m);
+}
+
 std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type) {
     DWORD local = 0;
     if (!type) type = &local;

@@ -63,6 +63,10 @@ int drawTextEx(HDC dc, const std::string& text, RECT* rect, UINT format, DRAWTEX
 // Peeks with the character set that matches the message's window: wide for a
 // Unicode window, narrow for an ANSI window or a thread message.
 bool peekMessage(MSG* m, HWND w, UINT first, UINT last, UINT remove);
+// Dispatches a message that peekMessage took, in the form it took it with: a
+// narrow message dispatched as a wide one would have its characters
+// converted a second time.
+LRESULT dispatchPeeked(const MSG* m);
 
 // A REG_SZ or REG_EXPAND_SZ value (unexpanded), or an empty text.
 std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type);
