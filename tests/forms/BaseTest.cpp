@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "forms/base/DObject.h"
+#include "forms/base/FormsException.h"
 #include "forms/base/dlib.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 #include "forms/internal/utf.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "forms/base/Handles.h"
+#endif
 
 using namespace forms;
 
@@ -177,3 +184,65 @@ TEST(Utf, RoundTripsAndCounts) {
     EXPECT_EQ(internal::utf::strlen("abc"), 3u);
     EXPECT_EQ(internal::utf::strlen(nullptr), 0u);
 }
+
+TEST(HandlerList, AHandlerMayEndTheObjectThatHoldsTheList) {
+    // A handler that ends the list's owner (a timer whose tick disposes of
+    // it, a form closed from its own event): the raise must not touch the
+    // list again, and the handlers it started with still run.
+    struct Owner {
+        List list;
+    };
+    std::vector<int> log;
+    auto* owner = new Owner;
+    Sender s;
+    Probe ender{&log, 1}, after{&log, 2};
+    ender.action = [&] {
+        delete owner;
+        owner = nullptr;
+    };
+    owner->list += ender.handler();
+    owner->list += after.handler();
+    owner->list.raise(&s, event::EventArgs::empty());
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+
+    // The same when a handler first changed the list (the raise walks a copy)
+    // and then ended it.
+    owner = new Owner;
+    Probe adder{&log, 3};
+    adder.action = [&] { owner->list += after.handler(); };
+    owner->list += adder.handler();
+    owner->list += ender.handler();
+    log.clear();
+    owner->list.raise(&s, event::EventArgs::empty());
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(log, (std::vector<int>{3, 1}));
+}
+
+#ifdef _WIN32
+TEST(WaitHandle, WaitingWithoutAHandleIsAWaitFailure) {
+    // The empty handle value is also the handle of this very process: a wait
+    // on it would last until the process ends instead of failing.
+    auto failsToWait = [](base::WaitHandle& h, int ms) {
+        try {
+            h.waitOneFor(ms);
+        } catch (const base::FormsException& e) {
+            return std::string(e.what()) == "Wait failure";
+        }
+        return false;
+    };
+    base::WaitHandle never;
+    EXPECT_EQ(never.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(never, 0));
+    never.close();
+    EXPECT_EQ(never.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(never, 20));
+
+    base::WaitHandle event(CreateEventW(nullptr, TRUE, TRUE, nullptr), true);
+    EXPECT_EQ(event.waitOneFor(0), WAIT_OBJECT_0);
+    EXPECT_EQ(event.waitOne(), WAIT_OBJECT_0);
+    event.close();
+    EXPECT_EQ(event.getHandle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(failsToWait(event, 0));
+}
+#endif

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,25 @@ struct Window {
 
 constexpr wchar_t Guard = L'#';
 
+struct NameCopy {
+    WPARAM size;
+    LRESULT result;
+    const wchar_t* text;
+};
+
+// Asks the window for its control's name with a buffer of each size.
+void expectNameCopies(HWND hwnd, std::initializer_list<NameCopy> cases) {
+    for (const NameCopy& c : cases) {
+        std::wstring buffer(c.size + 4, Guard);
+        LRESULT r =
+            SendMessageW(hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
+        EXPECT_EQ(r, c.result) << "size " << c.size;
+        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
+        // Nothing past the buffer the sender named.
+        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], Guard) << "size " << c.size << " at " << i;
+    }
+}
+
 }  // namespace
 
 TEST(ControlName, DefaultsToTheClassName) {
@@ -46,27 +66,13 @@ TEST(ControlName, CopiesAtMostTheBufferIncludingTheTerminator) {
     Window w;
     ASSERT_TRUE(w.hwnd);
     w.control->setName("nineteen-characters");  // 19 characters
-    struct Case {
-        WPARAM size;
-        LRESULT result;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {4, 4, L"nin"},
-        {1, 1, L""},
-        {19, 19, L"nineteen-character"},
-        {20, 20, L"nineteen-characters"},
-        {64, 20, L"nineteen-characters"},
-    };
-    for (const Case& c : cases) {
-        std::wstring buffer(c.size + 4, Guard);
-        LRESULT r =
-            SendMessageW(w.hwnd, Application::controlNameMessage(), c.size, reinterpret_cast<LPARAM>(buffer.data()));
-        EXPECT_EQ(r, c.result) << "size " << c.size;
-        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
-        // Nothing past the buffer the sender named.
-        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], Guard) << "size " << c.size << " at " << i;
-    }
+    expectNameCopies(w.hwnd, {
+                                 {4, 4, L"nin"},
+                                 {1, 1, L""},
+                                 {19, 19, L"nineteen-character"},
+                                 {20, 20, L"nineteen-characters"},
+                                 {64, 20, L"nineteen-characters"},
+                             });
 }
 
 TEST(ControlName, NoBufferOrNoNameGivesDefaultProcessing) {
@@ -187,4 +193,64 @@ TEST(DelayInvoke, RunsOnTheWindowThreadWithTheWordsAndNeedsAWindow) {
     EXPECT_EQ(target, w.control.get());
     EXPECT_EQ(thread, GetCurrentThreadId());
     EXPECT_EQ(seen, (std::vector<uintptr_t>{1, big, 3}));
+}
+
+TEST(DelayInvoke, ACallWhoseWindowWentFirstIsDroppedWithItsHoldOnTheControl) {
+    static int calls = 0;
+    calls = 0;
+    kit::Ref<ClockedControl> kept;
+    {
+        Window w;
+        kept = w.control;
+        const size_t before = kept->refCount();
+        ASSERT_TRUE(kept->delayInvoke([](control::Control*, const uintptr_t*, size_t) { ++calls; }, {7}));
+        DestroyWindow(w.hwnd);
+        w.hwnd = nullptr;
+        bool keepGoing = true;
+        Application::pumpPending(keepGoing);
+        EXPECT_EQ(calls, 0);
+        // Neither the window's table nor the dropped call holds the control any more.
+        EXPECT_EQ(kept->refCount(), before - 1);
+    }
+    EXPECT_EQ(kept->refCount(), 1u);
+}
+
+TEST(KeyPress, ACharacterOutsideTheBasicPlaneHasNoKey) {
+    event::KeyPressEventArgs plain(U'a', event::Keys::Shift);
+    EXPECT_EQ(plain.keyData, static_cast<uint32_t>(LOBYTE(VkKeyScanW(L'a'))) | event::Keys::Shift);
+    // U+10041 is not U+0041: no key of the layout makes it, as for any
+    // character VkKeyScanW finds no key for (its answer -1, low byte 0xFF).
+    event::KeyPressEventArgs outside(U'\U00010041', event::Keys::Control);
+    EXPECT_EQ(outside.keyChar, U'\U00010041');
+    EXPECT_EQ(outside.keyData, 0xFFu | event::Keys::Control);
+}
+
+TEST(ControlName, ACutNeverKeepsHalfASurrogatePair) {
+    Window w;
+    w.control->setName("ab\xF0\x9F\x98\x80");  // a, b and a pair: four units
+    expectNameCopies(w.hwnd, {
+                                 {4, 3, L"ab"},  // room for three units: the pair does not fit
+                                 {5, 5, L"ab\xD83D\xDE00"},
+                             });
+}
+
+TEST(DelayInvoke, ACallThatThrowsReachesTheThreadExceptionEventAndIsFreed) {
+    Window w;
+    static int errors = 0;
+    errors = 0;
+    struct Count {
+        static void fn(void*, kit::Object*, event::ThreadExceptionEventArgs& e) {
+            if (dynamic_cast<const base::FormsException*>(e.exception.get())) ++errors;
+        }
+    };
+    Application::threadException().add(nullptr, &Count::fn);
+    const size_t before = w.control->refCount();
+    ASSERT_TRUE(w.control->delayInvoke(
+        [](control::Control*, const uintptr_t*, size_t) { throw base::FormsException("posted call failed"); }, {}));
+    EXPECT_EQ(w.control->refCount(), before + 1);  // the waiting call holds the control
+    bool keepGoing = true;
+    EXPECT_TRUE(Application::pumpPending(keepGoing));
+    Application::threadException().remove(nullptr, &Count::fn);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(w.control->refCount(), before);
 }

@@ -193,6 +193,9 @@ TEST(Pump, WindowWithoutCreatingControlIsRefused) {
     w.hwnd = nullptr;
     EXPECT_EQ(Application::lookupControl(gone), nullptr);
     EXPECT_EQ(w.control->handle(), nullptr);
+    // A window the table does not know gets 1, and no control sees the message.
+    EXPECT_EQ(Application::commonWindowProc(gone, Ping, 0, 0), 1);
+    EXPECT_EQ(w.control->pings, 0);
 }
 
 TEST(Pump, MessageFilterConsumesBeforeDispatch) {
@@ -330,6 +333,10 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
     t->start();
     t->setInterval(20);
     EXPECT_TRUE(t->isEnabled());
+    // The same interval again leaves the running timer as it is.
+    const UINT_PTR running = t->timerId();
+    t->setInterval(20);
+    EXPECT_EQ(t->timerId(), running);
     Application::pumpEventsFor(300);
     EXPECT_EQ(counter.ticks, 2);
 }
@@ -379,6 +386,23 @@ TEST(Menus, CommandIdsWrapWithoutCollisions) {
     EXPECT_EQ(Application::menuCount(), 9800u);
     Application::destroyMenus();
     EXPECT_EQ(Application::menuCount(), 0u);
+}
+
+TEST(Menus, NoMenuHasTheNullHandle) {
+    // An item without a submenu has no handle of its own; asking for the
+    // menu of no handle must not find it.
+    auto item = kit::make<menu::MenuItem>();
+    auto context = kit::make<menu::ContextMenu>();
+    int popups = 0;
+    struct Count {
+        static void fn(void* n, menu::MenuItem*, event::EventArgs&) { ++*static_cast<int*>(n); }
+    };
+    item->popupEvent.add(&popups, &Count::fn);
+    EXPECT_EQ(Application::menuByHandle(nullptr), nullptr);
+    EXPECT_EQ(Application::menuByHandle(context->handle), context.get());
+    base::Message m{nullptr, WM_INITMENUPOPUP, 0, 0};
+    EXPECT_FALSE(menu::reflectMenuMessage(m));
+    EXPECT_EQ(popups, 0);
 }
 
 TEST(Menus, KeepAliveCountsReferences) {
@@ -455,6 +479,48 @@ TEST(Wrappers, FontsRegistryAndSelection) {
     SendMessageW(edit, EM_SETSEL, 1, 5);
     EXPECT_EQ(internal::utf::getSelectedText(edit), "\xC3\xA9llo");
     DestroyWindow(edit);
+}
+
+TEST(Wrappers, AFaceNameIsNeverCutInsideASurrogatePair) {
+    // 30 letters and a letter outside the basic plane (two units): keeping 31
+    // units would keep half of the pair.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string face;
+        std::wstring kept;
+    };
+    const Case cases[] = {
+        {std::string(30, 'F') + emoji, std::wstring(30, L'F')},
+        {std::string(29, 'F') + emoji + "G", std::wstring(29, L'F') + L"\xD83D\xDE00"},
+        {std::string(29, 'F') + emoji, std::wstring(29, L'F') + L"\xD83D\xDE00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        internal::utf::FontRecord font;
+        font.lf.lfHeight = -12;
+        font.faceName = c.face;
+        HFONT f = internal::utf::createFont(font);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(std::wstring(font.lf.lfFaceName), c.kept);
+        internal::utf::FontRecord back;
+        EXPECT_EQ(internal::utf::getFont(f, back), static_cast<int>(sizeof(LOGFONTW)));
+        EXPECT_EQ(internal::utf::toUtf16(back.faceName), std::u16string(c.kept.begin(), c.kept.end()));
+        DeleteObject(f);
+    }
+}
+
+TEST(Wrappers, AFormatNameCutByItsBufferKeepsSurrogatePairsWhole) {
+    // The name is read into 64 units (63 and the zero): 62 letters and a pair
+    // do not fit, and the pair is left out whole.
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string cut = std::string(62, 'x') + emoji;
+    const UINT id = internal::utf::registerClipboardFormat(cut);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(internal::utf::getClipboardFormatName(id), std::string(62, 'x'));
+    const std::string whole = std::string(61, 'y') + emoji;  // exactly 63 units
+    const UINT id2 = internal::utf::registerClipboardFormat(whole);
+    ASSERT_NE(id2, 0u);
+    EXPECT_EQ(internal::utf::getClipboardFormatName(id2), whole);
 }
 
 TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
@@ -587,4 +653,35 @@ TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
     EXPECT_EQ(code, 1u);
     EXPECT_NE(text.find("Error: handler failed"), std::string::npos) << text;  // the line ends as stdout ends lines
     EXPECT_EQ(text.find("still running"), std::string::npos);
+}
+
+TEST(Pump, AnAnsiWindowGetsItsCharactersAsTheSystemDeliversThem) {
+    // A window of the narrow character set has its messages taken with the
+    // narrow peek; dispatching them as wide ones would convert their
+    // characters a second time.
+    static WPARAM got = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_CHAR) got = wp;
+        return DefWindowProcA(h, m, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = "QuilloryNarrowProbe";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(IsWindowUnicode(w));
+    // e-acute, the euro sign (0x80 in the Western code page), a Cyrillic letter.
+    for (WPARAM c : {WPARAM{0xE9}, WPARAM{0x20AC}, WPARAM{0x416}}) {
+        got = 0;
+        SendMessageW(w, WM_CHAR, c, 0);
+        const WPARAM direct = got;
+        got = 0;
+        ASSERT_TRUE(PostMessageW(w, WM_CHAR, c, 0));
+        bool keepGoing = true;
+        EXPECT_TRUE(Application::pumpPending(keepGoing));
+        EXPECT_EQ(got, direct) << "U+" << std::hex << c;
+    }
+    DestroyWindow(w);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
 }

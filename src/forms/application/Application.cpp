@@ -185,9 +185,9 @@ void Application::dispatchOne(MSG* msg) {
         msg->lParam = m.lParam;
     }
     TranslateMessage(msg);
-    DispatchMessageW(msg);
+    internal::utf::dispatchPeeked(msg);
     // A window procedure's exception was parked at the native boundary; it
-    // continues here, on this side of DispatchMessageW.
+    // continues here, on this side of the dispatch.
     NativeGuard::rethrowPending();
 }
 

@@ -198,7 +198,7 @@ bool Application::postCall(control::Control* target, PostedCall fn, std::initial
 
 LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // An exception of a handler is parked here and rethrown by the pump once
-    // DispatchMessageW has returned (Application::dispatchOne).
+    // the dispatch has returned (Application::dispatchOne).
     return NativeGuard::run<LRESULT>(0, [&]() -> LRESULT {
         if (message == invokeMsg && invokeMsg) {
             switch (wParam) {
@@ -252,6 +252,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
                 handleTable().erase(window);
             }
             c->detachHandle();
+            control::Control::dropPosted(window);
         });
 
         c->trackWindowState(m);

@@ -10,7 +10,11 @@ void WaitHandle::close() {
 }
 
 DWORD WaitHandle::waitOneFor(int milliseconds) {
-    DWORD r = WaitForSingleObject(getHandle(), static_cast<DWORD>(milliseconds));
+    const HANDLE h = getHandle();
+    // The empty value is also the pseudo-handle of this process, which a wait
+    // would take for the process itself: waiting for no handle fails.
+    if (h == INVALID_HANDLE_VALUE) throw FormsException("Wait failure");
+    DWORD r = WaitForSingleObject(h, static_cast<DWORD>(milliseconds));
     if (r == WAIT_FAILED) throw FormsException("Wait failure");
     return r;
 }

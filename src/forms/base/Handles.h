@@ -22,7 +22,8 @@ public:
     virtual void setHandle(HANDLE h) { handle_ = h; }
     virtual void close();
     virtual DWORD waitOne() { return waitOneFor(static_cast<int>(INFINITE)); }
-    // The wait's result code; a failed wait raises "Wait failure".
+    // The wait's result code; a failed wait, and a wait without a handle,
+    // raises "Wait failure".
     virtual DWORD waitOneFor(int milliseconds);
 
 private:

@@ -50,11 +50,27 @@ std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
     return b;
 }
 
+void Control::dropPosted(HWND window) {
+    std::vector<std::unique_ptr<PostedBlock>> dropped;  // released after the lock: each may hold the last reference
+    {
+        std::lock_guard<std::mutex> g(postedLock);
+        auto& map = postedBlocks();
+        for (auto it = map.begin(); it != map.end();) {
+            if (it->second->window == window) {
+                dropped.push_back(std::move(it->second));
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
 bool Control::delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words) {
     if (!hwnd_) throw base::FormsException("Must invoke with created handle");
     std::unique_ptr<PostedBlock> block;
     try {
-        block.reset(new PostedBlock{fn, kit::Ref<Control>(this), words});
+        block.reset(new PostedBlock{fn, kit::Ref<Control>(this), words, hwnd_});
     } catch (const std::bad_alloc&) {
         throw base::OomException();
     }
@@ -111,6 +127,7 @@ void Control::onGetControlName(base::Message& m) {
     }
     std::wstring wide = internal::utf::wide(name_);
     size_t n = std::min<size_t>(wide.size(), m.wParam - 1);
+    if (n < wide.size()) n = internal::utf::unitsBeforeCut(wide.data(), n);
     std::memcpy(buffer, wide.data(), n * sizeof(wchar_t));
     buffer[n] = L'\0';
     m.result = static_cast<LRESULT>(n + 1);

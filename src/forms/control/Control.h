@@ -40,11 +40,12 @@ class DropRegistration;
 class DropTarget;
 
 // A call waiting in some window's queue: what runs, on which control, with
-// which words.
+// which words, and the window it was posted to.
 struct PostedBlock {
     void (*fn)(Control* target, const uintptr_t* words, size_t count);
     kit::Ref<Control> target;
     std::vector<uintptr_t> words;
+    HWND window = nullptr;
 };
 
 class Control : public base::DObject, public base::IWindow, public DragDropEvents {
@@ -288,6 +289,9 @@ public:
     static UINT invokeMessage();
     static constexpr WPARAM InvokePosted = 80;
     [[nodiscard]] static std::unique_ptr<PostedBlock> takePosted(LPARAM token);
+    // The window is gone: the calls still waiting for it never arrive, and
+    // are dropped with their hold on the control.
+    static void dropPosted(HWND window);
     static UINT controlNameMessage();
 
     // Runs for every message, also for one that a message filter consumed,

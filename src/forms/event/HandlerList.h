@@ -12,6 +12,10 @@
 // that a handler's exception ended leaves the array marked as if still being
 // raised, until the next complete raise clears the mark, so the aborted walk's
 // array is never edited behind anyone's back.
+//
+// A handler may end the object that holds the list (a timer whose tick
+// disposes of it): the raise still calls every handler it started with and
+// then leaves without touching the list again.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +38,17 @@ template <typename Sender, typename Args>
 class HandlerList {
 public:
     using H = Handler<Sender, Args>;
+
+    HandlerList() = default;
+    // A copy shares the handlers, not the raises running on the original.
+    HandlerList(const HandlerList& other) : array_(other.array_) {}
+    HandlerList& operator=(const HandlerList& other) {
+        array_ = other.array_;
+        return *this;
+    }
+    ~HandlerList() {
+        for (Raise* r = raises_; r; r = r->outer) r->listAlive = false;
+    }
 
     void add(H h) {
         if (!array_) {
@@ -77,6 +92,7 @@ public:
     void raise(Sender* sender, Args& args) {
         if (!array_) return;
         std::shared_ptr<Array> walked = array_;  // stays alive while it is walked
+        Raise frame(*this);
         ++walked->raising;
         walked->aborted = true;  // cleared below unless a handler throws
         size_t n = walked->items.size();
@@ -91,6 +107,7 @@ public:
         }
         --walked->raising;
         if (walked->raising == 0) walked->aborted = false;
+        if (!frame.listAlive) return;  // a handler ended the list's owner
         if (array_ && array_ != walked && array_->raising == 0) array_->aborted = false;
     }
 
@@ -105,7 +122,21 @@ private:
         bool aborted = false;  // a raise of it ended by an exception
         bool marked() const { return raising > 0 || aborted; }
     };
+    // One per raise running on this list, innermost first; the list's end
+    // tells each of them that it is gone.
+    struct Raise {
+        explicit Raise(HandlerList& list) : list(list), outer(list.raises_) { list.raises_ = this; }
+        ~Raise() {
+            if (listAlive) list.raises_ = outer;
+        }
+        Raise(const Raise&) = delete;
+        Raise& operator=(const Raise&) = delete;
+        HandlerList& list;
+        Raise* outer;
+        bool listAlive = true;
+    };
     std::shared_ptr<Array> array_;
+    Raise* raises_ = nullptr;
 };
 
 }  // namespace forms::event

@@ -18,6 +18,10 @@ static std::string fromWide(const wchar_t* text, size_t n) {
     return fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), n));
 }
 
+size_t unitsBeforeCut(const wchar_t* text, size_t n) {
+    return n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF ? n - 1 : n;
+}
+
 std::string utf8ToAnsiz(const std::string& text) {
     bool ascii = true;
     for (unsigned char c : text) ascii = ascii && c < 0x80;
@@ -127,9 +131,13 @@ bool getClassInfo(HINSTANCE instance, const std::string& className, ClassRecord&
 UINT registerClipboardFormat(const std::string& name) { return RegisterClipboardFormatW(wide(name).c_str()); }
 
 std::string getClipboardFormatName(UINT format) {
-    wchar_t buf[64];
-    int n = GetClipboardFormatNameW(format, buf, 64);
-    return n > 0 ? fromWide(buf, static_cast<size_t>(n)) : std::string();
+    constexpr int Units = 64;
+    wchar_t buf[Units];
+    int n = GetClipboardFormatNameW(format, buf, Units);
+    if (n <= 0) return {};
+    auto kept = static_cast<size_t>(n);
+    if (n == Units - 1) kept = unitsBeforeCut(buf, kept);  // a longer name was cut to fit
+    return fromWide(buf, kept);
 }
 
 int drawTextEx(HDC dc, const std::string& text, RECT* rect, UINT format, DRAWTEXTPARAMS* params) {
@@ -144,6 +152,11 @@ bool peekMessage(MSG* m, HWND w, UINT first, UINT last, UINT remove) {
         return PeekMessageW(m, w, first, last, remove) != 0;
     }
     return PeekMessageA(m, w, first, last, remove) != 0;
+}
+
+LRESULT dispatchPeeked(const MSG* m) {
+    if (m->hwnd && !IsWindowUnicode(m->hwnd)) return DispatchMessageA(m);
+    return DispatchMessageW(m);
 }
 
 std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type) {
@@ -168,7 +181,7 @@ std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type) 
 HFONT createFont(FontRecord& record) {
     std::wstring face = wide(record.faceName);
     size_t cap = sizeof(record.lf.lfFaceName) / sizeof(record.lf.lfFaceName[0]);
-    if (face.size() >= cap) face.resize(cap - 1);
+    if (face.size() >= cap) face.resize(unitsBeforeCut(face.data(), cap - 1));
     std::copy(face.begin(), face.end(), record.lf.lfFaceName);
     record.lf.lfFaceName[face.size()] = L'\0';
     return CreateFontIndirectW(&record.lf);

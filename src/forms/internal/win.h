@@ -16,6 +16,10 @@ namespace forms::internal::utf {
 std::wstring wide(std::string_view text);
 std::string fromWide(const wchar_t* text);  // null gives an empty text
 
+// How many of the first `n` units of `text` a cut after them keeps: one
+// less when the cut would fall inside a surrogate pair.
+size_t unitsBeforeCut(const wchar_t* text, size_t n);
+
 // ANSI code page conversions.
 std::string utf8ToAnsiz(const std::string& text);
 std::string wideToAnsi(const wchar_t* text, int units);  // units count the terminating zero
@@ -59,10 +63,16 @@ int drawTextEx(HDC dc, const std::string& text, RECT* rect, UINT format, DRAWTEX
 // Peeks with the character set that matches the message's window: wide for a
 // Unicode window, narrow for an ANSI window or a thread message.
 bool peekMessage(MSG* m, HWND w, UINT first, UINT last, UINT remove);
+// Dispatches a message that peekMessage took, in the form it took it with: a
+// narrow message dispatched as a wide one would have its characters
+// converted a second time.
+LRESULT dispatchPeeked(const MSG* m);
 
 // A REG_SZ or REG_EXPAND_SZ value (unexpanded), or an empty text.
 std::string regQueryString(HKEY key, const std::string& valueName, DWORD* type);
 
+// The face name goes into the record's LOGFONTW, cut to at most 31 units
+// (never inside a surrogate pair).
 HFONT createFont(FontRecord& record);
 int getFont(HFONT font, FontRecord& record);
 

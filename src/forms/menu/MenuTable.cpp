@@ -69,6 +69,8 @@ MenuItem* MenuTable::itemById(uint32_t id) {
 }
 
 Menu* MenuTable::byHandle(HMENU handle) {
+    // Items without a submenu have no handle: none of them is "the menu" of no handle.
+    if (!handle) return nullptr;
     for (auto* m : menus)
         if (m->handle == handle) return m;
     return nullptr;

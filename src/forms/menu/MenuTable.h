@@ -23,6 +23,7 @@ public:
     static void add(Menu* menu);
     static void remove(Menu* menu);
     static MenuItem* itemById(uint32_t id);
+    // The menu that owns this handle; none for no handle.
     static Menu* byHandle(HMENU handle);
     // Destroys the handles of every menu still in the table and empties it.
     static void destroyAll();
