@@ -12,9 +12,12 @@
 //
 // In the child a watchdog thread watches the step in progress: one still
 // running after kHangSeconds is reported by name and ends the child (exit
-// code 124), so no call hangs the test. A step that returns after more than
-// kSlowMilliseconds is made once more (a busy machine can stall one call)
-// and is a fault only when it is slow again.
+// code 124), so no call hangs the test. A step is slow when it used more
+// than kSlowMilliseconds of its thread's processor time, or took more than
+// kSlowWallMilliseconds: work that grows with a value (a loop to INT_MAX)
+// shows in the processor time whatever the machine's load, and a wait in
+// the wall time. A slow step is made once more (a busy machine can stall one
+// call) and is a fault only when it is slow again.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -46,6 +50,7 @@ namespace supervised {
 
 constexpr int kHangSeconds = 10;
 constexpr int kSlowMilliseconds = 1000;
+constexpr int kSlowWallMilliseconds = 5000;
 // A child that stops this many times in one run ends the run: something is
 // broken for nearly every step, and restarting cannot show more.
 constexpr int kMostRestarts = 300;
@@ -146,6 +151,22 @@ inline std::string oneLine(std::string s) {
     return s;
 }
 
+// The processor time the calling thread has used, in milliseconds.
+inline long long threadMilliseconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10000;  // 100 ns ticks
+#else
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#endif
+}
+
 inline int runChild(const std::string& name, int first, const std::string& path) {
     if (!runs().count(name)) return 99;
     const Steps steps = stepsOf(name);
@@ -174,6 +195,7 @@ inline int runChild(const std::string& name, int first, const std::string& path)
         std::string fault;
         for (int attempt = 0; attempt < 2; ++attempt) {
             startedAt = now();
+            const long long cpuAtStart = threadMilliseconds();
             current = i;
             try {
                 fault = steps[i].run();
@@ -183,9 +205,12 @@ inline int runChild(const std::string& name, int first, const std::string& path)
                 fault = "raised an exception of no known class";
             }
             const long long took = now() - startedAt.load();
+            const long long used = threadMilliseconds() - cpuAtStart;
             current = -1;
-            if (took <= kSlowMilliseconds) break;
-            if (attempt == 1) fault = "took " + std::to_string(took) + " ms" + (fault.empty() ? "" : "; " + fault);
+            if (used <= kSlowMilliseconds && took <= kSlowWallMilliseconds) break;
+            if (attempt == 1)
+                fault = "took " + std::to_string(took) + " ms (" + std::to_string(used) + " ms of processor time)" +
+                        (fault.empty() ? "" : "; " + fault);
         }
         if (!fault.empty()) progress.line("F " + std::to_string(i) + " " + oneLine(fault));
         progress.line("E " + std::to_string(i) + " " + std::to_string(now() - began));

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -1426,14 +1425,10 @@ TEST_F(TreeTest, SelectInALargeVirtualTreeKeepsTheTopRowWithoutMakingTheRowsAbov
         ASSERT_EQ(LargeList::topIndex(tree.get()), top);
         Ref<TreeItem> below = tree->getItem(top + 1);
         const int rowsBefore = LargeList::nativeRows(tree.get());
-        const auto start = std::chrono::steady_clock::now();
         tree->select(below.get());
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         // Each row made here costs a native insertion: stop at the first
         // case that made them, before one that would make 70,000.
         ASSERT_LT(LargeList::nativeRows(tree.get()), rowsBefore + 1000) << "the rows above the view stay unmade";
-        EXPECT_LT(took.count(), 1000) << "select took " << took.count() << " ms";
         paint(tree.get());
         EXPECT_EQ(LargeList::topIndex(tree.get()), top);
         EXPECT_EQ(LargeList::selectedIndex(tree.get()), top + 1);
