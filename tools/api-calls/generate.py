@@ -82,18 +82,24 @@ class Table:
     # Whether the integer table also sets the public number fields of the
     # events the subjects' typed listeners receive (see event_limits).
     event_fields: bool = False
+    # The list of the classes a lifetime table must have a row for (see
+    # lifetimes_text), under the repository, or None.
+    lifetimes: str = None
 
 
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
           "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
+          lifetimes="tests/kit/graphics/LifetimeClasses.inc",
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
                        "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
-          limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
+          limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
+          lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
-          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
+          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
+          lifetimes="tests/kit/custom/LifetimeClasses.inc"),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
           limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
@@ -109,12 +115,13 @@ TABLES = [
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
-          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc"),
+          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc", lifetimes="tests/kitx/ui/action/LifetimeClasses.inc"),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
            "kitx::ui::resource::FontRegistry::FontRecord"],
-          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True),
+          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True,
+          lifetimes="tests/kitx/ui/resource/LifetimeClasses.inc"),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.
     Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
@@ -122,19 +129,19 @@ TABLES = [
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
                    "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True,
-          limits="tests/kitx/ui/dialogs/LimitCalls.inc"),
+          limits="tests/kitx/ui/dialogs/LimitCalls.inc", lifetimes="tests/kitx/ui/dialogs/LifetimeClasses.inc"),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
-          limits="tests/kitx/ui/viewers/LimitCalls.inc"),
+          limits="tests/kitx/ui/viewers/LimitCalls.inc", lifetimes="tests/kitx/ui/viewers/LifetimeClasses.inc"),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True, limits="tests/forms/LimitCalls.inc"),
+          every_class=True, limits="tests/forms/LimitCalls.inc", lifetimes="tests/forms/LifetimeClasses.inc"),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -524,6 +531,8 @@ def generate(root, table):
         out.append((table.limits, limits_text(model, table)))
     if table.listeners:
         out.append((table.listeners, listeners_text(model, table)))
+    if table.lifetimes:
+        out.append((table.lifetimes, lifetimes_text(model, table)))
     return out
 
 
@@ -1045,6 +1054,31 @@ def listeners_text(model, table):
     out += ["}", "", "inline const std::vector<ListenerSubject> listenerSubjects = {"] + rows
     out += ["};", "", "inline const std::vector<Query> queries = {"] + queries
     out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
+# ---- The lifetime classes -------------------------------------------------------------------------------------------
+
+def lifetimes_text(model, table):
+    """Every class of the table's folders users can make (support/Lifetimes.h): its lifetime table needs a row for
+    each, so a class added to a header fails the table's coverage test until someone says how it ends."""
+    names = [q for q, c in model.subjects() if not c.is_abstract_record() and makeable(c)]
+    folders = ", ".join(f"src/{f}" for f in table.folders)
+    out = [
+        f"// The classes of the {table.name} layer that can be made: generated by",
+        f"// tools/api-calls/generate.py from the headers of {folders}.",
+        "// Do not edit: the native test run regenerates it and fails when it differs.",
+        "// clang-format off",
+        "",
+        "#include <string>",
+        "#include <vector>",
+        "",
+        "namespace lifetime_classes {",
+        "",
+        f"inline const std::vector<std::string> {table.name} = {{",
+    ]
+    out += [f"    {cstr(q)}," for q in names]
+    out += ["};", "", "}  // namespace lifetime_classes", "", "// clang-format on", ""]
     return "\n".join(out)
 
 
