@@ -7,8 +7,6 @@
 // without a row fails the table's coverage test.
 #pragma once
 
-#include <windows.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "kit/kithelper/Registrations.h"
-#include "kit/widgets/Display.h"
-#include "support/SystemObjects.h"
-#include "support/TimeScale.h"
-
 namespace qltest::lifetimes {
 
-// A count of something the process keeps, read before and after a run.
+// A count of something the process keeps, read before and after a run;
+// `parts`, when given, breaks it down (by window class, say) to name what grew.
 struct Tally {
     std::string name;
     std::function<long long()> read;
+    std::function<std::map<std::string, long long>()> parts;
 };
 
 // One way an object of a class ends: `once` makes one (with whatever it
@@ -40,6 +35,13 @@ struct Way {
     // display or a top-level window of its own); `why` says so.
     int times = 100;
     std::string why;
+    // Whether one run goes first, before the first reading: a class's first
+    // object registers window classes and fills caches the process keeps.
+    // A way that makes a display of its own per run needs none (what a
+    // display caches goes with it).
+    bool warm = true;
+    // Tallies this way keeps by design or has pending, with the reason.
+    std::map<std::string, std::string> held;
 };
 
 // A class and its ways of ending. `held` names tallies the class keeps by
@@ -70,87 +72,10 @@ inline std::vector<std::string> coverageProblems(const std::vector<std::string>&
     return problems;
 }
 
-// The windows of this process by class name: top-level ones with their
-// children, and message-only ones.
-inline std::map<std::string, long long> processWindowClasses() {
-    struct Count {
-        std::map<std::string, long long> byClass;
-        void add(HWND hwnd) {
-            wchar_t name[128] = {};
-            const int n = GetClassNameW(hwnd, name, 127);
-            std::string narrow;
-            for (int i = 0; i < n; ++i) narrow += name[i] < 128 ? static_cast<char>(name[i]) : '?';
-            byClass[narrow]++;
-        }
-        static BOOL CALLBACK child(HWND hwnd, LPARAM p) {
-            reinterpret_cast<Count*>(p)->add(hwnd);
-            return TRUE;
-        }
-        static BOOL CALLBACK top(HWND hwnd, LPARAM p) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(hwnd, &pid);
-            if (pid != GetCurrentProcessId()) return TRUE;
-            reinterpret_cast<Count*>(p)->add(hwnd);
-            EnumChildWindows(hwnd, &Count::child, p);
-            return TRUE;
-        }
-    } count;
-    EnumWindows(&Count::top, reinterpret_cast<LPARAM>(&count));
-    for (HWND h = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); h;
-         h = FindWindowExW(HWND_MESSAGE, h, nullptr, nullptr))
-        Count::top(h, reinterpret_cast<LPARAM>(&count));
-    return count.byClass;
-}
-
-inline long long processWindows() {
-    long long n = 0;
-    for (const auto& [name, count] : processWindowClasses()) n += count;
-    return n;
-}
-
-// The tallies every layer above the widgets shares: the system's objects
-// (support/SystemObjects.h; Wine's GetGuiResources answers 0), the
-// destruction registrations and the tables of `display` (the test thread's).
-inline std::vector<Tally> toolkitTallies(kit::widgets::Display* display) {
-    static system_objects::Counting counting;  // from the first tally on, for the program
-    using H = kit::widgets::Display::Holdings;
-    const auto held = [display](int H::*field) {
-        return [display, field]() -> long long { return display->isDisposed() ? 0 : display->holdings().*field; };
-    };
-    return {
-        {"windows", processWindows},
-        {"GDI objects", [] { return system_objects::Counting::count(system_objects::Gdi); }},
-        {"icons", [] { return system_objects::Counting::count(system_objects::Icon); }},
-        {"image lists", [] { return system_objects::Counting::count(system_objects::ImageList); }},
-        {"menus", [] { return system_objects::Counting::count(system_objects::Menu); }},
-        {"destroy registrations", [] { return static_cast<long long>(kit::kithelper::destroyRegistrations()); }},
-        {"displays", [] { return static_cast<long long>(kit::widgets::Display::registrySlots()); }},
-        {"display controls", held(&H::controls)},
-        {"display timers", held(&H::timers)},
-        {"display dispose runnables", held(&H::disposeRunnables)},
-        {"display deferred events", held(&H::events)},
-        {"display pop-ups", held(&H::popUps)},
-        {"display menu bars", held(&H::menuBars)},
-        {"display menu items", held(&H::menuItems)},
-        {"display filters", held(&H::filters)},
-        {"display listeners", held(&H::listeners)},
-        {"display data keys", held(&H::dataKeys)},
-    };
-}
-
 inline std::map<std::string, long long> read(const std::vector<Tally>& tallies) {
     std::map<std::string, long long> values;
     for (const Tally& t : tallies) values[t.name] = t.read();
     return values;
-}
-
-// Runs what the display has deferred (dispose events, asynchronous runnables,
-// posted messages) until nothing is left, within a time bound.
-inline void settle(kit::widgets::Display* display) {
-    if (!display || display->isDisposed()) return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMs(2000));
-    while (display->readAndDispatch() && std::chrono::steady_clock::now() < end) {
-    }
 }
 
 // Runs each way of each row: once first (a class's first object registers
@@ -169,37 +94,42 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
         if (only && *only && row.cls != only) continue;
         for (const Way& way : row.ways) {
             const auto started = std::chrono::steady_clock::now();
-            way.once();
+            if (way.warm) way.once();
             settleNow();
             const auto before = read(tallies);
-            const auto classesBefore = processWindowClasses();
+            std::map<std::string, std::map<std::string, long long>> partsBefore;
+            for (const Tally& t : tallies)
+                if (t.parts) partsBefore[t.name] = t.parts();
             for (int i = 0; i < way.times; ++i) {
                 way.once();
                 if (i % 10 == 9) settleNow();
             }
             settleNow();
             const auto after = read(tallies);
-            const auto classesAfter = processWindowClasses();
             std::string grown;
             for (const auto& [name, value] : after) {
-                if (row.held.count(name)) continue;
+                if (row.held.count(name) || way.held.count(name)) continue;
                 const long long d = value - before.at(name);
                 if (d != 0) grown += (grown.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
             }
-            if (!grown.empty() && after.count("windows") && after.at("windows") != before.at("windows")) {
-                // Which windows: by class.
-                std::string classes;
-                for (const auto& [name, n] : classesAfter) {
-                    const auto it = classesBefore.find(name);
-                    const long long d = n - (it == classesBefore.end() ? 0 : it->second);
-                    if (d != 0) classes += (classes.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
+            for (const Tally& t : tallies) {
+                if (!t.parts || row.held.count(t.name) || way.held.count(t.name) ||
+                    after.at(t.name) == before.at(t.name))
+                    continue;
+                const auto& was = partsBefore[t.name];
+                std::string parts;
+                for (const auto& [name, n] : t.parts()) {
+                    const auto it = was.find(name);
+                    const long long d = n - (it == was.end() ? 0 : it->second);
+                    if (d != 0) parts += (parts.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
                 }
-                grown += " (windows: " + classes + ")";
+                grown += " (" + t.name + ": " + parts + ")";
             }
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             std::fprintf(stderr, "lifetime %s / %s: %d runs, %lld ms%s%s\n", row.cls.c_str(), way.name.c_str(),
-                         way.times + 1, static_cast<long long>(ms.count()), grown.empty() ? "" : ": ", grown.c_str());
+                         way.times + (way.warm ? 1 : 0), static_cast<long long>(ms.count()), grown.empty() ? "" : ": ",
+                         grown.c_str());
             if (!grown.empty()) found.push_back(row.cls + " / " + way.name + ": " + grown);
         }
     }

@@ -9,7 +9,7 @@
 #include "kitx/ui/resource/ColorRegistry.h"
 #include "kitx/ui/resource/FontRegistry.h"
 #include "kitx/ui/resource/UIResources.h"
-#include "support/Lifetimes.h"
+#include "support/LifetimesToolkit.h"
 
 namespace qltest::lifetimes {
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -92,9 +93,19 @@ public:
         releasing<6, Menu>("user32.dll", "DestroyMenu", &DestroyMenu);
     }
 
+    // The objects of kind `k` still alive. A menu bar goes with its window
+    // and an object may go with one that holds it, without a releasing call:
+    // such handles are no longer objects of their kind and are forgotten.
     static long long count(Kind k) {
         std::lock_guard<std::mutex> g(live().lock);
-        return static_cast<long long>(of(k).size());
+        std::set<void*>& handles = of(k);
+        for (auto it = handles.begin(); it != handles.end();) {
+            const bool alive = k == Menu  ? IsMenu(static_cast<HMENU>(*it)) != FALSE
+                               : k == Gdi ? GetObjectType(static_cast<HGDIOBJ>(*it)) != 0
+                                          : true;
+            it = alive ? std::next(it) : handles.erase(it);
+        }
+        return static_cast<long long>(handles.size());
     }
 
 private:

@@ -90,7 +90,6 @@ class Table:
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
           "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
-          lifetimes="tests/kit/graphics/LifetimeClasses.inc",
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
                        "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
@@ -98,8 +97,7 @@ TABLES = [
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
           lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
-          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
-          lifetimes="tests/kit/custom/LifetimeClasses.inc"),
+          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
           limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
@@ -115,13 +113,12 @@ TABLES = [
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
-          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc", lifetimes="tests/kitx/ui/action/LifetimeClasses.inc"),
+          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc"),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
            "kitx::ui::resource::FontRegistry::FontRecord"],
-          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True,
-          lifetimes="tests/kitx/ui/resource/LifetimeClasses.inc"),
+          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.
     Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
@@ -134,14 +131,14 @@ TABLES = [
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
-          limits="tests/kitx/ui/viewers/LimitCalls.inc", lifetimes="tests/kitx/ui/viewers/LifetimeClasses.inc"),
+          limits="tests/kitx/ui/viewers/LimitCalls.inc"),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True, limits="tests/forms/LimitCalls.inc", lifetimes="tests/forms/LifetimeClasses.inc"),
+          every_class=True, limits="tests/forms/LimitCalls.inc"),
 ]
 
 # Written types that belong to the platform binding: an operation whose

@@ -304,11 +304,11 @@ public:
     // What the display holds for its widgets and callers: used slots only
     // (the tables keep the slots they grew).
     struct Holdings {
-        int controls = 0;          // the control table
-        int timers = 0;            // timerExec runnables
+        int controls = 0;  // the control table
+        int timers = 0;  // timerExec runnables
         int disposeRunnables = 0;  // disposeExec runnables
-        int events = 0;            // deferred events
-        int popUps = 0;            // pop-up menus waiting to show
+        int events = 0;  // deferred events
+        int popUps = 0;  // pop-up menus waiting to show
         int menuBars = 0;
         int menuItems = 0;  // the menu item table
         int filters = 0;

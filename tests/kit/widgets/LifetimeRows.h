@@ -1,12 +1,15 @@
-// Every widget class made and ended, many times, in each way it can end: its
+// The lifetime table of the widgets (run in three programs, so none runs long
+// under Wine): every widget class made and ended, many times, in each way it can end: its
 // own dispose, its parent's disposal, its shell closed, and its display
 // released (a display made for the run on a thread of its own). Afterwards
 // the process holds what it held before (support/Lifetimes.h). Widgets are
 // held by their parents: dropping the last reference a caller has is not a
 // way a widget ends, so it is not among the ways.
-#include <gtest/gtest.h>
+#pragma once
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "kit/KIT.h"
@@ -40,10 +43,10 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "support/Lifetimes.h"
+#include "support/LifetimesToolkit.h"
 #include "LifetimeClasses.inc"
 
-namespace {
+namespace widget_lifetimes {
 
 using namespace kit::widgets;
 using kit::KIT;
@@ -81,14 +84,15 @@ void onOwnDisplay(const std::function<void(Display*)>& body) {
 }
 
 // A top-level shell or a display costs a tenth of a second or more under
-// Wine: the ways that end one end several objects with it, and twenty
-// objects in all (a leak of one per object shows as +20).
+// Wine: the ways that end one end five objects with it, twenty objects in
+// all with shells and ten with displays (a leak of one per object shows as
+// +20 or +10, one per display as +2).
 constexpr int kPerContainer = 5;
 constexpr int kShellRuns = 4;
-constexpr int kDisplayRuns = 4;
+constexpr int kDisplayRuns = 2;
 const char* const kTopWhy = "a top-level shell is dear under Wine";
 const char* const kShellWhy = "5 objects a shell, 4 shells: a top-level shell is dear under Wine";
-const char* const kDisplayWhy = "5 objects a display, 4 displays, each made on a thread of its own";
+const char* const kDisplayWhy = "5 objects a display, 2 displays, each made on a thread of its own";
 
 // Makes `n` objects with `make`.
 void several(const Maker& make, Composite* parent, int n) {
@@ -120,10 +124,10 @@ std::vector<Way> ways(const Maker& make, bool parent = true) {
                        several(make, s.get(), kPerContainer);
                        s->close();
                    },
-                   kShellRuns, kShellWhy});
+                   kShellRuns, kShellWhy, false});
     out.push_back({"its display released",
                    [make] { onOwnDisplay([&](Display* d) { several(make, Shell::create(d).get(), kPerContainer); }); },
-                   kDisplayRuns, kDisplayWhy});
+                   kDisplayRuns, kDisplayWhy, false});
     return out;
 }
 
@@ -248,12 +252,13 @@ const std::vector<Row>& rows() {
                  c->setIME(ime.get());
                  return Made{ime, c};
              })},
-            {"kit::widgets::Menu", ways([](Composite* p) {
-                 Ref<Menu> m = Menu::create(p->getShell(), KIT::POP_UP);
-                 MenuItem::create(m.get(), KIT::PUSH)->setText("&Open");
-                 return Made{m, nullptr};
-             },
-                  false)},
+            {"kit::widgets::Menu", ways(
+                                       [](Composite* p) {
+                                           Ref<Menu> m = Menu::create(p->getShell(), KIT::POP_UP);
+                                           MenuItem::create(m.get(), KIT::PUSH)->setText("&Open");
+                                           return Made{m, nullptr};
+                                       },
+                                       false)},
             {"kit::widgets::MenuItem", ways([](Composite* p) {
                  Ref<Menu> m = Menu::create(p->getShell(), KIT::POP_UP);
                  Ref<MenuItem> i = MenuItem::create(m.get(), KIT::CASCADE);
@@ -278,28 +283,36 @@ const std::vector<Row>& rows() {
         };
         // A shell ends by close, by its own dispose, with its parent shell
         // and with its display.
-        out.push_back({"kit::widgets::Shell",
-                       {
-                           {"closed", [] { Shell::create(display(), KIT::SHELL_TRIM)->close(); }, 20,
-                            kTopWhy},
-                           {"disposed alone", [] { Shell::create(display(), KIT::SHELL_TRIM)->dispose(); }, 20,
-                            kTopWhy},
-                           {"its parent shell disposed",
-                            [] {
-                                Ref<Shell> parent = Shell::create(display(), KIT::SHELL_TRIM);
-                                Shell::create(parent.get(), KIT::DIALOG_TRIM);
-                                parent->dispose();
-                            },
-                            20, kTopWhy},
-                           {"its display released",
-                            [] {
-                                onOwnDisplay([](Display* d) {
-                                    Ref<Shell> top = Shell::create(d);
-                                    for (int i = 0; i < kPerContainer; ++i) Shell::create(top.get(), KIT::NONE);
-                                });
-                            },
-                            kDisplayRuns, kDisplayWhy},
-                       }});
+        out.push_back(
+            {"kit::widgets::Shell",
+             {
+                 {"closed", [] { Shell::create(display(), KIT::SHELL_TRIM)->close(); }, 20, kTopWhy},
+                 {"disposed alone", [] { Shell::create(display(), KIT::SHELL_TRIM)->dispose(); }, 20, kTopWhy},
+                 {"its parent shell disposed",
+                  [] {
+                      Ref<Shell> parent = Shell::create(display(), KIT::SHELL_TRIM);
+                      Shell::create(parent.get(), KIT::DIALOG_TRIM);
+                      parent->dispose();
+                  },
+                  20, kTopWhy},
+                 {"its display released",
+                  [] {
+                      onOwnDisplay([](Display* d) {
+                          Ref<Shell> top = Shell::create(d);
+                          for (int i = 0; i < kPerContainer; ++i) Shell::create(top.get(), KIT::NONE);
+                      });
+                  },
+                  kDisplayRuns, kDisplayWhy, false},
+             }});
+        // A table or a tree with its columns and items costs tens of
+        // milliseconds under Wine.
+        for (Row& row : out)
+            if (row.cls.find("::Table") != std::string::npos || row.cls.find("::Tree") != std::string::npos)
+                for (Way& way : row.ways)
+                    if (way.times > 30) {
+                        way.times = 30;
+                        way.why = "a table or tree with columns and items is dear under Wine";
+                    }
         // Each tray icon is a round trip to Wine's desktop process.
         for (Row& row : out)
             if (row.cls == "kit::widgets::TrayItem")
@@ -316,7 +329,7 @@ const std::vector<Row>& rows() {
                                  TrayItem::create(d->getSystemTray().get(), KIT::NONE)->setToolTipText("tip");
                              });
                          },
-                         kDisplayRuns, kDisplayWhy}}});
+                         kDisplayRuns, kDisplayWhy, false}}});
         return out;
     }();
     return r;
@@ -324,23 +337,17 @@ const std::vector<Row>& rows() {
 
 void settle() { qltest::lifetimes::settle(display()); }
 
-TEST(WidgetLifetimes, EveryClassHasARow) {
-    EXPECT_EQ(qltest::lifetimes::joined(qltest::lifetimes::coverageProblems(lifetime_classes::widgets, rows())), "");
+// The rows of the classes named, in the table's order.
+std::vector<Row> rowsOf(const std::vector<std::string>& classes) {
+    std::vector<Row> out;
+    for (const Row& r : rows())
+        if (std::find(classes.begin(), classes.end(), r.cls) != classes.end()) out.push_back(r);
+    return out;
 }
 
-// Split in two halves so neither program runs long under Wine.
-TEST(WidgetLifetimes, ControlsEndingLeaveNothingBehind) {
-    std::vector<Row> half(rows().begin(), rows().begin() + 13);
-    EXPECT_EQ(qltest::lifetimes::joined(
-                  qltest::lifetimes::leaks(half, qltest::lifetimes::toolkitTallies(display()), settle)),
-              "");
+std::string leaksOf(const std::vector<std::string>& classes) {
+    return qltest::lifetimes::joined(
+        qltest::lifetimes::leaks(rowsOf(classes), qltest::lifetimes::toolkitTallies(display()), settle));
 }
 
-TEST(WidgetLifetimes, ItemsMenusAndShellsEndingLeaveNothingBehind) {
-    std::vector<Row> half(rows().begin() + 13, rows().end());
-    EXPECT_EQ(qltest::lifetimes::joined(
-                  qltest::lifetimes::leaks(half, qltest::lifetimes::toolkitTallies(display()), settle)),
-              "");
-}
-
-}  // namespace
+}  // namespace widget_lifetimes
