@@ -1,4 +1,4 @@
-// The lifetime table of the widgets (run in three programs, so none runs long
+// The lifetime table of the widgets (run in four programs, so none runs long
 // under Wine): every widget class made and ended, many times, in each way it can end: its
 // own dispose, its parent's disposal, its shell closed, and its display
 // released (a display made for the run on a thread of its own). Afterwards
