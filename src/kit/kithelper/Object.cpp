@@ -3,11 +3,20 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
+#include "kit/kithelper/Registrations.h"
+
 namespace kit::kithelper {
+
+namespace {
+std::atomic<size_t> registrations{0};
+}  // namespace
+
+size_t destroyRegistrations() noexcept { return registrations.load(std::memory_order_relaxed); }
 
 Object::~Object() {
     // Watchers must stop seeing this object before its memory goes away.
@@ -18,6 +27,7 @@ Object::~Object() {
             b->target = nullptr;
             listeners.swap(b->destroyListeners);
         }
+        registrations.fetch_sub(listeners.size(), std::memory_order_relaxed);
         // Told outside the lock, so a listener may use weak references freely.
         for (Object* l : listeners) {
             static_cast<DestroyListener*>(l)->objectDestroyed(this);
@@ -33,6 +43,7 @@ void Object::addDestroyListener(DestroyListener* l) const {
     l->retain();
     std::lock_guard<std::mutex> g(b->lock);
     b->destroyListeners.push_back(l);
+    registrations.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Object::removeDestroyListener(DestroyListener* l) const {
@@ -48,6 +59,7 @@ void detail::removeDestroyListener(WeakBlock* b, DestroyListener* l) {
         auto it = std::find(v.begin(), v.end(), static_cast<Object*>(l));
         if (it == v.end()) return;
         v.erase(it);
+        registrations.fetch_sub(1, std::memory_order_relaxed);
     }
     l->release();  // outside the lock: it may be the listener's last reference
 }

@@ -214,6 +214,24 @@ void Display::deregisterDisplay(Display* display) {
     }
 }
 
+Display::Holdings Display::holdings() const {
+    const auto used = [](const auto& slots) {
+        return static_cast<int>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s != nullptr; }));
+    };
+    Holdings h;
+    h.controls = used(controlTable_);
+    h.timers = used(timerList_);
+    h.disposeRunnables = used(disposeList_);
+    h.events = static_cast<int>(eventQueue_.size());
+    h.popUps = used(popups_);
+    h.menuBars = used(bars_);
+    h.menuItems = used(items_);
+    h.filters = filterTable_ ? filterTable_->size() : 0;
+    h.listeners = eventTable_ ? eventTable_->size() : 0;
+    h.dataKeys = static_cast<int>(keys_.size());
+    return h;
+}
+
 int Display::registrySlots() {
     std::lock_guard<std::recursive_mutex> g(classMonitor());
     return static_cast<int>(registry().displays.size());

@@ -301,6 +301,21 @@ public:
     const std::vector<int>& timerIds() const { return timerIds_; }
     const std::vector<Menu*>& pendingPopups() const { return popups_; }
     int eventQueueSize() const { return static_cast<int>(eventQueue_.size()); }
+    // What the display holds for its widgets and callers: used slots only
+    // (the tables keep the slots they grew).
+    struct Holdings {
+        int controls = 0;  // the control table
+        int timers = 0;  // timerExec runnables
+        int disposeRunnables = 0;  // disposeExec runnables
+        int events = 0;  // deferred events
+        int popUps = 0;  // pop-up menus waiting to show
+        int menuBars = 0;
+        int menuItems = 0;  // the menu item table
+        int filters = 0;
+        int listeners = 0;
+        int dataKeys = 0;  // setData(key, value)
+    };
+    Holdings holdings() const;
 
 protected:
     Display() = default;

@@ -55,11 +55,13 @@ Ref<Thread> Synchronizer::getSyncThread() {
 }
 
 void Synchronizer::releaseSynchronizer() {
-    // Under the class monitor, like syncExec's first step: after this no
-    // thread can queue a runnable behind the check for a live display.
-    std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
+    // Let go after the locks: a runnable's destructor is the caller's code,
+    // which may wait for a thread that needs them.
     std::vector<Ref<RunnableLock>> pending;
     {
+        // Under the class monitor, like syncExec's first step: after this no
+        // thread can queue a runnable behind the check for a live display.
+        std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
         std::lock_guard<std::mutex> g(messageLock_);
         pending.assign(messages_.begin(), messages_.begin() + messageCount_);
         messages_.clear();

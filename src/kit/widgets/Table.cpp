@@ -1010,6 +1010,9 @@ void Table::releaseWidget() {
         // The check-box images were made by the table: destroyed with it.
         internal::win32::UniqueImageList stateList(
             reinterpret_cast<HIMAGELIST>(send(LVM_SETIMAGELIST, LVSIL_STATE, 0)));
+        // The list's own tip window belongs to the table's shell, not to the
+        // list: left alone, it would stay until the shell goes.
+        if (HWND tips = reinterpret_cast<HWND>(send(LVM_SETTOOLTIPS, 0, 0))) DestroyWindow(tips);
     }
     if (headerToolTipHandle) DestroyWindow(headerToolTipHandle);
     headerToolTipHandle = nullptr;

@@ -13,6 +13,7 @@
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Synchronizer.h"
+#include "support/Deadlocks.h"
 #include "support/KitErrors.h"
 
 using namespace kit;
@@ -195,4 +196,25 @@ TEST_F(SyncFixture, RunAndWaitOnTheDisplaysThreadRunsAtOnceAheadOfTheQueue) {
                  kithelper::IllegalStateException);
     EXPECT_TRUE(sync->runAsyncMessages(true));
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
+// A runnable the display's release lets go without running (posted by a
+// dispose runnable, after the last run of the queue) is let go after the
+// class lock: its destructor may wait for a thread that looks for a display.
+TEST(Synchronizer, ARunnableLetGoByTheReleaseRunsNoCodeUnderTheClassLock) {
+    struct Waiting : Runnable {
+        void run() override {}
+        ~Waiting() override {
+            std::thread([] { (void)Display::findDisplay(nullptr); }).join();
+        }
+    };
+    qltest::finishes("a display's release letting go of a waiting runnable", [] {
+        std::thread([] {
+            internal::win32::OS::initialize();
+            Ref<Display> d = Display::newDisplay();
+            Display* raw = d.get();  // non-owning: the thread holds the display
+            d->disposeExec(Runnable::fromDelegate([raw] { raw->asyncExec(kit::kithelper::make<Waiting>()); }));
+            d->dispose();
+        }).join();
+    });
 }

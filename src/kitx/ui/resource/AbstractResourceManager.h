@@ -21,6 +21,8 @@ public:
 
     // Holders of the descriptor's resource, 0 when not held.
     int32_t countOf(const Ref<DeviceResourceDescriptor>& descriptor) const { return counts_.countOf(descriptor); }
+    // Descriptors whose resources are held (inspection for tests).
+    size_t heldCount() const { return counts_.size(); }
 
 protected:
     [[nodiscard]] virtual Ref<Object> allocate(const Ref<DeviceResourceDescriptor>& descriptor) = 0;

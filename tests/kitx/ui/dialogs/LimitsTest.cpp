@@ -10,6 +10,7 @@
 #include "support/DisposedFramework.h"
 
 #include "LimitCalls.inc"
+#include "WindowsMade.h"
 
 using namespace api_calls;
 using namespace kitx::ui;
@@ -18,26 +19,10 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
-// The smallest windows of the classes users only derive from.
-class PlainTray : public dialogs::TrayDialog {
-public:
-    explicit PlainTray(kit::widgets::Shell* parent) : TrayDialog(parent) {}
-};
-class Banner : public dialogs::TitleAreaDialog {
-public:
-    explicit Banner(kit::widgets::Shell* parent) : TitleAreaDialog(parent) {}
-};
-class Main : public window::ApplicationWindow {
-public:
-    Main() : ApplicationWindow(nullptr) {
-        addMenuBar();
-        addStatusLine();
-        addToolBar(kit::KIT::FLAT);
-    }
-};
-Ref<kitx::core::runtime::IStatus> status() {
-    return kit::make<kitx::core::runtime::Status>(kitx::core::runtime::IStatus::WARNING, "kitx.ui", "failed");
-}
+using windows_made::Banner;
+using windows_made::Main;
+using windows_made::PlainTray;
+using windows_made::status;
 
 // The window open (a dialog without waiting for its user), laid out and
 // painted after each call; closed after.

@@ -1,0 +1,145 @@
+// Lifetime runs: each class of a layer is made and ended many times in each
+// way it can end, and what the process keeps for everyone (the system's
+// window and drawing objects, the display's tables, the registries'
+// listeners, destruction registrations, ...) must be back where it started
+// after each run. The classes a table must cover come from a list generated
+// from the headers (tools/api-calls, LifetimeClasses.inc), so a class added
+// without a row fails the table's coverage test.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qltest::lifetimes {
+
+// A count of something the process keeps, read before and after a run;
+// `parts`, when given, breaks it down (by window class, say) to name what grew.
+struct Tally {
+    std::string name;
+    std::function<long long()> read;
+    std::function<std::map<std::string, long long>()> parts;
+};
+
+// One way an object of a class ends: `once` makes one (with whatever it
+// needs, such as a parent made for it) and ends it that way.
+struct Way {
+    std::string name;
+    std::function<void()> once;
+    // Fewer than the usual hundred runs where a run is dear (each makes a
+    // display or a top-level window of its own); `why` says so.
+    int times = 100;
+    std::string why;
+    // Whether one run goes first, before the first reading: a class's first
+    // object registers window classes and fills caches the process keeps.
+    // A way that makes a display of its own per run needs none (what a
+    // display caches goes with it).
+    bool warm = true;
+    // Tallies this way keeps by design or has pending, with the reason.
+    std::map<std::string, std::string> held;
+};
+
+// A class and its ways of ending. `held` names tallies the class keeps by
+// design, with the reason: they are not compared.
+struct Row {
+    std::string cls;
+    std::vector<Way> ways;
+    std::map<std::string, std::string> held;
+};
+
+// The classes of `classes` without a row, the rows naming none of them (a
+// class renamed or gone) and rows without a way; `extra` may name rows of
+// classes the generated list leaves out (abstract ones made through a
+// subclass of the test's).
+inline std::vector<std::string> coverageProblems(const std::vector<std::string>& classes, const std::vector<Row>& rows,
+                                                 const std::set<std::string>& extra = {}) {
+    std::vector<std::string> problems;
+    std::set<std::string> named;
+    for (const Row& r : rows) {
+        named.insert(r.cls);
+        if (r.ways.empty()) problems.push_back(r.cls + ": no way of ending");
+    }
+    const std::set<std::string> listed(classes.begin(), classes.end());
+    for (const std::string& c : classes)
+        if (!named.count(c)) problems.push_back("no row for " + c);
+    for (const std::string& n : named)
+        if (!listed.count(n) && !extra.count(n)) problems.push_back("a row for " + n + ", which is not in the list");
+    return problems;
+}
+
+inline std::map<std::string, long long> read(const std::vector<Tally>& tallies) {
+    std::map<std::string, long long> values;
+    for (const Tally& t : tallies) values[t.name] = t.read();
+    return values;
+}
+
+// Runs each way of each row: once first (a class's first object registers
+// window classes and fills caches the process keeps for good), then `times`
+// more, and names each tally that did not come back, such as
+// "Table / disposed alone: windows +100". `settleNow` runs between the runs
+// and before each reading. QL_LIFETIME_ONLY=Class runs one class's rows.
+inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::vector<Tally>& tallies,
+                                      const std::function<void()>& settleNow) {
+    std::vector<std::string> found;
+    const char* only = std::getenv("QL_LIFETIME_ONLY");
+    std::string start;
+    for (const auto& [name, value] : read(tallies)) start += " " + name + "=" + std::to_string(value);
+    std::fprintf(stderr, "lifetime tallies at the start:%s\n", start.c_str());
+    for (const Row& row : rows) {
+        if (only && *only && row.cls != only) continue;
+        for (const Way& way : row.ways) {
+            const auto started = std::chrono::steady_clock::now();
+            if (way.warm) way.once();
+            settleNow();
+            const auto before = read(tallies);
+            std::map<std::string, std::map<std::string, long long>> partsBefore;
+            for (const Tally& t : tallies)
+                if (t.parts) partsBefore[t.name] = t.parts();
+            for (int i = 0; i < way.times; ++i) {
+                way.once();
+                if (i % 10 == 9) settleNow();
+            }
+            settleNow();
+            const auto after = read(tallies);
+            std::string grown;
+            for (const auto& [name, value] : after) {
+                if (row.held.count(name) || way.held.count(name)) continue;
+                const long long d = value - before.at(name);
+                if (d != 0) grown += (grown.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
+            }
+            for (const Tally& t : tallies) {
+                if (!t.parts || row.held.count(t.name) || way.held.count(t.name) ||
+                    after.at(t.name) == before.at(t.name))
+                    continue;
+                const auto& was = partsBefore[t.name];
+                std::string parts;
+                for (const auto& [name, n] : t.parts()) {
+                    const auto it = was.find(name);
+                    const long long d = n - (it == was.end() ? 0 : it->second);
+                    if (d != 0) parts += (parts.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
+                }
+                grown += " (" + t.name + ": " + parts + ")";
+            }
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            std::fprintf(stderr, "lifetime %s / %s: %d runs, %lld ms%s%s\n", row.cls.c_str(), way.name.c_str(),
+                         way.times + (way.warm ? 1 : 0), static_cast<long long>(ms.count()), grown.empty() ? "" : ": ",
+                         grown.c_str());
+            if (!grown.empty()) found.push_back(row.cls + " / " + way.name + ": " + grown);
+        }
+    }
+    return found;
+}
+
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+}  // namespace qltest::lifetimes

@@ -1,0 +1,99 @@
+// The process-wide tallies of the toolkit for lifetime runs
+// (support/Lifetimes.h): the windows by class, the system objects the
+// program made (support/SystemObjects.h; Wine's GetGuiResources answers 0),
+// the destruction registrations and the tables of the test thread's display.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/kithelper/Registrations.h"
+#include "kit/widgets/Display.h"
+#include "support/Lifetimes.h"
+#include "support/SystemObjects.h"
+#include "support/TimeScale.h"
+
+namespace qltest::lifetimes {
+
+// The windows of this process by class name: top-level ones with their
+// children, and message-only ones.
+inline std::map<std::string, long long> processWindowClasses() {
+    struct Count {
+        std::map<std::string, long long> byClass;
+        void add(HWND hwnd) {
+            wchar_t name[128] = {};
+            const int n = GetClassNameW(hwnd, name, 127);
+            std::string narrow;
+            for (int i = 0; i < n; ++i) narrow += name[i] < 128 ? static_cast<char>(name[i]) : '?';
+            byClass[narrow]++;
+        }
+        static BOOL CALLBACK child(HWND hwnd, LPARAM p) {
+            reinterpret_cast<Count*>(p)->add(hwnd);
+            return TRUE;
+        }
+        static BOOL CALLBACK top(HWND hwnd, LPARAM p) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid != GetCurrentProcessId()) return TRUE;
+            reinterpret_cast<Count*>(p)->add(hwnd);
+            EnumChildWindows(hwnd, &Count::child, p);
+            return TRUE;
+        }
+    } count;
+    EnumWindows(&Count::top, reinterpret_cast<LPARAM>(&count));
+    for (HWND h = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); h;
+         h = FindWindowExW(HWND_MESSAGE, h, nullptr, nullptr))
+        Count::top(h, reinterpret_cast<LPARAM>(&count));
+    return count.byClass;
+}
+
+inline long long processWindows() {
+    long long n = 0;
+    for (const auto& [name, count] : processWindowClasses()) n += count;
+    return n;
+}
+
+// The tallies every layer above the widgets shares: the system's objects
+// (support/SystemObjects.h; Wine's GetGuiResources answers 0), the
+// destruction registrations and the tables of `display` (the test thread's).
+inline std::vector<Tally> toolkitTallies(kit::widgets::Display* display) {
+    static system_objects::Counting counting;  // from the first tally on, for the program
+    using H = kit::widgets::Display::Holdings;
+    const auto held = [display](int H::*field) {
+        return [display, field]() -> long long { return display->isDisposed() ? 0 : display->holdings().*field; };
+    };
+    return {
+        {"windows", processWindows, processWindowClasses},
+        {"GDI objects", [] { return system_objects::Counting::count(system_objects::Gdi); }},
+        {"icons", [] { return system_objects::Counting::count(system_objects::Icon); }},
+        {"image lists", [] { return system_objects::Counting::count(system_objects::ImageList); }},
+        {"menus", [] { return system_objects::Counting::count(system_objects::Menu); }},
+        {"destroy registrations", [] { return static_cast<long long>(kit::kithelper::destroyRegistrations()); }},
+        {"displays", [] { return static_cast<long long>(kit::widgets::Display::registrySlots()); }},
+        {"display controls", held(&H::controls)},
+        {"display timers", held(&H::timers)},
+        {"display dispose runnables", held(&H::disposeRunnables)},
+        {"display deferred events", held(&H::events)},
+        {"display pop-ups", held(&H::popUps)},
+        {"display menu bars", held(&H::menuBars)},
+        {"display menu items", held(&H::menuItems)},
+        {"display filters", held(&H::filters)},
+        {"display listeners", held(&H::listeners)},
+        {"display data keys", held(&H::dataKeys)},
+    };
+}
+
+// Runs what the display has deferred (dispose events, asynchronous runnables,
+// posted messages) until nothing is left, within a time bound.
+inline void settle(kit::widgets::Display* display) {
+    if (!display || display->isDisposed()) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMs(2000));
+    while (display->readAndDispatch() && std::chrono::steady_clock::now() < end) {
+    }
+}
+
+}  // namespace qltest::lifetimes
