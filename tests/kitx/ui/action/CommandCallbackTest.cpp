@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -148,6 +149,16 @@ TEST_F(CommandCallbackTest, AReportedUndefinedCommandIsLeftToTheChecker) {
     EXPECT_TRUE(unchecked->isActive("gone.too"));
     EXPECT_TRUE(unchecked->isActive("gone.too"));
     EXPECT_EQ(log->messages.size(), 2u);
+}
+
+TEST_F(CommandCallbackTest, AcceleratorsAtTheIntegerLimitsAreNotInUse) {
+    bindings->setBindings({bind("CTRL+S", "save")});
+    auto callback = make<CommandCallback>(bindings, commands);
+    for (int accelerator : {0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0x470000}) {
+        SCOPED_TRACE(accelerator);
+        EXPECT_FALSE(callback->isAcceleratorInUse(accelerator));
+    }
+    EXPECT_TRUE(callback->isAcceleratorInUse(accelerator("CTRL+S")));
 }
 
 TEST_F(CommandCallbackTest, NoManagerIsRefusedWhenMade) {
