@@ -157,6 +157,27 @@ TEST_F(ToolBarManagerTest, ScreenReadersNameToolItemsByTheirToolTips) {
     OleUninitialize();
 }
 
+TEST_F(ToolBarManagerTest, ToolTipNamesReachScreenReadersInWholeLetters) {
+    OleInitialize(nullptr);
+    auto manager = make<ToolBarManager>();
+    auto pictured = action("Print");
+    pictured->setToolTipText(std::string("Dr\u00fccken \u0424 \U0001F600"));
+    pictured->setImageDescriptor(ImageDescriptor::getMissingImageDescriptor());
+    manager->add(pictured);
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = 1;
+    BSTR name = nullptr;
+    ASSERT_EQ(bar->getAccessible()->accessibleFace()->get_accName(child, &name), S_OK);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::wstring(name, SysStringLen(name)), L"Dr\u00fccken \u0424 \U0001F600");
+    SysFreeString(name);
+    manager->dispose();
+    OleUninitialize();
+}
+
 TEST_F(ToolBarManagerTest, ItemWithoutTextOrImageShowsTheMissingPicture) {
     auto manager = make<ToolBarManager>();
     manager->add(make<CountingAction>());
