@@ -5,6 +5,7 @@
 #include "kit/kithelper/ResourceBundle.h"
 #include "kit/widgets/Event.h"
 #include "kitx/core/commands/ExecutionException.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/Status.h"
 #include "kitx/ui/action/IAction.h"
 #include "kitx/ui/bindings/keys/KeySequence.h"
@@ -19,6 +20,7 @@ using kit::kithelper::make;
 using kitx::core::commands::Command;
 using kitx::core::commands::CommandEvent;
 using kitx::core::commands::ParameterizedCommand;
+using kitx::core::runtime::Assert;
 using kitx::ui::bindings::BindingManagerEvent;
 using kitx::ui::bindings::TriggerSequence;
 using kitx::ui::bindings::keys::KeySequence;
@@ -74,7 +76,10 @@ CommandCallback::CommandCallback(Ref<kitx::ui::bindings::BindingManager> binding
     : bindingManager_(std::move(bindingManager)),
       commandManager_(std::move(commandManager)),
       activeChecker_(std::move(activeChecker)),
-      applicabilityChecker_(std::move(applicabilityChecker)) {}
+      applicabilityChecker_(std::move(applicabilityChecker)) {
+    Assert::isNotNull(bindingManager_.get());
+    Assert::isNotNull(commandManager_.get());
+}
 
 CommandCallback::~CommandCallback() {
     if (hearer_) {
@@ -116,14 +121,13 @@ bool CommandCallback::isAcceleratorInUse(int accelerator) {
 
 bool CommandCallback::isActive(std::string_view commandId) {
     Ref<Command> command = commandManager_->getCommand(std::string(commandId));
-    if (!command->isDefined()) {
-        if (loggedCommandIds_->insert(std::string(commandId)).second) {
-            if (auto log = kitx::ui::util::Policy::getLog()) {
-                log->log(kitx::core::runtime::Status(ERROR_SEVERITY, "kitx.ui", 0, undefinedCommandMessage(commandId),
-                                                     make<kit::kithelper::Exception>()));
-            }
-            command->addCommandListener(make<DefinedHearer>(loggedCommandIds_, std::string(commandId)));
+    // Reported once, and active that time; once reported it is the checker's.
+    if (!command->isDefined() && loggedCommandIds_->insert(std::string(commandId)).second) {
+        if (auto log = kitx::ui::util::Policy::getLog()) {
+            log->log(kitx::core::runtime::Status(ERROR_SEVERITY, "kitx.ui", 0, undefinedCommandMessage(commandId),
+                                                 make<kit::kithelper::Exception>()));
         }
+        command->addCommandListener(make<DefinedHearer>(loggedCommandIds_, std::string(commandId)));
         return true;
     }
     return !activeChecker_ || activeChecker_->isActive(commandId);

@@ -18,7 +18,8 @@ namespace kitx::ui::action {
 class CommandCallback : public ExternalActionManager::IBindingManagerCallback,
                         public ExternalActionManager::IExecuteCallback {
 public:
-    // Null checkers answer "active" and "applicable" to everything.
+    // Both managers are needed ("null argument:"); null checkers answer
+    // "active" and "applicable" to everything.
     CommandCallback(Ref<kitx::ui::bindings::BindingManager> bindingManager,
                     Ref<kitx::core::commands::CommandManager> commandManager,
                     Ref<ExternalActionManager::IActiveChecker> activeChecker = nullptr,
@@ -38,7 +39,8 @@ public:
     // Whether the key stroke is bound or starts a longer binding.
     bool isAcceleratorInUse(int accelerator) override;
     // An undefined command is logged once (until it is defined and lost
-    // again) and counts as active.
+    // again) and counts as active when logged; after that, and for a
+    // defined command, the active checker answers.
     bool isActive(std::string_view commandId) override;
 
     void notEnabled(IAction* action, const kitx::core::commands::NotEnabledException& exception) override;

@@ -54,13 +54,14 @@ bool CoolBarManager::allowItem(IContributionItem* item) {
 void CoolBarManager::itemAdded(const Ref<IContributionItem>& item) {
     Assert::isNotNull(item.get());
     ContributionManager::itemAdded(item);
+    // An item put back, or one with the id of an earlier one, takes that
+    // one's place: the order grows only by items new to it.
     std::optional<std::string> id = item->getId();
-    if (id)
-        for (auto& entry : creationOrder_)
-            if (entry->getId() == id) {
-                entry = item;
-                return;
-            }
+    for (auto& entry : creationOrder_)
+        if (entry == item || (id && entry->getId() == id)) {
+            entry = item;
+            return;
+        }
     int at = std::clamp(indexOf(item), 0, static_cast<int>(creationOrder_.size()));
     creationOrder_.insert(creationOrder_.begin() + at, item);
 }
@@ -156,11 +157,16 @@ void CoolBarManager::refresh() {
 }
 
 void CoolBarManager::restoreCreationOrder() {
+    // Each held item once: first those the order knows, in its order, then the rest.
+    const std::vector<Ref<IContributionItem>> items = getItems();
+    auto holds = [](const std::vector<Ref<IContributionItem>>& list, const Ref<IContributionItem>& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
     std::vector<Ref<IContributionItem>> ordered;
     for (const auto& item : creationOrder_)
-        if (indexOf(item) >= 0) ordered.push_back(item);
-    for (const auto& item : getItems())
-        if (std::find(ordered.begin(), ordered.end(), item) == ordered.end()) ordered.push_back(item);
+        if (holds(items, item) && !holds(ordered, item)) ordered.push_back(item);
+    for (const auto& item : items)
+        if (!holds(ordered, item)) ordered.push_back(item);
     setItems(ordered);
 }
 

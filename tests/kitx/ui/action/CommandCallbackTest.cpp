@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 #include "kitx/core/commands/ExecutionException.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/core/runtime/IStatus.h"
 #include "ActionTestSupport.h"
 #include "kit/widgets/Event.h"
@@ -134,6 +136,35 @@ TEST_F(CommandCallbackTest, AnUndefinedCommandIsReportedOncePerLossOfItsDefiniti
     auto checked = make<CommandCallback>(bindings, commands, make<Inactive>());
     EXPECT_FALSE(checked->isActive("save")) << "a defined command asks the checker";
     EXPECT_TRUE(checked->isActive("other.missing")) << "an undefined one counts as active";
+}
+
+// The first question about an undefined command reports it and answers
+// "active"; later ones, reported already, are the checker's to answer.
+TEST_F(CommandCallbackTest, AReportedUndefinedCommandIsLeftToTheChecker) {
+    auto checked = make<CommandCallback>(bindings, commands, make<Inactive>());
+    EXPECT_TRUE(checked->isActive("gone"));
+    EXPECT_FALSE(checked->isActive("gone"));
+    EXPECT_EQ(log->messages.size(), 1u);
+    auto unchecked = make<CommandCallback>(bindings, commands);
+    EXPECT_TRUE(unchecked->isActive("gone.too"));
+    EXPECT_TRUE(unchecked->isActive("gone.too"));
+    EXPECT_EQ(log->messages.size(), 2u);
+}
+
+TEST_F(CommandCallbackTest, AcceleratorsAtTheIntegerLimitsAreNotInUse) {
+    bindings->setBindings({bind("CTRL+S", "save")});
+    auto callback = make<CommandCallback>(bindings, commands);
+    for (int accelerator : {0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0x470000}) {
+        SCOPED_TRACE(accelerator);
+        EXPECT_FALSE(callback->isAcceleratorInUse(accelerator));
+    }
+    EXPECT_TRUE(callback->isAcceleratorInUse(accelerator("CTRL+S")));
+}
+
+TEST_F(CommandCallbackTest, NoManagerIsRefusedWhenMade) {
+    using kitx::core::runtime::AssertionFailedException;
+    EXPECT_THROW(make<CommandCallback>(nullptr, commands), AssertionFailedException);
+    EXPECT_THROW(make<CommandCallback>(bindings, nullptr), AssertionFailedException);
 }
 
 TEST_F(CommandCallbackTest, ListenersHearWhenTheirCommandsBindingsChange) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <ole2.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include "kit/KIT.h"
@@ -152,6 +153,27 @@ TEST_F(ToolBarManagerTest, ScreenReadersNameToolItemsByTheirToolTips) {
     accessibleName(bar.get(), 9, &outside);  // the range error stops at the client's call
     EXPECT_TRUE(FAILED(outside));
 
+    manager->dispose();
+    OleUninitialize();
+}
+
+TEST_F(ToolBarManagerTest, ToolTipNamesReachScreenReadersInWholeLetters) {
+    OleInitialize(nullptr);
+    auto manager = make<ToolBarManager>();
+    auto pictured = action("Print");
+    pictured->setToolTipText(std::string("Dr\u00fccken \u0424 \U0001F600"));
+    pictured->setImageDescriptor(ImageDescriptor::getMissingImageDescriptor());
+    manager->add(pictured);
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = 1;
+    BSTR name = nullptr;
+    ASSERT_EQ(bar->getAccessible()->accessibleFace()->get_accName(child, &name), S_OK);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::wstring(name, SysStringLen(name)), L"Dr\u00fccken \u0424 \U0001F600");
+    SysFreeString(name);
     manager->dispose();
     OleUninitialize();
 }
@@ -518,6 +540,175 @@ TEST_F(ToolBarManagerTest, ChevronShowsTheToolItemsThatDoNotFit) {
     band->notifyListeners(KIT::Selection, press);
     pump(display.get());
     EXPECT_EQ(seen, expected);
+}
+
+// Follows the redraw switch a bar's window is given.
+LRESULT CALLBACK followRedraw(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR drawing) {
+    if (msg == WM_SETREDRAW) *reinterpret_cast<bool*>(drawing) = wp != 0;
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// Fills one push tool item and notes whether the bar was drawing meanwhile.
+class DrawWatchingItem : public ContributionItem {
+public:
+    explicit DrawWatchingItem(const bool* barDraws) : barDraws_(barDraws) {}
+    using ContributionItem::fill;
+    void fill(ToolBar* bar, int index) override {
+        ToolItem::createAt(bar, KIT::PUSH, index)->setText("w");
+        drawing.push_back(*barDraws_);
+    }
+    std::vector<bool> drawing;
+
+private:
+    const bool* barDraws_;
+};
+
+TEST_F(ToolBarManagerTest, ManyNewToolItemsOrFewerWantedThanKeptAreMadeWithRedrawOff) {
+    bool barDraws = true, otherDraws = true;
+    auto manager = make<ToolBarManager>();
+    manager->add(action("A"));
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    ASSERT_TRUE(SetWindowSubclass(bar->getHandle(), followRedraw, 1, reinterpret_cast<DWORD_PTR>(&barDraws)));
+
+    auto one = make<DrawWatchingItem>(&barDraws);
+    manager->add(one);
+    manager->update(false);
+    EXPECT_EQ(one->drawing, std::vector<bool>{true});  // one new item: drawn as it comes
+
+    std::vector<Ref<DrawWatchingItem>> four;
+    for (int i = 0; i < 4; ++i) {
+        four.push_back(make<DrawWatchingItem>(&barDraws));
+        manager->add(four.back());
+    }
+    manager->update(false);
+    for (const auto& item : four) EXPECT_EQ(item->drawing, std::vector<bool>{false});
+    EXPECT_TRUE(barDraws) << "drawing again after the update";
+
+    // An item that made two tool items stays, another goes, nothing comes:
+    // fewer wanted entries than kept tool items also counts as many.
+    auto twoItems = make<DynamicItem>(2);
+    twoItems->dynamic = false;
+    auto shrinking = make<ToolBarManager>();
+    shrinking->add(twoItems);
+    shrinking->add(action("Gone"));
+    Ref<ToolBar> other = shrinking->createControl(shell.get());
+    ASSERT_EQ(other->getItemCount(), 3);
+    ASSERT_TRUE(SetWindowSubclass(other->getHandle(), followRedraw, 1, reinterpret_cast<DWORD_PTR>(&otherDraws)));
+    std::optional<bool> drawingWhileRemoved;
+    auto watch = kit::widgets::Listener::dgListener([&](kit::widgets::Event*) { drawingWhileRemoved = otherDraws; });
+    other->getItem(2)->addListener(KIT::Dispose, watch.get());
+    shrinking->remove(shrinking->getItems()[1]);
+    shrinking->update(false);
+    ASSERT_TRUE(drawingWhileRemoved.has_value());
+    EXPECT_FALSE(*drawingWhileRemoved);
+    EXPECT_TRUE(otherDraws);
+    RemoveWindowSubclass(bar->getHandle(), followRedraw, 1);
+    RemoveWindowSubclass(other->getHandle(), followRedraw, 1);
+}
+
+TEST_F(ToolBarManagerTest, AToolBarDisposedFromOutsideIsMadeAgainWithEveryItem) {
+    auto manager = make<ToolBarManager>();
+    manager->add(action("A"));
+    manager->add(make<Separator>());
+    manager->add(action("B"));
+    Ref<ToolBar> first = manager->createControl(shell.get());
+    ASSERT_EQ(first->getItemCount(), 3);
+    first->dispose();
+    manager->update(true);  // no live bar: nothing to do
+    Ref<ToolBar> second = manager->createControl(shell.get());
+    ASSERT_TRUE(second);
+    ASSERT_NE(second.get(), first.get());
+    ASSERT_EQ(second->getItemCount(), 3);
+    EXPECT_EQ(second->getItem(0)->getText(), "A");
+    EXPECT_EQ(second->getItem(2)->getText(), "B");
+    EXPECT_EQ(dataOf(second.get()), manager->getItems());
+    EXPECT_EQ(manager->createControl(shell.get()), second) << "a live bar is returned as it is";
+}
+
+TEST_F(ToolBarManagerTest, TheContextMenuFollowsItsManager) {
+    auto menus = make<MenuManager>();
+    auto manager = make<ToolBarManager>();
+    manager->setContextMenuManager(menus);  // no bar yet: only kept
+    EXPECT_FALSE(menus->getMenu());
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    ASSERT_TRUE(bar->getMenu());
+    EXPECT_EQ(bar->getMenu(), menus->getMenu().get());
+
+    // A menu disposed from outside is made again for the bar.
+    menus->getMenu()->dispose();
+    manager->setContextMenuManager(menus);
+    ASSERT_TRUE(bar->getMenu());
+    EXPECT_FALSE(bar->getMenu()->isDisposed());
+
+    manager->setContextMenuManager(nullptr);
+    EXPECT_EQ(bar->getMenu(), nullptr);
+    manager->setContextMenuManager(menus);
+    Ref<kit::widgets::Menu> menu(bar->getMenu());
+    manager->dispose();
+    EXPECT_FALSE(manager->getContextMenuManager());
+    EXPECT_TRUE(menu->isDisposed());
+    EXPECT_FALSE(manager->getControl());
+}
+
+TEST_F(ToolBarManagerTest, AChangedToolBarResizesTheBandHoldingIt) {
+    auto coolBar = CoolBar::create(shell.get(), KIT::NONE);
+    coolBar->setBounds(0, 0, 900, 60);
+    auto manager = make<ToolBarManager>(KIT::FLAT);
+    manager->add(action("&One"));
+    Ref<ToolBar> bar = manager->createControl(coolBar.get());
+    auto band = CoolItem::create(coolBar.get(), KIT::NONE);
+    band->setControl(bar.get());
+    band->setSize(120, 30);
+    CoolItem::create(coolBar.get(), KIT::NONE);  // the last band of a row takes the rest of it
+
+    // The band changes by as much as the bar did when it was packed.
+    auto grownBy = [&](bool force) {
+        const kit::graphics::Point bandBefore = band->getSize(), barBefore = bar->getSize();
+        manager->update(force);
+        const kit::graphics::Point packed = bar->computeSizeFresh(KIT::DEFAULT, KIT::DEFAULT);
+        EXPECT_EQ(band->getSize().x, bandBefore.x + packed.x - barBefore.x);
+        EXPECT_EQ(band->getSize().y, bandBefore.y + packed.y - barBefore.y);
+        return packed.x - barBefore.x;
+    };
+    manager->add(action("&Two more"));
+    EXPECT_NE(grownBy(false), 0);
+
+    // A forced update lays out again even when no tool item came or went.
+    band->setSize(60, 30);
+    EXPECT_NE(grownBy(true), 0);
+    const kit::graphics::Point settled = band->getSize();
+    manager->update(false);  // clean and not forced: nothing changes
+    EXPECT_EQ(band->getSize().x, settled.x);
+}
+
+// An item without an id taken out and put back is still one item, in the
+// place it first had, when the order of creation comes back.
+TEST_F(ToolBarManagerTest, CreationOrderHoldsAnItemPutBackOnce) {
+    auto manager = make<CoolBarManager>();
+    auto unnamed = make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()));
+    auto named = make<ToolBarContributionItem>(Ref<IToolBarManager>(make<ToolBarManager>()), std::string("b"));
+    manager->add(Ref<IContributionItem>(unnamed));
+    manager->add(Ref<IContributionItem>(named));
+    for (int i = 0; i < 3; ++i) {
+        manager->remove(Ref<IContributionItem>(unnamed));
+        manager->add(Ref<IContributionItem>(unnamed));
+    }
+    manager->restoreCreationOrder();
+    ASSERT_EQ(manager->getSize(), 2);
+    EXPECT_EQ(manager->getItems()[0], Ref<IContributionItem>(unnamed));
+    EXPECT_EQ(manager->getItems()[1], Ref<IContributionItem>(named));
+
+    // Bands other code put on the bar go with their controls.
+    Ref<CoolBar> coolBar = manager->createControl(shell.get());
+    auto foreign = CoolItem::create(coolBar.get(), KIT::NONE);
+    auto held = Button::create(coolBar.get(), KIT::PUSH);
+    foreign->setControl(held.get());
+    coolBar->setLocked(true);
+    manager->update(true);
+    EXPECT_TRUE(foreign->isDisposed());
+    EXPECT_TRUE(held->isDisposed());
+    EXPECT_TRUE(coolBar->getLocked());
+    EXPECT_FALSE(manager->isDirty());
 }
 
 }  // namespace
