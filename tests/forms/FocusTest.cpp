@@ -123,41 +123,43 @@ TEST_F(Focus, FocusedCountsAForeignChildWindowForItsControl) {
     DestroyWindow(foreign);
 }
 
+namespace {
+struct MnemonicCase {
+    char32_t c;
+    const char* text;
+    bool match;
+};
+template <size_t N>
+void expectMnemonics(const MnemonicCase (&cases)[N]) {
+    for (const MnemonicCase& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
+}
+}  // namespace
+
 TEST(Mnemonics, OnlyTheFirstSingleAmpersandMarksTheLetter) {
-    struct Case {
-        char32_t c;
-        const char* text;
-        bool match;
-    };
-    const Case cases[] = {{U'c', "&Continue", true},
-                          {U'C', "&Continue", true},
-                          {U'q', "&Quit", true},
-                          {U't', "Cu&t", true},
-                          {U'x', "&Undo", false},
-                          {U'a', "Save && &As", true},
-                          {U's', "Save && &As", false},
-                          {U'a', "Trailing&", false},
-                          {U'n', "None", false},
-                          {U'b', "&Ab &Bc", false},
-                          {U'\u00e9', "&\u00e9t\u00e9", true}};
-    for (const Case& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
+    const MnemonicCase cases[] = {{U'c', "&Continue", true},
+                                  {U'C', "&Continue", true},
+                                  {U'q', "&Quit", true},
+                                  {U't', "Cu&t", true},
+                                  {U'x', "&Undo", false},
+                                  {U'a', "Save && &As", true},
+                                  {U's', "Save && &As", false},
+                                  {U'a', "Trailing&", false},
+                                  {U'n', "None", false},
+                                  {U'b', "&Ab &Bc", false},
+                                  {U'\u00e9', "&\u00e9t\u00e9", true}};
+    expectMnemonics(cases);
 }
 
 // The key brings the letter in whichever case the Shift state gave it.
 TEST(Mnemonics, LettersOutsideAsciiMatchInEitherCase) {
-    struct Case {
-        char32_t c;
-        const char* text;
-        bool match;
-    };
-    const Case cases[] = {{U'\u0444', "&\u0424\u0430\u0439\u043b", true},  // Alt+small ef, "&File" in Cyrillic
-                          {U'\u0424', "&\u0444\u0430\u0439\u043b", true},
-                          {U'\u00e9', "&\u00c9t\u00e9", true},
-                          {U'\u00c9', "&\u00e9t\u00e9", true},
-                          {U'\u00e8', "&\u00c9t\u00e9", false},
-                          {U'\u0444', "&\u0425", false},
-                          {U'\U0001D400', "&\U0001D400x", true}};
-    for (const Case& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
+    const MnemonicCase cases[] = {{U'\u0444', "&\u0424\u0430\u0439\u043b", true},  // Alt+small ef, "&File" in Cyrillic
+                                  {U'\u0424', "&\u0444\u0430\u0439\u043b", true},
+                                  {U'\u00e9', "&\u00c9t\u00e9", true},
+                                  {U'\u00c9', "&\u00e9t\u00e9", true},
+                                  {U'\u00e8', "&\u00c9t\u00e9", false},
+                                  {U'\u0444', "&\u0425", false},
+                                  {U'\U0001D400', "&\U0001D400x", true}};
+    expectMnemonics(cases);
 }
 
 TEST(Modifiers, ComeFromTheKeyState) {
