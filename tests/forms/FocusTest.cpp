@@ -123,24 +123,43 @@ TEST_F(Focus, FocusedCountsAForeignChildWindowForItsControl) {
     DestroyWindow(foreign);
 }
 
+namespace {
+struct MnemonicCase {
+    char32_t c;
+    const char* text;
+    bool match;
+};
+template <size_t N>
+void expectMnemonics(const MnemonicCase (&cases)[N]) {
+    for (const MnemonicCase& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
+}
+}  // namespace
+
 TEST(Mnemonics, OnlyTheFirstSingleAmpersandMarksTheLetter) {
-    struct Case {
-        char32_t c;
-        const char* text;
-        bool match;
-    };
-    const Case cases[] = {{U'c', "&Continue", true},
-                          {U'C', "&Continue", true},
-                          {U'q', "&Quit", true},
-                          {U't', "Cu&t", true},
-                          {U'x', "&Undo", false},
-                          {U'a', "Save && &As", true},
-                          {U's', "Save && &As", false},
-                          {U'a', "Trailing&", false},
-                          {U'n', "None", false},
-                          {U'b', "&Ab &Bc", false},
-                          {U'\u00e9', "&\u00e9t\u00e9", true}};
-    for (const Case& k : cases) EXPECT_EQ(Control::isMnemonic(k.c, k.text), k.match) << k.text;
+    const MnemonicCase cases[] = {{U'c', "&Continue", true},
+                                  {U'C', "&Continue", true},
+                                  {U'q', "&Quit", true},
+                                  {U't', "Cu&t", true},
+                                  {U'x', "&Undo", false},
+                                  {U'a', "Save && &As", true},
+                                  {U's', "Save && &As", false},
+                                  {U'a', "Trailing&", false},
+                                  {U'n', "None", false},
+                                  {U'b', "&Ab &Bc", false},
+                                  {U'\u00e9', "&\u00e9t\u00e9", true}};
+    expectMnemonics(cases);
+}
+
+// The key brings the letter in whichever case the Shift state gave it.
+TEST(Mnemonics, LettersOutsideAsciiMatchInEitherCase) {
+    const MnemonicCase cases[] = {{U'\u0444', "&\u0424\u0430\u0439\u043b", true},  // Alt+small ef, "&File" in Cyrillic
+                                  {U'\u0424', "&\u0444\u0430\u0439\u043b", true},
+                                  {U'\u00e9', "&\u00c9t\u00e9", true},
+                                  {U'\u00c9', "&\u00e9t\u00e9", true},
+                                  {U'\u00e8', "&\u00c9t\u00e9", false},
+                                  {U'\u0444', "&\u0425", false},
+                                  {U'\U0001D400', "&\U0001D400x", true}};
+    expectMnemonics(cases);
 }
 
 TEST(Modifiers, ComeFromTheKeyState) {
@@ -183,6 +202,28 @@ TEST_F(Focus, ALabelsMnemonicMovesTheFocusToTheControlAfterIt) {
     EXPECT_TRUE(SendMessageW(label->handle(), WM_GETDLGCODE, 0, 0) & DLGC_STATIC);
 }
 
+TEST_F(Focus, AnAltLetterOutsideAsciiReachesTheLabelWrittenInTheOtherCase) {
+    auto f = shownForm();
+    kit::Ref<Button> other = kit::make<Button>();
+    other->setBounds(10, 50, 80, 23);
+    kit::Ref<label::Label> label = kit::make<label::Label>();
+    label->setText("&\u0424\u0430\u0439\u043b");  // "&File" in Cyrillic, capital ef marked
+    label->setBounds(10, 10, 60, 20);
+    kit::Ref<textbox::TextBox> box = kit::make<textbox::TextBox>();
+    box->setBounds(80, 10, 100, 23);
+    f->controls().add(other.get());
+    f->controls().add(label.get());
+    f->controls().add(box.get());
+    f->show();
+    pump();
+    if (!GetFocus()) formstest::activate(*f);
+    f->focusControl(*other);
+    ASSERT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), other.get());
+    PostMessageW(other->handle(), WM_SYSCHAR, 0x0444, 0);  // Alt with the small ef
+    pump();
+    EXPECT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), box.get());
+}
+
 TEST_F(Focus, EnterPressesTheAcceptButtonAndEscapeTheCancelButton) {
     makeRow();
     Counter ok, cancel;
@@ -203,6 +244,32 @@ TEST_F(Focus, EnterPressesTheAcceptButtonAndEscapeTheCancelButton) {
     postKey(box->handle(), VK_ESCAPE);
     EXPECT_EQ(cancel.count, 1);
     EXPECT_EQ(ok.count, 1);
+}
+
+TEST_F(Focus, AnAcceptOrCancelButtonThatIsGoneLeavesNoButtonBehind) {
+    makeRow();
+    Counter clicks;
+    for (bool accept : {true, false}) {
+        kit::Ref<Button> b = kit::make<Button>();
+        b->setBounds(10, 80, 80, 23);
+        form->controls().add(b.get());
+        formstest::count(b->click, clicks);
+        if (accept)
+            form->setAcceptButton(b.get());
+        else
+            form->setCancelButton(b.get());
+        form->controls().remove(b.get());
+        b = nullptr;  // the last reference: the button is gone
+        // Checked before any key: a button still named here would be pressed after its end.
+        ASSERT_EQ(accept ? form->acceptButton() : form->cancelButton(), nullptr) << (accept ? "accept" : "cancel");
+        form->focusControl(*buttons[1]);
+        postKey(buttons[1]->handle(), accept ? VK_RETURN : VK_ESCAPE);
+        SendMessageW(form->handle(), WM_COMMAND, MAKEWPARAM(accept ? IDOK : IDCANCEL, 0), 0);
+        SendMessageW(form->handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+        SendMessageW(form->handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(clicks.count, 0);
+        EXPECT_TRUE(IsWindow(form->handle()));
+    }
 }
 
 TEST_F(Focus, ShortcutsAreCalledOncePerKeyDownAndNotDispatched) {

@@ -6,8 +6,6 @@
 #include "forms/form/Form.h"
 #include "forms/internal/utf.h"
 
-#include <cctype>
-
 namespace forms::control {
 
 using application::Application;
@@ -29,7 +27,15 @@ uint32_t Control::modifierKeys() {
 }
 
 bool Control::isMnemonic(char32_t c, const std::string& text) {
-    auto lower = [](char32_t x) { return x < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(x))) : x; };
+    // Case is folded the way the system folds it, so Alt with a small letter
+    // finds a capital one in any script; letters beyond the first 65536 keep
+    // their case.
+    auto lower = [](char32_t x) {
+        if (x >= 0x10000 || (x >= 0xD800 && x < 0xE000)) return x;
+        wchar_t w = static_cast<wchar_t>(x);
+        CharLowerBuffW(&w, 1);
+        return static_cast<char32_t>(w);
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '&') continue;
         if (i + 1 == text.size()) return false;

@@ -521,10 +521,25 @@ void Form::setDialogResult(int r) {
     if (modal_ && r != DialogResult::None) close();
 }
 
+base::IButtonControl* Form::ButtonSlot::get() const {
+    if (watched_ && !watch_.lock()) return nullptr;
+    return button_;
+}
+
+kit::Ref<control::Control> Form::ButtonSlot::hold() const { return watched_ ? watch_.lock() : nullptr; }
+
+void Form::ButtonSlot::reset(base::IButtonControl* b) {
+    button_ = b;
+    auto* c = dynamic_cast<control::Control*>(b);
+    watch_ = kit::WeakRef<control::Control>(c);
+    watched_ = c && watch_.lock();  // a control not counted by references cannot be watched
+}
+
 void Form::setAcceptButton(base::IButtonControl* b) {
-    if (acceptButton_ == b) return;
-    if (acceptButton_) acceptButton_->notifyDefault(false);
-    acceptButton_ = b;
+    base::IButtonControl* previous = acceptButton();
+    if (previous == b) return;
+    if (previous) previous->notifyDefault(false);
+    acceptButton_.reset(b);
     if (b) b->notifyDefault(true);  // shown as the default until another button takes the focus
 }
 
@@ -608,18 +623,18 @@ void Form::setDefaultButton(control::Control& c, bool hadDefault) {
     defaultButtonWindow_ = nullptr;
     if (auto* b = dynamic_cast<base::IButtonControl*>(&c)) {
         // The accept button itself needs no record: it is the default anyway.
-        if (acceptButton_ != b) {
-            if (acceptButton_) acceptButton_->notifyDefault(false);
+        if (acceptButton() != b) {
+            if (acceptButton()) acceptButton()->notifyDefault(false);
             defaultButtonWindow_ = c.handle();
         }
         b->notifyDefault(true);
         return;
     }
-    if (hadDefault && acceptButton_) acceptButton_->notifyDefault(true);
+    if (hadDefault && acceptButton()) acceptButton()->notifyDefault(true);
 }
 
 void Form::endDefaultButton() {
-    if (!clearDefaultButton() && acceptButton_) acceptButton_->notifyDefault(false);
+    if (!clearDefaultButton() && acceptButton()) acceptButton()->notifyDefault(false);
 }
 
 void Form::restoreFocus() {
@@ -633,7 +648,7 @@ void Form::restoreFocus() {
             SetFocus(c->handle());
         }
     }
-    if (acceptButton_) acceptButton_->notifyDefault(true);
+    if (acceptButton()) acceptButton()->notifyDefault(true);
 }
 
 void Form::focusControl(control::Control& c) {
@@ -726,9 +741,10 @@ void Form::wndProc(base::Message& m) {
     switch (m.msg) {
     case WM_COMMAND: {
         WORD id = LOWORD(m.wParam);
-        base::IButtonControl* button = id == IDOK ? acceptButton_ : id == IDCANCEL ? cancelButton_ : nullptr;
-        if (button) {
+        const ButtonSlot* slot = id == IDOK ? &acceptButton_ : id == IDCANCEL ? &cancelButton_ : nullptr;
+        if (base::IButtonControl* button = slot ? slot->get() : nullptr) {
             // Only a plain command presses the button; a notification with that id is swallowed.
+            const kit::Ref<control::Control> alive = slot->hold();  // a click handler may drop the last reference
             if (HIWORD(m.wParam) == 0) button->performClick();
             return;
         }

@@ -151,10 +151,11 @@ public:
     // unless a handler cancels, is disposed of (closed follows).
     void close();
 
-    base::IButtonControl* acceptButton() const { return acceptButton_; }
+    // A button that is a control is named only while it lives.
+    base::IButtonControl* acceptButton() const { return acceptButton_.get(); }
     void setAcceptButton(base::IButtonControl* b);
-    base::IButtonControl* cancelButton() const { return cancelButton_; }
-    void setCancelButton(base::IButtonControl* b) { cancelButton_ = b; }
+    base::IButtonControl* cancelButton() const { return cancelButton_.get(); }
+    void setCancelButton(base::IButtonControl* b) { cancelButton_.reset(b); }
 
     int dialogResult() const override { return dialogResult_; }
     // A non-zero result closes a modal form.
@@ -239,8 +240,23 @@ private:
     HWND dialogOwnerWindow_ = nullptr;
     HWND defaultButtonWindow_ = nullptr;
     HWND lastFocusWindow_ = nullptr;
-    base::IButtonControl* acceptButton_ = nullptr;
-    base::IButtonControl* cancelButton_ = nullptr;
+    // A button the form names without owning it: one that is a counted
+    // control is watched, and reads as none once it has ended; any other
+    // lives as long as its owner keeps it.
+    class ButtonSlot {
+    public:
+        base::IButtonControl* get() const;
+        // A reference that keeps a watched button alive; none otherwise.
+        kit::Ref<control::Control> hold() const;
+        void reset(base::IButtonControl* b);
+
+    private:
+        base::IButtonControl* button_ = nullptr;
+        kit::WeakRef<control::Control> watch_;
+        bool watched_ = false;
+    };
+    ButtonSlot acceptButton_;
+    ButtonSlot cancelButton_;
     int dialogResult_ = 0;
     bool modal_ = false;
     bool ownerDisabled_ = false;

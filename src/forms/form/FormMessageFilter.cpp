@@ -35,13 +35,13 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
     case WM_CHAR:
         switch (m.wParam) {
         case VK_RETURN: {
-            if (!f.acceptButton_) return false;
+            if (!f.acceptButton()) return false;
             MSG msg{m.hWnd, m.msg, m.wParam, m.lParam, m.time, m.pt};
             IsDialogMessageW(fw, &msg);
             return true;
         }
         case VK_ESCAPE:
-            if (!f.cancelButton_) return false;
+            if (!f.cancelButton()) return false;
             if (m.msg == WM_KEYDOWN) {
                 base::Message cancel;
                 cancel.hWnd = fw;
