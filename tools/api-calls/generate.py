@@ -82,13 +82,19 @@ class Table:
     # Whether the integer table also sets the public number fields of the
     # events the subjects' typed listeners receive (see event_limits).
     event_fields: bool = False
+    # Whether the tables also list the static operations of the table's own
+    # classes and the operations whose signatures carry native types (see
+    # NATIVE), but those named in EXCLUDED: a native handle or record pointer
+    # is given a live value (support/NativeArgs.h) and null.
+    every_operation: bool = False
 
 
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
           "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
-                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
+                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"],
+          every_operation=True),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc"),
@@ -149,6 +155,15 @@ NATIVE = re.compile(
     r"BSTR|BITMAP|FORMATETC|STGMEDIUM|Gp\w+|wchar_t|wstring|wstring_view|GCData|DeviceData|FontHandles)\b")
 
 
+# Operations of the tables with every_operation that are not called, with the
+# reason, by "Class.operation".
+EXCLUDED = {
+    "Device.EnumFontFamProc": "the font enumeration's callback: the system calls it, with records it made",
+    "Drawable.internalNewGC": "a drawing context's creation calls it, on a drawable it has checked",
+    "Drawable.internalDisposeGC": "a drawing context's release calls it, with the handles its creation gave",
+}
+
+
 def clang_args(root):
     gcc = sorted(glob.glob("/usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++"))
     if not gcc:
@@ -204,6 +219,8 @@ class Method:
     discard: bool  # [[nodiscard]]
     result_header: str  # the header (under src/) of the class the result names, or None
     result: str = "void"  # the result type, fully qualified
+    static: bool = False
+    native: bool = False  # its signature carries native types (see NATIVE)
 
     def signature(self):
         return f"{self.name}({', '.join(short(p.written) for p in self.params)})"
@@ -353,10 +370,13 @@ def param_of(p):
         expr = f"arg<{c.spelling}>(f)"
         if c.kind == ci.TypeKind.POINTER:
             pointee = c.get_pointee().get_canonical()
-            nullable = pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
+            nullable = (pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
+                        or pointee.kind == ci.TypeKind.VOID)  # a native handle (HANDLE, HGDIOBJ)
         elif c.kind == ci.TypeKind.RECORD and c.spelling.startswith("kit::kithelper::Ref<"):
             nullable = True
-    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header_of(t), object_list(c))
+    # A native record may be declared only (a handle's, the drawing library's).
+    header = header_of(t, strict=not NATIVE.search(c.spelling))
+    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header, object_list(c))
 
 
 def object_list(c):
@@ -391,20 +411,27 @@ def object_list(c):
     return f"const {bare} *" if pointer else bare
 
 
-def methods_of(model, cls):
+def methods_of(model, cls, every=False):
+    """The operations of `cls` the tables call. With every, the static ones and those whose signatures carry native
+    types too (of the table's own classes), but those named in EXCLUDED."""
     out = []
+    own = every and model.in_table(cls)
     for m in cls.get_children():
         if kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC:
             continue
-        if m.is_static_method() or m.spelling.startswith("operator") or is_override(m) or is_deleted(m):
+        if m.spelling.startswith("operator") or is_override(m) or is_deleted(m):
+            continue
+        if (m.is_static_method() and not own) or (own and f"{cls.spelling}.{m.spelling}" in EXCLUDED):
             continue
         args = list(m.get_arguments())
         written = [m.result_type.spelling] + [a.type.spelling for a in args]
-        if any(NATIVE.search(w) for w in written) or any(NATIVE.search(canonical(a.type)) or
-                                                         re.search(r"\btag[A-Z]", canonical(a.type)) for a in args):
+        native = (any(NATIVE.search(w) for w in written) or
+                  any(NATIVE.search(canonical(a.type)) or re.search(r"\btag[A-Z]", canonical(a.type)) for a in args))
+        if native and not own:
             continue
         out.append(Method(qualified(cls), m.spelling, [param_of(a) for a in args], m.is_const_method(),
-                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type)))
+                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type),
+                          m.is_static_method(), native))
     return out
 
 
@@ -450,7 +477,7 @@ def call_text(m, null_at=None, receiver="o", element_at=None):
     args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else
                      f"withNullElement<{p.null_element}>(f)" if i == element_at else p.expr
                      for i, p in enumerate(m.params))
-    call = f"{receiver}.{m.name}({args})"
+    call = f"{m.cls}::{m.name}({args})" if m.static else f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
 
 
@@ -579,21 +606,24 @@ def disposed_text(model, table):
         f = cls.location.file
         if f is not None and os.path.abspath(f.name).startswith(SRC + os.sep):
             headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
-        for m in methods_of(model, cls):
+        for m in methods_of(model, cls, table.every_operation):
             headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
             key = f"{shortname(named)}.{m.signature()}"
-            lines.append(f"    call<{q}>({cstr(key)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
-                         f"{call_text(m, receiver=receiver)}; }}),")
+            # A static operation has no disposed state: only its null calls,
+            # made once.
+            null_call = f"staticNullCall<{q}>" if m.static else f"nullCall<{q}>"
+            lambda_ = "[]([[maybe_unused]] Fixture& f)" if m.static else f"[]([[maybe_unused]] Fixture& f, {q}& o)"
+            if not m.static:
+                lines.append(f"    call<{q}>({cstr(key)}, {lambda_} {{ {call_text(m, receiver=receiver)}; }}),")
             n_ops += 1
             for i, p in enumerate(m.params):
                 if p.nullable:
                     nkey = f"{key} {p.name}=null"
-                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
-                                 f"{call_text(m, i, receiver)}; }}),")
+                    lines.append(f"    {null_call}({cstr(nkey)}, {lambda_} {{ {call_text(m, i, receiver)}; }}),")
                     n_null += 1
                 if p.null_element:
                     nkey = f"{key} {p.name}[0]=null"
-                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
+                    lines.append(f"    {null_call}({cstr(nkey)}, {lambda_} {{ "
                                  f"{call_text(m, receiver=receiver, element_at=i)}; }}),")
                     n_elements += 1
     # Interfaces an operation takes get a Live<> that does nothing.
@@ -632,16 +662,31 @@ def disposed_text(model, table):
 NUMBERS = {"int": "Int", "float": "Real", "double": "Real"}
 
 
-def point_param(p):
-    """Whether a parameter is a point (by value, reference or address): tried once per coordinate."""
-    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip() == "kit::graphics::Point"
+# Value records whose number fields the integer table varies, one at a time:
+# the helper that makes one (support/LimitCalls.h) and its fields in order.
+VALUE_RECORDS = {"kit::graphics::Point": ("limitPoint", ("x", "y")),
+                 "kit::graphics::Rectangle": ("limitRectangle", ("x", "y", "width", "height"))}
+
+
+def value_record(p):
+    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip()
+
+
+def value_fields(p, every_record):
+    """The fields of a value-record parameter (by value, reference or address) tried one at a time: a point's
+    coordinates, and with every_record (the operations only the every_operation tables list) a rectangle's too."""
+    record = value_record(p)
+    if record == "kit::graphics::Point" or (every_record and record in VALUE_RECORDS):
+        return VALUE_RECORDS[record][1]
+    return ()
 
 
 def point_expr(p, coordinate):
-    """The argument for a point parameter: the value tried in one coordinate, the other numbers' value in the
-    other."""
-    x, y = ("v.i", "v.other") if coordinate == "x" else ("v.other", "v.i")
-    return f"limitPoint({x}, {y})" if p.canonical.endswith("*") else f"*limitPoint({x}, {y})"
+    """The argument for a value-record parameter: the value tried in one field, the other numbers' value in the
+    others."""
+    maker, fields = VALUE_RECORDS[value_record(p)]
+    values = ", ".join("v.i" if f == coordinate else "v.other" for f in fields)
+    return f"{maker}({values})" if p.canonical.endswith("*") else f"*{maker}({values})"
 
 
 def number_expr(p, varied):
@@ -663,7 +708,7 @@ def limits_call_text(m, at, receiver="o", coordinate=None):
     args = ", ".join(point_expr(p, coordinate) if i == at and coordinate else
                      number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
                      p.expr for i, p in enumerate(m.params))
-    call = f"{receiver}.{m.name}({args})"
+    call = f"{m.cls}::{m.name}({args})" if m.static else f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
 
 
@@ -830,11 +875,11 @@ def limits_text(model, table):
     n_ops = n_params = n_fields = 0
     sampled_now = sampled_subjects(model, table, subjects)
     for q, named, cls, receiver in sources:
-        for m in methods_of(model, cls):
+        for m in methods_of(model, cls, table.every_operation):
             if not table.disposed and names_widgets(m):
                 continue  # window-free: no widget to give
             varied = [(i, None) for i, p in enumerate(m.params) if p.canonical in NUMBERS]
-            varied += [(i, xy) for i, p in enumerate(m.params) if point_param(p) for xy in ("x", "y")]
+            varied += [(i, xy) for i, p in enumerate(m.params) for xy in value_fields(p, m.static or m.native)]
             if not varied:
                 continue
             # An operation of a layer below is that layer's table's to try;
@@ -852,11 +897,12 @@ def limits_text(model, table):
             key = f"{shortname(named)}.{m.signature()}"
             for i, xy in varied:
                 n_params += 1
-                maker = "limitQuery" if reads_only(m) else "limitCall"
+                maker = "limitStatic" if m.static else "limitQuery" if reads_only(m) else "limitCall"
                 name = m.params[i].name + ("." + xy if xy else "")
                 number = "Int" if xy else NUMBERS[m.params[i].canonical]
+                receiver_param = "" if m.static else f", {q}& o"
                 lines.append(f"    {maker}<{q}>({cstr(key + ' ' + name)}, "
-                             f"Number::{number}, []([[maybe_unused]] Fixture& f, {q}& o, "
+                             f"Number::{number}, []([[maybe_unused]] Fixture& f{receiver_param}, "
                              f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver, xy)}; }}{only}),")
     for q, c in fields:
         for fd in number_fields(c):
