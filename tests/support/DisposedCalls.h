@@ -453,7 +453,10 @@ inline std::string lines(const std::vector<std::string>& v) {
 // The test defines samples(), answersDisposed() and takesNull() (its own
 // exceptions); `disposedExcuses` and `nullExcuses` are the tables the runs use
 // (its own, or merged with those of the layers below).
-#define QL_DISPOSED_AND_NULL_TESTS(Suite, disposedExcuses, nullExcuses)                                            \
+#define QL_DISPOSED_AND_NULL_TESTS(Suite, disposedExcuses, nullExcuses) \
+    QL_DISPOSED_AND_NULL_TESTS_WITH(Suite, disposedExcuses, nullExcuses, ::kit::KIT::ERROR_ARGUMENT_NULL)
+// The same, where a static operation given null answers `staticNull`.
+#define QL_DISPOSED_AND_NULL_TESTS_WITH(Suite, disposedExcuses, nullExcuses, staticNull)                           \
     TEST(Suite, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {                                            \
         EXPECT_EQ(::api_calls::lines(                                                                              \
                       ::api_calls::tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), \
@@ -467,6 +470,6 @@ inline std::string lines(const std::vector<std::string>& v) {
     }                                                                                                              \
     TEST(Suite, EveryNullObjectArgumentAnswersAsItsOperationPromises) {                                            \
         ::api_calls::Fixture f;                                                                                    \
-        const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses);                 \
+        const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses, staticNull);     \
         EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \
     }
