@@ -129,7 +129,7 @@ TABLES = [
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
                    "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True,
-          limits="tests/kitx/ui/dialogs/LimitCalls.inc"),
+          limits="tests/kitx/ui/dialogs/LimitCalls.inc", every_operation=True),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
