@@ -110,7 +110,8 @@ TABLES = [
           "tests/kit/accessibility/DisposedCalls.inc"),
     # The display: its test disposes it in a process of its own, since a
     # program's other tests share the thread's display.
-    Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
+    Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc",
+          every_operation=True),
     Table("contributions", ["kitx/ui/action"],
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
@@ -162,6 +163,16 @@ EXCLUDED = {
     "Device.EnumFontFamProc": "the font enumeration's callback: the system calls it, with records it made",
     "Drawable.internalNewGC": "a drawing context's creation calls it, on a drawable it has checked",
     "Drawable.internalDisposeGC": "a drawing context's release calls it, with the handles its creation gave",
+    "Display.windowProc": "the window procedure of the display's windows: the system calls it",
+    "Display.messageProc": "the window procedure of the display's message window: the system calls it",
+    "Display.trayMessage": "the tray icon's message handler: the message window's procedure calls it",
+    "Display.runTimer": "the timer message's handler: the message window's procedure calls it",
+    "Display.msgFilterProc": "a message hook: the system calls it with the records of its hook",
+    "Display.foregroundIdleProc": "a message hook: the system calls it with the records of its hook",
+    "Display.getMsgProc": "a message hook: the system calls it with the records of its hook",
+    "Display.hookEmbedded": "installs the hooks once, for the thread an embedding starts on",
+    "Display.monitorEnumProc": "the monitor enumeration's callback: the system calls it with its own records",
+    "Display.monitorEnumCallback": "the monitor enumeration's callback: the system calls it with its own records",
 }
 
 
