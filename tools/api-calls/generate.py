@@ -106,6 +106,10 @@ TABLES = [
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
           limits="tests/kit/layout/LimitCalls.inc", disposed=False, field_roots=["kit::widgets::Layout"]),
+    # The framework's window-free helpers: their static operations only,
+    # natively too.
+    Table("util", ["kitx/ui/util"], [], None, limits="tests/kitx/ui/util/LimitCalls.inc", disposed=False,
+          limit_roots=["kitx::ui::util::Geometry"], every_operation=True),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
     # The display: its test disposes it in a process of its own, since a
@@ -686,9 +690,13 @@ def value_record(p):
 
 def value_fields(p, every_record):
     """The fields of a value-record parameter (by value, reference or address) tried one at a time: a point's
-    coordinates, and with every_record (the operations only the every_operation tables list) a rectangle's too."""
+    coordinates, and with every_record (the operations only the every_operation tables list) a rectangle's too, and
+    "all" (every field at once)."""
     record = value_record(p)
-    if record == "kit::graphics::Point" or (every_record and record in VALUE_RECORDS):
+    if every_record and record in VALUE_RECORDS:
+        # And every field at the extreme at once: an end plus a size.
+        return VALUE_RECORDS[record][1] + ("all",)
+    if record == "kit::graphics::Point":
         return VALUE_RECORDS[record][1]
     return ()
 
@@ -697,7 +705,7 @@ def point_expr(p, coordinate):
     """The argument for a value-record parameter: the value tried in one field, the other numbers' value in the
     others."""
     maker, fields = VALUE_RECORDS[value_record(p)]
-    values = ", ".join("v.i" if f == coordinate else "v.other" for f in fields)
+    values = ", ".join("v.i" if coordinate in (f, "all") else "v.other" for f in fields)
     return f"{maker}({values})" if p.canonical.endswith("*") else f"*{maker}({values})"
 
 
