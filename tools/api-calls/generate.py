@@ -558,9 +558,43 @@ def stub_text(model, q, cls, beside_object=False):
     ])
 
 
-def generate(root, table):
-    """The tables of `table`: (path under the repository, text) pairs."""
+# Operations that tie two objects: by name, with a parameter naming a class
+# of the project. Each needs a row in RELATION_ROWS (see relation_problems).
+RELATION_NAMES = {"setParent", "setOwner", "setMenu", "setMenuBar", "setInput", "setCascade", "add", "insert"}
+RELATION_ROWS = "tests/support/RelationRows.h"
+
+
+def relation_operations(model):
+    """The relation operations declared by the classes of a table's folders, as "Class.operation(parameters)"."""
+    found = set()
+    for q, c in model.classes.items():
+        if q.endswith(">") or not model.in_table(c):
+            continue
+        for m in c.get_children():
+            if (kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC or
+                    m.spelling not in RELATION_NAMES or m.is_static_method() or is_override(m)):
+                continue
+            args = list(m.get_arguments())
+            if any(not qualified(r.get_declaration()).startswith("std::") and r.get_num_template_arguments() <= 0
+                   for a in args for r in records_in(a.type)):
+                found.add(f"{shortname(q)}.{m.spelling}({', '.join(short(a.type.spelling) for a in args)})")
+    return found
+
+
+def relation_problems(root, operations):
+    """Each relation operation without a row, and each row that names no operation."""
+    text = open(os.path.join(root, RELATION_ROWS), encoding="utf-8").read()
+    rows = set(re.findall(r'^\s*\{"([^"]+)",', text, re.M))
+    return ([f"{o}: no row in {RELATION_ROWS}" for o in sorted(operations - rows)] +
+            [f"{r}: a row of {RELATION_ROWS} that names no operation" for r in sorted(rows - operations)])
+
+
+def generate(root, table, relations=None):
+    """The tables of `table`: (path under the repository, text) pairs. The relation operations of its folders are
+    added to `relations`."""
     model = Model(root, table)
+    if relations is not None:
+        relations |= relation_operations(model)
     out = []
     if table.disposed:
         out.append((table.out, disposed_text(model, table)))
@@ -1124,10 +1158,11 @@ def main(argv):
     check = "--check" in argv[2:]
     only = [a for a in argv[2:] if not a.startswith("--")]
     stale = []
+    relations = set()
     for table in TABLES:
         if only and table.name not in only:
             continue
-        for out, text in generate(root, table):
+        for out, text in generate(root, table, relations):
             path = os.path.join(root, out)
             old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
             if old == text:
@@ -1138,10 +1173,14 @@ def main(argv):
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
                 print(f"wrote {out}")
+    # Every relation operation has a row (only when every table was read).
+    missing = [] if only else relation_problems(root, relations)
+    for problem in missing:
+        print(problem)
     if stale:
         print("out of date with the headers (run tools/api-calls/generate.py .): " + ", ".join(stale))
         return 1
-    return 0
+    return 1 if missing else 0
 
 
 if __name__ == "__main__":
