@@ -12,10 +12,15 @@ object and with each null, and compare what happened with what the toolkit
 promises; this file only says what there is to call.
 
 Left out, because they are not operations of the object's public interface:
-constructors, destructors, operators, static and template members, members
-that are not public, overrides (the call through the declaration they override
-reaches them) and the platform binding's hooks, whose signatures carry native
-types (window handles, message parameters, device contexts).
+constructors, destructors, operators, template members, members that are not
+public, overrides (the call through the declaration they override reaches
+them); and but in the tables marked every_operation, static members and the
+platform binding's operations, whose signatures carry native types (window
+handles, message parameters, device contexts), of which EXCLUDED names the
+hooks only the system calls.
+
+Every public operation that ties two objects (RELATION_NAMES) must have a row
+in tests/support/RelationRows.h; a run over every table fails otherwise.
 
 Usage:
   generate.py ROOT            writes every table under ROOT
