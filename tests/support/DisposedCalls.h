@@ -106,6 +106,12 @@ struct Arg<R (*)(A...)> {
     static R none(A...) { return R(); }
     static R (*make(Fixture&))(A...) { return &none; }
 };
+// A native handle declared as an untyped pointer (HANDLE, HGDIOBJ): a
+// zeroed block, which no handle table holds.
+template <>
+struct Arg<void*> {
+    static void* make(Fixture& f) { return f.buffer<unsigned char>(); }
+};
 template <>
 struct Arg<const char*> {
     static const char* make(Fixture&) { return ""; }
@@ -181,6 +187,8 @@ struct Call {
     bool (*applies)(Object*);
     void (*thunk)(Erased, Fixture&, Object*);
     Erased body;
+    // A static operation: no object, so made once per run, not per sample.
+    bool isStatic = false;
 
     void run(Fixture& f, Object* o) const { thunk(body, f, o); }
 };
@@ -195,6 +203,12 @@ Call call(const char* key, void (*body)(Fixture&, C&)) {
 template <class C>
 Call nullCall(const char* key, void (*body)(Fixture&, C&)) {
     return {key, true, &isA<C>, &callAs<C>, reinterpret_cast<Call::Erased>(body)};
+}
+inline void callStatic(Call::Erased body, Fixture& f, Object*) { reinterpret_cast<void (*)(Fixture&)>(body)(f); }
+// A static operation of class C given null.
+template <class C>
+Call staticNullCall(const char* key, void (*body)(Fixture&)) {
+    return {key, true, &isA<C>, &callStatic, reinterpret_cast<Call::Erased>(body), true};
 }
 
 inline std::string demangled(const std::type_info& t) {
@@ -367,12 +381,29 @@ enum class Run { Disposed, Null };
 
 // Disposed: each sample, disposed, against every call without null that
 // applies to it, expecting its class's error. Null: each sample, live, against
-// every null call that applies to it, expecting its null error.
+// every null call that applies to it, expecting its null error, and every
+// static operation's null call once, expecting `staticNullError`.
 // Calls the table excuses without an answer are counted apart; those with
 // one are made and expected to give it.
 inline Report run(Run kind, Fixture& f, const std::vector<Call>& calls, const Samples& samples,
-                  const Exceptions& excuses) {
+                  const Exceptions& excuses, const Expect& staticNullError = kit::KIT::ERROR_ARGUMENT_NULL) {
     Report r;
+    if (kind == Run::Null) {
+        for (const Call& c : calls) {
+            if (!c.isStatic) continue;
+            const std::string name = c.key.substr(0, c.key.find('.'));
+            const Excuse* excuse = excuseFor(excuses, name, c.key);
+            if (excuse && !excuse->answer) {
+                ++r.excused;
+                continue;
+            }
+            if (skipped("static", c.key)) continue;
+            ++r.calls;
+            trace("static", c.key);
+            std::string v = (excuse ? excuse->answerOf(name) : staticNullError).verdict([&] { c.run(f, nullptr); });
+            if (!v.empty()) r.faults.push_back("static: " + c.key + ": " + v);
+        }
+    }
     for (const auto& [name, sample] : samples) {
         if (kind == Run::Disposed && !sample.dispose) continue;
         auto made = [&] {
@@ -383,7 +414,7 @@ inline Report run(Run kind, Fixture& f, const std::vector<Call>& calls, const Sa
         Ref<Object> o = made();
         const Expect& rule = kind == Run::Disposed ? sample.disposedError : sample.nullError;
         for (const Call& c : calls) {
-            if (c.null != (kind == Run::Null) || !c.applies(o.get())) continue;
+            if (c.isStatic || c.null != (kind == Run::Null) || !c.applies(o.get())) continue;
             const Excuse* excuse = excuseFor(excuses, name, c.key);
             if (excuse && !excuse->answer) {
                 ++r.excused;
@@ -413,12 +444,19 @@ inline std::string lines(const std::vector<std::string>& v) {
 
 }  // namespace api_calls
 
+#ifdef _WIN32
+#include "support/NativeArgs.h"
+#endif
+
 // The three tests of a layer's table, in suite `Suite`: every class has a
 // sample and every exception names a call; the disposed run; the null run.
 // The test defines samples(), answersDisposed() and takesNull() (its own
 // exceptions); `disposedExcuses` and `nullExcuses` are the tables the runs use
 // (its own, or merged with those of the layers below).
-#define QL_DISPOSED_AND_NULL_TESTS(Suite, disposedExcuses, nullExcuses)                                            \
+#define QL_DISPOSED_AND_NULL_TESTS(Suite, disposedExcuses, nullExcuses) \
+    QL_DISPOSED_AND_NULL_TESTS_WITH(Suite, disposedExcuses, nullExcuses, ::kit::KIT::ERROR_ARGUMENT_NULL)
+// The same, where a static operation given null answers `staticNull`.
+#define QL_DISPOSED_AND_NULL_TESTS_WITH(Suite, disposedExcuses, nullExcuses, staticNull)                           \
     TEST(Suite, TheTableCoversEveryClassAndItsExceptionsNameItsCalls) {                                            \
         EXPECT_EQ(::api_calls::lines(                                                                              \
                       ::api_calls::tableProblems(subjects, calls, samples(), {&answersDisposed(), &takesNull()})), \
@@ -432,6 +470,6 @@ inline std::string lines(const std::vector<std::string>& v) {
     }                                                                                                              \
     TEST(Suite, EveryNullObjectArgumentAnswersAsItsOperationPromises) {                                            \
         ::api_calls::Fixture f;                                                                                    \
-        const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses);                 \
+        const auto r = ::api_calls::run(::api_calls::Run::Null, f, calls, samples(), nullExcuses, staticNull);     \
         EXPECT_EQ(::api_calls::lines(r.faults), "") << r.faults.size() << " of " << r.calls << " calls";           \
     }

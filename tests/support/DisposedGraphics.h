@@ -18,6 +18,7 @@
 #include "kit/graphics/TextLayout.h"
 #include "kit/graphics/Transform.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/kithelper/utils.h"
 #include "support/DisposedCalls.h"
 
@@ -135,6 +136,60 @@ struct Live<kit::graphics::TextLayout> {
 template <>
 struct Live<kit::kithelper::Printer> {
     static kit::kithelper::Printer* get(Fixture& f) { return &f.keep(kit::kithelper::StringPrinter{}); }
+};
+
+// GDI+ objects the drawing code's own operations take: made on the canvas's
+// context (GDI+ started), kept by the fixture.
+template <class T, void (*Delete)(T*)>
+T* keptGdip(Fixture& f, T* object) {
+    f.keep(std::shared_ptr<T>(object, [](T* p) {
+        if (p) Delete(p);
+    }));
+    return object;
+}
+template <>
+struct Live<kit::internal::gdip::GpGraphics> {
+    static kit::internal::gdip::GpGraphics* get(Fixture& f) {
+        sampleCanvas();
+        using kit::internal::gdip::Gdip;
+        return keptGdip<kit::internal::gdip::GpGraphics, &Gdip::DeleteGraphics>(
+            f, Gdip::CreateFromHDC(Live<HDC__>::get(f)));
+    }
+};
+template <>
+struct Live<kit::internal::gdip::GpBrush> {
+    static kit::internal::gdip::GpBrush* get(Fixture& f) {
+        sampleCanvas();
+        using kit::internal::gdip::Gdip;
+        return keptGdip<kit::internal::gdip::GpBrush, &Gdip::DeleteBrush>(f, Gdip::CreateSolidFill(0xFF000000u));
+    }
+};
+template <>
+struct Live<kit::internal::gdip::GpPen> {
+    static kit::internal::gdip::GpPen* get(Fixture& f) {
+        using kit::internal::gdip::Gdip;
+        return keptGdip<kit::internal::gdip::GpPen, &Gdip::DeletePen>(
+            f, Gdip::CreatePen2(Live<kit::internal::gdip::GpBrush>::get(f), 1.0f));
+    }
+};
+template <>
+struct Live<kit::internal::gdip::GpFont> {
+    static kit::internal::gdip::GpFont* get(Fixture& f) {
+        sampleCanvas();
+        using kit::internal::gdip::Gdip;
+        auto font = f.keep(std::make_shared<kit::internal::gdip::UniqueGdipFont>(
+            Gdip::createFontForDC(Live<HDC__>::get(f), static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)))));
+        return font->get();
+    }
+};
+template <>
+struct Live<kit::internal::gdip::GpStringFormat> {
+    static kit::internal::gdip::GpStringFormat* get(Fixture& f) {
+        sampleCanvas();
+        using kit::internal::gdip::Gdip;
+        return keptGdip<kit::internal::gdip::GpStringFormat, &Gdip::DeleteStringFormat>(
+            f, Gdip::CloneStringFormat(Gdip::StringFormatGetGenericTypographic()));
+    }
 };
 
 // A sample of a resource class: made by `made`, disposed by dispose.

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "kit/graphics/Point.h"
+#include "kit/graphics/Rectangle.h"
 #include "support/DisposedCalls.h"
 #include "support/SupervisedCalls.h"
 
@@ -68,6 +69,9 @@ struct LimitCall {
     // Every value gets a sample of its own: a listener the call adds stays on
     // the sample.
     bool fresh = false;
+    // A static operation: made once, on no sample of the test's (see
+    // limitSteps).
+    bool isStatic = false;
 
     void run(Fixture& f, Object* o, const Extreme& v) const { thunk(body, f, o, v); }
     bool appliesTo(const std::string& sample, Object* o) const {
@@ -111,6 +115,17 @@ LimitCall limitEvent(const char* key, Number number, void (*body)(Fixture&, C&, 
     c.fresh = true;
     return c;
 }
+inline void limitStaticAs(Call::Erased body, Fixture& f, Object*, const Extreme& v) {
+    reinterpret_cast<void (*)(Fixture&, const Extreme&)>(body)(f, v);
+}
+// A static operation of class C.
+template <class C>
+LimitCall limitStatic(const char* key, Number number, void (*body)(Fixture&, const Extreme&)) {
+    LimitCall c{key, number, false, &isA<C>, &limitStaticAs, reinterpret_cast<Call::Erased>(body)};
+    c.reads = true;
+    c.isStatic = true;
+    return c;
+}
 template <class C>
 LimitCall limitField(const char* key, Number number, void (*body)(Fixture&, C&, const Extreme&)) {
     return {key, number, true, &isA<C>, &limitAs<C>, reinterpret_cast<Call::Erased>(body)};
@@ -122,6 +137,13 @@ inline kit::graphics::Point* limitPoint(int x, int y) {
     static kit::graphics::Point p(0, 0);
     p = kit::graphics::Point(x, y);
     return &p;
+}
+
+// A rectangle argument whose fields are the values tried, kept as a point is.
+inline kit::graphics::Rectangle* limitRectangle(int x, int y, int width, int height) {
+    static kit::graphics::Rectangle r(0, 0, 0, 0);
+    r = kit::graphics::Rectangle(x, y, width, height);
+    return &r;
 }
 
 // A live object with content, made fresh for every call; `exercise` lays it
@@ -211,16 +233,32 @@ inline SharedSample& sharedSample() {
     return s;
 }
 
+// The sample of the static operations: an object no call looks at.
+inline const LimitSample& staticSample() {
+    static const LimitSample s = [] {
+        LimitSample sample;
+        sample.make = [](Fixture&) { return kit::make<Object>(); };
+        return sample;
+    }();
+    return s;
+}
+
 // The steps of a layer's integer run: every call that applies to a sample,
-// with every extreme.
+// with every extreme, and every static operation once, with every extreme.
 inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const LimitSamples& samples) {
     supervised::Steps steps;
-    for (const auto& [name, sample] : samples) {
+    std::vector<std::pair<std::string, const LimitSample*>> all;
+    for (const auto& [name, sample] : samples) all.emplace_back(name, &sample);
+    all.emplace_back("static", &staticSample());
+    for (const auto& [name, samplePointer] : all) {
+        const LimitSample& sample = *samplePointer;
+        const bool statics = samplePointer == &staticSample();
         Fixture probeArgs;
         Ref<Object> probe = sample.make(probeArgs);
         const int count = sample.counted ? sample.counted() : sample.count;
         for (const LimitCall& c : calls) {
-            if (!c.appliesTo(name, probe.get()) || (sample.tries && !sample.tries(c))) continue;
+            if (c.isStatic != statics) continue;
+            if (!statics && (!c.appliesTo(name, probe.get()) || (sample.tries && !sample.tries(c)))) continue;
             const std::vector<Extreme> values = extremes(c.number, count, c.hasOtherInts());
             for (size_t i = 0; i < values.size(); ++i) {
                 const LimitSample* s = &sample;

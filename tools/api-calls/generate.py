@@ -12,10 +12,15 @@ object and with each null, and compare what happened with what the toolkit
 promises; this file only says what there is to call.
 
 Left out, because they are not operations of the object's public interface:
-constructors, destructors, operators, static and template members, members
-that are not public, overrides (the call through the declaration they override
-reaches them) and the platform binding's hooks, whose signatures carry native
-types (window handles, message parameters, device contexts).
+constructors, destructors, operators, template members, members that are not
+public, overrides (the call through the declaration they override reaches
+them); and but in the tables marked every_operation, static members and the
+platform binding's operations, whose signatures carry native types (window
+handles, message parameters, device contexts), of which EXCLUDED names the
+hooks only the system calls.
+
+Every public operation that ties two objects (RELATION_NAMES) must have a row
+in tests/support/RelationRows.h; a run over every table fails otherwise.
 
 Usage:
   generate.py ROOT            writes every table under ROOT
@@ -85,40 +90,53 @@ class Table:
     # The list of the classes a lifetime table must have a row for (see
     # lifetimes_text), under the repository, or None.
     lifetimes: str = None
+    # Whether the tables also list the static operations of the table's own
+    # classes and the operations whose signatures carry native types (see
+    # NATIVE), but those named in EXCLUDED: a native handle or record pointer
+    # is given a live value (support/NativeArgs.h) and null.
+    every_operation: bool = False
 
 
 TABLES = [
     Table("graphics", ["kit/graphics"], ["kit::graphics::Resource", "kit::graphics::Device"],
           "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
-                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"]),
+                       "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"],
+          every_operation=True),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
           lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
-          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc"),
+          limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
+          every_operation=True),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
           limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
           limits="tests/kit/layout/LimitCalls.inc", disposed=False, field_roots=["kit::widgets::Layout"]),
+    # The framework's window-free helpers: their static operations only,
+    # natively too.
+    Table("util", ["kitx/ui/util"], [], None, limits="tests/kitx/ui/util/LimitCalls.inc", disposed=False,
+          limit_roots=["kitx::ui::util::Geometry"], every_operation=True),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
           "tests/kit/accessibility/DisposedCalls.inc"),
     # The display: its test disposes it in a process of its own, since a
     # program's other tests share the thread's display.
-    Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc"),
+    Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc",
+          every_operation=True),
     Table("contributions", ["kitx/ui/action"],
           ["kitx::ui::action::IContributionManager", "kitx::ui::action::IContributionItem", "kit::widgets::Widget",
            "kitx::ui::action::IAction"],
           "tests/kitx/ui/action/DisposedCalls.inc", context=["kit/widgets", "kitx/core", "kitx/ui/resource"],
-          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc"),
+          every_class=True, limits="tests/kitx/ui/action/LimitCalls.inc", every_operation=True),
     Table("resources", ["kitx/ui/resource"],
           ["kitx::ui::resource::ResourceManager", "kitx::ui::resource::ResourceRegistry",
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
            "kitx::ui::resource::FontRegistry::FontRecord"],
-          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True),
+          "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True,
+          every_operation=True),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.
     Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
@@ -126,12 +144,13 @@ TABLES = [
           "tests/kitx/ui/dialogs/DisposedCalls.inc",
           context=["kit/widgets", "kitx/core", "kitx/ui/resource", "kitx/ui/action", "kitx/ui/operation",
                    "kitx/ui/util", "kitx/ui/viewers"], ref_stubs=True, every_class=True,
-          limits="tests/kitx/ui/dialogs/LimitCalls.inc", lifetimes="tests/kitx/ui/dialogs/LifetimeClasses.inc"),
+          limits="tests/kitx/ui/dialogs/LimitCalls.inc", lifetimes="tests/kitx/ui/dialogs/LifetimeClasses.inc",
+          every_operation=True),
     # The viewers, over a disposed control, and the cell editors, disposed.
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
-          limits="tests/kitx/ui/viewers/LimitCalls.inc"),
+          limits="tests/kitx/ui/viewers/LimitCalls.inc", every_operation=True),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],
@@ -151,6 +170,25 @@ NATIVE = re.compile(
     r"RECT|POINT|SIZE|MSG|NMHDR|LOGFONTW|TEXTMETRICW|SCRIPT_\w+|BUTTON_IMAGELIST|LVITEMW|TVITEMW|"
     r"GUID|IID|REFIID|IUnknown|IDispatch|IDataObject|IDropTarget|IDropSource|IAccessible|IEnumVARIANT|VARIANT|"
     r"BSTR|BITMAP|FORMATETC|STGMEDIUM|Gp\w+|wchar_t|wstring|wstring_view|GCData|DeviceData|FontHandles)\b")
+
+
+# Operations of the tables with every_operation that are not called, with the
+# reason, by "Class.operation".
+EXCLUDED = {
+    "Device.EnumFontFamProc": "the font enumeration's callback: the system calls it, with records it made",
+    "Drawable.internalNewGC": "a drawing context's creation calls it, on a drawable it has checked",
+    "Drawable.internalDisposeGC": "a drawing context's release calls it, with the handles its creation gave",
+    "Display.windowProc": "the window procedure of the display's windows: the system calls it",
+    "Display.messageProc": "the window procedure of the display's message window: the system calls it",
+    "Display.trayMessage": "the tray icon's message handler: the message window's procedure calls it",
+    "Display.runTimer": "the timer message's handler: the message window's procedure calls it",
+    "Display.msgFilterProc": "a message hook: the system calls it with the records of its hook",
+    "Display.foregroundIdleProc": "a message hook: the system calls it with the records of its hook",
+    "Display.getMsgProc": "a message hook: the system calls it with the records of its hook",
+    "Display.hookEmbedded": "installs the hooks once, for the thread an embedding starts on",
+    "Display.monitorEnumProc": "the monitor enumeration's callback: the system calls it with its own records",
+    "Display.monitorEnumCallback": "the monitor enumeration's callback: the system calls it with its own records",
+}
 
 
 def clang_args(root):
@@ -208,6 +246,8 @@ class Method:
     discard: bool  # [[nodiscard]]
     result_header: str  # the header (under src/) of the class the result names, or None
     result: str = "void"  # the result type, fully qualified
+    static: bool = False
+    native: bool = False  # its signature carries native types (see NATIVE)
 
     def signature(self):
         return f"{self.name}({', '.join(short(p.written) for p in self.params)})"
@@ -357,10 +397,13 @@ def param_of(p):
         expr = f"arg<{c.spelling}>(f)"
         if c.kind == ci.TypeKind.POINTER:
             pointee = c.get_pointee().get_canonical()
-            nullable = pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
+            nullable = (pointee.kind == ci.TypeKind.RECORD and not pointee.spelling.lstrip("const ").startswith("std::")
+                        or pointee.kind == ci.TypeKind.VOID)  # a native handle (HANDLE, HGDIOBJ)
         elif c.kind == ci.TypeKind.RECORD and c.spelling.startswith("kit::kithelper::Ref<"):
             nullable = True
-    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header_of(t), object_list(c))
+    # A native record may be declared only (a handle's, the drawing library's).
+    header = header_of(t, strict=not NATIVE.search(c.spelling))
+    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header, object_list(c))
 
 
 def object_list(c):
@@ -395,20 +438,27 @@ def object_list(c):
     return f"const {bare} *" if pointer else bare
 
 
-def methods_of(model, cls):
+def methods_of(model, cls, every=False):
+    """The operations of `cls` the tables call. With every, the static ones and those whose signatures carry native
+    types too (of the table's own classes), but those named in EXCLUDED."""
     out = []
+    own = every and model.in_table(cls)
     for m in cls.get_children():
         if kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC:
             continue
-        if m.is_static_method() or m.spelling.startswith("operator") or is_override(m) or is_deleted(m):
+        if m.spelling.startswith("operator") or is_override(m) or is_deleted(m):
+            continue
+        if (m.is_static_method() and not own) or (own and f"{cls.spelling}.{m.spelling}" in EXCLUDED):
             continue
         args = list(m.get_arguments())
         written = [m.result_type.spelling] + [a.type.spelling for a in args]
-        if any(NATIVE.search(w) for w in written) or any(NATIVE.search(canonical(a.type)) or
-                                                         re.search(r"\btag[A-Z]", canonical(a.type)) for a in args):
+        native = (any(NATIVE.search(w) for w in written) or
+                  any(NATIVE.search(canonical(a.type)) or re.search(r"\btag[A-Z]", canonical(a.type)) for a in args))
+        if native and not own:
             continue
         out.append(Method(qualified(cls), m.spelling, [param_of(a) for a in args], m.is_const_method(),
-                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type)))
+                          is_nodiscard(m), header_of(m.result_type, strict=False), canonical(m.result_type),
+                          m.is_static_method(), native))
     return out
 
 
@@ -454,7 +504,7 @@ def call_text(m, null_at=None, receiver="o", element_at=None):
     args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else
                      f"withNullElement<{p.null_element}>(f)" if i == element_at else p.expr
                      for i, p in enumerate(m.params))
-    call = f"{receiver}.{m.name}({args})"
+    call = f"{m.cls}::{m.name}({args})" if m.static else f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
 
 
@@ -518,9 +568,43 @@ def stub_text(model, q, cls, beside_object=False):
     ])
 
 
-def generate(root, table):
-    """The tables of `table`: (path under the repository, text) pairs."""
+# Operations that tie two objects: by name, with a parameter naming a class
+# of the project. Each needs a row in RELATION_ROWS (see relation_problems).
+RELATION_NAMES = {"setParent", "setOwner", "setMenu", "setMenuBar", "setInput", "setCascade", "add", "insert"}
+RELATION_ROWS = "tests/support/RelationRows.h"
+
+
+def relation_operations(model):
+    """The relation operations declared by the classes of a table's folders, as "Class.operation(parameters)"."""
+    found = set()
+    for q, c in model.classes.items():
+        if q.endswith(">") or not model.in_table(c):
+            continue
+        for m in c.get_children():
+            if (kind(m) != ci.CursorKind.CXX_METHOD or m.access_specifier != ci.AccessSpecifier.PUBLIC or
+                    m.spelling not in RELATION_NAMES or m.is_static_method() or is_override(m)):
+                continue
+            args = list(m.get_arguments())
+            if any(not qualified(r.get_declaration()).startswith("std::") and r.get_num_template_arguments() <= 0
+                   for a in args for r in records_in(a.type)):
+                found.add(f"{shortname(q)}.{m.spelling}({', '.join(short(a.type.spelling) for a in args)})")
+    return found
+
+
+def relation_problems(root, operations):
+    """Each relation operation without a row, and each row that names no operation."""
+    text = open(os.path.join(root, RELATION_ROWS), encoding="utf-8").read()
+    rows = set(re.findall(r'^\s*\{"([^"]+)",', text, re.M))
+    return ([f"{o}: no row in {RELATION_ROWS}" for o in sorted(operations - rows)] +
+            [f"{r}: a row of {RELATION_ROWS} that names no operation" for r in sorted(rows - operations)])
+
+
+def generate(root, table, relations=None):
+    """The tables of `table`: (path under the repository, text) pairs. The relation operations of its folders are
+    added to `relations`."""
     model = Model(root, table)
+    if relations is not None:
+        relations |= relation_operations(model)
     out = []
     if table.disposed:
         out.append((table.out, disposed_text(model, table)))
@@ -585,21 +669,24 @@ def disposed_text(model, table):
         f = cls.location.file
         if f is not None and os.path.abspath(f.name).startswith(SRC + os.sep):
             headers.add(os.path.relpath(os.path.abspath(f.name), SRC))
-        for m in methods_of(model, cls):
+        for m in methods_of(model, cls, table.every_operation):
             headers.update(h for h in [m.result_header] + [p.header for p in m.params] if h)
             key = f"{shortname(named)}.{m.signature()}"
-            lines.append(f"    call<{q}>({cstr(key)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
-                         f"{call_text(m, receiver=receiver)}; }}),")
+            # A static operation has no disposed state: only its null calls,
+            # made once.
+            null_call = f"staticNullCall<{q}>" if m.static else f"nullCall<{q}>"
+            lambda_ = "[]([[maybe_unused]] Fixture& f)" if m.static else f"[]([[maybe_unused]] Fixture& f, {q}& o)"
+            if not m.static:
+                lines.append(f"    call<{q}>({cstr(key)}, {lambda_} {{ {call_text(m, receiver=receiver)}; }}),")
             n_ops += 1
             for i, p in enumerate(m.params):
                 if p.nullable:
                     nkey = f"{key} {p.name}=null"
-                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
-                                 f"{call_text(m, i, receiver)}; }}),")
+                    lines.append(f"    {null_call}({cstr(nkey)}, {lambda_} {{ {call_text(m, i, receiver)}; }}),")
                     n_null += 1
                 if p.null_element:
                     nkey = f"{key} {p.name}[0]=null"
-                    lines.append(f"    nullCall<{q}>({cstr(nkey)}, []([[maybe_unused]] Fixture& f, {q}& o) {{ "
+                    lines.append(f"    {null_call}({cstr(nkey)}, {lambda_} {{ "
                                  f"{call_text(m, receiver=receiver, element_at=i)}; }}),")
                     n_elements += 1
     # Interfaces an operation takes get a Live<> that does nothing.
@@ -638,16 +725,35 @@ def disposed_text(model, table):
 NUMBERS = {"int": "Int", "float": "Real", "double": "Real"}
 
 
-def point_param(p):
-    """Whether a parameter is a point (by value, reference or address): tried once per coordinate."""
-    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip() == "kit::graphics::Point"
+# Value records whose number fields the integer table varies, one at a time:
+# the helper that makes one (support/LimitCalls.h) and its fields in order.
+VALUE_RECORDS = {"kit::graphics::Point": ("limitPoint", ("x", "y")),
+                 "kit::graphics::Rectangle": ("limitRectangle", ("x", "y", "width", "height"))}
+
+
+def value_record(p):
+    return re.sub(r"\bconst\b|[*&]", "", p.canonical).strip()
+
+
+def value_fields(p, every_record):
+    """The fields of a value-record parameter (by value, reference or address) tried one at a time: a point's
+    coordinates, and with every_record (the operations only the every_operation tables list) a rectangle's too, and
+    "all" (every field at once)."""
+    record = value_record(p)
+    if every_record and record in VALUE_RECORDS:
+        # And every field at the extreme at once: an end plus a size.
+        return VALUE_RECORDS[record][1] + ("all",)
+    if record == "kit::graphics::Point":
+        return VALUE_RECORDS[record][1]
+    return ()
 
 
 def point_expr(p, coordinate):
-    """The argument for a point parameter: the value tried in one coordinate, the other numbers' value in the
-    other."""
-    x, y = ("v.i", "v.other") if coordinate == "x" else ("v.other", "v.i")
-    return f"limitPoint({x}, {y})" if p.canonical.endswith("*") else f"*limitPoint({x}, {y})"
+    """The argument for a value-record parameter: the value tried in one field, the other numbers' value in the
+    others."""
+    maker, fields = VALUE_RECORDS[value_record(p)]
+    values = ", ".join("v.i" if coordinate in (f, "all") else "v.other" for f in fields)
+    return f"{maker}({values})" if p.canonical.endswith("*") else f"*{maker}({values})"
 
 
 def number_expr(p, varied):
@@ -669,7 +775,7 @@ def limits_call_text(m, at, receiver="o", coordinate=None):
     args = ", ".join(point_expr(p, coordinate) if i == at and coordinate else
                      number_expr(p, i == at) if p.canonical in NUMBERS and (i == at or p.canonical == "int") else
                      p.expr for i, p in enumerate(m.params))
-    call = f"{receiver}.{m.name}({args})"
+    call = f"{m.cls}::{m.name}({args})" if m.static else f"{receiver}.{m.name}({args})"
     return f"(void){call}" if m.discard else call
 
 
@@ -836,11 +942,11 @@ def limits_text(model, table):
     n_ops = n_params = n_fields = 0
     sampled_now = sampled_subjects(model, table, subjects)
     for q, named, cls, receiver in sources:
-        for m in methods_of(model, cls):
+        for m in methods_of(model, cls, table.every_operation):
             if not table.disposed and names_widgets(m):
                 continue  # window-free: no widget to give
             varied = [(i, None) for i, p in enumerate(m.params) if p.canonical in NUMBERS]
-            varied += [(i, xy) for i, p in enumerate(m.params) if point_param(p) for xy in ("x", "y")]
+            varied += [(i, xy) for i, p in enumerate(m.params) for xy in value_fields(p, m.static or m.native)]
             if not varied:
                 continue
             # An operation of a layer below is that layer's table's to try;
@@ -858,11 +964,12 @@ def limits_text(model, table):
             key = f"{shortname(named)}.{m.signature()}"
             for i, xy in varied:
                 n_params += 1
-                maker = "limitQuery" if reads_only(m) else "limitCall"
+                maker = "limitStatic" if m.static else "limitQuery" if reads_only(m) else "limitCall"
                 name = m.params[i].name + ("." + xy if xy else "")
                 number = "Int" if xy else NUMBERS[m.params[i].canonical]
+                receiver_param = "" if m.static else f", {q}& o"
                 lines.append(f"    {maker}<{q}>({cstr(key + ' ' + name)}, "
-                             f"Number::{number}, []([[maybe_unused]] Fixture& f, {q}& o, "
+                             f"Number::{number}, []([[maybe_unused]] Fixture& f{receiver_param}, "
                              f"[[maybe_unused]] const Extreme& v) {{ {limits_call_text(m, i, receiver, xy)}; }}{only}),")
     for q, c in fields:
         for fd in number_fields(c):
@@ -1088,10 +1195,11 @@ def main(argv):
     check = "--check" in argv[2:]
     only = [a for a in argv[2:] if not a.startswith("--")]
     stale = []
+    relations = set()
     for table in TABLES:
         if only and table.name not in only:
             continue
-        for out, text in generate(root, table):
+        for out, text in generate(root, table, relations):
             path = os.path.join(root, out)
             old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
             if old == text:
@@ -1102,10 +1210,14 @@ def main(argv):
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
                 print(f"wrote {out}")
+    # Every relation operation has a row (only when every table was read).
+    missing = [] if only else relation_problems(root, relations)
+    for problem in missing:
+        print(problem)
     if stale:
         print("out of date with the headers (run tools/api-calls/generate.py .): " + ", ".join(stale))
         return 1
-    return 0
+    return 1 if missing else 0
 
 
 if __name__ == "__main__":

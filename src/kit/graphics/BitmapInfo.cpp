@@ -18,7 +18,9 @@ BitmapInfo::BitmapInfo(int width, int height, int depth, size_t colorsUsed)
     BITMAPINFOHEADER& h = header();
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;
-    h.biHeight = -height;  // top-down rows
+    // Top-down rows; a height of no rows (INT_MIN has no negation) makes a
+    // header the system refuses.
+    h.biHeight = height > 0 ? -height : 0;
     h.biPlanes = 1;
     h.biBitCount = static_cast<WORD>(depth);
     h.biCompression = BI_RGB;

@@ -284,6 +284,7 @@ int Device::computePixels(float height) {
 }
 
 float Device::computePoints(const LOGFONTW& logFont, HFONT font) {
+    checkDevice();
     BorrowedDC dc(*this);
     const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
     // In 64 bits: a LOGFONT may hold any height, INT_MIN included.

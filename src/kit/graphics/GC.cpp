@@ -79,6 +79,7 @@ Ref<GC> GC::create(Drawable* drawable, int style) {
 }
 
 Ref<GC> GC::createForDrawable(Drawable* drawable, Ref<GCData> data) {
+    if (!drawable || !data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<GC> gc(new GC());
     HDC hdc = drawable->internalNewGC(data.get());
     gc->setDevice(data->device);
@@ -87,6 +88,7 @@ Ref<GC> GC::createForDrawable(Drawable* drawable, Ref<GCData> data) {
 }
 
 Ref<GC> GC::createForDeviceContext(HDC hdc, Ref<GCData> data) {
+    if (!hdc || !data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<GC> gc(new GC());
     gc->setDevice(data->device);
     data->style |= KIT::LEFT_TO_RIGHT;
@@ -374,6 +376,7 @@ void GC::syncGdip(int dirty) {
 }
 
 UniqueGdipFont GC::createGdipFont(HDC hdc, HFONT hfont) {
+    if (!hdc) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (UniqueGdipFont font(Gdip::createFontForDC(hdc, hfont)); font) return font;
     LOGFONTW lf{};
     GetObjectW(hfont, sizeof lf, &lf);

@@ -233,7 +233,9 @@ namespace {
 // The outline of a round rectangle as arcs; false when a corner size is 0
 // and a plain rectangle stands in.
 bool roundRectanglePath(GpPath* path, int x, int y, int width, int height, int arcWidth, int arcHeight) {
-    int nx = x, ny = y, nw = width, nh = height, naw = arcWidth, nah = arcHeight;
+    // In 64 bits: a side or corner of INT_MIN has no int negation, and an
+    // edge past int has no int sum; each arc is then held to int.
+    int64_t nx = x, ny = y, nw = width, nh = height, naw = arcWidth, nah = arcHeight;
     if (nw < 0) {
         nw = -nw;
         nx = x - nw;
@@ -245,21 +247,25 @@ bool roundRectanglePath(GpPath* path, int x, int y, int width, int height, int a
     if (naw < 0) naw = -naw;
     if (nah < 0) nah = -nah;
     if (naw == 0 || nah == 0) return false;
+    auto arc = [path](int64_t ax, int64_t ay, int64_t aw, int64_t ah, float start, float sweep) {
+        Gdip::AddPathArcI(path, kithelper::clampToInt(ax), kithelper::clampToInt(ay), kithelper::clampToInt(aw),
+                          kithelper::clampToInt(ah), start, sweep);
+    };
     if (nw > naw) {
         if (nh > nah) {
-            Gdip::AddPathArcI(path, nx + nw - naw, ny, naw, nah, 0, -90);
-            Gdip::AddPathArcI(path, nx, ny, naw, nah, -90, -90);
-            Gdip::AddPathArcI(path, nx, ny + nh - nah, naw, nah, -180, -90);
-            Gdip::AddPathArcI(path, nx + nw - naw, ny + nh - nah, naw, nah, -270, -90);
+            arc(nx + nw - naw, ny, naw, nah, 0, -90);
+            arc(nx, ny, naw, nah, -90, -90);
+            arc(nx, ny + nh - nah, naw, nah, -180, -90);
+            arc(nx + nw - naw, ny + nh - nah, naw, nah, -270, -90);
         } else {
-            Gdip::AddPathArcI(path, nx + nw - naw, ny, naw, nh, -270, -180);
-            Gdip::AddPathArcI(path, nx, ny, naw, nh, -90, -180);
+            arc(nx + nw - naw, ny, naw, nh, -270, -180);
+            arc(nx, ny, naw, nh, -90, -180);
         }
     } else if (nh > nah) {
-        Gdip::AddPathArcI(path, nx, ny, nw, nah, 0, -180);
-        Gdip::AddPathArcI(path, nx, ny + nh - nah, nw, nah, -180, -180);
+        arc(nx, ny, nw, nah, 0, -180);
+        arc(nx, ny + nh - nah, nw, nah, -180, -180);
     } else {
-        Gdip::AddPathArcI(path, nx, ny, nw, nh, 0, 360);
+        arc(nx, ny, nw, nh, 0, 360);
     }
     Gdip::ClosePathFigure(path);
     return true;

@@ -78,6 +78,9 @@ Ref<Image> Image::createFromHandle(Device* device, int type, HANDLE handle) {
 
 void Image::initBlank(int w, int h) {
     if (w <= 0 || h <= 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // The system counts a bitmap's bytes in 32 bits: one of more 32-bit
+    // pixels than that cannot be made (and filling it would take minutes).
+    if (int64_t{w} * h * 4 > INT_MAX) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     type = BITMAP;
     Ref<Device> d = device();
     BorrowedDC hdc(*d);
@@ -352,6 +355,8 @@ std::string Image::toString() const {
 }
 
 HBITMAP Image::createDIB(int width, int height, int depth, void** bits) {
+    // No section has an empty or negative side (and -INT_MIN is no int).
+    if (width <= 0 || height <= 0) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;

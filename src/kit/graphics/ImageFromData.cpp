@@ -33,7 +33,7 @@ void takeTransparency(ImageData& to, const ImageData& from) {
 }  // namespace
 
 void Image::createHandleFromImageData(Device* device, Image* image, const Ref<ImageData>& data) {
-    if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!device || !image || !data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<ImageData> current = data;
 
     // The system has no 2-bit bitmaps (and Windows 95 no 1-bit DIB sections
@@ -191,7 +191,7 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
 
 void Image::createHandleFromImageAndMask(Device* device, Image* image, const Ref<ImageData>& source,
                                          const Ref<ImageData>& mask) {
-    if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!device || !image || !source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const PaletteData& palette = *source->palette;
     Ref<ImageData> out;
     int blackIndex = 0;

@@ -228,6 +228,8 @@ Ref<ImageData> Image::bitmapImageData() {
 }
 
 UniqueBitmap Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+    if (!hdc || !bitmap) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
     bool direct = depth > 8;
     BitmapInfo info(w, h, depth);

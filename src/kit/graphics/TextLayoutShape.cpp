@@ -51,6 +51,7 @@ int TextLayout::runWideLength(const StyleItem& run) const {
 }
 
 HFONT TextLayout::getItemFont(const StyleItem& run) const {
+    checkLayout();
     if (run.fallbackFont) return run.fallbackFont.get();
     if (run.style && run.style->font) return run.style->font->handle;
     if (font) return font->handle;

@@ -570,6 +570,9 @@ bool Control::setParent(Composite* newParent) {
     if (newParent->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (parent.get() == newParent) return true;
     if (!isReparentable()) return false;
+    // Under itself or a descendant the control would be its own ancestor.
+    for (Control* c = newParent; c; c = c->parent.get())
+        if (c == this) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     releaseParent();
     Shell* newShell = newParent->getShell();
     Shell* oldShell = getShell();

@@ -787,6 +787,7 @@ void Display::removeBar(Menu* menu) {
 }
 
 bool Display::filterMessage(MSG* msg) {
+    if (!msg) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
     Control* control = findControl(msg->hwnd);
     if (!control) return false;
@@ -799,11 +800,13 @@ bool Display::filterMessage(MSG* msg) {
 }
 
 bool Display::translateMnemonic(MSG* msg, Control* control) {
+    if (!msg || !control) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (msg->message != WM_CHAR && msg->message != WM_SYSCHAR) return false;
     return control->translateMnemonic(msg);
 }
 
 bool Display::translateTraversal(MSG* msg, Control* control) {
+    if (!msg || !control) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (msg->message == WM_KEYDOWN) {
         switch (msg->wParam) {
         case VK_RETURN:

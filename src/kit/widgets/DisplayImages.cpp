@@ -124,6 +124,7 @@ void initBinding() { OS::initialize(); }
 }  // namespace
 
 UniqueBitmap Display::create32bitDIB(graphics::Image* image) {
+    if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     initStatics();
     initBinding();
     HBITMAP source = nullptr;
@@ -190,6 +191,7 @@ UniqueBitmap Display::create32bitDIB(graphics::Image* image) {
 
 UniqueBitmap Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
                                                int transparentPixel) {
+    if (!bitmap) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     initStatics();
     initBinding();
     DibWork work(bitmap);
@@ -215,6 +217,7 @@ UniqueBitmap Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const 
 }
 
 UniqueBitmap Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight) {
+    if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     initStatics();
     initBinding();
     const int width = data->width, height = data->height;
@@ -245,6 +248,7 @@ UniqueBitmap Display::createMaskFromAlpha(graphics::ImageData* data, int destWid
 }
 
 Ref<graphics::Image> Display::createIcon(graphics::Image* image) {
+    if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     initStatics();
     initBinding();
     Ref<graphics::Device> device = image->getDevice();

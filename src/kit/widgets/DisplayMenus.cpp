@@ -67,6 +67,7 @@ void Display::drawMenuBars() {
 }
 
 bool Display::translateAccelerator(MSG* msg, Control* control) {
+    if (!msg || !control) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     accelKeyHit = true;
     bool result = false;
     try {

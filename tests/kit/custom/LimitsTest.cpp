@@ -22,6 +22,12 @@ struct Live<kit::printing::Printer> {
     static kit::printing::Printer* get(Fixture&) { return nullptr; }
 };
 template <>
+struct Live<kit::custom::TableTree> {
+    static kit::custom::TableTree* get(Fixture& f) {
+        return kept(f, kit::custom::TableTree::create(sampleShell(), kit::KIT::NONE));
+    }
+};
+template <>
 struct Live<kit::custom::TableTreeItem> {
     static kit::custom::TableTreeItem* get(Fixture& f) {
         return kept(f, kit::custom::TableTreeItem::create(

@@ -79,6 +79,10 @@ const Exceptions& takesNull() {
         "null sets the default (no pattern, no clip, the system font, solid lines, "
         "the identity)";
     static const std::string selection = "null draws the selection in the system's selection colours";
+    // The drawing code's own steps, given the handles it made: the system
+    // refuses a null handle, and the step then draws or measures nothing.
+    static const std::string nativeNone = "the system call refuses the null handle: nothing drawn or measured";
+    static const std::string wraps = "wraps the handle the caller made, which the caller has checked";
     static const Exceptions e = {
         {"Color.equals(const Object*) other=null", "equality with null answers false"},
         {"GC.equals(const Object*) other=null", "equality with null answers false"},
@@ -94,6 +98,26 @@ const Exceptions& takesNull() {
         {"GC.setLineDash(const vector<int>*) dashes=null", resets},
         {"GC.setTransform(Transform*) transform=null", resets},
         {"TextLayout.setFont(Font*) font=null", "null takes the device's system font"},
+        {"Device.setDeviceFinder(Ref<Runnable>) finder=null", "null removes the finder"},
+        {"Device.setCurrentDevice(Ref<Device>) device=null", "null clears the current device"},
+        {"Font.create(Device*, const vector<Ref<FontData>>&) fds[0]=null",
+         {KIT::ERROR_ARGUMENT_NOT_VALID, "a null entry is a font description that is not valid"}},
+        {"GC.deleteGdipBrush(GpBrush*) brush=null", "deleting nothing does nothing"},
+        {"GC.setClippingHandle(HRGN) hRgn=null", resets},
+        {"GC.measureSpace(GpFont*, GpStringFormat*) format=null", "null measures with the default format"},
+        {"GC.measureSpace(GpFont*, GpStringFormat*) font=null", nativeNone},
+        {"Font.createFromHandle(Device*, HFONT) handle=null", wraps},
+        {"Image.createFromHandle(Device*, int, HANDLE) handle=null", wraps},
+        {"GC.createGdipFont(HDC, HFONT) hfont=null", nativeNone},
+        {"Device.computePoints(const LOGFONTW&, HFONT) font=null", nativeNone},
+        {"GC.drawRoundRectangleGdip(GpGraphics*, GpPen*, int, int, int, int, int, int) graphics=null", nativeNone},
+        {"GC.drawRoundRectangleGdip(GpGraphics*, GpPen*, int, int, int, int, int, int) pen=null", nativeNone},
+        {"GC.fillRoundRectangleGdip(GpGraphics*, GpBrush*, int, int, int, int, int, int) graphics=null", nativeNone},
+        {"GC.fillRoundRectangleGdip(GpGraphics*, GpBrush*, int, int, int, int, int, int) brush=null", nativeNone},
+        {"GC.drawBitmapWithMask(HBITMAP, HBITMAP, const ImageDrawing&, bool) colorBitmap=null", nativeNone},
+        {"GC.drawBitmapWithMask(HBITMAP, HBITMAP, const ImageDrawing&, bool) maskBitmap=null", nativeNone},
+        {"GC.drawBitmapClippedToMask(HDC, HDC, const ImageDrawing&) srcHdc=null", nativeNone},
+        {"GC.drawBitmapClippedToMask(HDC, HDC, const ImageDrawing&) maskHdc=null", nativeNone},
         {"TextLayout.setStyle(TextStyle*, int, int) style=null", "null removes the styling of the range"},
         {"TextLayout.getOffset(int, int, vector<int>*) trailing=null", "null asks for the offset alone"},
         {"TextLayout.getOffsetAtPoint(const Point*, vector<int>*) trailing=null", "null asks for the offset alone"},

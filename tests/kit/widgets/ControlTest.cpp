@@ -657,6 +657,35 @@ TEST_F(ControlTest, ReparentingMovesTheWindow) {
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { child->setParent(nullptr); });
 }
 
+// A control cannot move under itself or its own descendants: the move is
+// refused before anything changes, and the control keeps working where it was.
+TEST_F(ControlTest, ReparentingUnderItselfOrADescendantIsRefusedAndChangesNothing) {
+    auto parent = Composite::create(shell.get(), 0);
+    auto moving = Composite::create(parent.get(), 0);
+    auto child = Composite::create(moving.get(), 0);
+    auto grandchild = Composite::create(child.get(), 0);
+    const struct {
+        const char* name;
+        Composite* target;
+    } rows[] = {{"itself", moving.get()}, {"its child", child.get()}, {"its grandchild", grandchild.get()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { moving->setParent(row.target); });
+        EXPECT_EQ(moving->getParent(), parent.get());
+        EXPECT_EQ(GetParent(moving->getHandle()), parent->getHandle());
+        ASSERT_EQ(parent->getChildren().size(), 1u);
+        EXPECT_EQ(parent->getChildren()[0].get(), moving.get());
+        EXPECT_EQ(child->getParent(), moving.get());
+        EXPECT_EQ(grandchild->getParent(), child.get());
+        moving->setBounds(1, 2, 30, 20);
+        EXPECT_EQ(moving->getBounds().width, 30);
+        EXPECT_EQ(moving->getChildren().size(), 1u);
+    }
+    // Its ancestor is no cycle: the move is made.
+    EXPECT_TRUE(grandchild->setParent(parent.get()));
+    EXPECT_EQ(grandchild->getParent(), parent.get());
+}
+
 TEST_F(ControlTest, MovingToAnotherShellTakesTheChildrensTipsAndMenus) {
     auto other = Shell::create(display.get(), KIT::SHELL_TRIM);
     auto moving = Composite::create(shell.get(), 0);

@@ -93,6 +93,20 @@ const char* const toolkitOnly[] = {
     "Display.saveResources()",
     "Display.updateImages()",
     "Display.supersededResources()",
+    "Display.addControl(HWND, Control*)",
+    "Display.removeControl(HWND)",
+    "Display.getControl(HWND)",
+    "Display.findControl(HWND)",
+    "Display.filterMessage(MSG*)",
+    "Display.translateAccelerator(MSG*, Control*)",
+    "Display.translateMnemonic(MSG*, Control*)",
+    "Display.translateTraversal(MSG*, Control*)",
+    "Display.getClickCount(EventType, int, HWND, LPARAM)",
+    "Display.getEditTheme()",
+    "Display.getButtonTheme()",
+    "Display.getExplorerBarTheme()",
+    "Display.getScrollBarTheme()",
+    "Display.getTabTheme()",
 };
 
 // The device's own operations, whose check is the device's: a disposed
@@ -152,6 +166,7 @@ const Exceptions& takesNull() {
     static const std::string screen = "null stands for the screen";
     static const std::string nothingHeld = "the toolkit's own helper: null is held nowhere, so nothing changes";
     static const std::string wakes = "a null runnable only wakes the display's thread";
+    static const std::string noWindow = "the table of windows holds no control for no window: answers none";
     static const Exceptions e = {
         {"Device.untrackObject(Resource*) object=null",
          {Expect::works(), "an object that is not tracked changes nothing"}},
@@ -190,6 +205,20 @@ const Exceptions& takesNull() {
         {"Display.releaseToolBarImageList(ImageList*) list=null", {Expect::works(), nothingHeld}},
         {"Display.releaseToolBarHotImageList(ImageList*) list=null", {Expect::works(), nothingHeld}},
         {"Display.releaseToolBarDisabledImageList(ImageList*) list=null", {Expect::works(), nothingHeld}},
+        {"Display.newDisplay(const DeviceData*) data=null",
+         {Expect::works(), "null makes a display with the default device data"}},
+        {"Display.findDisplay(const Thread*) thread=null", {Expect::works(), "no thread has no display: answers null"}},
+        {"Display.readRegistryNumber(HKEY, const wchar_t*, int) key=null",
+         {Expect::works(), "the registry refuses the null key: the default is answered"}},
+        {"Display.addControl(HWND, Control*) handle=null", {Expect::works(), "a window that is none is not recorded"}},
+        {"Display.addControl(HWND, Control*) control=null", {Expect::works(), noWindow}},
+        {"Display.removeControl(HWND) handle=null", {Expect::works(), noWindow}},
+        {"Display.getControl(HWND) handle=null", {Expect::works(), noWindow}},
+        {"Display.findControl(HWND) handle=null", {Expect::works(), noWindow}},
+        {"Display.findWidget(HWND) handle=null", {Expect::works(), noWindow}},
+        {"Display.findWidgetByItem(HWND, intptr_t) handle=null", {Expect::works(), noWindow}},
+        {"Display.getClickCount(EventType, int, HWND, LPARAM) hwnd=null",
+         {Expect::works(), "a click on no window counts as a click elsewhere"}},
     };
     return e;
 }

@@ -6,11 +6,20 @@
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/strings.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kit/KIT.h"
 #include "kitx/ui/action/ActionContributionItem.h"
+#include "kitx/ui/action/MenuManager.h"
 
 namespace kitx::ui::action {
 
 namespace {
+
+// The manager that holds `manager` as one of its items, or null.
+Ref<IContributionManager> holderOf(IContributionManager* manager) {
+    if (auto* menu = dynamic_cast<MenuManager*>(manager)) return menu->getParent();
+    if (auto* item = dynamic_cast<ContributionItem*>(manager)) return item->getParent();
+    return nullptr;
+}
 
 using kit::kithelper::IllegalArgumentException;
 using kitx::core::runtime::Assert;
@@ -51,7 +60,7 @@ void ContributionManager::add(const Ref<IAction>& action) { add(wrap(action)); }
 
 void ContributionManager::add(const Ref<IContributionItem>& item) {
     Assert::isNotNullWithMessage(item.get(), "Item must not be null");
-    if (!allowItem(item.get())) return;
+    if (!admits(item.get())) return;
     contributions_.push_back(item);
     itemAdded(item);
 }
@@ -79,7 +88,7 @@ void ContributionManager::addToGroup(std::string_view groupName, const Ref<ICont
         // Only the next group marker ends the group; other separators belong to it.
         if (placement == Placement::Append)
             while (at < contributions_.size() && !contributions_[at]->isGroupMarker()) ++at;
-        if (allowItem(item.get())) insertAt(at, item);
+        if (admits(item.get())) insertAt(at, item);
         return;
     }
     throw IllegalArgumentException("Group not found: " + std::string(groupName));
@@ -115,7 +124,7 @@ void ContributionManager::insert(int index, const Ref<IContributionItem>& item) 
     if (static_cast<size_t>(index) > contributions_.size())
         throw kit::kithelper::IndexOutOfBoundsException("inserting " + item->getId().value_or("") + " at " +
                                                         std::to_string(index));
-    if (allowItem(item.get())) insertAt(static_cast<size_t>(index), item);
+    if (admits(item.get())) insertAt(static_cast<size_t>(index), item);
 }
 
 void ContributionManager::insertAt(size_t index, const Ref<IContributionItem>& item) {
@@ -132,7 +141,7 @@ void ContributionManager::insertAfter(std::string_view id, const Ref<IContributi
     Ref<IContributionItem> reference = find(id);
     if (!reference) throw IllegalArgumentException("can't find ID" + std::string(id));
     int at = indexOf(reference);
-    if (at >= 0 && allowItem(item.get())) insertAt(static_cast<size_t>(at) + 1, item);
+    if (at >= 0 && admits(item.get())) insertAt(static_cast<size_t>(at) + 1, item);
 }
 
 void ContributionManager::insertBefore(std::string_view id, const Ref<IAction>& action) {
@@ -144,7 +153,7 @@ void ContributionManager::insertBefore(std::string_view id, const Ref<IContribut
     Ref<IContributionItem> reference = find(id);
     if (!reference) throw IllegalArgumentException("can't find ID " + std::string(id));
     int at = indexOf(reference);
-    if (at >= 0 && allowItem(item.get())) insertAt(static_cast<size_t>(at), item);
+    if (at >= 0 && admits(item.get())) insertAt(static_cast<size_t>(at), item);
 }
 
 bool ContributionManager::isDirty() {
@@ -178,6 +187,7 @@ void ContributionManager::removeAll() {
 
 bool ContributionManager::replaceItem(std::string_view id, const Ref<IContributionItem>& replacement) {
     Assert::isNotNullWithMessage(replacement.get(), "Item must not be null");
+    refuseCycle(replacement.get());
     const int found = indexOf(id);
     if (found < 0) return false;
     Ref<IContributionItem> old = contributions_[static_cast<size_t>(found)];
@@ -228,10 +238,32 @@ void ContributionManager::itemRemoved(const Ref<IContributionItem>& item) {
 
 void ContributionManager::internalSetItems(const std::vector<Ref<IContributionItem>>& items) {
     // Refused before the list changes: every walk of the list reads its items.
-    for (const auto& item : items) Assert::isNotNullWithMessage(item.get(), "Item must not be null");
+    for (const auto& item : items) {
+        Assert::isNotNullWithMessage(item.get(), "Item must not be null");
+        refuseCycle(item.get());
+    }
     contributions_.clear();
     for (const auto& item : items)
         if (allowItem(item.get())) contributions_.push_back(item);
+}
+
+void ContributionManager::refuseCycle(IContributionItem* item) {
+    // A manager given as an item of itself or of a manager inside it would
+    // hold itself: every walk of the items would go round for ever.
+    auto* manager = dynamic_cast<IContributionManager*>(item);
+    if (!manager) return;
+    IContributionManager* at = this;
+    Ref<IContributionManager> held;
+    while (at) {
+        if (at == manager) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NOT_VALID);
+        held = holderOf(at);
+        at = held.get();
+    }
+}
+
+bool ContributionManager::admits(IContributionItem* item) {
+    refuseCycle(item);
+    return allowItem(item);
 }
 
 }  // namespace kitx::ui::action

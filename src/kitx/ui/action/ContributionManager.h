@@ -62,6 +62,11 @@ protected:
     // follows another (of a run of separators the last one stays).
     std::vector<Ref<IContributionItem>> visibleItemsToShow() const;
     virtual bool allowItem(IContributionItem*) { return true; }
+    // Raises the invalid-argument error when `item` is a manager that is this
+    // one or holds it.
+    void refuseCycle(IContributionItem* item);
+    // Whether `item` may be added (after refuseCycle).
+    bool admits(IContributionItem* item);
     virtual void itemAdded(const Ref<IContributionItem>& item);
     virtual void itemRemoved(const Ref<IContributionItem>& item);
     // Replaces the list without parents, counting or dirtiness.

@@ -206,6 +206,8 @@ Ref<SafeRunnableDialog> SafeRunnableDialog::current() {
 }
 
 void SafeRunnableDialog::show(Ref<IStatus> status) {
+    // Refused here: a dialog made later, from the event loop, would fail there.
+    if (!status) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NULL);
     auto display = kit::widgets::Display::getCurrent();
     if (!display) {
         kit::widgets::Display::getDefault()->asyncExec(

@@ -5,6 +5,7 @@
 #include "kit/KITException.h"
 #include "kit/graphics/PaletteData.h"
 #include "kit/widgets/Display.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/resource/DerivedImageDescriptor.h"
 #include "kitx/ui/resource/DeviceResourceException.h"
 #include "kitx/ui/resource/FileImageDescriptor.h"
@@ -71,6 +72,7 @@ Ref<ImageDescriptor> ImageDescriptor::createFromFileData(const EmbeddedFile& fil
 }
 
 Ref<ImageDescriptor> ImageDescriptor::createDerived(const Ref<ImageDescriptor>& source, int flags) {
+    kitx::core::runtime::Assert::isNotNull(source.get());
     return kit::make<DerivedImageDescriptor>(source, flags);
 }
 

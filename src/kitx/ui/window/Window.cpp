@@ -296,6 +296,7 @@ void Window::constrainShellSize() {
 }
 
 Ref<kit::widgets::Monitor> Window::getClosestMonitor(Display* display, const Point& p) {
+    if (!display) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NULL);
     auto monitors = display->getMonitors();
     Ref<kit::widgets::Monitor> closest = monitors.empty() ? nullptr : monitors.front();
     long long best = INT_MAX;

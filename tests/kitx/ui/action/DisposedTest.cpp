@@ -195,6 +195,10 @@ const Exceptions& takesNull() {
     static const std::string menuExists = "the sample's menu exists and is answered without the parent";
     static const Expect works = Expect::works();
     static const Exceptions e = {
+        {"ContributionManager.sameItem(const IContributionItem*, const IContributionItem*) a=null",
+         {works, "null is the same item as null only"}},
+        {"ContributionManager.sameItem(const IContributionItem*, const IContributionItem*) b=null",
+         {works, "null is the same item as null only"}},
         {"IContributionItem.fill(Menu*, int) parent=null",
          Excuse(works, fillsNothing).butFor({"MenuManager", "Separator"}, toolkitNull)},
         {"IContributionItem.fill(ToolBar*, int) parent=null",

@@ -449,5 +449,47 @@ TEST_F(MenuManagerTest, HideIsToldOnlyToListenersThatAskForIt) {
     EXPECT_EQ(showOnly->shows, 1);
 }
 
+// A manager is never added to itself or to a manager inside it: every way in
+// is refused before the list changes, and the managers keep working.
+TEST_F(MenuManagerTest, AManagerIsNeverAddedToItselfOrToAManagerInsideIt) {
+    auto top = make<MenuManager>(std::string("Top"), nullptr, std::string("top"));
+    auto middle = make<MenuManager>(std::string("Middle"), nullptr, std::string("middle"));
+    auto low = make<MenuManager>(std::string("Low"), nullptr, std::string("low"));
+    top->add(middle);
+    middle->add(low);
+    auto leaf = action("Leaf");
+    leaf->setId("leaf");
+    low->add(leaf);
+    const struct {
+        const char* name;
+        MenuManager* into;
+        Ref<MenuManager> item;
+    } rows[] = {{"itself", low.get(), low},
+                {"its parent", low.get(), middle},
+                {"its grandparent", low.get(), top},
+                {"the top into itself", top.get(), top}};
+    const std::function<void(MenuManager*, const Ref<IContributionItem>&)> ways[] = {
+        [](MenuManager* m, const Ref<IContributionItem>& i) { m->add(i); },
+        [](MenuManager* m, const Ref<IContributionItem>& i) { m->insert(0, i); },
+        [](MenuManager* m, const Ref<IContributionItem>& i) {
+            (void)m->replaceItem(m->getItems()[0]->getId().value_or(""), i);
+        },
+    };
+    for (const auto& row : rows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(row.name);
+            kit_test::expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { way(row.into, row.item); });
+            EXPECT_EQ(top->getSize(), 1);
+            EXPECT_EQ(middle->getSize(), 1);
+            EXPECT_EQ(low->getSize(), 1);
+            EXPECT_EQ(low->getParent().get(), middle.get());
+        }
+    }
+    EXPECT_TRUE(top->isVisible());
+    auto bar = top->createMenuBar(shell.get());
+    top->updateAll(true);
+    EXPECT_EQ(bar->getItemCount(), 1);
+}
+
 }  // namespace
 }  // namespace kitx::ui::action

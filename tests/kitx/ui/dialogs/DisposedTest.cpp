@@ -126,6 +126,9 @@ const Exceptions& answersDisposed() {
 const Exceptions& takesNull() {
     static const Expect works = Expect::works();
     static const Exceptions e = {
+        {"Dialog.applyDialogFont(Control*) control=null", "null has no font to set: nothing changes"},
+        {"Window.getModalChild(const vector<Shell*>&) shells[0]=null",
+         "a null entry is passed over, as a disposed one"},
         {"ErrorDialog.setStatus(Ref<IStatus>) status=null",
          {Expect::raises<kit::kithelper::IllegalArgumentException>("an error dialog shows a status"),
           "the dialog's image, message and details are made from the status"}},

@@ -9,6 +9,21 @@
 #include "support/ContentCalls.h"
 #include "support/DisposedFramework.h"
 
+namespace api_calls {
+// The display and a status the static operations take.
+template <>
+struct Live<kit::widgets::Display> {
+    static kit::widgets::Display* get(Fixture&) { return sampleDisplay(); }
+};
+template <>
+struct Live<kitx::core::runtime::IStatus> {
+    static kitx::core::runtime::IStatus* get(Fixture& f) {
+        return kept(f, Ref<kitx::core::runtime::IStatus>(kit::make<kitx::core::runtime::Status>(
+                           kitx::core::runtime::IStatus::WARNING, "kitx.ui", "failed")));
+    }
+};
+}  // namespace api_calls
+
 #include "LimitCalls.inc"
 #include "WindowsMade.h"
 

@@ -180,6 +180,7 @@ const Exceptions& answersDisposed() {
 const Exceptions& takesNull() {
     static const std::string heldNowhere = "null is held nowhere: nothing changes, or null is answered";
     static const std::string noValue = "null stands for no value";
+    static const std::string keptList = "the list is kept as given; a font made from a null entry is refused";
     static const std::string emptyList =
         "the default argument, an empty list, gives nothing before the display is asked";
     static const Expect illegal = Expect::raises<kit::kithelper::IllegalArgumentException>();
@@ -187,6 +188,8 @@ const Exceptions& takesNull() {
     static const Excuse currentDisplay(Expect::works(),
                                        "null: the current display, as the toolkit's resources take it");
     static const Exceptions e = {
+        {"FontDescriptor.createFrom(FontList) fontData[0]=null", keptList},
+        {"FontDescriptor.copy(const FontList&) fontData[0]=null", "a null entry is copied as null"},
         {"FontRegistry.put(const string&, const FontList&) fontData[0]=null", {Expect::works(), asGiven}},
         {"FontRegistry.availableEntries(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
         {"FontRegistry.firstAvailable(const FontList&, Display*) fontData[0]=null", {Expect::works(), asGiven}},
@@ -233,6 +236,6 @@ const Exceptions& takesNull() {
     return e;
 }
 
-QL_DISPOSED_AND_NULL_TESTS(ResourcesDisposed, answersDisposed(), takesNull())
+QL_DISPOSED_AND_NULL_TESTS_WITH(ResourcesDisposed, answersDisposed(), takesNull(), asserts)
 
 }  // namespace

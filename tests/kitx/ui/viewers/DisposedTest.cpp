@@ -256,6 +256,10 @@ const Exceptions& takesNull() {
                                     "the toolkit's own null check of the listener");
     static const Excuse noChecks(works, "the drag source and drop target take a list with null entries unchecked");
     static const Exceptions e = {
+        {"TableViewer.create(Table*) table=null",
+         {Expect::raises<AssertionFailedException>(), "the viewer's own check of the control it is given"}},
+        {"TreeViewer.create(Tree*) tree=null",
+         {Expect::raises<AssertionFailedException>(), "the viewer's own check of the control it is given"}},
         {"CellEditor.addListener(const Ref<ICellEditorListener>&) listener=null", listenerList},
         {"CellEditor.removeListener(const Ref<ICellEditorListener>&) listener=null", listenerList},
         {"CellEditor.addPropertyChangeListener(const Ref<IPropertyChangeListener>&) l=null", listenerList},

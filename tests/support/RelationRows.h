@@ -1,0 +1,58 @@
+// Every operation that ties two objects of the toolkit, the framework or the
+// forms library (a parent, an owner, a menu or cascade, an item of a
+// collection or manager), a row each: the test that gives it the object
+// itself, an ancestor and a descendant and sees a cycle refused before
+// anything changes, or why the operation can form none. The generator
+// (tools/api-calls/generate.py) lists every public operation of that kind in
+// the headers and fails when one has no row here, or a row names none.
+#pragma once
+
+namespace api_calls {
+
+struct RelationRow {
+    const char* operation;  // "Class.operation(parameters)", as the tables name it
+    const char* tried;  // "folder Suite.Test" that tries it, or "no cycle: why"
+};
+
+inline constexpr RelationRow relationRows[] = {
+    // The toolkit.
+    {"Control.setParent(Composite*)",
+     "kit/widgets ControlTest.ReparentingUnderItselfOrADescendantIsRefusedAndChangesNothing"},
+    {"MenuItem.setMenu(Menu*)", "kit/widgets MenuTest.ACascadeThatWouldHoldItsOwnMenuIsRefusedAndChangesNothing"},
+    {"Menu.setCascade(MenuItem*)", "no cycle of its own: MenuItem.setMenu sets it, after its own refusal"},
+    {"Control.setMenu(Menu*)", "no cycle: a pop-up menu belongs to the shell, not to the control's lineage"},
+    {"Decorations.setMenuBar(Menu*)", "no cycle: a menu bar holds menu items, never a shell"},
+    {"ImageList.add(Image*)", "no cycle: an image holds no list"},
+    {"Region.add(const Rectangle*)", "no cycle: the union of shapes keeps no reference"},
+    {"Region.add(const Region*)", "no cycle: the union of shapes keeps no reference"},
+    // The framework.
+    {"IContributionManager.add(const Ref<IContributionItem>&)",
+     "kitx/ui/action MenuManagerTest.AManagerIsNeverAddedToItselfOrToAManagerInsideIt"},
+    {"ContributionManager.insert(int, const Ref<IContributionItem>&)",
+     "kitx/ui/action MenuManagerTest.AManagerIsNeverAddedToItselfOrToAManagerInsideIt"},
+    {"IContributionItem.setParent(IContributionManager*)",
+     "no cycle of its own: the manager's add and insert set it, after their refusal"},
+    {"IContributionManager.add(const Ref<IAction>&)", "no cycle: the action is wrapped in a new item"},
+    {"ICoolBarManager.add(const Ref<IToolBarManager>&)", "no cycle: a tool bar manager holds no cool bar manager"},
+    {"WindowManager.add(Window*)", "no cycle: a window holds no manager"},
+    {"Viewer.setInput(const Ref<Object>&)", "no cycle: the input is the viewer's model, never made its child"},
+    {"AbstractTableViewer.add(const Elements&)", "no cycle: model elements, not objects of the toolkit"},
+    {"AbstractTableViewer.add(const Ref<Object>&)", "no cycle: a model element, not an object of the toolkit"},
+    {"AbstractTableViewer.insert(const Ref<Object>&, int)", "no cycle: a model element, not an object of the toolkit"},
+    {"AbstractTreeViewer.add(const Ref<Object>&, const Elements&)",
+     "no cycle: model elements, not objects of the toolkit"},
+    {"AbstractTreeViewer.insert(const Ref<Object>&, const Ref<Object>&, int)",
+     "no cycle: model elements, not objects of the toolkit"},
+    // The forms library.
+    {"Form.setOwner(Form*)", "forms FormTest.AFormNeverOwnsItselfOrAFormThatOwnsIt"},
+    {"Control.setParent(Control*)", "forms ControlTree.AControlIsNeverAddedToItselfOrToAControlInsideIt"},
+    {"ControlCollection.add(Control*)", "forms ControlTree.AControlIsNeverAddedToItselfOrToAControlInsideIt"},
+    {"MenuItemCollection.add(Ref<MenuItem>)", "forms/menu MenuItems.MovingAndRemovingKeepListAndNativeMenuInStep"},
+    {"MenuItemCollection.add(const vector<Ref<MenuItem>>&)",
+     "forms/menu MenuItems.MovingAndRemovingKeepListAndNativeMenuInStep"},
+    {"MenuItemCollection.insert(size_t, Ref<MenuItem>)",
+     "forms/menu MenuItems.MovingAndRemovingKeepListAndNativeMenuInStep"},
+    {"Form.setMenu(Ref<MainMenu>)", "no cycle: a main menu holds menu items, never a form"},
+};
+
+}  // namespace api_calls
