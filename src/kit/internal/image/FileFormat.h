@@ -14,8 +14,10 @@
 // unsupported depth, 20 not implemented, 2 for an image too large for the
 // memory an image may take (see maxImageBytes), and 5 argument not valid for
 // an image the chosen format cannot hold (an icon side over 256 pixels, a GIF
-// side over 65,535 or a JPEG side over 65,500, a file over the 32 bits its
-// size fields have, an indexed pixel its palette has no colour for).
+// side over 65,535 or a JPEG side over 65,500, a GIF delay or repeat count
+// over 65,535 or transparent or background pixel over 255, a file over the
+// 32 bits its size fields have, an indexed pixel its palette has no colour
+// for).
 #pragma once
 
 #include <cstdint>
@@ -132,6 +134,7 @@ private:
 }
 
 // The largest values of the unsigned fields formats keep sizes in.
+inline constexpr int64_t Largest8Bit = 0xFF;
 inline constexpr int64_t Largest16Bit = 0xFFFF;
 inline constexpr int64_t Largest32Bit = 0xFFFFFFFF;
 

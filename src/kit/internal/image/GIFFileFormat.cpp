@@ -272,11 +272,17 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     // Sizes and positions are 16-bit fields of the screen and image descriptors.
     checkFieldHolds(screenWidth, Largest16Bit);
     checkFieldHolds(screenHeight, Largest16Bit);
+    // The background byte takes -1, none, as 255; the loop count is 16 bits.
+    if (ldr.backgroundPixel != -1) checkFieldHolds(ldr.backgroundPixel, Largest8Bit);
+    if (several) checkFieldHolds(ldr.repeatCount, Largest16Bit);
     bool shared = true;
     const std::vector<RGB>& firstColors = first.palette->getRGBs();
     for (const auto& image : images) {
         if (image->palette->isDirect) invalidImage();
         for (int value : {image->width, image->height, image->x, image->y}) checkFieldHolds(value, Largest16Bit);
+        // The graphic control block's byte and 16-bit fields, where it is written.
+        if (image->transparentPixel != -1) checkFieldHolds(image->transparentPixel, Largest8Bit);
+        if (several || image->transparentPixel != -1) checkFieldHolds(image->delayTime, Largest16Bit);
         image->checkPixelBytes();  // 8-bit rows are read directly
         if (several && (image->height > screenHeight || image->width > screenWidth || image->depth != depth))
             invalidImage();

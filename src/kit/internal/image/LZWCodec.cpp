@@ -138,12 +138,14 @@ void LZWCodec::storeRow(const uint8_t* row) {
     ImageData& img = *image_;
     const int rows = img.height;
     ++rowsDecoded_;
+    // Rows after the last one (of an interlaced image: after its last
+    // pass, where the target row is back at 0) are dropped.
+    if (interlaced_ && interlacePass_ >= 5) return;
     if (targetRow_ < rows) putRow(row, targetRow_);
     if (!interlaced_) {
         ++targetRow_;
         return;
     }
-    if (interlacePass_ >= 5) return;  // rows after the last pass are dropped
     static const int replicate[5] = {0, 7, 3, 1, 0};
     static const int step[5] = {0, 8, 8, 4, 2};
     static const int first[6] = {0, 0, 4, 2, 1, 0};

@@ -1863,6 +1863,57 @@ TEST(Gif, WriterLayout) {
     EXPECT_EQ(errorCode([&] { save({rgbImage(3, 3)}, 2); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 }
 
+// The graphic control, loop and screen fields are one or two bytes: a
+// value they cannot hold is refused before a byte is written, as a size
+// is; written cut, it would make another pixel transparent, or another
+// delay or repeat count. At each field's limit the value reads back.
+TEST(Gif, WriterRefusesFrameValuesItsFieldsCannotHold) {
+    struct Case {
+        const char* what;
+        int transparent = -1, delay = 0, repeat = 1, background = -1;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"transparent pixel past a byte", 256, 0, 1, -1, true},
+        {"transparent pixel below none", -2, 0, 1, -1, true},
+        {"delay past 16 bits", -1, 65536, 1, -1, true},
+        {"negative delay", -1, -1, 1, -1, true},
+        {"repeat count past 16 bits", -1, 0, 65536, -1, true},
+        {"negative repeat count", -1, 0, -1, -1, true},
+        {"background pixel past a byte", -1, 0, 1, 256, true},
+        {"every field at its limit", 255, 65535, 65535, 255, false},
+        {"no transparent pixel, no background", -1, 0, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = indexedImage(6, 4, 8, 256), b = indexedImage(6, 4, 8, 256);
+        for (const auto& img : {a, b}) {
+            img->transparentPixel = c.transparent;
+            img->delayTime = c.delay;
+        }
+        graphics::ImageLoader loader;
+        loader.data = {a, b};
+        loader.logicalScreenWidth = 6;
+        loader.logicalScreenHeight = 4;
+        loader.repeatCount = c.repeat;
+        loader.backgroundPixel = c.background;
+        auto out = make<kithelper::ByteArrayOutputStream>();
+        if (c.refused) {
+            EXPECT_EQ(errorCode([&] { FileFormat::save(out, 2, &loader); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+            EXPECT_TRUE(out->toByteArray().empty());
+            continue;
+        }
+        FileFormat::save(out, 2, &loader);
+        graphics::ImageLoader back;
+        ImageList frames = load(out->toByteArray(), &back);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[1]->transparentPixel, c.transparent);
+        EXPECT_EQ(frames[1]->delayTime, c.delay);
+        EXPECT_EQ(back.repeatCount, c.repeat);
+        EXPECT_EQ(back.backgroundPixel, c.background == -1 ? 255 : c.background);
+    }
+}
+
 Bytes gifWith(const Bytes& afterScreen, int packed = 0x80, int tableEntries = 2) {
     Bytes f{'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, static_cast<uint8_t>(packed), 0, 0};
     for (int i = 0; i < tableEntries * 3; ++i) f.push_back(static_cast<uint8_t>(i * 40));

@@ -284,6 +284,53 @@ TEST(Lzw, AnImageLargerThanTheWindowUsesItsOldestEntries) {
             << "row " << y;
 }
 
+// LZW data of an image's rows, as the writer makes it.
+Bytes encodedRows(const std::vector<Bytes>& rows) {
+    auto image = make<ImageData>(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 8,
+                                 GIFFileFormat::greyPalette(256));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            image->setPixel(static_cast<int>(x), static_cast<int>(y), rows[y][x]);
+    auto sink = make<kithelper::ByteArrayOutputStream>();
+    LEDataOutputStream out(sink);
+    LZWCodec().encodeImage(out, *image);
+    return sink->toByteArray();
+}
+
+TEST(Lzw, AnInterlacedImageDropsRowsPastItsLastPass) {
+    // Rows of 3 padded to 4 bytes. Interlaced rows come in the order of
+    // the passes: for a height of 3, rows 0, 2, 1. Whatever the data holds
+    // after them, whole rows or a part of one, changes nothing.
+    const Bytes expected{1, 1, 1, 0, 3, 3, 3, 0, 2, 2, 2, 0};
+    const std::vector<Bytes> rows{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    struct Case {
+        const char* what;
+        std::vector<Bytes> extra;
+    };
+    const Case cases[] = {
+        {"nothing more", {}},
+        {"a whole row more", {{7, 7, 7}}},
+        {"many rows more", {{7, 7, 7}, {8, 8, 8}, {9, 9, 9}, {5, 5, 5}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Bytes> all = rows;
+        all.insert(all.end(), c.extra.begin(), c.extra.end());
+        auto owner = make<GIFFileFormat>();
+        auto image = make<ImageData>(3, 3, 8, GIFFileFormat::greyPalette(256));
+        auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(encodedRows(all)));
+        LZWCodec().decodeImage(*in, *owner, *image, LZWCodec::Rows::Interlaced, 8);
+        EXPECT_EQ(image->data, expected) << c.what;
+    }
+    // Data of three rows and one more pixel, read as a 3 x 3 image: the
+    // pixel after the last pass starts a row of its own that is dropped.
+    Bytes data{1, 1, 1, 2, 2, 2, 3, 3, 3, 6};
+    auto owner = make<GIFFileFormat>();
+    auto image = make<ImageData>(3, 3, 8, GIFFileFormat::greyPalette(256));
+    auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(encodedRows({data})));
+    LZWCodec().decodeImage(*in, *owner, *image, LZWCodec::Rows::Interlaced, 8);
+    EXPECT_EQ(image->data, expected);
+}
+
 TEST(Lzw, EncoderOutputDecodesBackAtEveryDepth) {
     std::mt19937 rng(5);
     for (int depth : {1, 2, 4, 8}) {
