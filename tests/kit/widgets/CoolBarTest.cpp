@@ -16,7 +16,6 @@ using namespace kit::widgets;
 using namespace kit::widgets::test;
 using graphics::Point;
 
-
 namespace {
 
 struct CoolBarTest : WidgetFixture {
@@ -183,6 +182,8 @@ TEST_F(CoolBarTest, ItemSizesFollowTheBarsOrientationAndMargin) {
     const graphics::Rectangle bounds = upper->getBounds();
     EXPECT_GT(bounds.height, bounds.width) << "a vertical band is long downwards";
     EXPECT_EQ(upper->getSize(), Point(bounds.width, bounds.height));
+    upper->setSize(30, 80);  // not the last of its column: both sides are kept
+    EXPECT_EQ(upper->getSize(), Point(30, 80));
 }
 
 // A hidden control stays hidden when it comes in; the one it replaces is shown again.
@@ -197,6 +198,15 @@ TEST_F(CoolBarTest, ReplacingTheControlKeepsBothVisibilities) {
     EXPECT_FALSE(hidden->getVisible());
     EXPECT_TRUE(old->getVisible());
     expectError(KIT::ERROR_WRONG_PARENT, [&] { item->setControl(shell.get()); });
+
+    // The hosted control keeps its place among its siblings.
+    auto below = Button::create(b.get(), KIT::PUSH);
+    auto hosted = Button::create(b.get(), KIT::PUSH);
+    HWND before = GetWindow(hosted->getHandle(), GW_HWNDPREV);
+    ASSERT_NE(before, nullptr);
+    item->setControl(hosted.get());
+    EXPECT_EQ(GetWindow(hosted->getHandle(), GW_HWNDPREV), before);
+    EXPECT_FALSE(hidden->getVisible()) << "a control the caller hid stays hidden when it is replaced";
 }
 
 // An item its bar no longer holds answers empty sizes, ignores setters and
@@ -217,6 +227,28 @@ TEST_F(CoolBarTest, AnItemTakenOffItsBarAnswersEmptyAndDisposes) {
     EXPECT_NO_THROW(taken->dispose());
     EXPECT_TRUE(taken->isDisposed());
     EXPECT_EQ(b->getItemCount(), 1);
+}
+
+// A hosted control disposed under its band is forgotten by the next
+// setControl; the band, the bar and the item go on working and end cleanly.
+TEST_F(CoolBarTest, AHostedControlDisposedUnderItsBandIsForgotten) {
+    auto b = bar(0);
+    auto item = band(b.get());
+    band(b.get());
+    Ref<Control> held(item->getControl());
+    held->dispose();
+    item->setSize(80, 24);
+    b->setBounds(0, 0, 300, 60);
+    auto next = Button::create(b.get(), KIT::PUSH);
+    item->setControl(next.get());
+    EXPECT_EQ(item->getControl(), next.get());
+    item->setControl(nullptr);
+    EXPECT_EQ(item->getControl(), nullptr);
+    EXPECT_TRUE(next->getVisible());
+    item->dispose();
+    EXPECT_EQ(b->getItemCount(), 1);
+    b->dispose();
+    EXPECT_TRUE(next->isDisposed());
 }
 
 }  // namespace
