@@ -3,6 +3,7 @@
 // refuses bad orders; disposed items raise instead of touching the bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "ControlTestSupport.h"
@@ -249,6 +250,32 @@ TEST_F(CoolBarTest, AHostedControlDisposedUnderItsBandIsForgotten) {
     EXPECT_EQ(b->getItemCount(), 1);
     b->dispose();
     EXPECT_TRUE(next->isDisposed());
+}
+
+// The band resizes what it hosts inside the native calls: a Resize listener
+// there that disposes the bar leaves the caller's call to end cleanly.
+TEST_F(CoolBarTest, AResizeListenerThatDisposesTheBarEndsTheCallCleanly) {
+    const std::function<void(CoolItem*, CoolItem*)> calls[] = {
+        [](CoolItem* first, CoolItem*) { first->setSize(150, 40); },
+        [](CoolItem*, CoolItem* second) { second->setWrap(true); },
+    };
+    int which = 0;
+    for (const auto& call : calls) {
+        auto b = bar(0);
+        CoolItem* first = band(b.get()).get();
+        CoolItem* second = band(b.get()).get();
+        Ref<Control> hosted(first->getControl());
+        auto disposer = make<Recorder>();
+        disposer->action = [&](Event*) {
+            if (!b->isDisposed()) b->dispose();
+        };
+        hosted->addListener(KIT::Resize, disposer.get());
+        EXPECT_NO_THROW(call(first, second)) << which;
+        EXPECT_TRUE(b->isDisposed()) << which;
+        EXPECT_TRUE(hosted->isDisposed()) << which;
+        ++which;
+    }
+    pump(display.get());
 }
 
 }  // namespace
