@@ -1,6 +1,7 @@
 #include "kit/widgets/CoolBar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
@@ -49,7 +50,25 @@ WNDPROC CoolBar::windowClassProc() {
 
 LRESULT CoolBar::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
-    return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    ++nativeCalls;
+    const LRESULT result = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    if (--nativeCalls == 0 && destroyAfterCall) DestroyWindow(std::exchange(destroyAfterCall, nullptr));
+    return result;
+}
+
+void CoolBar::releaseHandle() {
+    if (nativeCalls > 0 && handle && !destroyAfterCall) {
+        destroyAfterCall = topHandle();
+        ShowWindow(destroyAfterCall, SW_HIDE);
+        SetParent(destroyAfterCall, HWND_MESSAGE);
+    }
+    Composite::releaseHandle();
+}
+
+void CoolBar::destroyWidget() {
+    if (nativeCalls == 0) return Composite::destroyWidget();
+    releaseHandle();
+    rethrowPending();
 }
 
 int CoolBar::widgetStyle() {

@@ -73,6 +73,8 @@ protected:
     void createWidget() override;
     int widgetStyle() override;
     void releaseChildren(bool destroy) override;
+    void releaseHandle() override;
+    void destroyWidget() override;
 
 private:
     void resizeToPreferredWidth(int index);
@@ -88,6 +90,12 @@ private:
     std::vector<CoolItem*> creationOrder;  // the items hold themselves in itemsById
     bool locked = false;
     bool sizingSelf = false;
+    // Calls under way in the native procedure. The bands resize their
+    // controls inside them, and a listener may dispose the bar there: the
+    // window then leaves its parent, hidden, and is destroyed once the
+    // outermost call has returned.
+    int nativeCalls = 0;
+    HWND destroyAfterCall = nullptr;
 
     friend class CoolItem;
 };

@@ -285,7 +285,8 @@ void CoolItem::setWrap(bool wrap) {
 // ---- Release ---------------------------------------------------------------------------------------------
 
 void CoolItem::destroyWidget() {
-    if (parent && !parent->isDisposed()) parent->destroyItem(this);
+    // An item already taken off its bar has no band left to remove.
+    if (parent && !parent->isDisposed() && bandId >= 0) parent->destroyItem(this);
     releaseHandle();
 }
 

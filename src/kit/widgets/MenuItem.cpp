@@ -508,7 +508,9 @@ std::string MenuItem::getNameText() const {
 }
 
 void MenuItem::destroyWidget() {
-    if (parent) parent->destroyItem(this);
+    // An item whose entry its menu already deleted has nothing left to remove.
+    if (parent && GetMenuState(parent->getHandle(), static_cast<UINT>(id), MF_BYCOMMAND) != static_cast<UINT>(-1))
+        parent->destroyItem(this);
     releaseHandle();
 }
 

@@ -3,6 +3,7 @@
 // refuses bad orders; disposed items raise instead of touching the bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "ControlTestSupport.h"
@@ -148,6 +149,133 @@ TEST_F(CoolBarTest, DisposedItemsRaiseAndAnEmptyBarIsItsBorder) {
     expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { CoolItem::createAt(b.get(), 0, 2); });
     const int border = b->getBorderWidth();
     EXPECT_EQ(b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), Point(2 * border, 2 * border));
+}
+
+// The band sizes in both orientations, against the bar's own margin.
+TEST_F(CoolBarTest, ItemSizesFollowTheBarsOrientationAndMargin) {
+    auto b = bar(0);
+    auto first = band(b.get());
+    auto last = band(b.get());
+    const int margin = b->getMargin(0);
+    EXPECT_EQ(first->computeSize(KIT::DEFAULT, KIT::DEFAULT), Point(32 + margin, 32));
+    // The last band of its row keeps filling the row: thickness and ideal
+    // width change, its width does not.
+    const int width = last->getSize().x;
+    last->setSize(40, 22);
+    EXPECT_EQ(last->getSize().x, width);
+    EXPECT_EQ(last->getPreferredSize().x, 40);
+    EXPECT_EQ(last->getMinimumSize().y, 22);
+    // A set preferred size outlives a later setSize.
+    first->setPreferredSize(100, 30);
+    first->setSize(50, 20);
+    EXPECT_EQ(first->getPreferredSize().x, 100);
+
+    auto v = bar(KIT::VERTICAL);
+    v->setBounds(0, 0, 60, 300);
+    auto upper = band(v.get());
+    band(v.get());
+    const int vmargin = v->getMargin(0);
+    EXPECT_EQ(upper->computeSize(KIT::DEFAULT, KIT::DEFAULT), Point(32, 32 + vmargin));
+    upper->setMinimumSize(24, 40);
+    EXPECT_EQ(upper->getMinimumSize(), Point(24, 40));
+    upper->setPreferredSize(28, 90);
+    EXPECT_EQ(upper->getPreferredSize(), Point(28, 90));
+    const graphics::Rectangle bounds = upper->getBounds();
+    EXPECT_GT(bounds.height, bounds.width) << "a vertical band is long downwards";
+    EXPECT_EQ(upper->getSize(), Point(bounds.width, bounds.height));
+    upper->setSize(30, 80);  // not the last of its column: both sides are kept
+    EXPECT_EQ(upper->getSize(), Point(30, 80));
+}
+
+// A hidden control stays hidden when it comes in; the one it replaces is shown again.
+TEST_F(CoolBarTest, ReplacingTheControlKeepsBothVisibilities) {
+    auto b = bar(0);
+    auto item = band(b.get());
+    Control* old = item->getControl();
+    auto hidden = Button::create(b.get(), KIT::PUSH);
+    hidden->setVisible(false);
+    item->setControl(hidden.get());
+    EXPECT_EQ(item->getControl(), hidden.get());
+    EXPECT_FALSE(hidden->getVisible());
+    EXPECT_TRUE(old->getVisible());
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { item->setControl(shell.get()); });
+
+    // The hosted control keeps its place among its siblings.
+    auto below = Button::create(b.get(), KIT::PUSH);
+    auto hosted = Button::create(b.get(), KIT::PUSH);
+    HWND before = GetWindow(hosted->getHandle(), GW_HWNDPREV);
+    ASSERT_NE(before, nullptr);
+    item->setControl(hosted.get());
+    EXPECT_EQ(GetWindow(hosted->getHandle(), GW_HWNDPREV), before);
+    EXPECT_FALSE(hidden->getVisible()) << "a control the caller hid stays hidden when it is replaced";
+}
+
+// An item its bar no longer holds answers empty sizes, ignores setters and
+// can still be disposed.
+TEST_F(CoolBarTest, AnItemTakenOffItsBarAnswersEmptyAndDisposes) {
+    auto b = bar(0);
+    auto kept = band(b.get());
+    auto taken = band(b.get());
+    b->destroyItem(taken.get());
+    EXPECT_EQ(b->getItemCount(), 1);
+    EXPECT_EQ(taken->getSize(), Point(0, 0));
+    EXPECT_EQ(taken->getBounds(), graphics::Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(taken->getPreferredSize(), Point(0, 0));
+    EXPECT_FALSE(taken->getWrap());
+    taken->setSize(10, 10);
+    taken->setWrap(true);
+    EXPECT_FALSE(kept->getWrap());
+    EXPECT_NO_THROW(taken->dispose());
+    EXPECT_TRUE(taken->isDisposed());
+    EXPECT_EQ(b->getItemCount(), 1);
+}
+
+// A hosted control disposed under its band is forgotten by the next
+// setControl; the band, the bar and the item go on working and end cleanly.
+TEST_F(CoolBarTest, AHostedControlDisposedUnderItsBandIsForgotten) {
+    auto b = bar(0);
+    auto item = band(b.get());
+    band(b.get());
+    Ref<Control> held(item->getControl());
+    held->dispose();
+    item->setSize(80, 24);
+    b->setBounds(0, 0, 300, 60);
+    auto next = Button::create(b.get(), KIT::PUSH);
+    item->setControl(next.get());
+    EXPECT_EQ(item->getControl(), next.get());
+    item->setControl(nullptr);
+    EXPECT_EQ(item->getControl(), nullptr);
+    EXPECT_TRUE(next->getVisible());
+    item->dispose();
+    EXPECT_EQ(b->getItemCount(), 1);
+    b->dispose();
+    EXPECT_TRUE(next->isDisposed());
+}
+
+// The band resizes what it hosts inside the native calls: a Resize listener
+// there that disposes the bar leaves the caller's call to end cleanly.
+TEST_F(CoolBarTest, AResizeListenerThatDisposesTheBarEndsTheCallCleanly) {
+    const std::function<void(CoolItem*, CoolItem*)> calls[] = {
+        [](CoolItem* first, CoolItem*) { first->setSize(150, 40); },
+        [](CoolItem*, CoolItem* second) { second->setWrap(true); },
+    };
+    int which = 0;
+    for (const auto& call : calls) {
+        auto b = bar(0);
+        CoolItem* first = band(b.get()).get();
+        CoolItem* second = band(b.get()).get();
+        Ref<Control> hosted(first->getControl());
+        auto disposer = make<Recorder>();
+        disposer->action = [&](Event*) {
+            if (!b->isDisposed()) b->dispose();
+        };
+        hosted->addListener(KIT::Resize, disposer.get());
+        EXPECT_NO_THROW(call(first, second)) << which;
+        EXPECT_TRUE(b->isDisposed()) << which;
+        EXPECT_TRUE(hosted->isDisposed()) << which;
+        ++which;
+    }
+    pump(display.get());
 }
 
 }  // namespace

@@ -144,6 +144,21 @@ TEST_F(MenuTest, InsertingChecksTheIndexAndNumbersItems) {
     EXPECT_EQ(menu->getNameText(), ", ");  // two items without text
 }
 
+// An item whose native entry its menu already deleted still disposes and
+// frees its id.
+TEST_F(MenuTest, AnItemTakenOffItsMenuStillDisposes) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto kept = MenuItem::create(menu.get(), KIT::PUSH);
+    auto taken = MenuItem::create(menu.get(), KIT::PUSH);
+    const int id = taken->getId();
+    menu->destroyItem(taken.get());
+    EXPECT_EQ(menu->getItemCount(), 1);
+    EXPECT_NO_THROW(taken->dispose());
+    EXPECT_TRUE(taken->isDisposed());
+    EXPECT_EQ(display->getMenuItem(id), nullptr);
+    EXPECT_EQ(menu->getItem(0), kept.get());
+}
+
 TEST_F(MenuTest, CommandSelectsTheItem) {
     auto bar = Menu::create(shell.get(), KIT::BAR);
     shell->setMenuBar(bar.get());
