@@ -14,7 +14,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/TimeScale.h"
 
 namespace qltest::lifetimes {
 
@@ -105,7 +108,20 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
                 if (i % 10 == 9) settleNow();
             }
             settleNow();
-            const auto after = read(tallies);
+            auto after = read(tallies);
+            // A count read while another thread's windows come or go (the
+            // system's own windows of a thread that ended) is read again
+            // once that has settled: a leak stays, a passing change does not.
+            const auto differs = [&] {
+                for (const auto& [name, value] : after)
+                    if (!row.held.count(name) && !way.held.count(name) && value != before.at(name)) return true;
+                return false;
+            };
+            for (int again = 0; again < 3 && differs(); ++again) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(200)));
+                settleNow();
+                after = read(tallies);
+            }
             std::string grown;
             for (const auto& [name, value] : after) {
                 if (row.held.count(name) || way.held.count(name)) continue;
