@@ -22,9 +22,11 @@ namespace {
 
 thread_local uint32_t tf = 0;  // the calling thread's run flags
 
+// Never destroyed: a form that ends while the program's statics are
+// destroyed (one the handle table still held) takes its filter off it.
 std::vector<base::IMessageFilter*>& filters() {
-    static std::vector<base::IMessageFilter*> list;
-    return list;
+    static auto* const list = new std::vector<base::IMessageFilter*>;
+    return *list;
 }
 
 ApplicationContext* currentContext = nullptr;

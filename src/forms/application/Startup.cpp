@@ -38,10 +38,16 @@ std::unordered_map<std::string, SystemClass>& systemClasses() {
 }
 
 // Window handle -> the control it belongs to, from WM_NCCREATE to WM_NCDESTROY.
-std::mutex handleLock;
+// Never destroyed: the controls whose windows outlive the program's statics
+// are not ended in the middle of their destruction, and a window that ends
+// then still finds the table.
+std::mutex& handleLockOf() {
+    static auto* const lock = new std::mutex;
+    return *lock;
+}
 std::unordered_map<HWND, kit::Ref<control::Control>>& handleTable() {
-    static std::unordered_map<HWND, kit::Ref<control::Control>> map;
-    return map;
+    static auto* const map = new std::unordered_map<HWND, kit::Ref<control::Control>>;
+    return *map;
 }
 
 // The codes the library's invoke message can carry. Only the posted call is
@@ -185,7 +191,7 @@ UINT Application::systemClassStyle(const std::string& baseName) {
 void Application::setCreatingControl(control::Control* c) { creatingControl = c; }
 
 control::Control* Application::lookupControl(HWND window) {
-    std::lock_guard<std::mutex> g(handleLock);
+    std::lock_guard<std::mutex> g(handleLockOf());
     auto& map = handleTable();
     auto it = map.find(window);
     return it == map.end() ? nullptr : it->second.get();
@@ -232,12 +238,12 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
             creatingControl = nullptr;
             c = kit::Ref<control::Control>(creating);
             {
-                std::lock_guard<std::mutex> g(handleLock);
+                std::lock_guard<std::mutex> g(handleLockOf());
                 handleTable()[window] = c;
             }
             c->attachHandle(window);
         } else {
-            std::lock_guard<std::mutex> g(handleLock);
+            std::lock_guard<std::mutex> g(handleLockOf());
             auto& map = handleTable();
             auto it = map.find(window);
             if (it == map.end()) return 1;
@@ -248,7 +254,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
         kit::kithelper::OnExit forget([window, message, c = c.get()] {
             if (message != WM_NCDESTROY) return;
             {
-                std::lock_guard<std::mutex> g(handleLock);
+                std::lock_guard<std::mutex> g(handleLockOf());
                 handleTable().erase(window);
             }
             c->detachHandle();

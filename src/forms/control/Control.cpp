@@ -23,10 +23,15 @@ constexpr uint32_t DialogCodeTripped = 0xFFFFD8EF;
 // block's address as a token; a block runs only after its token is found
 // here, so a message forged by another program (or by a bug) can never make
 // the window call an address of its choosing.
-std::mutex postedLock;
+// Both are never destroyed: a window that ends while the program's statics
+// are destroyed still drops its blocks.
+std::mutex& postedLockOf() {
+    static auto* const lock = new std::mutex;
+    return *lock;
+}
 std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>>& postedBlocks() {
-    static std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>> map;
-    return map;
+    static auto* const map = new std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>>;
+    return *map;
 }
 
 }  // namespace
@@ -41,7 +46,7 @@ UINT Control::invokeMessage() {
 }
 
 std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
-    std::lock_guard<std::mutex> g(postedLock);
+    std::lock_guard<std::mutex> g(postedLockOf());
     auto& map = postedBlocks();
     auto it = map.find(token);
     if (it == map.end()) return nullptr;
@@ -53,7 +58,7 @@ std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
 void Control::dropPosted(HWND window) {
     std::vector<std::unique_ptr<PostedBlock>> dropped;  // released after the lock: each may hold the last reference
     {
-        std::lock_guard<std::mutex> g(postedLock);
+        std::lock_guard<std::mutex> g(postedLockOf());
         auto& map = postedBlocks();
         for (auto it = map.begin(); it != map.end();) {
             if (it->second->window == window) {
@@ -76,7 +81,7 @@ bool Control::delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words)
     }
     auto token = reinterpret_cast<LPARAM>(block.get());
     {
-        std::lock_guard<std::mutex> g(postedLock);
+        std::lock_guard<std::mutex> g(postedLockOf());
         postedBlocks()[token] = std::move(block);
     }
     if (PostMessageW(hwnd_, invokeMessage(), InvokePosted, token)) return true;

@@ -11,9 +11,11 @@ namespace forms::timer {
 namespace {
 // System timer id -> running Timer. Only the user-interface thread starts,
 // stops and ticks timers, so the table takes no lock.
+// Never destroyed: a timer that ends while the program's statics are
+// destroyed still takes itself off.
 std::unordered_map<UINT_PTR, Timer*>& runningTimers() {
-    static std::unordered_map<UINT_PTR, Timer*> table;
-    return table;
+    static auto* const table = new std::unordered_map<UINT_PTR, Timer*>;
+    return *table;
 }
 }  // namespace
 
