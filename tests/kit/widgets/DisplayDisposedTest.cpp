@@ -70,6 +70,7 @@ const char* const toolkitOnly[] = {
     "Display.timerIds()",
     "Display.pendingPopups()",
     "Display.eventQueueSize()",
+    "Display.holdings()",
     "Display.addMenuItem(MenuItem*)",
     "Display.getMenuItem(int)",
     "Display.removeMenuItem(MenuItem*)",
