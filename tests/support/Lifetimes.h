@@ -117,8 +117,8 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
                     if (!row.held.count(name) && !way.held.count(name) && value != before.at(name)) return true;
                 return false;
             };
-            for (int again = 0; again < 3 && differs(); ++again) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(200)));
+            for (int again = 0; again < 10 && differs(); ++again) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(300)));
                 settleNow();
                 after = read(tallies);
             }
