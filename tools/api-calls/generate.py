@@ -109,7 +109,7 @@ TABLES = [
           lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
           limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
-          every_operation=True),
+          lifetimes="tests/kit/custom/LifetimeClasses.inc", every_operation=True),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
           limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
     # The layouts and their data have no disposed state: only their integer
@@ -150,7 +150,8 @@ TABLES = [
     Table("viewers", ["kitx/ui/viewers"], ["kitx::ui::viewers::Viewer", "kitx::ui::viewers::CellEditor"],
           "tests/kitx/ui/viewers/DisposedCalls.inc",
           context=["kit/widgets", "kit/dnd", "kitx/core", "kitx/ui/resource", "kitx/ui/util"], ref_stubs=True,
-          limits="tests/kitx/ui/viewers/LimitCalls.inc", every_operation=True),
+          limits="tests/kitx/ui/viewers/LimitCalls.inc", lifetimes="tests/kitx/ui/viewers/LifetimeClasses.inc",
+          every_operation=True),
     Table("forms", ["forms"],
           ["forms::control::Control", "forms::timer::Timer", "forms::drawing::Graphics", "forms::drawing::Image",
            "forms::base::Cursor", "forms::base::Resources", "forms::base::WaitHandle", "forms::menu::Menu"],

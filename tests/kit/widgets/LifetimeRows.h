@@ -43,93 +43,17 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "support/LifetimesToolkit.h"
+#include "support/LifetimeWays.h"
 #include "LifetimeClasses.inc"
 
 namespace widget_lifetimes {
 
 using namespace kit::widgets;
+using namespace qltest::lifetimes::widget_ways;
 using kit::KIT;
 using kit::kithelper::Ref;
 using qltest::lifetimes::Row;
 using qltest::lifetimes::Way;
-
-Display* display() {
-    static Ref<Display> d = Display::getDefault();
-    return d.get();
-}
-
-// The shell the widgets disposed alone are made in; it stays for the program.
-Shell* host() {
-    static Ref<Shell> s = Shell::create(display(), KIT::SHELL_TRIM);
-    return s.get();
-}
-
-// What a maker made: the widget, and the control made to hold it when it is
-// an item (null for a control, whose parent is the composite given).
-struct Made {
-    Ref<Widget> widget;
-    Ref<Widget> owner;
-};
-using Maker = std::function<Made(Composite*)>;
-
-// Runs `body` on a thread of its own with a display of its own, then
-// releases that display.
-void onOwnDisplay(const std::function<void(Display*)>& body) {
-    std::thread([&] {
-        Ref<Display> d = Display::newDisplay();
-        body(d.get());
-        d->dispose();
-    }).join();
-}
-
-// A top-level shell or a display costs a tenth of a second or more under
-// Wine: the ways that end one end five objects with it, twenty objects in
-// all with shells and ten with displays (a leak of one per object shows as
-// +20 or +10, one per display as +2).
-constexpr int kPerContainer = 5;
-constexpr int kShellRuns = 4;
-constexpr int kDisplayRuns = 2;
-const char* const kTopWhy = "a top-level shell is dear under Wine";
-const char* const kShellWhy = "5 objects a shell, 4 shells: a top-level shell is dear under Wine";
-const char* const kDisplayWhy = "5 objects a display, 2 displays, each made on a thread of its own";
-
-// Makes `n` objects with `make`.
-void several(const Maker& make, Composite* parent, int n) {
-    for (int i = 0; i < n; ++i) make(parent);
-}
-
-// The ways an item or a control ends; `alone` and `parent` are the ways
-// through its own disposal and its parent's (a menu's parent is its shell:
-// it has no other).
-std::vector<Way> ways(const Maker& make, bool parent = true) {
-    std::vector<Way> out = {
-        {"disposed alone",
-         [make] {
-             Made m = make(host());
-             m.widget->dispose();
-             if (m.owner) m.owner->dispose();
-         }},
-    };
-    if (parent)
-        out.push_back({"its parent disposed", [make] {
-                           Ref<Composite> c = Composite::create(host(), KIT::NONE);
-                           Made m = make(c.get());
-                           if (m.owner) m.owner->dispose();
-                           c->dispose();
-                       }});
-    out.push_back({"its shell closed",
-                   [make] {
-                       Ref<Shell> s = Shell::create(display(), KIT::SHELL_TRIM);
-                       several(make, s.get(), kPerContainer);
-                       s->close();
-                   },
-                   kShellRuns, kShellWhy, false});
-    out.push_back({"its display released",
-                   [make] { onOwnDisplay([&](Display* d) { several(make, Shell::create(d).get(), kPerContainer); }); },
-                   kDisplayRuns, kDisplayWhy, false});
-    return out;
-}
 
 // The image the items show: one for the program, made on the test thread's
 // display (images are the caller's to dispose, not the item's); items on a
@@ -335,8 +259,6 @@ const std::vector<Row>& rows() {
     return r;
 }
 
-void settle() { qltest::lifetimes::settle(display()); }
-
 // The rows of the classes named, in the table's order.
 std::vector<Row> rowsOf(const std::vector<std::string>& classes) {
     std::vector<Row> out;
@@ -345,9 +267,6 @@ std::vector<Row> rowsOf(const std::vector<std::string>& classes) {
     return out;
 }
 
-std::string leaksOf(const std::vector<std::string>& classes) {
-    return qltest::lifetimes::joined(
-        qltest::lifetimes::leaks(rowsOf(classes), qltest::lifetimes::toolkitTallies(display()), settle));
-}
+std::string leaksOf(const std::vector<std::string>& classes) { return qltest::lifetimes::widgetLeaks(rowsOf(classes)); }
 
 }  // namespace widget_lifetimes
