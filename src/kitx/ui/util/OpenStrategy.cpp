@@ -38,6 +38,11 @@ void each(const ListenerList& list, F&& call) {
 
 }  // namespace
 
+// The control's events the strategy's handler receives.
+constexpr kit::EventType kHandled[] = {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown,
+                                       KIT::MouseUp,    KIT::KeyDown,   KIT::Selection, KIT::DefaultSelection,
+                                       KIT::Collapse,   KIT::Expand};
+
 // Receives the control's raw events and keeps the arrow-key state and the
 // selection count that the delayed post-selection compares against.
 class OpenStrategy::Handler : public Object, public kit::widgets::Listener {
@@ -102,10 +107,19 @@ Ref<OpenStrategy> OpenStrategy::create(kit::widgets::Control* control) {
     Ref<OpenStrategy> strategy(new OpenStrategy());
     auto handler = make<Handler>(strategy.get(), control->getDisplay());
     // The control holds the handler, and the handler the strategy.
-    for (kit::EventType type : {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown, KIT::MouseUp,
-                                KIT::KeyDown, KIT::Selection, KIT::DefaultSelection, KIT::Collapse, KIT::Expand})
-        control->addListener(type, handler.get());
+    for (kit::EventType type : kHandled) control->addListener(type, handler.get());
+    strategy->control_ = kit::kithelper::WeakRef<Object>(static_cast<Object*>(control));
+    strategy->handler_ = kit::kithelper::WeakRef<Object>(static_cast<Object*>(handler.get()));
     return strategy;
+}
+
+void OpenStrategy::unhook() {
+    Ref<Object> handler = handler_.lock();
+    auto control = kit::kithelper::cast<kit::widgets::Control>(control_.lock());
+    handler_ = nullptr;
+    if (!handler || !control || control->isDisposed()) return;
+    auto* listener = dynamic_cast<kit::widgets::Listener*>(handler.get());
+    for (kit::EventType type : kHandled) control->removeListener(type, listener);
 }
 
 void OpenStrategy::addSelectionListener(SelectionListener* l) { selectionEventListeners_->add(asObject(l)); }

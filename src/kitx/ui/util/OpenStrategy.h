@@ -30,8 +30,12 @@ public:
     // it is posted.
     static constexpr int POST_SELECTION_DELAY = 500;
 
-    // Registers the strategy on the control for as long as the control lives.
+    // Registers the strategy on the control for as long as the control lives,
+    // or until unhook.
     static Ref<OpenStrategy> create(kit::widgets::Control* control);
+    // Takes the strategy off its control, if the control still lives: for an
+    // owner that ends before its control. The strategy reports nothing after.
+    virtual void unhook();
 
     OpenStrategy(const OpenStrategy&) = delete;
     OpenStrategy& operator=(const OpenStrategy&) = delete;
@@ -54,6 +58,9 @@ private:
     void fireOpenEvent(kit::events::SelectionEvent* e);
 
     Ref<kitx::core::runtime::ListenerList> openEventListeners_, selectionEventListeners_, postSelectionEventListeners_;
+    // Weak: the control holds the handler, and the handler this strategy.
+    kit::kithelper::WeakRef<Object> control_;
+    kit::kithelper::WeakRef<Object> handler_;
 };
 
 }  // namespace kitx::ui::util

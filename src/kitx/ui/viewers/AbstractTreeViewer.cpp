@@ -41,14 +41,12 @@ void AbstractTreeViewer::removeTreeListener(const Ref<ITreeViewerListener>& l) {
 void AbstractTreeViewer::hookControl(Control* control) {
     ColumnViewer::hookControl(control);
     WeakRef<Object> self(static_cast<Object*>(this));
-    control->addListener(kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
-                                               if (auto v = cast<AbstractTreeViewer>(self.lock()))
-                                                   v->handleTreeExpand(e);
-                                           }).get());
-    control->addListener(kit::KIT::Collapse, kit::widgets::Listener::dgListener([self](Event* e) {
-                                                 if (auto v = cast<AbstractTreeViewer>(self.lock()))
-                                                     v->handleTreeCollapse(e);
-                                             }).get());
+    hookUntilEnd(control, kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
+                     if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeExpand(e);
+                 }));
+    hookUntilEnd(control, kit::KIT::Collapse, kit::widgets::Listener::dgListener([self](Event* e) {
+                     if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeCollapse(e);
+                 }));
 }
 
 void AbstractTreeViewer::inputChanged(const Ref<Object>& input, const Ref<Object>&) {

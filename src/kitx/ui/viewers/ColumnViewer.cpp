@@ -84,8 +84,8 @@ void ColumnViewer::hookEditingSupport(kit::widgets::Control* control) {
         if (!v) return;
         if (e->type == KIT::MouseDoubleClick || e->count != 2) v->handleMouseDown(e);
     });
-    control->addListener(KIT::MouseDown, relay.get());
-    control->addListener(KIT::MouseDoubleClick, relay.get());
+    hookUntilEnd(control, KIT::MouseDown, relay);
+    hookUntilEnd(control, KIT::MouseDoubleClick, relay);
 }
 
 void ColumnViewer::handleMouseDown(Event* event) {

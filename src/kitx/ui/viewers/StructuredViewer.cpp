@@ -645,6 +645,7 @@ void StructuredViewer::hookControl(kit::widgets::Control* control) {
     // A click selects at once and posts once it is handled; arrow keys post
     // after a pause; a double click or Enter reports double-click and open.
     openStrategy_ = util::OpenStrategy::create(control);
+    untilEnd([strategy = openStrategy_] { strategy->unhook(); });
     openStrategy_->addSelectionListener(make<SelectionRelay>(self, Stream::Selection).get());
     openStrategy_->addPostSelectionListener(make<SelectionRelay>(self, Stream::PostSelection).get());
     openStrategy_->addOpenListener(make<OpenRelay>(self));

@@ -46,24 +46,24 @@ void AbstractTableViewer::hookControl(Control* control) {
 Ref<AbstractTableViewer::VirtualManager> AbstractTableViewer::VirtualManager::create(AbstractTableViewer* viewer) {
     Ref<VirtualManager> manager(new VirtualManager(viewer));
     WeakRef<Object> self(static_cast<Object*>(viewer));
-    viewer->getControl()->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-                                                        auto v = cast<AbstractTableViewer>(self.lock());
-                                                        if (!v || !v->virtualManager_) return;
-                                                        Item* item = asItem(e->item.get());
-                                                        const int index = item ? v->doIndexOf(item) : e->index;
-                                                        Ref<Object> element = v->virtualManager_->resolveElement(index);
-                                                        if (!element) {
-                                                            if (auto provider = v->lazyProvider()) {
-                                                                // Cleared, not set: the provider's replace must be
-                                                                // served.
-                                                                BusyScope notBusy(v.get(), false);
-                                                                provider->updateElement(index);
-                                                            }
-                                                            return;  // a row without an element stays empty
-                                                        }
-                                                        v->associate(element, item);
-                                                        v->updateItem(item, element);
-                                                    }).get());
+    viewer->hookUntilEnd(viewer->getControl(), KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+                             auto v = cast<AbstractTableViewer>(self.lock());
+                             if (!v || !v->virtualManager_) return;
+                             Item* item = asItem(e->item.get());
+                             const int index = item ? v->doIndexOf(item) : e->index;
+                             Ref<Object> element = v->virtualManager_->resolveElement(index);
+                             if (!element) {
+                                 if (auto provider = v->lazyProvider()) {
+                                     // Cleared, not set: the provider's replace must be
+                                     // served.
+                                     BusyScope notBusy(v.get(), false);
+                                     provider->updateElement(index);
+                                 }
+                                 return;  // a row without an element stays empty
+                             }
+                             v->associate(element, item);
+                             v->updateItem(item, element);
+                         }));
     return manager;
 }
 

@@ -169,20 +169,19 @@ void TreeViewer::hookControl(Control* control) {
     AbstractTreeViewer::hookControl(control);
     if ((tree_->getStyle() & KIT::VIRTUAL) == 0) return;
     WeakRef<Object> self(static_cast<Object*>(this));
-    tree_->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self](Event*) {
-                                         if (auto v = cast<TreeViewer>(self.lock())) {
-                                             v->treeIsDisposed_ = true;
-                                             v->unmapAllElements();
-                                         }
-                                     }).get());
-    tree_->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-                                         auto v = cast<TreeViewer>(self.lock());
-                                         if (!v || !v->contentProviderIsLazy_) return;
-                                         auto* item = asTreeItem(e->item.get());
-                                         Ref<TreeItem> parent = item ? item->getParentItem() : nullptr;
-                                         v->virtualLazyUpdateWidget(
-                                             parent ? static_cast<Widget*>(parent.get()) : v->tree_.get(), e->index);
-                                     }).get());
+    hookUntilEnd(tree_.get(), KIT::Dispose, kit::widgets::Listener::dgListener([self](Event*) {
+                     if (auto v = cast<TreeViewer>(self.lock())) {
+                         v->treeIsDisposed_ = true;
+                         v->unmapAllElements();
+                     }
+                 }));
+    hookUntilEnd(tree_.get(), KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+                     auto v = cast<TreeViewer>(self.lock());
+                     if (!v || !v->contentProviderIsLazy_) return;
+                     auto* item = asTreeItem(e->item.get());
+                     Ref<TreeItem> parent = item ? item->getParentItem() : nullptr;
+                     v->virtualLazyUpdateWidget(parent ? static_cast<Widget*>(parent.get()) : v->tree_.get(), e->index);
+                 }));
 }
 
 Ref<ILazyTreeContentProvider> TreeViewer::lazyProvider() const {

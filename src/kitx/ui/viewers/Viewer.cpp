@@ -24,6 +24,27 @@ using kitx::core::runtime::ListenerList;
 
 Viewer::Viewer() : selectionChangedListeners_(make<ListenerList>()), helpListeners_(make<ListenerList>()) {}
 
+Viewer::~Viewer() {
+    for (auto it = unhooks_.rbegin(); it != unhooks_.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+        }
+    }
+}
+
+void Viewer::untilEnd(std::function<void()> unhook) { unhooks_.push_back(std::move(unhook)); }
+
+void Viewer::hookListenerUntilEnd(kit::widgets::Widget* widget, kit::EventType type, kit::widgets::Listener* listener,
+                                  Ref<Object> keep) {
+    widget->addListener(type, listener);
+    WeakRef<Object> weak(static_cast<Object*>(widget));
+    untilEnd([weak, type, listener, keep = std::move(keep)] {
+        auto w = cast<kit::widgets::Widget>(weak.lock());
+        if (w && !w->isDisposed()) w->removeListener(type, listener);
+    });
+}
+
 namespace {
 // Hands the control's help requests to a viewer it watches weakly: the control
 // keeps the relay, and may outlive the viewer.
@@ -49,6 +70,10 @@ void Viewer::addHelpListener(const Ref<Object>& listener) {
         auto relay = make<HelpRelay>(this);
         helpRelayListener_ = relay.get();
         helpRelay_ = relay;
+        untilEnd([this, weak = WeakRef<Object>(static_cast<Object*>(control))] {
+            auto c = cast<kit::widgets::Control>(weak.lock());
+            if (helpHooked_ && c && !c->isDisposed()) c->removeHelpListener(helpRelayListener_);
+        });
     }
     control->addHelpListener(helpRelayListener_);
     helpHooked_ = true;
@@ -168,9 +193,9 @@ void ContentViewer::hookControl(kit::widgets::Control* control) {
     // Every override hooks this first, so no viewer hooks a missing control.
     Assert::isNotNull(control);
     WeakRef<Object> self(static_cast<Object*>(this));
-    control->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                                                if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();
-                                            }).get());
+    hookUntilEnd(control, kit::KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
+                     if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();
+                 }));
 }
 
 void ContentViewer::setContentProvider(const Ref<IContentProvider>& provider) {

@@ -3,6 +3,7 @@
 // viewer adds the content and label providers, which it owns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,14 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/SelectionChangedEvent.h"
 
+namespace kit {
+enum class EventType : int;
+}  // namespace kit
 namespace kit::widgets {
 class Control;
 class Item;
+class Listener;
+class Widget;
 }  // namespace kit::widgets
 namespace kit::events {
 class HelpEvent;
@@ -30,6 +36,8 @@ class Viewer : public virtual IInputSelectionProvider {
 public:
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
+    // Takes off what the viewer hooked on widgets that outlive it.
+    ~Viewer() override;
 
     void addSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
     void removeSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
@@ -64,7 +72,22 @@ public:
 protected:
     Viewer();
 
+    // Adds `listener` to `widget` until the viewer ends: a control the caller
+    // made and keeps is left with nothing of a viewer that ended before it.
+    template <class L>
+    void hookUntilEnd(kit::widgets::Widget* widget, kit::EventType type, const Ref<L>& listener) {
+        hookListenerUntilEnd(widget, type, listener.get(), Ref<Object>(listener.get()));
+    }
+    // Runs `unhook` when the viewer ends. It runs in the destructor, so what
+    // it raises is dropped: a viewer ended on a thread other than its
+    // control's leaves listeners that find no viewer.
+    void untilEnd(std::function<void()> unhook);
+
 private:
+    void hookListenerUntilEnd(kit::widgets::Widget* widget, kit::EventType type, kit::widgets::Listener* listener,
+                              Ref<Object> keep);
+
+    std::vector<std::function<void()>> unhooks_;
     Ref<kitx::core::runtime::ListenerList> selectionChangedListeners_;
     Ref<kitx::core::runtime::ListenerList> helpListeners_;
     bool helpHooked_ = false;
