@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -1195,6 +1196,8 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
         std::string site;
         HWND main = nullptr;
         int browserWindows = 0;  // looks that found the browser's own window on the desktop
+        std::string first;  // what the first such look saw, to tell how it came there
+        Clock::time_point start = Clock::now();
     } seen{site};
     auto look = [&seen] {
         EnumWindows(
@@ -1203,7 +1206,19 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
                 if (!IsWindowVisible(w)) return TRUE;
                 wchar_t name[64] = {}, title[256] = {};
                 GetClassNameW(w, name, 64);
-                if (std::wstring(name) == L"QuilloryIEStandIn") ++s->browserWindows;
+                if (std::wstring(name) == L"QuilloryIEStandIn" && s->browserWindows++ == 0) {
+                    RECT r{};
+                    GetWindowRect(w, &r);
+                    char text[256];
+                    std::snprintf(
+                        text, sizeof text, "at %lld ms: style %08lx, extended %08lx, owner %p, at (%ld,%ld)-(%ld,%ld)",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s->start).count()),
+                        static_cast<unsigned long>(GetWindowLongPtrW(w, GWL_STYLE)),
+                        static_cast<unsigned long>(GetWindowLongPtrW(w, GWL_EXSTYLE)),
+                        static_cast<void*>(GetWindow(w, GW_OWNER)), r.left, r.top, r.right, r.bottom);
+                    s->first = text;
+                }
                 GetWindowTextW(w, title, 256);
                 if (!s->main && utf8(title).ends_with("    by " + s->site)) s->main = w;
                 return TRUE;
@@ -1222,14 +1237,18 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
     ASSERT_NE(seen.main, nullptr) << program.output();
     HWND text = browserIn(seen.main);
     ASSERT_NE(text, nullptr) << "the browser is in the pane";
-    EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop at start-up";
+    const auto placedMs = std::chrono::duration_cast<std::chrono::milliseconds>(shown - seen.start).count();
+    EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop at start-up, first " << seen.first
+                                      << "; the browser was in the pane at " << placedMs << " ms";
+    const int atStart = seen.browserWindows;
 
     SetForegroundWindow(seen.main);
     ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == seen.main; }));
     keys({VK_MENU}, VK_F4);
     while (program.waitForExit(1) == -1 && Clock::now() < end + std::chrono::milliseconds(kWaitMs)) look();
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
-    EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop on closing";
+    EXPECT_EQ(seen.browserWindows - atStart, 0)
+        << "the browser's window showed on the desktop on closing, first " << seen.first;
 }
 
 // "Download Now" sends the pane to the download address, which the stand-in
