@@ -102,7 +102,7 @@ TABLES = [
           "tests/kit/graphics/DisposedCalls.inc", limits="tests/kit/graphics/LimitCalls.inc",
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
                        "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"],
-          every_operation=True),
+          lifetimes="tests/kit/graphics/LifetimeClasses.inc", every_operation=True),
     Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
