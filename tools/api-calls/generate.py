@@ -137,7 +137,7 @@ TABLES = [
            "kitx::ui::resource::ImageRegistry", "kitx::ui::resource::DeviceResourceDescriptor",
            "kitx::ui::resource::FontRegistry::FontRecord"],
           "tests/kitx/ui/resource/DisposedCalls.inc", context=["kit/widgets", "kitx/core"], every_class=True,
-          every_operation=True),
+          every_operation=True, lifetimes="tests/kitx/ui/resource/LifetimeClasses.inc"),
     # The framework's windows and dialogs: a closed window can be opened
     # again, so "after close" is their disposed state.
     Table("windows", ["kitx/ui/window", "kitx/ui/dialogs", "kitx/ui/wizard"],
