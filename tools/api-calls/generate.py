@@ -159,7 +159,7 @@ TABLES = [
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True, limits="tests/forms/LimitCalls.inc"),
+          every_class=True, limits="tests/forms/LimitCalls.inc", lifetimes="tests/forms/LifetimeClasses.inc"),
 ]
 
 # Written types that belong to the platform binding: an operation whose

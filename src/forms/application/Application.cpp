@@ -9,6 +9,7 @@
 #include "kit/kithelper/Scopes.h"
 #include "forms/base/FormsException.h"
 #include "forms/base/ThreadExceptions.h"
+#include "forms/control/Control.h"
 #include "forms/timer/Timer.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -337,6 +338,16 @@ base::Resources& Application::resources() {
         shared->retain();
     }
     return *shared;
+}
+
+Application::Holdings Application::holdings() {
+    Holdings h;
+    h.controls = boundControlCount();
+    h.filters = filters().size();
+    h.postedCalls = control::Control::postedCount();
+    h.timers = timer::Timer::runningCount();
+    h.menus = menu::MenuTable::count();
+    return h;
 }
 
 }  // namespace forms::application

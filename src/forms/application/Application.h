@@ -127,6 +127,18 @@ public:
     static void destroyMenus() { menu::MenuTable::destroyAll(); }
     static size_t menuCount() { return menu::MenuTable::count(); }
 
+    // What the process-wide tables hold, for inspection: controls with a
+    // window, message filters, posted calls not yet run, running timers and
+    // menus.
+    struct Holdings {
+        size_t controls = 0;
+        size_t filters = 0;
+        size_t postedCalls = 0;
+        size_t timers = 0;
+        size_t menus = 0;
+    };
+    static Holdings holdings();
+
     // The keep-alive table lives with the COM objects (KeepAlive.h).
     static int keepAlive(int delta, kit::Object* object) { return internal::com::KeepAlive::change(delta, object); }
     static int addRef(kit::Object* object) { return keepAlive(1, object); }
@@ -136,6 +148,9 @@ public:
 
     static std::string shellFolderPath(const std::string& name);
     static base::Resources& resources();
+
+private:
+    static size_t boundControlCount();  // the handle table's size (Startup.cpp)
 };
 
 class ApplicationContext : public kit::Object {

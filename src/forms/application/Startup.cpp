@@ -267,4 +267,9 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
     });
 }
 
+size_t Application::boundControlCount() {
+    std::lock_guard<std::mutex> g(handleLockOf());
+    return handleTable().size();
+}
+
 }  // namespace forms::application

@@ -55,6 +55,11 @@ std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
     return b;
 }
 
+size_t Control::postedCount() {
+    std::lock_guard<std::mutex> g(postedLockOf());
+    return postedBlocks().size();
+}
+
 void Control::dropPosted(HWND window) {
     std::vector<std::unique_ptr<PostedBlock>> dropped;  // released after the lock: each may hold the last reference
     {

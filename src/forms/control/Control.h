@@ -292,6 +292,8 @@ public:
     // The window is gone: the calls still waiting for it never arrive, and
     // are dropped with their hold on the control.
     static void dropPosted(HWND window);
+    // The posted calls not yet run, of every window: an inspection.
+    static size_t postedCount();
     static UINT controlNameMessage();
 
     // Runs for every message, also for one that a message filter consumed,

@@ -21,6 +21,8 @@ std::unordered_map<UINT_PTR, Timer*>& runningTimers() {
 
 Timer::~Timer() { stop(); }
 
+size_t Timer::runningCount() { return runningTimers().size(); }
+
 void Timer::setInterval(uint32_t ms) {
     if (ms == 0) throw base::FormsException("Invalid timer interval");
     if (ms == interval_) return;

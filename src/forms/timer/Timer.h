@@ -17,6 +17,8 @@ class Timer : public base::DObject {
 public:
     Timer() = default;
     ~Timer() override;
+    // The timers running in the process: an inspection.
+    static size_t runningCount();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
