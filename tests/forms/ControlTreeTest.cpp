@@ -838,3 +838,75 @@ TEST_F(ControlTree, AControlIsNeverAddedToItselfOrToAControlInsideIt) {
     EXPECT_EQ(lone->parent(), nullptr);
     EXPECT_EQ(lone->backColor().toRgb(), GetSysColor(COLOR_BTNFACE));
 }
+
+// A change handed on to the children reaches each child that is still one
+// when its turn comes: a handler of an earlier child that disposes or removes
+// a later one does not make that child a window again (which fails for a
+// disposed control and for one without a parent), and the failure reaches
+// no one.
+TEST_F(ControlTree, AChangeHandedToTheChildrenSkipsOnesAHandlerDisposedOrRemoved) {
+    for (bool dispose : {true, false}) {
+        SCOPED_TRACE(dispose ? "disposed" : "removed");
+        auto f = shownForm();
+        auto first = child(*f), second = child(*f);
+        f->show();
+        struct Probe {
+            Control* parent;
+            Control* victim;
+            bool dispose;
+            int failures = 0;
+        } probe{f.get(), second.get(), dispose};
+        first->systemColorsChanged.add(&probe, [](void* self, Control*, event::EventArgs&) {
+            auto* p = static_cast<Probe*>(self);
+            if (p->dispose)
+                p->victim->dispose();
+            else
+                p->parent->controls().remove(p->victim);
+        });
+        void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
+            [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
+        application::Application::threadException().add(&probe, failed);
+        for (UINT msg : {UINT(WM_SYSCOLORCHANGE), UINT(WM_SETTINGCHANGE), UINT(WM_PALETTECHANGED)}) {
+            SendMessageW(f->handle(), msg, 0, 0);
+            pump();
+        }
+        application::Application::threadException().remove(&probe, failed);
+        EXPECT_EQ(probe.failures, 0);
+        EXPECT_EQ(second->handle(), nullptr);
+        EXPECT_EQ(f->controls().length(), 1u);
+    }
+}
+
+// The same for the windows of children added before their parent had one: a
+// handler of the first child's new window that disposes or removes a later
+// child leaves that child without a window, and the parent's window is made.
+TEST_F(ControlTree, ChildWindowsMadeWithTheParentsSkipOnesAHandlerDisposedOrRemoved) {
+    for (bool dispose : {true, false}) {
+        SCOPED_TRACE(dispose ? "disposed" : "removed");
+        auto f = shownForm();
+        auto first = child(*f), second = child(*f), third = child(*f);
+        struct Probe {
+            Control* parent;
+            Control* victim;
+            bool dispose;
+            int failures = 0;
+        } probe{f.get(), second.get(), dispose};
+        first->handleCreated.add(&probe, [](void* self, Control*, event::EventArgs&) {
+            auto* p = static_cast<Probe*>(self);
+            if (p->dispose)
+                p->victim->dispose();
+            else
+                p->parent->controls().remove(p->victim);
+        });
+        void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
+            [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
+        application::Application::threadException().add(&probe, failed);
+        EXPECT_NO_THROW(f->show());
+        pump();
+        application::Application::threadException().remove(&probe, failed);
+        EXPECT_EQ(probe.failures, 0);
+        EXPECT_EQ(second->handle(), nullptr);
+        EXPECT_TRUE(third->handle());
+        EXPECT_EQ(f->controls().length(), 2u);
+    }
+}

@@ -535,8 +535,11 @@ bool Control::ControlCollection::takeFromArray(const Control* c) {
 }
 
 void Control::ControlCollection::remove(Control* c) {
-    int i = indexOf(c);
-    if (i < 0) return;
+    // A child whose window is not made yet (its parent's window is making
+    // the children's) is in neither the array nor the child windows; it is
+    // still a child to remove.
+    const bool pending = c && owner_.hwnd_ && !c->hwnd_ && c->parent() == &owner_;
+    if (indexOf(c) < 0 && !pending) return;
     kit::Ref<Control> keep(c);
     if (!owner_.hwnd_) {
         (void)takeFromArray(c);
@@ -685,6 +688,9 @@ void Control::createChildHandles() {
     std::vector<kit::Ref<Control>> taken = std::move(controls_.array_);
     controls_.array_.clear();
     for (auto& c : taken) {
+        // A handler of an earlier child's new window may have disposed or
+        // removed this one: it gets no window here.
+        if (c->parent() != this || c->isDisposed()) continue;
         if (c->hwnd_ && !c->isRecreating()) {  // a window kept across a move
             c->reparentWindow(hwnd_);
             continue;
@@ -781,7 +787,10 @@ void Control::recreateHandle() {
     markRecreating();
     destroyHandle();
     createHandle();
-    SetWindowPos(hwnd_, above ? above : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    // With no window above it the new window goes to the top of its order,
+    // as an ordinary window: HWND_TOPMOST would lift a top-level window
+    // above every other program's for good.
+    SetWindowPos(hwnd_, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     if (hadFocus) select(/*directed=*/false, /*forward=*/false);
 }
 
@@ -1254,7 +1263,10 @@ void Control::onContextMenuMessage(base::Message& m) {
 }
 
 void Control::sendToChildren(const base::Message& m) {
-    for (auto& c : controls_.items()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
+    // A handler of an earlier child may have disposed or removed a later
+    // one: it is no longer a child to tell, nor one to make a window for.
+    for (auto& c : controls_.items())
+        if (c->parent() == this && !c->isDisposed()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
 }
 
 void Control::reflectTo(HWND child, base::Message& m) {
