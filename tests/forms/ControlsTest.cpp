@@ -534,6 +534,26 @@ TEST_F(Controls, TheTextBoxMenuEnablesWhatTheBoxCanDo) {
     EXPECT_TRUE(t->canUndo());
 }
 
+// The items run their commands whatever they are called: a program shown in
+// another language renames them.
+TEST_F(Controls, TheTextBoxMenuItemsRunTheirCommandsUnderOtherNames) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 200, 23});
+    f->show();
+    using C = TextBox::MenuCommand;
+    t->menuItem(C::SelectAll)->setText("Alles ausw\u00e4hlen");
+    t->menuItem(C::Delete)->setText("&L\u00f6schen");
+    t->menuItem(C::Undo)->setText("Select &All");  // another item's old name: still Undo
+    t->setText("hello");
+    SendMessageW(t->handle(), EM_SETSEL, 0, 0);
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::SelectAll)->id, 0);
+    EXPECT_EQ(t->selectionLength(), 5);
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::Delete)->id, 0);
+    EXPECT_EQ(t->text(), "");
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::Undo)->id, 0);
+    EXPECT_EQ(t->text(), "hello");  // undone, not everything selected
+}
+
 TEST_F(Controls, RecreatingAWindowKeepsItsPlaceAndTheFocus) {
     auto f = shownForm();
     auto a = add<TextBox>(*f, {10, 10, 100, 23});
