@@ -30,15 +30,16 @@ bool byPosition(ItemBy by) { return by == ItemBy::Position; }
 Menu::~Menu() { destroyHandle(); }
 
 void Menu::destroyHandle() {
-    if (!handle) return;
-    // Taken out natively first: destroying a menu destroys the submenus still in it.
+    // Taken out natively first: destroying a menu destroys the submenus still
+    // in it. The items let go of this menu even when its handle is gone
+    // already (shutdown destroys every handle): they may outlive it.
     for (size_t i = items.count(); i-- > 0;) {
-        RemoveMenu(handle, static_cast<UINT>(i), MF_BYPOSITION);
+        if (handle) RemoveMenu(handle, static_cast<UINT>(i), MF_BYPOSITION);
         MenuItem& item = items[i];
         item.parent_ = nullptr;
         item.index_ = -1;
     }
-    if (owned) DestroyMenu(handle);
+    if (handle && owned) DestroyMenu(handle);
     handle = nullptr;
 }
 

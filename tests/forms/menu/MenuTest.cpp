@@ -342,3 +342,25 @@ TEST(MenuShutdown, MenusDestroyedAtShutdownAreNotDestroyedAgainByTheirObjects) {
     EXPECT_TRUE(IsMenu(fresh->handle));
     EXPECT_EQ(nativeTexts(fresh->handle), (std::vector<std::wstring>{L"Fresh"}));
 }
+
+// A menu whose handle went at shutdown still lets go of its items when it
+// ends: an item kept past its menu is detached, and changing it reaches no
+// menu.
+TEST(MenuShutdown, AMenuEndingAfterShutdownDetachesTheItemsItHeld) {
+    kit::Ref<MenuItem> kept, nested;
+    {
+        const auto menu = kit::make<ContextMenu>();
+        kept = menu->items.add("Kept");
+        nested = kept->items.add("Nested");
+        forms::application::Application::destroyMenus();
+    }
+    EXPECT_EQ(kept->parent(), nullptr);
+    EXPECT_EQ(kept->index(), -1);
+    EXPECT_EQ(nested->parent(), kept.get());  // its menu is still there
+    kept->setText("Changed");
+    kept->setState(MF_GRAYED);
+    EXPECT_EQ(kept->text(), "Changed");
+    kept = nullptr;  // and when it goes, the item it held lets go too
+    EXPECT_EQ(nested->parent(), nullptr);
+    EXPECT_EQ(nested->index(), -1);
+}
