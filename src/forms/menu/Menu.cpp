@@ -111,6 +111,8 @@ void Menu::MenuItemCollection::addRange(const std::vector<std::string>& texts) {
 }
 
 void Menu::MenuItemCollection::copyTo(std::vector<kit::Ref<MenuItem>>& target, size_t index) const {
+    // The end must be a size a list can have, not a sum that wrapped round.
+    if (index > target.max_size() - items_.size()) throw base::FormsException("Invalid menu index");
     if (target.size() < index + items_.size()) target.resize(index + items_.size());
     std::copy(items_.begin(), items_.end(), target.begin() + static_cast<std::ptrdiff_t>(index));
 }

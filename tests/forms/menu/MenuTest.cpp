@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ TEST(MenuItems, AddedInOrderWithIndexes) {
     ASSERT_EQ(copy.size(), 5u);
     EXPECT_EQ(copy[1].get(), &other->items[0]);
     EXPECT_EQ(copy[4].get(), &other->items[3]);
+    // A place no list can reach is refused, the target left as it was,
+    // rather than the end wrapping round to a small size.
+    for (size_t place : {SIZE_MAX, SIZE_MAX - 2, copy.max_size()}) {
+        EXPECT_EQ(messageOf<FormsException>([&] { other->items.copyTo(copy, place); }), "Invalid menu index") << place;
+        EXPECT_EQ(copy.size(), 5u);
+    }
 }
 
 TEST(MenuItems, SeparatorsAndTheirText) {
