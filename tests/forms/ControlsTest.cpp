@@ -631,3 +631,49 @@ TEST_F(Controls, ScrollBarSettingsAddTheHorizontalBarOnlyWhereLinesAreNotWrapped
         box->dispose();
     }
 }
+
+// A handler of the old window's end that disposes the control while its
+// window is made again ends the re-creation quietly: the control stays
+// disposed, without a window and not marked as re-creating, and the call
+// that asked for the new window returns.
+TEST_F(Controls, DisposingTheControlWhileItsWindowIsMadeAgainEndsTheRecreation) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 100, 23});
+    f->show();
+    struct Probe {
+        int ends = 0;
+        int failures = 0;
+    } probe;
+    t->handleDestroyed.add(&probe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        c->dispose();
+    });
+    void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
+        [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
+    application::Application::threadException().add(&probe, failed);
+    EXPECT_NO_THROW(t->setMultiline(true));
+    pump();
+    application::Application::threadException().remove(&probe, failed);
+    EXPECT_EQ(probe.ends, 1);  // the end of the window is told once
+    EXPECT_EQ(probe.failures, 0);
+    EXPECT_TRUE(t->isDisposed());
+    EXPECT_EQ(t->handle(), nullptr);
+    EXPECT_FALSE(t->isRecreating());
+    EXPECT_FALSE(t->hasWindow());
+    EXPECT_EQ(f->controls().length(), 0u);
+
+    // The same for a window that ends for good: a form whose window the
+    // system destroys, disposed by its handler.
+    auto g = shownForm();
+    g->show();
+    Probe formProbe;
+    g->handleDestroyed.add(&formProbe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        c->dispose();
+    });
+    DestroyWindow(g->handle());
+    pump();
+    EXPECT_EQ(formProbe.ends, 1);
+    EXPECT_TRUE(g->isDisposed());
+    EXPECT_EQ(g->handle(), nullptr);
+}

@@ -754,25 +754,31 @@ void Control::createHandle() {
 }
 
 void Control::destroyHandle() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (hwnd_ && !windowEnding()) DestroyWindow(hwnd_);
 }
 
 // The destruction passes for a re-creation in the whole subtree: every window
 // leaves its text in its control and its children in the child list's array
 // (WM_DESTROY), and the hides it brings are not the controls' own. The next
 // createHandle then makes the windows again as they were.
+std::vector<kit::Ref<Control>> Control::subtree() {
+    std::vector<kit::Ref<Control>> tree;
+    auto collect = [&tree](auto& self, Control& c) -> void {
+        tree.emplace_back(&c);
+        for (auto& k : c.controls_.items()) self(self, *k);
+    };
+    collect(collect, *this);
+    return tree;
+}
+
 void Control::destroyWindowKeepingState() {
-    if (!hwnd_) return;
+    if (!hwnd_ || windowEnding()) return;
     struct Marked {
         kit::Ref<Control> control;
         bool wasRecreating;
     };
     std::vector<Marked> tree;
-    auto collect = [&tree](auto& self, Control& c) -> void {
-        tree.push_back({kit::Ref<Control>(&c), c.isRecreating()});
-        for (auto& k : c.controls_.items()) self(self, *k);
-    };
-    collect(collect, *this);
+    for (auto& c : subtree()) tree.push_back({c, c->isRecreating()});
     kit::kithelper::OnExit restore([&tree] {
         for (auto& m : tree) m.control->setBit(CBits::Recreating, m.wasRecreating);
     });
@@ -784,8 +790,15 @@ void Control::recreateHandle() {
     if (!hwnd_ || isRecreating()) return;
     bool hadFocus = focused();
     HWND above = GetWindow(hwnd_, GW_HWNDPREV);
+    const std::vector<kit::Ref<Control>> tree = subtree();
     markRecreating();
     destroyHandle();
+    if (isDisposed()) {
+        // A handler of the old window's end disposed the control: there is
+        // nothing to make again, and no new window will end the re-creation.
+        for (auto& c : tree) c->setBit(CBits::Recreating, false);
+        return;
+    }
     createHandle();
     // With no window above it the new window goes to the top of its order,
     // as an ordinary window: HWND_TOPMOST would lift a top-level window
