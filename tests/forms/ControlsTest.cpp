@@ -676,4 +676,15 @@ TEST_F(Controls, DisposingTheControlWhileItsWindowIsMadeAgainEndsTheRecreation) 
     EXPECT_EQ(formProbe.ends, 1);
     EXPECT_TRUE(g->isDisposed());
     EXPECT_EQ(g->handle(), nullptr);
+
+    // And when the control is being disposed already, its disposal is told once.
+    auto h = shownForm();
+    auto inner = add<Control>(*h, {0, 0, 10, 10});
+    h->show();
+    inner->handleDestroyed.add(nullptr, [](void*, Control* c, event::EventArgs&) { c->dispose(); });
+    Counter disposals;
+    formstest::count(inner->disposed, disposals);
+    inner->dispose();
+    EXPECT_EQ(disposals.count, 1);
+    EXPECT_EQ(inner->handle(), nullptr);
 }

@@ -812,6 +812,9 @@ void Control::recreateIfIdle() {
 }
 
 void Control::disposeCore(bool disposing) {
+    // A handler of the window's end may dispose the control again while
+    // this disposal destroys the window: the disposal is told once, here.
+    const bool first = !isDisposed();
     if (disposing) {
         setBit(CBits::Disposed, true);
         name_.clear();
@@ -833,7 +836,7 @@ void Control::disposeCore(bool disposing) {
     }
     if (hwnd_) {
         destroyHandle();
-        onDisposed(event::EventArgs::empty());
+        if (first) onDisposed(event::EventArgs::empty());
     }
     if (disposing) parent_ = nullptr;
 }
