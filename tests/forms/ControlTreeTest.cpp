@@ -3,6 +3,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "forms/base/FormsException.h"
 #include "forms/button/Button.h"
@@ -839,6 +840,41 @@ TEST_F(ControlTree, AControlIsNeverAddedToItselfOrToAControlInsideIt) {
     EXPECT_EQ(lone->backColor().toRgb(), GetSysColor(COLOR_BTNFACE));
 }
 
+namespace {
+
+// Added to an event of one child: the first raise disposes another child, or
+// removes it from their parent. Meanwhile it counts what reaches the
+// thread-exception event.
+struct SiblingEnder {
+    Control* parent;
+    Control* victim;
+    bool dispose;
+    int failures = 0;
+
+    SiblingEnder(Control* p, Control* v, bool d) : parent(p), victim(v), dispose(d) {
+        application::Application::threadException().add(this, &failed);
+    }
+    ~SiblingEnder() { application::Application::threadException().remove(this, &failed); }
+    SiblingEnder(const SiblingEnder&) = delete;
+    SiblingEnder& operator=(const SiblingEnder&) = delete;
+
+    void hook(event::HandlerList<Control, event::EventArgs>& list) { list.add(this, &act); }
+    static void act(void* self, Control*, event::EventArgs&) {
+        auto* e = static_cast<SiblingEnder*>(self);
+        if (!e->victim) return;
+        Control* v = std::exchange(e->victim, nullptr);
+        if (e->dispose)
+            v->dispose();
+        else
+            e->parent->controls().remove(v);
+    }
+    static void failed(void* self, kit::Object*, event::ThreadExceptionEventArgs&) {
+        ++static_cast<SiblingEnder*>(self)->failures;
+    }
+};
+
+}  // namespace
+
 // A change handed on to the children reaches each child that is still one
 // when its turn comes: a handler of an earlier child that disposes or removes
 // a later one does not make that child a window again (which fails for a
@@ -850,28 +886,13 @@ TEST_F(ControlTree, AChangeHandedToTheChildrenSkipsOnesAHandlerDisposedOrRemoved
         auto f = shownForm();
         auto first = child(*f), second = child(*f);
         f->show();
-        struct Probe {
-            Control* parent;
-            Control* victim;
-            bool dispose;
-            int failures = 0;
-        } probe{f.get(), second.get(), dispose};
-        first->systemColorsChanged.add(&probe, [](void* self, Control*, event::EventArgs&) {
-            auto* p = static_cast<Probe*>(self);
-            if (p->dispose)
-                p->victim->dispose();
-            else
-                p->parent->controls().remove(p->victim);
-        });
-        void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
-            [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
-        application::Application::threadException().add(&probe, failed);
+        SiblingEnder ender(f.get(), second.get(), dispose);
+        ender.hook(first->systemColorsChanged);
         for (UINT msg : {UINT(WM_SYSCOLORCHANGE), UINT(WM_SETTINGCHANGE), UINT(WM_PALETTECHANGED)}) {
             SendMessageW(f->handle(), msg, 0, 0);
             pump();
         }
-        application::Application::threadException().remove(&probe, failed);
-        EXPECT_EQ(probe.failures, 0);
+        EXPECT_EQ(ender.failures, 0);
         EXPECT_EQ(second->handle(), nullptr);
         EXPECT_EQ(f->controls().length(), 1u);
     }
@@ -885,26 +906,11 @@ TEST_F(ControlTree, ChildWindowsMadeWithTheParentsSkipOnesAHandlerDisposedOrRemo
         SCOPED_TRACE(dispose ? "disposed" : "removed");
         auto f = shownForm();
         auto first = child(*f), second = child(*f), third = child(*f);
-        struct Probe {
-            Control* parent;
-            Control* victim;
-            bool dispose;
-            int failures = 0;
-        } probe{f.get(), second.get(), dispose};
-        first->handleCreated.add(&probe, [](void* self, Control*, event::EventArgs&) {
-            auto* p = static_cast<Probe*>(self);
-            if (p->dispose)
-                p->victim->dispose();
-            else
-                p->parent->controls().remove(p->victim);
-        });
-        void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
-            [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
-        application::Application::threadException().add(&probe, failed);
+        SiblingEnder ender(f.get(), second.get(), dispose);
+        ender.hook(first->handleCreated);
         EXPECT_NO_THROW(f->show());
         pump();
-        application::Application::threadException().remove(&probe, failed);
-        EXPECT_EQ(probe.failures, 0);
+        EXPECT_EQ(ender.failures, 0);
         EXPECT_EQ(second->handle(), nullptr);
         EXPECT_TRUE(third->handle());
         EXPECT_EQ(f->controls().length(), 2u);
