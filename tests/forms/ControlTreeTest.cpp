@@ -1,6 +1,7 @@
 #include "FormsTestSupport.h"
 
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -133,6 +134,28 @@ TEST_F(ControlTree, AnchoredChildrenKeepTheirDistancesToTheAnchoredEdges) {
     f->show();
     f->setClientSize(400, 300);
     for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->bounds(), cases[i].after) << "case " << i;
+}
+
+// A child placed at the far ends of the coordinates is added, anchored and
+// laid out without its sums overflowing: the distances and places are worked
+// out wide and kept within what a coordinate holds.
+TEST_F(ControlTree, ChildrenAtTheFarEndsOfTheCoordinatesAreAnchoredWithoutOverflow) {
+    constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+    const Bounds places[] = {{Max - 5, Max - 5, 100, 100}, {Min, Min, Max, Max}, {Max, 0, Max, 10}};
+    for (const Bounds& b : places)
+        for (Anchor a : {Anchor::Bottom | Anchor::Right, Anchor::All}) {
+            SCOPED_TRACE(testing::Message() << b.x << ", " << b.y << ", " << b.width << ", " << b.height << " anchor "
+                                            << static_cast<int>(a));
+            auto f = shownForm(300, 200);
+            kit::Ref<Control> c = kit::make<Control>();
+            c->setBounds(b.x, b.y, b.width, b.height);
+            c->setAnchor(a);
+            f->controls().add(c.get());  // the distances to the edges are taken here
+            f->show();
+            f->setClientSize(350, 250);  // and used here
+            EXPECT_GE(c->bounds().width, 0);
+            EXPECT_GE(c->bounds().height, 0);
+        }
 }
 
 TEST_F(ControlTree, SuspendedLayoutWaitsForResume) {

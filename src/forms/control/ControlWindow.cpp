@@ -3,6 +3,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "kit/kithelper/Scopes.h"
 #include "forms/application/Application.h"
@@ -482,12 +484,22 @@ void Control::setAnchor(Anchor a) {
     rememberAnchorDistances();
 }
 
+namespace {
+// Sums of coordinates and sizes, which a caller may set to any int, are
+// worked out wide and kept to what a coordinate holds.
+int clampToInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+int64_t farEdge(int at, int size) { return int64_t{at} + size; }
+}  // namespace
+
 void Control::rememberAnchorDistances() {
     Control* p = parent();
     if (!p) return;
     Bounds area = p->displayRectangle();
-    anchorDistances_ = {bounds_.x - area.x, bounds_.y - area.y, area.x + area.width - (bounds_.x + bounds_.width),
-                        area.y + area.height - (bounds_.y + bounds_.height), true};
+    anchorDistances_ = {clampToInt(int64_t{bounds_.x} - area.x), clampToInt(int64_t{bounds_.y} - area.y),
+                        clampToInt(farEdge(area.x, area.width) - farEdge(bounds_.x, bounds_.width)),
+                        clampToInt(farEdge(area.y, area.height) - farEdge(bounds_.y, bounds_.height)), true};
 }
 
 // ----- the tree -----
@@ -939,18 +951,18 @@ void Control::layoutAnchored(Control& c) {
     bool left = any(c.anchor_, Anchor::Left), right = any(c.anchor_, Anchor::Right);
     bool top = any(c.anchor_, Anchor::Top), bottom = any(c.anchor_, Anchor::Bottom);
     if (right) {
-        int r = area.x + area.width - d.right;
+        const int64_t r = farEdge(area.x, area.width) - d.right;
         if (left)
-            b.width = std::max(0, r - b.x);
+            b.width = clampToInt(std::max<int64_t>(0, r - b.x));
         else
-            b.x = r - b.width;
+            b.x = clampToInt(r - b.width);
     }
     if (bottom) {
-        int btm = area.y + area.height - d.bottom;
+        const int64_t btm = farEdge(area.y, area.height) - d.bottom;
         if (top)
-            b.height = std::max(0, btm - b.y);
+            b.height = clampToInt(std::max<int64_t>(0, btm - b.y));
         else
-            b.y = btm - b.height;
+            b.y = clampToInt(btm - b.height);
     }
     if (!(b == c.bounds_)) c.setBoundsCore(b.x, b.y, b.width, b.height, BoundsSpecified::All);
 }
