@@ -632,11 +632,12 @@ TEST_F(Controls, ScrollBarSettingsAddTheHorizontalBarOnlyWhereLinesAreNotWrapped
     }
 }
 
-// A handler of the old window's end that disposes the control while its
-// window is made again ends the re-creation quietly: the control stays
+// A handler of a window's end that disposes its control, or asks for the
+// window again, hears of the end once and leaves the window gone. During a
+// re-creation that disposal ends the re-creation quietly: the control stays
 // disposed, without a window and not marked as re-creating, and the call
 // that asked for the new window returns.
-TEST_F(Controls, DisposingTheControlWhileItsWindowIsMadeAgainEndsTheRecreation) {
+TEST_F(Controls, AHandlerOfAWindowsEndThatDisposesOrRemakesTheControlEndsItOnce) {
     auto f = shownForm();
     auto t = add<TextBox>(*f, {10, 10, 100, 23});
     f->show();
@@ -687,4 +688,19 @@ TEST_F(Controls, DisposingTheControlWhileItsWindowIsMadeAgainEndsTheRecreation) 
     inner->dispose();
     EXPECT_EQ(disposals.count, 1);
     EXPECT_EQ(inner->handle(), nullptr);
+
+    // A window that ends is not made again by a handler of its end.
+    auto k = shownForm();
+    auto box = add<TextBox>(*k, {10, 10, 100, 23});
+    k->show();
+    Probe boxProbe;
+    box->handleDestroyed.add(&boxProbe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        static_cast<TextBox*>(c)->setMultiline(true);
+    });
+    DestroyWindow(box->handle());
+    pump();
+    EXPECT_EQ(boxProbe.ends, 1);
+    EXPECT_EQ(box->handle(), nullptr);
+    EXPECT_FALSE(box->isRecreating());
 }

@@ -769,10 +769,6 @@ void Control::destroyHandle() {
     if (hwnd_ && !windowEnding()) DestroyWindow(hwnd_);
 }
 
-// The destruction passes for a re-creation in the whole subtree: every window
-// leaves its text in its control and its children in the child list's array
-// (WM_DESTROY), and the hides it brings are not the controls' own. The next
-// createHandle then makes the windows again as they were.
 std::vector<kit::Ref<Control>> Control::subtree() {
     std::vector<kit::Ref<Control>> tree;
     auto collect = [&tree](auto& self, Control& c) -> void {
@@ -783,6 +779,10 @@ std::vector<kit::Ref<Control>> Control::subtree() {
     return tree;
 }
 
+// The destruction passes for a re-creation in the whole subtree: every window
+// leaves its text in its control and its children in the child list's array
+// (WM_DESTROY), and the hides it brings are not the controls' own. The next
+// createHandle then makes the windows again as they were.
 void Control::destroyWindowKeepingState() {
     if (!hwnd_ || windowEnding()) return;
     struct Marked {
@@ -799,7 +799,7 @@ void Control::destroyWindowKeepingState() {
 }
 
 void Control::recreateHandle() {
-    if (!hwnd_ || isRecreating()) return;
+    if (!hwnd_ || isRecreating() || windowEnding()) return;
     bool hadFocus = focused();
     HWND above = GetWindow(hwnd_, GW_HWNDPREV);
     const std::vector<kit::Ref<Control>> tree = subtree();
