@@ -1,8 +1,10 @@
 #include "FormsTestSupport.h"
 
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "forms/base/FormsException.h"
 #include "forms/button/Button.h"
@@ -132,6 +134,28 @@ TEST_F(ControlTree, AnchoredChildrenKeepTheirDistancesToTheAnchoredEdges) {
     f->show();
     f->setClientSize(400, 300);
     for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->bounds(), cases[i].after) << "case " << i;
+}
+
+// A child placed at the far ends of the coordinates is added, anchored and
+// laid out without its sums overflowing: the distances and places are worked
+// out wide and kept within what a coordinate holds.
+TEST_F(ControlTree, ChildrenAtTheFarEndsOfTheCoordinatesAreAnchoredWithoutOverflow) {
+    constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+    const Bounds places[] = {{Max - 5, Max - 5, 100, 100}, {Min, Min, Max, Max}, {Max, 0, Max, 10}};
+    for (const Bounds& b : places)
+        for (Anchor a : {Anchor::Bottom | Anchor::Right, Anchor::All}) {
+            SCOPED_TRACE(testing::Message() << b.x << ", " << b.y << ", " << b.width << ", " << b.height << " anchor "
+                                            << static_cast<int>(a));
+            auto f = shownForm(300, 200);
+            kit::Ref<Control> c = kit::make<Control>();
+            c->setBounds(b.x, b.y, b.width, b.height);
+            c->setAnchor(a);
+            f->controls().add(c.get());  // the distances to the edges are taken here
+            f->show();
+            f->setClientSize(350, 250);  // and used here
+            EXPECT_GE(c->bounds().width, 0);
+            EXPECT_GE(c->bounds().height, 0);
+        }
 }
 
 TEST_F(ControlTree, SuspendedLayoutWaitsForResume) {
@@ -837,4 +861,81 @@ TEST_F(ControlTree, AControlIsNeverAddedToItselfOrToAControlInsideIt) {
     EXPECT_EQ(refusal(*lone, *lone), "Circular control reference");
     EXPECT_EQ(lone->parent(), nullptr);
     EXPECT_EQ(lone->backColor().toRgb(), GetSysColor(COLOR_BTNFACE));
+}
+
+namespace {
+
+// Added to an event of one child: the first raise disposes another child, or
+// removes it from their parent. Meanwhile it counts what reaches the
+// thread-exception event.
+struct SiblingEnder {
+    Control* parent;
+    Control* victim;
+    bool dispose;
+    int failures = 0;
+
+    SiblingEnder(Control* p, Control* v, bool d) : parent(p), victim(v), dispose(d) {
+        application::Application::threadException().add(this, &failed);
+    }
+    ~SiblingEnder() { application::Application::threadException().remove(this, &failed); }
+    SiblingEnder(const SiblingEnder&) = delete;
+    SiblingEnder& operator=(const SiblingEnder&) = delete;
+
+    void hook(event::HandlerList<Control, event::EventArgs>& list) { list.add(this, &act); }
+    static void act(void* self, Control*, event::EventArgs&) {
+        auto* e = static_cast<SiblingEnder*>(self);
+        if (!e->victim) return;
+        Control* v = std::exchange(e->victim, nullptr);
+        if (e->dispose)
+            v->dispose();
+        else
+            e->parent->controls().remove(v);
+    }
+    static void failed(void* self, kit::Object*, event::ThreadExceptionEventArgs&) {
+        ++static_cast<SiblingEnder*>(self)->failures;
+    }
+};
+
+}  // namespace
+
+// A change handed on to the children reaches each child that is still one
+// when its turn comes: a handler of an earlier child that disposes or removes
+// a later one does not make that child a window again (which fails for a
+// disposed control and for one without a parent), and the failure reaches
+// no one.
+TEST_F(ControlTree, AChangeHandedToTheChildrenSkipsOnesAHandlerDisposedOrRemoved) {
+    for (bool dispose : {true, false}) {
+        SCOPED_TRACE(dispose ? "disposed" : "removed");
+        auto f = shownForm();
+        auto first = child(*f), second = child(*f);
+        f->show();
+        SiblingEnder ender(f.get(), second.get(), dispose);
+        ender.hook(first->systemColorsChanged);
+        for (UINT msg : {UINT(WM_SYSCOLORCHANGE), UINT(WM_SETTINGCHANGE), UINT(WM_PALETTECHANGED)}) {
+            SendMessageW(f->handle(), msg, 0, 0);
+            pump();
+        }
+        EXPECT_EQ(ender.failures, 0);
+        EXPECT_EQ(second->handle(), nullptr);
+        EXPECT_EQ(f->controls().length(), 1u);
+    }
+}
+
+// The same for the windows of children added before their parent had one: a
+// handler of the first child's new window that disposes or removes a later
+// child leaves that child without a window, and the parent's window is made.
+TEST_F(ControlTree, ChildWindowsMadeWithTheParentsSkipOnesAHandlerDisposedOrRemoved) {
+    for (bool dispose : {true, false}) {
+        SCOPED_TRACE(dispose ? "disposed" : "removed");
+        auto f = shownForm();
+        auto first = child(*f), second = child(*f), third = child(*f);
+        SiblingEnder ender(f.get(), second.get(), dispose);
+        ender.hook(first->handleCreated);
+        EXPECT_NO_THROW(f->show());
+        pump();
+        EXPECT_EQ(ender.failures, 0);
+        EXPECT_EQ(second->handle(), nullptr);
+        EXPECT_TRUE(third->handle());
+        EXPECT_EQ(f->controls().length(), 2u);
+    }
 }

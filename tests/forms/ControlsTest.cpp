@@ -534,6 +534,26 @@ TEST_F(Controls, TheTextBoxMenuEnablesWhatTheBoxCanDo) {
     EXPECT_TRUE(t->canUndo());
 }
 
+// The items run their commands whatever they are called: a program shown in
+// another language renames them.
+TEST_F(Controls, TheTextBoxMenuItemsRunTheirCommandsUnderOtherNames) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 200, 23});
+    f->show();
+    using C = TextBox::MenuCommand;
+    t->menuItem(C::SelectAll)->setText("Alles ausw\u00e4hlen");
+    t->menuItem(C::Delete)->setText("&L\u00f6schen");
+    t->menuItem(C::Undo)->setText("Select &All");  // another item's old name: still Undo
+    t->setText("hello");
+    SendMessageW(t->handle(), EM_SETSEL, 0, 0);
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::SelectAll)->id, 0);
+    EXPECT_EQ(t->selectionLength(), 5);
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::Delete)->id, 0);
+    EXPECT_EQ(t->text(), "");
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::Undo)->id, 0);
+    EXPECT_EQ(t->text(), "hello");  // undone, not everything selected
+}
+
 TEST_F(Controls, RecreatingAWindowKeepsItsPlaceAndTheFocus) {
     auto f = shownForm();
     auto a = add<TextBox>(*f, {10, 10, 100, 23});
@@ -610,4 +630,77 @@ TEST_F(Controls, ScrollBarSettingsAddTheHorizontalBarOnlyWhereLinesAreNotWrapped
         EXPECT_EQ(style, box->style());
         box->dispose();
     }
+}
+
+// A handler of a window's end that disposes its control, or asks for the
+// window again, hears of the end once and leaves the window gone. During a
+// re-creation that disposal ends the re-creation quietly: the control stays
+// disposed, without a window and not marked as re-creating, and the call
+// that asked for the new window returns.
+TEST_F(Controls, AHandlerOfAWindowsEndThatDisposesOrRemakesTheControlEndsItOnce) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 100, 23});
+    f->show();
+    struct Probe {
+        int ends = 0;
+        int failures = 0;
+    } probe;
+    t->handleDestroyed.add(&probe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        c->dispose();
+    });
+    void (*failed)(void*, kit::Object*, event::ThreadExceptionEventArgs&) =
+        [](void* self, kit::Object*, event::ThreadExceptionEventArgs&) { ++static_cast<Probe*>(self)->failures; };
+    application::Application::threadException().add(&probe, failed);
+    EXPECT_NO_THROW(t->setMultiline(true));
+    pump();
+    application::Application::threadException().remove(&probe, failed);
+    EXPECT_EQ(probe.ends, 1);  // the end of the window is told once
+    EXPECT_EQ(probe.failures, 0);
+    EXPECT_TRUE(t->isDisposed());
+    EXPECT_EQ(t->handle(), nullptr);
+    EXPECT_FALSE(t->isRecreating());
+    EXPECT_FALSE(t->hasWindow());
+    EXPECT_EQ(f->controls().length(), 0u);
+
+    // The same for a window that ends for good: a form whose window the
+    // system destroys, disposed by its handler.
+    auto g = shownForm();
+    g->show();
+    Probe formProbe;
+    g->handleDestroyed.add(&formProbe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        c->dispose();
+    });
+    DestroyWindow(g->handle());
+    pump();
+    EXPECT_EQ(formProbe.ends, 1);
+    EXPECT_TRUE(g->isDisposed());
+    EXPECT_EQ(g->handle(), nullptr);
+
+    // And when the control is being disposed already, its disposal is told once.
+    auto h = shownForm();
+    auto inner = add<Control>(*h, {0, 0, 10, 10});
+    h->show();
+    inner->handleDestroyed.add(nullptr, [](void*, Control* c, event::EventArgs&) { c->dispose(); });
+    Counter disposals;
+    formstest::count(inner->disposed, disposals);
+    inner->dispose();
+    EXPECT_EQ(disposals.count, 1);
+    EXPECT_EQ(inner->handle(), nullptr);
+
+    // A window that ends is not made again by a handler of its end.
+    auto k = shownForm();
+    auto box = add<TextBox>(*k, {10, 10, 100, 23});
+    k->show();
+    Probe boxProbe;
+    box->handleDestroyed.add(&boxProbe, [](void* self, Control* c, event::EventArgs&) {
+        ++static_cast<Probe*>(self)->ends;
+        static_cast<TextBox*>(c)->setMultiline(true);
+    });
+    DestroyWindow(box->handle());
+    pump();
+    EXPECT_EQ(boxProbe.ends, 1);
+    EXPECT_EQ(box->handle(), nullptr);
+    EXPECT_FALSE(box->isRecreating());
 }

@@ -436,3 +436,38 @@ TEST_F(FormTest, TheCaptionOfTheCreateParametersIsTheKeptText) {
     ASSERT_TRUE(f->handle());
     EXPECT_EQ(f->text(), "from the parameters");
 }
+
+// A window made again takes the place of the old one in the window order. A
+// form at the top of it stays an ordinary window there: it is not lifted
+// above the other programs' windows for good, neither when it is made again
+// directly nor when it leaves the taskbar (which makes it again). The order
+// among siblings is kept as well.
+TEST_F(FormTest, AWindowMadeAgainKeepsItsPlaceAndIsNeverMadeTopmost) {
+    const auto topmost = [](HWND w) { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    auto f = make();
+    f->show();
+    pump();
+    SetWindowPos(f->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_FALSE(topmost(f->handle()));
+    f->recreateHandle();
+    pump();
+    EXPECT_FALSE(topmost(f->handle()));
+    SetWindowPos(f->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    f->setShowInTaskbar(false);
+    pump();
+    EXPECT_FALSE(topmost(f->handle()));
+
+    std::vector<kit::Ref<control::Control>> kids;
+    for (int i = 0; i < 3; ++i) {
+        kids.push_back(kit::make<control::Control>());
+        kids.back()->setBounds(i * 10, 0, 10, 10);
+        f->controls().add(kids.back().get());
+    }
+    for (size_t i : {size_t(0), size_t(1)}) {
+        kids[i]->recreateHandle();
+        pump();
+        auto items = f->controls().items();
+        ASSERT_EQ(items.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(items[k].get(), kids[k].get()) << "after " << i << " at " << k;
+    }
+}

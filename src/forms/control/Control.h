@@ -381,6 +381,9 @@ protected:
     // The border bits of BorderStyle: none, WS_EX_CLIENTEDGE (3-D) or WS_BORDER (single).
     void applyBorderStyle(BorderStyle value);
     BorderStyle borderStyleFromBits() const;
+    // The window is on its way out (its WM_DESTROY has come): destroying it
+    // again from a handler of that end would send the end once more.
+    bool windowEnding() const { return hwnd_ != nullptr && !has(CBits::HasWindow); }
     // The object's copy of the style only, the window left alone.
     void setStyleField(uint32_t s) { style_ = s; }
     // The client size kept for a window that does not exist yet.
@@ -433,6 +436,8 @@ private:
     void handDownRightToLeft();
     void applyReadingOrder();
     bool hasOwnRightToLeft() const { return ownRightToLeft_ != RightToLeft::Inherit; }
+    // This control and its descendants, in tree order.
+    std::vector<kit::Ref<Control>> subtree();
     // Destroys the window and its descendants' and keeps what they showed
     // (text, children, visibility), as a re-creation does.
     void destroyWindowKeepingState();

@@ -3,6 +3,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "kit/kithelper/Scopes.h"
 #include "forms/application/Application.h"
@@ -482,12 +484,22 @@ void Control::setAnchor(Anchor a) {
     rememberAnchorDistances();
 }
 
+namespace {
+// Sums of coordinates and sizes, which a caller may set to any int, are
+// worked out wide and kept to what a coordinate holds.
+int clampToInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+int64_t farEdge(int at, int size) { return int64_t{at} + size; }
+}  // namespace
+
 void Control::rememberAnchorDistances() {
     Control* p = parent();
     if (!p) return;
     Bounds area = p->displayRectangle();
-    anchorDistances_ = {bounds_.x - area.x, bounds_.y - area.y, area.x + area.width - (bounds_.x + bounds_.width),
-                        area.y + area.height - (bounds_.y + bounds_.height), true};
+    anchorDistances_ = {clampToInt(int64_t{bounds_.x} - area.x), clampToInt(int64_t{bounds_.y} - area.y),
+                        clampToInt(farEdge(area.x, area.width) - farEdge(bounds_.x, bounds_.width)),
+                        clampToInt(farEdge(area.y, area.height) - farEdge(bounds_.y, bounds_.height)), true};
 }
 
 // ----- the tree -----
@@ -535,8 +547,11 @@ bool Control::ControlCollection::takeFromArray(const Control* c) {
 }
 
 void Control::ControlCollection::remove(Control* c) {
-    int i = indexOf(c);
-    if (i < 0) return;
+    // A child whose window is not made yet (its parent's window is making
+    // the children's) is in neither the array nor the child windows; it is
+    // still a child to remove.
+    const bool pending = c && owner_.hwnd_ && !c->hwnd_ && c->parent() == &owner_;
+    if (indexOf(c) < 0 && !pending) return;
     kit::Ref<Control> keep(c);
     if (!owner_.hwnd_) {
         (void)takeFromArray(c);
@@ -685,6 +700,9 @@ void Control::createChildHandles() {
     std::vector<kit::Ref<Control>> taken = std::move(controls_.array_);
     controls_.array_.clear();
     for (auto& c : taken) {
+        // A handler of an earlier child's new window may have disposed or
+        // removed this one: it gets no window here.
+        if (c->parent() != this || c->isDisposed()) continue;
         if (c->hwnd_ && !c->isRecreating()) {  // a window kept across a move
             c->reparentWindow(hwnd_);
             continue;
@@ -748,7 +766,17 @@ void Control::createHandle() {
 }
 
 void Control::destroyHandle() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (hwnd_ && !windowEnding()) DestroyWindow(hwnd_);
+}
+
+std::vector<kit::Ref<Control>> Control::subtree() {
+    std::vector<kit::Ref<Control>> tree;
+    auto collect = [&tree](auto& self, Control& c) -> void {
+        tree.emplace_back(&c);
+        for (auto& k : c.controls_.items()) self(self, *k);
+    };
+    collect(collect, *this);
+    return tree;
 }
 
 // The destruction passes for a re-creation in the whole subtree: every window
@@ -756,17 +784,13 @@ void Control::destroyHandle() {
 // (WM_DESTROY), and the hides it brings are not the controls' own. The next
 // createHandle then makes the windows again as they were.
 void Control::destroyWindowKeepingState() {
-    if (!hwnd_) return;
+    if (!hwnd_ || windowEnding()) return;
     struct Marked {
         kit::Ref<Control> control;
         bool wasRecreating;
     };
     std::vector<Marked> tree;
-    auto collect = [&tree](auto& self, Control& c) -> void {
-        tree.push_back({kit::Ref<Control>(&c), c.isRecreating()});
-        for (auto& k : c.controls_.items()) self(self, *k);
-    };
-    collect(collect, *this);
+    for (auto& c : subtree()) tree.push_back({c, c->isRecreating()});
     kit::kithelper::OnExit restore([&tree] {
         for (auto& m : tree) m.control->setBit(CBits::Recreating, m.wasRecreating);
     });
@@ -775,13 +799,23 @@ void Control::destroyWindowKeepingState() {
 }
 
 void Control::recreateHandle() {
-    if (!hwnd_ || isRecreating()) return;
+    if (!hwnd_ || isRecreating() || windowEnding()) return;
     bool hadFocus = focused();
     HWND above = GetWindow(hwnd_, GW_HWNDPREV);
+    const std::vector<kit::Ref<Control>> tree = subtree();
     markRecreating();
     destroyHandle();
+    if (isDisposed()) {
+        // A handler of the old window's end disposed the control: there is
+        // nothing to make again, and no new window will end the re-creation.
+        for (auto& c : tree) c->setBit(CBits::Recreating, false);
+        return;
+    }
     createHandle();
-    SetWindowPos(hwnd_, above ? above : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    // With no window above it the new window goes to the top of its order,
+    // as an ordinary window: HWND_TOPMOST would lift a top-level window
+    // above every other program's for good.
+    SetWindowPos(hwnd_, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     if (hadFocus) select(/*directed=*/false, /*forward=*/false);
 }
 
@@ -790,6 +824,9 @@ void Control::recreateIfIdle() {
 }
 
 void Control::disposeCore(bool disposing) {
+    // A handler of the window's end may dispose the control again while
+    // this disposal destroys the window: the disposal is told once, here.
+    const bool first = !isDisposed();
     if (disposing) {
         setBit(CBits::Disposed, true);
         name_.clear();
@@ -811,7 +848,7 @@ void Control::disposeCore(bool disposing) {
     }
     if (hwnd_) {
         destroyHandle();
-        onDisposed(event::EventArgs::empty());
+        if (first) onDisposed(event::EventArgs::empty());
     }
     if (disposing) parent_ = nullptr;
 }
@@ -914,18 +951,18 @@ void Control::layoutAnchored(Control& c) {
     bool left = any(c.anchor_, Anchor::Left), right = any(c.anchor_, Anchor::Right);
     bool top = any(c.anchor_, Anchor::Top), bottom = any(c.anchor_, Anchor::Bottom);
     if (right) {
-        int r = area.x + area.width - d.right;
+        const int64_t r = farEdge(area.x, area.width) - d.right;
         if (left)
-            b.width = std::max(0, r - b.x);
+            b.width = clampToInt(std::max<int64_t>(0, r - b.x));
         else
-            b.x = r - b.width;
+            b.x = clampToInt(r - b.width);
     }
     if (bottom) {
-        int btm = area.y + area.height - d.bottom;
+        const int64_t btm = farEdge(area.y, area.height) - d.bottom;
         if (top)
-            b.height = std::max(0, btm - b.y);
+            b.height = clampToInt(std::max<int64_t>(0, btm - b.y));
         else
-            b.y = btm - b.height;
+            b.y = clampToInt(btm - b.height);
     }
     if (!(b == c.bounds_)) c.setBoundsCore(b.x, b.y, b.width, b.height, BoundsSpecified::All);
 }
@@ -1254,7 +1291,10 @@ void Control::onContextMenuMessage(base::Message& m) {
 }
 
 void Control::sendToChildren(const base::Message& m) {
-    for (auto& c : controls_.items()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
+    // A handler of an earlier child may have disposed or removed a later
+    // one: it is no longer a child to tell, nor one to make a window for.
+    for (auto& c : controls_.items())
+        if (c->parent() == this && !c->isDisposed()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
 }
 
 void Control::reflectTo(HWND child, base::Message& m) {

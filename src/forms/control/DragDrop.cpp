@@ -54,9 +54,13 @@ HRESULT DropTarget::raise(::IDataObject* data, DWORD keyState, POINTL pt, DWORD*
                           void (DragDropEvents::*raiser)(event::DragEventArgs&)) {
     return guarded([&] {
         const auto alive = kit::kithelper::keepAlive(this);  // handlers may switch drops off and drop the target
+        if (!control_) {
+            if (effect) *effect = DROPEFFECT_NONE;
+            return S_OK;
+        }
         if (data) adapt(data);
         event::DragEventArgs args(dataAdapter_, keyState, pt.x, pt.y, effects(effect), DragDropEffects::None);
-        (control_.*raiser)(args);
+        (control_->*raiser)(args);
         if (effect) *effect = static_cast<DWORD>(args.effect);
         return S_OK;
     });
@@ -73,7 +77,7 @@ HRESULT DropTarget::DragOver(DWORD keyState, POINTL pt, DWORD* effect) {
 HRESULT DropTarget::DragLeave() {
     return guarded([&] {
         const auto alive = kit::kithelper::keepAlive(this);  // handlers may switch drops off and drop the target
-        control_.onDragLeave(event::EventArgs::empty());
+        if (control_) control_->onDragLeave(event::EventArgs::empty());
         return S_OK;
     });
 }
@@ -132,20 +136,27 @@ void DropRegistration::setAllowDrop(bool allow, DragDropEvents& control, HWND wi
         if (window) {
             const HRESULT hr = RegisterDragDrop(window, target->comPtr());
             // A window registered already counts as registered.
-            if (hr != S_OK && hr != DRAGDROP_E_ALREADYREGISTERED)
+            if (hr != S_OK && hr != DRAGDROP_E_ALREADYREGISTERED) {
+                target->detach();
                 throw base::FormsException("Unable to register drag-drop");
+            }
         }
         target_ = std::move(target);
     } else {
         if (window) RevokeDragDrop(window);
-        target_ = nullptr;
+        forget();
     }
+}
+
+void DropRegistration::forget() {
+    if (target_) target_->detach();
+    target_ = nullptr;
 }
 
 void DropRegistration::handleCreated(HWND window) {
     if (!target_ || !window) return;
     if (RegisterDragDrop(window, target_->comPtr()) != S_OK) {
-        target_ = nullptr;
+        forget();
         throw base::FormsException("Unable to register drag-drop");
     }
 }

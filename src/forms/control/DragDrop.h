@@ -19,8 +19,10 @@ namespace forms::control {
 
 class DropTarget : public internal::com::FormsComObject<IDropTarget> {
 public:
-    // The control owns the target and outlives it.
-    explicit DropTarget(DragDropEvents& control) : control_(control) {}
+    // The control owns the target; the system may hold it longer (a drag
+    // under way keeps the target it entered), so the registration detaches
+    // it when drops are switched off or the control ends.
+    explicit DropTarget(DragDropEvents& control) : control_(&control) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     HRESULT STDMETHODCALLTYPE DragEnter(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override;
@@ -30,13 +32,18 @@ public:
 
     // The adapter of the last data object seen, or none.
     [[nodiscard]] const kit::Ref<data::ComToDdataObject>& dataAdapter() const { return dataAdapter_; }
+    // From now on the calls reach no control and accept no drop.
+    void detach() {
+        control_ = nullptr;
+        dataAdapter_ = nullptr;
+    }
 
 private:
     void adapt(::IDataObject* data);
     // Raises one drag event with the data seen last (after adapting `data` when given).
     HRESULT raise(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect,
                   void (DragDropEvents::*raiser)(event::DragEventArgs&));
-    DragDropEvents& control_;
+    DragDropEvents* control_;
     kit::Ref<data::ComToDdataObject> dataAdapter_;
 };
 
@@ -57,6 +64,10 @@ private:
 // system for the control's window (now, or when the window is made).
 class DropRegistration {
 public:
+    DropRegistration() = default;
+    DropRegistration(const DropRegistration&) = delete;
+    DropRegistration& operator=(const DropRegistration&) = delete;
+    ~DropRegistration() { forget(); }
     // With a window, a failed registration forgets the target again and raises
     // FormsException "Unable to register drag-drop".
     void setAllowDrop(bool allow, DragDropEvents& control, HWND window);
@@ -67,6 +78,8 @@ public:
     [[nodiscard]] DropTarget* target() const { return target_.get(); }
 
 private:
+    // Drops the target, detached: the system may still hold it.
+    void forget();
     kit::Ref<DropTarget> target_;
 };
 

@@ -128,7 +128,9 @@ std::vector<std::string> ComToDdataObject::getFormats() {
     std::vector<std::string> names;
     FORMATETC f{};
     ULONG fetched = 0;
-    while (formats->Next(1, &f, &fetched) == S_OK && fetched != 0) {
+    // The list comes from another program: read no further than there can
+    // be formats, whatever its enumerator says.
+    while (names.size() < MaxFormats && formats->Next(1, &f, &fetched) == S_OK && fetched != 0) {
         if (f.ptd) CoTaskMemFree(f.ptd);  // the enumerator's copy of a target device is ours to free
         names.push_back(DataFormats::getFormat(f.cfFormat).name);
     }

@@ -12,6 +12,10 @@ namespace forms::data {
 
 class ComToDdataObject : public IDataObject {
 public:
+    // The most formats read from the other program's list: a format number
+    // is 16 bits, so a longer list only repeats itself (or never ends).
+    static constexpr size_t MaxFormats = 0x10000;
+
     explicit ComToDdataObject(::IDataObject* object)
         : object_(kit::internal::win32::ComRef<::IDataObject>::retain(object)) {}
 

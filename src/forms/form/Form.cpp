@@ -359,7 +359,7 @@ void Form::refreshIcons() {
 }
 
 void Form::destroyHandle() {
-    if (!handle()) return;
+    if (!handle() || windowEnding()) return;
     if (exStyle() & WS_EX_MDICHILD) DefMDIChildProcW(handle(), WM_CLOSE, 0, 0);
     if (handle()) DestroyWindow(handle());
 }

@@ -30,15 +30,16 @@ bool byPosition(ItemBy by) { return by == ItemBy::Position; }
 Menu::~Menu() { destroyHandle(); }
 
 void Menu::destroyHandle() {
-    if (!handle) return;
-    // Taken out natively first: destroying a menu destroys the submenus still in it.
+    // Taken out natively first: destroying a menu destroys the submenus still
+    // in it. The items let go of this menu even when its handle is gone
+    // already (shutdown destroys every handle): they may outlive it.
     for (size_t i = items.count(); i-- > 0;) {
-        RemoveMenu(handle, static_cast<UINT>(i), MF_BYPOSITION);
+        if (handle) RemoveMenu(handle, static_cast<UINT>(i), MF_BYPOSITION);
         MenuItem& item = items[i];
         item.parent_ = nullptr;
         item.index_ = -1;
     }
-    if (owned) DestroyMenu(handle);
+    if (handle && owned) DestroyMenu(handle);
     handle = nullptr;
 }
 
@@ -110,6 +111,8 @@ void Menu::MenuItemCollection::addRange(const std::vector<std::string>& texts) {
 }
 
 void Menu::MenuItemCollection::copyTo(std::vector<kit::Ref<MenuItem>>& target, size_t index) const {
+    // The end must be a size a list can have, not a sum that wrapped round.
+    if (index > target.max_size() - items_.size()) throw base::FormsException("Invalid menu index");
     if (target.size() < index + items_.size()) target.resize(index + items_.size());
     std::copy(items_.begin(), items_.end(), target.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -64,7 +64,8 @@ public:
         [[nodiscard]] size_t count() const { return items_.size(); }
         [[nodiscard]] MenuItem& operator[](size_t i) const { return *items_.at(i); }
         [[nodiscard]] std::vector<kit::Ref<MenuItem>> toArray() const { return items_; }
-        // The items into target from position index on; target grows to hold them.
+        // The items into target from position index on; target grows to hold
+        // them. A place past what a list can hold: "Invalid menu index".
         void copyTo(std::vector<kit::Ref<MenuItem>>& target, size_t index) const;
         // Calls f for each item in order and stops at the first non-zero result, which it returns.
         int forEach(const std::function<int(MenuItem&, size_t)>& f) const;

@@ -47,10 +47,18 @@ void TextBoxBase::buildContextMenu() {
         kit::Ref<menu::MenuItem> item = kit::make<menu::MenuItem>(e.text);
         m->items.add(item);
         if (!e.run) continue;
-        // The item's handler finds its box through the menu, which the box owns.
+        // The item's handler finds its box through the menu, which the box
+        // owns, and its command by the item itself: its text may be changed.
         item->click.add(this, [](void* self, menu::MenuItem* it, event::EventArgs&) {
-            for (const Entry& x : entries)
-                if (x.run && it->text() == x.text) x.run(*static_cast<TextBoxBase*>(self));
+            auto& box = *static_cast<TextBoxBase*>(self);
+            size_t k = 0;
+            for (const Entry& x : entries) {
+                if (!x.run) continue;
+                if (box.menuItems_[k++].get() == it) {
+                    x.run(box);
+                    return;
+                }
+            }
         });
         menuItems_[command++] = item;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -211,4 +212,37 @@ TEST(DropRegistrationCalls, RegisteredWithTheWindowNowOrWhenItIsMade) {
                   [&] { invalid.setAllowDrop(true, *control, reinterpret_cast<HWND>(0x1234)); }),
               "Unable to register drag-drop");
     EXPECT_FALSE(invalid.allowDrop());
+}
+
+// The system may hold a drop target past its registration (a drag under way
+// keeps the target it entered): once drops are switched off, or the control
+// that registered it ends, its calls reach no control and accept nothing.
+TEST(DropRegistrationCalls, ATargetHeldPastItsRegistrationReachesNoControl) {
+    OleSession ole;
+    const auto control = kit::make<Recorder>();
+    const ComRef<::IDataObject> data = offered("late");
+    for (bool controlEnds : {false, true}) {
+        SCOPED_TRACE(controlEnds ? "the control ended" : "drops switched off");
+        auto registration = std::make_unique<DropRegistration>();
+        registration->setAllowDrop(true, *control, nullptr);
+        IDropTarget* held = registration->target()->comPtr();
+        held->AddRef();
+        if (controlEnds)
+            registration.reset();
+        else
+            registration->setAllowDrop(false, *control, nullptr);
+        control->calls.clear();
+        DWORD effect = DROPEFFECT_COPY;
+        EXPECT_EQ(held->DragEnter(data.get(), MK_LBUTTON, POINTL{1, 2}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(held->DragOver(MK_LBUTTON, POINTL{1, 2}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(held->DragLeave(), S_OK);
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(held->Drop(data.get(), 0, POINTL{1, 2}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_TRUE(control->calls.empty());
+        held->Release();
+    }
 }

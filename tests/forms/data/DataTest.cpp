@@ -339,3 +339,67 @@ TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {
     EXPECT_EQ(kit_test::readHostFile(out), text);
     std::remove(("Z:" + out).c_str());
 }
+
+namespace {
+
+// Another program's data object whose format enumerator never says it is
+// done: every Next hands out one more format, up to `limit` calls. (A plain
+// COM object on the stack: the interfaces' destructors are not virtual.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+struct EndlessFormats final : ::IDataObject, IEnumFORMATETC {
+    ULONG refs = 1;
+    size_t nextCalls = 0;
+    size_t limit = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+        AddRef();
+        *out = this;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Next(ULONG, FORMATETC* f, ULONG* fetched) override {
+        if (++nextCalls > limit) {
+            if (fetched) *fetched = 0;
+            return S_FALSE;
+        }
+        *f = globalFormat(CF_TEXT);
+        if (fetched) *fetched = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
+};
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+// Listing another program's formats ends however long its enumerator goes
+// on: there are no more formats than clipboard format numbers.
+TEST(DataObjectCom, AnEnumeratorThatNeverEndsIsReadOnlyAsFarAsFormatsCanGo) {
+    EndlessFormats other;
+    other.limit = 1000000;  // far past any real list; ends the old unbounded read in time
+    std::vector<std::string> names;
+    {
+        ComToDdataObject dropped(static_cast<::IDataObject*>(&other));
+        names = dropped.getFormats();
+    }
+    EXPECT_LE(names.size(), ComToDdataObject::MaxFormats);
+    EXPECT_LE(other.nextCalls, ComToDdataObject::MaxFormats + 1);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Text");
+    EXPECT_EQ(other.refs, 1u);  // every reference taken was given back
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ TEST(MenuItems, AddedInOrderWithIndexes) {
     ASSERT_EQ(copy.size(), 5u);
     EXPECT_EQ(copy[1].get(), &other->items[0]);
     EXPECT_EQ(copy[4].get(), &other->items[3]);
+    // A place no list can reach is refused, the target left as it was,
+    // rather than the end wrapping round to a small size.
+    for (size_t place : {SIZE_MAX, SIZE_MAX - 2, copy.max_size()}) {
+        EXPECT_EQ(messageOf<FormsException>([&] { other->items.copyTo(copy, place); }), "Invalid menu index") << place;
+        EXPECT_EQ(copy.size(), 5u);
+    }
 }
 
 TEST(MenuItems, SeparatorsAndTheirText) {
@@ -341,4 +348,26 @@ TEST(MenuShutdown, MenusDestroyedAtShutdownAreNotDestroyedAgainByTheirObjects) {
     menu = nullptr;
     EXPECT_TRUE(IsMenu(fresh->handle));
     EXPECT_EQ(nativeTexts(fresh->handle), (std::vector<std::wstring>{L"Fresh"}));
+}
+
+// A menu whose handle went at shutdown still lets go of its items when it
+// ends: an item kept past its menu is detached, and changing it reaches no
+// menu.
+TEST(MenuShutdown, AMenuEndingAfterShutdownDetachesTheItemsItHeld) {
+    kit::Ref<MenuItem> kept, nested;
+    {
+        const auto menu = kit::make<ContextMenu>();
+        kept = menu->items.add("Kept");
+        nested = kept->items.add("Nested");
+        forms::application::Application::destroyMenus();
+    }
+    EXPECT_EQ(kept->parent(), nullptr);
+    EXPECT_EQ(kept->index(), -1);
+    EXPECT_EQ(nested->parent(), kept.get());  // its menu is still there
+    kept->setText("Changed");
+    kept->setState(MF_GRAYED);
+    EXPECT_EQ(kept->text(), "Changed");
+    kept = nullptr;  // and when it goes, the item it held lets go too
+    EXPECT_EQ(nested->parent(), nullptr);
+    EXPECT_EQ(nested->index(), -1);
 }
