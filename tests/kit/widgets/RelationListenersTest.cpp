@@ -1,0 +1,324 @@
+// Listeners that grow their widget, add to, empty or dispose its parent or
+// an ancestor, or run the work again, told while a container does its own
+// work: lays out its children or a tool bar's hosted controls, fixes the
+// focus, traverses, scrolls many columns at once or packs a measured column
+// (support/RelationListeners.h). The containers come from the headers
+// (RelationContainers.inc).
+#include <gtest/gtest.h>
+
+#include "kit/graphics/Font.h"
+#include "kit/widgets/Canvas.h"
+#include "kit/widgets/Text.h"
+#include "support/DisposedWidgets.h"
+#include "support/ListenerCalls.h"
+#include "support/RelationListeners.h"
+
+#include "ListenerCalls.inc"
+#include "RelationContainers.inc"
+
+using namespace relation_listeners;
+using kit::KIT;
+
+kit::graphics::Device* api_calls::sampleDevice() { return api_calls::sampleDisplay(); }
+
+namespace {
+
+// A container's children, side by side: the container's new size sends
+// each its Resize.
+class Columns : public Layout {
+public:
+    kit::graphics::Point computeSize(Composite*, int wHint, int hHint, bool) override {
+        return {wHint == KIT::DEFAULT ? 300 : wHint, hHint == KIT::DEFAULT ? 200 : hHint};
+    }
+    void layout(Composite* composite, bool) override {
+        const kit::graphics::Rectangle area = composite->getClientArea();
+        const std::vector<Ref<Control>> children = composite->getChildren();
+        if (children.empty()) return;
+        const int width = area.width / static_cast<int>(children.size());
+        for (size_t i = 0; i < children.size() && !composite->isDisposed(); ++i)
+            if (!children[i]->isDisposed())
+                children[i]->setBounds(area.x + static_cast<int>(i) * width, area.y, width, area.height);
+    }
+};
+
+// The container grows and shrinks from step to step, and lays its children out.
+void resizeAndLayOut(Sample& s) {
+    Ref<Widget> w = s.container.lock();
+    auto* c = dynamic_cast<Composite*>(w.get());
+    if (!c || c->isDisposed()) return;
+    static int turn = 0;
+    const int grow = (++turn % 2) ? 14 : -14;
+    c->setSize(c->getSize().x + grow, c->getSize().y + grow);
+    if (!c->isDisposed()) c->layoutAll(true, true);
+}
+
+// Three composite children of a container made by `make`, laid out side by
+// side; the listener's is the second.
+Row childrenLaidOut(const char* container, std::function<Ref<Composite>(Composite*)> make) {
+    Row r;
+    r.container = container;
+    r.name = "a child's Resize while the container is sized and laid out";
+    r.event = KIT::Resize;
+    r.make = [make](Composite* stage) {
+        Ref<Composite> c = make(stage);
+        c->setLayout(kit::make<Columns>());
+        std::vector<Ref<Composite>> children;
+        for (int i = 0; i < 3; ++i) children.push_back(Composite::create(c.get(), KIT::NONE));
+        c->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(c);
+        s.widget = WeakRef<Widget>(children[1]);
+        return s;
+    };
+    r.work = resizeAndLayOut;
+    return r;
+}
+
+template <class C>
+std::function<Ref<Composite>(Composite*)> plain(int style = KIT::NONE) {
+    return [style](Composite* stage) -> Ref<Composite> { return C::create(stage, style); };
+}
+
+Ref<ToolBar> bar(Sample& s) { return kit::kithelper::cast<ToolBar>(s.container.lock()); }
+
+// A bar whose id table is full (four items), the first a separator hosting
+// a composite: the listener's is the composite's Resize.
+Row toolBar(const char* name, std::function<void(Sample&)> work) {
+    Row r;
+    r.container = "kit::widgets::ToolBar";
+    r.name = std::string("a hosted control's Resize ") + name;
+    r.event = KIT::Resize;
+    r.make = [](Composite* stage) {
+        Ref<ToolBar> b = ToolBar::create(stage, KIT::FLAT | KIT::WRAP);
+        Ref<ToolItem> separator = ToolItem::create(b.get(), KIT::SEPARATOR);
+        for (int i = 0; i < 3; ++i) ToolItem::create(b.get(), KIT::PUSH)->setText("tool");
+        Ref<Composite> hosted = Composite::create(b.get(), KIT::NONE);
+        separator->setWidth(40);
+        separator->setControl(hosted.get());
+        stage->layout();
+        hosted->setSize(1, 1);  // the bar's next layout sizes it again
+        Sample s;
+        s.container = WeakRef<Widget>(b);
+        s.widget = WeakRef<Widget>(hosted);
+        return s;
+    };
+    r.work = std::move(work);
+    return r;
+}
+
+// The focused control's ancestors: an outer composite holding an inner one
+// (the listener's, held by its child alone) holding the focused composite.
+// Focus fixing gives the inner one the focus first.
+Row focusFixing(const char* name, std::function<void(Control*)> lose) {
+    Row r;
+    r.container = "kit::widgets::Composite";
+    r.name = std::string("an ancestor's FocusIn while the focus is fixed after ") + name;
+    r.event = KIT::FocusIn;
+    r.make = [](Composite* stage) {
+        Ref<Composite> outer = Composite::create(stage, KIT::NONE);
+        outer->setBounds(0, 0, 200, 200);
+        Ref<Composite> inner = Composite::create(outer.get(), KIT::NONE);
+        inner->setBounds(10, 10, 120, 120);
+        Ref<Composite> focused = Composite::create(inner.get(), KIT::NONE);
+        focused->setBounds(5, 5, 40, 40);
+        Sample s;
+        s.container = WeakRef<Widget>(focused);
+        s.widget = WeakRef<Widget>(inner);
+        return s;
+    };
+    r.work = [lose](Sample& s) {
+        Ref<Control> focused = kit::kithelper::cast<Control>(s.container.lock());
+        if (!focused || focused->isDisposed()) return;
+        focused->getShell()->forceActive();
+        focused->setEnabled(true);
+        focused->setVisible(true);
+        if (!focused->forceFocus()) throw std::runtime_error("the focused control took no focus");
+        lose(focused.get());
+    };
+    return r;
+}
+
+// A group of three children of `C`, each a tab group: the listener's is the
+// second's FocusIn, which the work gives it (Tab from the first, or the
+// group's own focus walk over its children once the first refuses it).
+template <class C>
+Row groupFocus(const char* name, std::function<void(Composite* group, Control* first)> work) {
+    Row r;
+    r.container = "kit::widgets::Composite";
+    r.name = std::string("a child's FocusIn while ") + name;
+    r.event = KIT::FocusIn;
+    r.make = [](Composite* stage) {
+        Ref<Composite> group = Composite::create(stage, KIT::NONE);
+        group->setLayout(kit::make<Columns>());
+        std::vector<Ref<C>> children;
+        for (int i = 0; i < 3; ++i) children.push_back(C::create(group.get(), KIT::NONE));
+        group->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(group);
+        s.widget = WeakRef<Widget>(children[1]);
+        return s;
+    };
+    r.work = [work](Sample& s) {
+        Ref<Composite> group = kit::kithelper::cast<Composite>(s.container.lock());
+        if (!group || group->isDisposed()) return;
+        group->getShell()->forceActive();
+        content::settle();
+        const std::vector<Ref<Control>> children = group->getChildren();
+        if (children.empty()) return;
+        children.front()->setEnabled(true);
+        work(group.get(), children.front().get());
+    };
+    return r;
+}
+
+// A table of many columns and rows, a page tall: a horizontal scroll steps
+// all the columns at once with drawing off, and tells the scroll bar.
+Row fastScroll() {
+    Row r;
+    r.container = "kit::widgets::Table";
+    r.name = "the horizontal bar's Selection while many columns scroll";
+    r.event = KIT::Selection;
+    r.make = [](Composite* stage) {
+        Ref<Table> t = Table::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
+        for (int c = 0; c < 40; ++c) TableColumn::create(t.get(), KIT::NONE)->setWidth(40);
+        for (int i = 0; i < 40; ++i) TableItem::create(t.get(), KIT::NONE)->setText("row");
+        stage->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(t);
+        s.widget = WeakRef<Widget>(t->getHorizontalBar());
+        s.parent = s.container;
+        s.ancestor = WeakRef<Widget>(stage);
+        return s;
+    };
+    r.work = [](Sample& s) {
+        Ref<Table> t = kit::kithelper::cast<Table>(s.container.lock());
+        if (!t || t->isDisposed()) return;
+        SendMessageW(t->getHandle(), WM_HSCROLL, SB_LINEDOWN, 0);
+        kit::kithelper::NativeGuard::rethrowPending();
+    };
+    r.usable = [](Sample& s) -> std::string {
+        Ref<Table> t = kit::kithelper::cast<Table>(s.container.lock());
+        if (!t || t->isDisposed()) return {};
+        if (!IsWindowVisible(t->getHandle())) return "the table's window is hidden (drawing left off)";
+        return {};
+    };
+    return r;
+}
+
+// A measured column packed: the table or tree asks its rows' MeasureItem.
+template <class C, class Column, class Item>
+Row packRow(const char* container) {
+    Row r;
+    r.container = container;
+    r.name = "a MeasureItem listener while a column is packed";
+    r.event = KIT::MeasureItem;
+    r.make = [](Composite* stage) {
+        Ref<C> c = C::create(stage, KIT::MULTI | KIT::FULL_SELECTION);
+        for (int i = 0; i < 2; ++i) Column::create(c.get(), KIT::NONE)->setWidth(60);
+        for (int i = 0; i < 4; ++i) Item::create(c.get(), KIT::NONE)->setText("row");
+        stage->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(c);
+        s.widget = s.container;
+        s.ancestor = WeakRef<Widget>(stage);
+        return s;
+    };
+    r.work = [](Sample& s) {
+        Ref<C> c = kit::kithelper::cast<C>(s.container.lock());
+        if (!c || c->isDisposed() || c->getColumnCount() == 0) return;
+        c->getColumn(0)->pack();
+    };
+    r.grow = [](Sample& s) {
+        if (Ref<C> c = kit::kithelper::cast<C>(s.container.lock()); c && !c->isDisposed()) {
+            Column::create(c.get(), KIT::NONE)->setWidth(30);
+            for (int i = 0; i < 4; ++i) Item::create(c.get(), KIT::NONE)->setText("more");
+        }
+    };
+    return r;
+}
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> all = [] {
+        std::vector<Row> r;
+        r.push_back(childrenLaidOut("kit::widgets::Composite", plain<Composite>()));
+        r.push_back(childrenLaidOut("kit::widgets::Canvas", plain<Canvas>()));
+        r.push_back(childrenLaidOut("kit::widgets::CoolBar", plain<CoolBar>()));
+        r.push_back(childrenLaidOut("kit::widgets::Table", plain<Table>()));
+        r.push_back(childrenLaidOut("kit::widgets::Tree", plain<Tree>()));
+        r.push_back(childrenLaidOut("kit::widgets::ToolBar", plain<ToolBar>()));
+        r.push_back(childrenLaidOut("kit::widgets::Shell", [](Composite* stage) -> Ref<Composite> {
+            Ref<Shell> shell = Shell::create(stage->getShell(), KIT::SHELL_TRIM);
+            shell->setBounds(560, 20, 240, 160);
+            shell->open();
+            return shell;
+        }));
+        r.push_back(toolBar("while the bar is sized", resizeAndLayOut));
+        r.push_back(toolBar("while the bar takes a new font", [](Sample& s) {
+            static Ref<kit::graphics::Font> fonts[2] = {
+                kit::graphics::Font::create(api_calls::sampleDisplay(), "Tahoma", 14, KIT::NORMAL),
+                kit::graphics::Font::create(api_calls::sampleDisplay(), "Tahoma", 9, KIT::NORMAL)};
+            static int turn = 0;
+            if (Ref<ToolBar> b = bar(s); b && !b->isDisposed()) b->setFont(fonts[++turn % 2].get());
+        }));
+        r.push_back(toolBar("while an item is made", [](Sample& s) {
+            if (Ref<ToolBar> b = bar(s); b && !b->isDisposed()) ToolItem::createAt(b.get(), KIT::PUSH, 0)->setText("new");
+        }));
+        r.push_back(toolBar("while an item is disposed", [](Sample& s) {
+            if (Ref<ToolBar> b = bar(s); b && !b->isDisposed() && b->getItemCount() > 1)
+                b->getItem(b->getItemCount() - 1)->dispose();
+        }));
+        r.push_back(focusFixing("it is disabled", [](Control* c) { c->setEnabled(false); }));
+        r.push_back(focusFixing("it is hidden", [](Control* c) { c->setVisible(false); }));
+        r.push_back(focusFixing("it is disposed", [](Control* c) { c->dispose(); }));
+        r.push_back(groupFocus<Text>("Tab traverses to it", [](Composite*, Control* first) {
+            if (!first->forceFocus()) throw std::runtime_error("the first child took no focus");
+            first->traverse(KIT::TRAVERSE_TAB_NEXT);
+        }));
+        r.push_back(groupFocus<Composite>("the group takes the focus", [](Composite* group, Control* first) {
+            first->setEnabled(false);
+            group->setFocus();
+        }));
+        r.push_back(fastScroll());
+        r.push_back(packRow<Table, TableColumn, TableItem>("kit::widgets::Table"));
+        r.push_back(packRow<Tree, TreeColumn, TreeItem>("kit::widgets::Tree"));
+        return r;
+    }();
+    return all;
+}
+
+// A widget left answers every query of its class.
+std::string answers(Widget* w) {
+    for (const api_calls::Query& q : api_calls::queries) {
+        if (!q.applies(w)) continue;
+        const std::string v = api_calls::limitVerdict([&] { q.thunk(q.body, w); });
+        if (!v.empty()) return q.key + " " + v;
+    }
+    return {};
+}
+
+const std::vector<const content::Content*>& layers() {
+    static const std::vector<const content::Content*> l = {&content::widgetsContent()};
+    return l;
+}
+
+const std::vector<supervised::Pending>& pending() {
+    static const std::vector<supervised::Pending> p = {};
+    return p;
+}
+
+TEST(WidgetsRelationListeners, EveryContainerHasARow) {
+    EXPECT_EQ(supervised::lines(coverageProblems(containers, rows(), {})), "");
+}
+
+TEST(WidgetsRelationListeners, ContainersSurviveListenersThatActOnTheirRelations) {
+    supervised::expectClean("widgets-relation-listeners", pending());
+}
+
+const bool registered =
+    (supervised::runs()["widgets-relation-listeners"] =
+         [] { return steps(rows(), layers(), answers, &api_calls::setEventNumbers); },
+     true);
+
+}  // namespace
+
+int main(int argc, char** argv) { return supervised::main(argc, argv); }
