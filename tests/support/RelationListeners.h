@@ -106,11 +106,15 @@ struct Row {
     // Optional: how the listener is told (default: a listener of `event` on
     // the widget), what growing the widget's content is (default: its layer's
     // fill), the operation run again (default: the work), and what else the
-    // container must answer afterwards (what went wrong, in words).
+    // container must answer after it has worked once more (what went wrong,
+    // in words).
     std::function<void(Sample&, std::function<void(kit::events::Event*)>)> listen = {};
     std::function<void(Sample&)> grow = {};
     std::function<void(Sample&)> again = {};
     std::function<std::string(Sample&)> usable = {};
+    // Optional: what the first work must have left, checked at once (what
+    // went wrong, in words).
+    std::function<std::string(Sample&)> left = {};
     bool numbers = true;  // whether the listener is given an event with numbers
 };
 
@@ -239,6 +243,10 @@ inline std::string runStep(const Row& row, Act act, const std::vector<const cont
     });
     if (!what.empty()) what = "the work " + what;
     if (what.empty() && told == 0) what = "the work did not tell the listener";
+    if (what.empty() && row.left) {
+        const std::string raised = verdict([&] { what = row.left(s); });
+        if (!raised.empty()) what = "then " + raised;
+    }
     for (auto [role, weak] : {std::pair<const char*, const WeakRef<Widget>*>{"widget", &s.widget},
                               {"container", &s.container},
                               {"parent", &s.parent},

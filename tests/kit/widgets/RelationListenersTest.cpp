@@ -135,6 +135,17 @@ Row focusFixing(const char* name, std::function<void(Control*)> lose) {
         if (!focused->forceFocus()) throw std::runtime_error("the focused control took no focus");
         lose(focused.get());
     };
+    // The focus is on no disposed control, and went on up the chain past
+    // what the listener disposed: while the outer composite is left, some
+    // control has it. (When the listener disposed the outer composite too,
+    // the system may have left the focus on nothing.)
+    r.left = [](Sample& s) -> std::string {
+        Control* focus = api_calls::sampleDisplay()->getFocusControl();
+        if (focus && focus->isDisposed()) return "a disposed control has the focus";
+        Ref<Widget> outer = s.parent.lock();
+        if (!focus && outer && !outer->isDisposed()) return "no control has the focus";
+        return {};
+    };
     return r;
 }
 
