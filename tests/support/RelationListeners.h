@@ -94,6 +94,7 @@ struct Sample {
     WeakRef<Widget> parent, ancestor;  // the widget's (set from the widget when left empty)
     Ref<kit::kithelper::Object> model;  // what a viewer row shows, and the viewer
     Ref<kit::kithelper::Object> viewer;
+    Ref<kit::kithelper::Object> teller;  // what tells the listener, when it is no widget (a label provider)
     std::function<void()> released;  // lets go of what the row's make held (a viewer's label provider)
 };
 
