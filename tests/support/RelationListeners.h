@@ -31,6 +31,7 @@
 #include "kit/widgets/Shell.h"
 #include "support/ContentCalls.h"
 #include "support/KitErrors.h"
+#include "support/ListenerCalls.h"
 #include "support/SupervisedCalls.h"
 
 namespace relation_listeners {
@@ -172,6 +173,81 @@ inline std::string leftAnswers(const char* role, const WeakRef<Widget>& weak,
     const std::string raised = verdict([&] { what = answers(w.get()); });
     if (!raised.empty()) return std::string("the ") + role + " " + raised;
     return what.empty() ? "" : std::string("the ") + role + ": " + what;
+}
+
+// The widgets layer's content rules (support/ContentCalls.h).
+inline const std::vector<const content::Content*>& widgetLayers() {
+    static const std::vector<const content::Content*> l = {&content::widgetsContent()};
+    return l;
+}
+
+// A widget left answers every query of a layer's listener table
+// (support/ListenerCalls.h) that applies to its class.
+inline std::function<std::string(Widget*)> queriesAnswer(const std::vector<api_calls::Query>& queries) {
+    return [&queries](Widget* w) -> std::string {
+        for (const api_calls::Query& q : queries) {
+            if (!q.applies(w)) continue;
+            const std::string v = api_calls::limitVerdict([&] { q.thunk(q.body, w); });
+            if (!v.empty()) return q.key + " " + v;
+        }
+        return {};
+    };
+}
+
+// A container's children, side by side: the container's new size sends
+// each its Resize.
+class Columns : public Layout {
+public:
+    kit::graphics::Point computeSize(Composite*, int wHint, int hHint, bool) override {
+        return {wHint == KIT::DEFAULT ? 300 : wHint, hHint == KIT::DEFAULT ? 200 : hHint};
+    }
+    void layout(Composite* composite, bool) override {
+        const kit::graphics::Rectangle area = composite->getClientArea();
+        const std::vector<Ref<Control>> children = composite->getChildren();
+        if (children.empty()) return;
+        const int width = area.width / static_cast<int>(children.size());
+        for (size_t i = 0; i < children.size() && !composite->isDisposed(); ++i)
+            if (!children[i]->isDisposed())
+                children[i]->setBounds(area.x + static_cast<int>(i) * width, area.y, width, area.height);
+    }
+};
+
+// The container grows and shrinks from step to step, and lays its children out.
+inline void resizeAndLayOut(Sample& s) {
+    Ref<Widget> w = s.container.lock();
+    auto* c = dynamic_cast<Composite*>(w.get());
+    if (!c || c->isDisposed()) return;
+    static int turn = 0;
+    const int grow = (++turn % 2) ? 14 : -14;
+    c->setSize(c->getSize().x + grow, c->getSize().y + grow);
+    if (!c->isDisposed()) c->layoutAll(true, true);
+}
+
+// Three composite children of a container made by `make`, laid out side by
+// side; the listener's is the second.
+inline Row childrenLaidOut(const char* container, std::function<Ref<Composite>(Composite*)> make) {
+    Row r;
+    r.container = container;
+    r.name = "a child's Resize while the container is sized and laid out";
+    r.event = KIT::Resize;
+    r.make = [make](Composite* stage) {
+        Ref<Composite> c = make(stage);
+        c->setLayout(kit::make<Columns>());
+        std::vector<Ref<Composite>> children;
+        for (int i = 0; i < 3; ++i) children.push_back(Composite::create(c.get(), KIT::NONE));
+        c->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(c);
+        s.widget = WeakRef<Widget>(children[1]);
+        return s;
+    };
+    r.work = resizeAndLayOut;
+    return r;
+}
+
+template <class C>
+std::function<Ref<Composite>(Composite*)> plain(int style = KIT::NONE) {
+    return [style](Composite* stage) -> Ref<Composite> { return C::create(stage, style); };
 }
 
 // One step: what went wrong, in words (empty: nothing).

@@ -1197,6 +1197,7 @@ def lifetimes_text(model, table):
 # someone says how its own work is tried.
 RELATION_CONTAINERS = {
     "widgets": ("kit::widgets::Composite", "tests/kit/widgets/RelationContainers.inc"),
+    "custom": ("kit::widgets::Composite", "tests/kit/custom/RelationContainers.inc"),
     "viewers": ("kitx::ui::viewers::StructuredViewer", "tests/kitx/ui/viewers/RelationContainers.inc"),
 }
 

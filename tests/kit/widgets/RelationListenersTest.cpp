@@ -4,6 +4,9 @@
 // focus, traverses, scrolls many columns at once or packs a measured column
 // (support/RelationListeners.h). The containers come from the headers
 // (RelationContainers.inc).
+#include <windows.h>
+
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "kit/graphics/Font.h"
@@ -22,62 +25,6 @@ using kit::KIT;
 kit::graphics::Device* api_calls::sampleDevice() { return api_calls::sampleDisplay(); }
 
 namespace {
-
-// A container's children, side by side: the container's new size sends
-// each its Resize.
-class Columns : public Layout {
-public:
-    kit::graphics::Point computeSize(Composite*, int wHint, int hHint, bool) override {
-        return {wHint == KIT::DEFAULT ? 300 : wHint, hHint == KIT::DEFAULT ? 200 : hHint};
-    }
-    void layout(Composite* composite, bool) override {
-        const kit::graphics::Rectangle area = composite->getClientArea();
-        const std::vector<Ref<Control>> children = composite->getChildren();
-        if (children.empty()) return;
-        const int width = area.width / static_cast<int>(children.size());
-        for (size_t i = 0; i < children.size() && !composite->isDisposed(); ++i)
-            if (!children[i]->isDisposed())
-                children[i]->setBounds(area.x + static_cast<int>(i) * width, area.y, width, area.height);
-    }
-};
-
-// The container grows and shrinks from step to step, and lays its children out.
-void resizeAndLayOut(Sample& s) {
-    Ref<Widget> w = s.container.lock();
-    auto* c = dynamic_cast<Composite*>(w.get());
-    if (!c || c->isDisposed()) return;
-    static int turn = 0;
-    const int grow = (++turn % 2) ? 14 : -14;
-    c->setSize(c->getSize().x + grow, c->getSize().y + grow);
-    if (!c->isDisposed()) c->layoutAll(true, true);
-}
-
-// Three composite children of a container made by `make`, laid out side by
-// side; the listener's is the second.
-Row childrenLaidOut(const char* container, std::function<Ref<Composite>(Composite*)> make) {
-    Row r;
-    r.container = container;
-    r.name = "a child's Resize while the container is sized and laid out";
-    r.event = KIT::Resize;
-    r.make = [make](Composite* stage) {
-        Ref<Composite> c = make(stage);
-        c->setLayout(kit::make<Columns>());
-        std::vector<Ref<Composite>> children;
-        for (int i = 0; i < 3; ++i) children.push_back(Composite::create(c.get(), KIT::NONE));
-        c->layout();
-        Sample s;
-        s.container = WeakRef<Widget>(c);
-        s.widget = WeakRef<Widget>(children[1]);
-        return s;
-    };
-    r.work = resizeAndLayOut;
-    return r;
-}
-
-template <class C>
-std::function<Ref<Composite>(Composite*)> plain(int style = KIT::NONE) {
-    return [style](Composite* stage) -> Ref<Composite> { return C::create(stage, style); };
-}
 
 Ref<ToolBar> bar(Sample& s) { return kit::kithelper::cast<ToolBar>(s.container.lock()); }
 
@@ -191,9 +138,12 @@ Row fastScroll() {
     r.event = KIT::Selection;
     r.make = [](Composite* stage) {
         Ref<Table> t = Table::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
-        for (int c = 0; c < 40; ++c) TableColumn::create(t.get(), KIT::NONE)->setWidth(40);
-        for (int i = 0; i < 40; ++i) TableItem::create(t.get(), KIT::NONE)->setText("row");
+        // More than 32 columns, and a page of more than 16 rows.
+        for (int c = 0; c < 34; ++c) TableColumn::create(t.get(), KIT::NONE)->setWidth(40);
+        for (int i = 0; i < 20; ++i) TableItem::create(t.get(), KIT::NONE)->setText("row");
         stage->layout();
+        if (SendMessageW(t->getHandle(), LVM_GETCOUNTPERPAGE, 0, 0) <= 16)
+            throw std::runtime_error("the table shows no more than 16 rows a page");
         Sample s;
         s.container = WeakRef<Widget>(t);
         s.widget = WeakRef<Widget>(t->getHorizontalBar());
@@ -297,21 +247,6 @@ const std::vector<Row>& rows() {
     return all;
 }
 
-// A widget left answers every query of its class.
-std::string answers(Widget* w) {
-    for (const api_calls::Query& q : api_calls::queries) {
-        if (!q.applies(w)) continue;
-        const std::string v = api_calls::limitVerdict([&] { q.thunk(q.body, w); });
-        if (!v.empty()) return q.key + " " + v;
-    }
-    return {};
-}
-
-const std::vector<const content::Content*>& layers() {
-    static const std::vector<const content::Content*> l = {&content::widgetsContent()};
-    return l;
-}
-
 const std::vector<supervised::Pending>& pending() {
     static const std::vector<supervised::Pending> p = {};
     return p;
@@ -327,7 +262,7 @@ TEST(WidgetsRelationListeners, ContainersSurviveListenersThatActOnTheirRelations
 
 const bool registered =
     (supervised::runs()["widgets-relation-listeners"] =
-         [] { return steps(rows(), layers(), answers, &api_calls::setEventNumbers); },
+         [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
      true);
 
 }  // namespace

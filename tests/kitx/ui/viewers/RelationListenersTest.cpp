@@ -180,20 +180,6 @@ const std::vector<Row>& rows() {
     return all;
 }
 
-std::string answers(Widget* w) {
-    for (const api_calls::Query& q : api_calls::queries) {
-        if (!q.applies(w)) continue;
-        const std::string v = api_calls::limitVerdict([&] { q.thunk(q.body, w); });
-        if (!v.empty()) return q.key + " " + v;
-    }
-    return {};
-}
-
-const std::vector<const content::Content*>& layers() {
-    static const std::vector<const content::Content*> l = {&content::widgetsContent()};
-    return l;
-}
-
 const std::vector<supervised::Pending>& pending() {
     static const std::vector<supervised::Pending> p = {};
     return p;
@@ -209,7 +195,7 @@ TEST(ViewersRelationListeners, ViewersSurviveLabelProvidersThatActOnTheirRelatio
 
 const bool registered =
     (supervised::runs()["viewers-relation-listeners"] =
-         [] { return steps(rows(), layers(), answers, &api_calls::setEventNumbers); },
+         [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
      true);
 
 }  // namespace
