@@ -167,7 +167,8 @@ inline std::string leftAnswers(const char* role, const WeakRef<Widget>& weak,
     if (!w) return {};
     if (w->isDisposed()) {
         const kit::ErrorCode code = kit_test::errorCode([&] { (void)w->getStyle(); });
-        return code == KIT::ERROR_WIDGET_DISPOSED ? "" : std::string("the disposed ") + role + " did not answer its error";
+        return code == KIT::ERROR_WIDGET_DISPOSED ? ""
+                                                  : std::string("the disposed ") + role + " did not answer its error";
     }
     std::string what;
     const std::string raised = verdict([&] { what = answers(w.get()); });
@@ -344,8 +345,10 @@ inline std::string runStep(const Row& row, Act act, const std::vector<const cont
             content::settle();
             if (!c->isDisposed() && row.usable) what = row.usable(s);
         });
-        if (!raised.empty()) what = "then " + raised;
-        else if (!what.empty()) what = "then " + what;
+        if (!raised.empty())
+            what = "then " + raised;
+        else if (!what.empty())
+            what = "then " + what;
     }
     verdict([&] {
         if (Ref<Composite> st = stage.lock(); st && !st->isDisposed()) st->dispose();
@@ -364,11 +367,10 @@ inline supervised::Steps steps(const std::vector<Row>& rows, std::vector<const c
         for (const auto& [act, actName] : acts()) {
             if (!row.numbers && (act == Act::HighNumbers || act == Act::LowNumbers)) continue;
             const std::string group = row.container + ": " + row.name;
-            out.push_back({group + ", a listener that " + actName,
-                           [&row, act, layers, answers, setNumbers] {
-                               return runStep(row, act, layers, answers, setNumbers);
-                           },
-                           group});
+            out.push_back(
+                {group + ", a listener that " + actName,
+                 [&row, act, layers, answers, setNumbers] { return runStep(row, act, layers, answers, setNumbers); },
+                 group});
         }
     return out;
 }

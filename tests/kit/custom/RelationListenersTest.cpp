@@ -96,12 +96,10 @@ TEST(CustomRelationListeners, ContainersSurviveListenersThatActOnTheirRelations)
     supervised::expectClean("custom-relation-listeners", pending());
 }
 
-const bool registered = (supervised::runs()["custom-relation-listeners"] =
-                             [] {
-                                 return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries),
-                                              &api_calls::setEventNumbers);
-                             },
-                         true);
+const bool registered = (
+    supervised::runs()["custom-relation-listeners"] =
+        [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
+    true);
 
 }  // namespace
 

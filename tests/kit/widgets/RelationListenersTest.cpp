@@ -222,7 +222,8 @@ const std::vector<Row>& rows() {
             if (Ref<ToolBar> b = bar(s); b && !b->isDisposed()) b->setFont(fonts[++turn % 2].get());
         }));
         r.push_back(toolBar("while an item is made", [](Sample& s) {
-            if (Ref<ToolBar> b = bar(s); b && !b->isDisposed()) ToolItem::createAt(b.get(), KIT::PUSH, 0)->setText("new");
+            if (Ref<ToolBar> b = bar(s); b && !b->isDisposed())
+                ToolItem::createAt(b.get(), KIT::PUSH, 0)->setText("new");
         }));
         r.push_back(toolBar("while an item is disposed", [](Sample& s) {
             if (Ref<ToolBar> b = bar(s); b && !b->isDisposed() && b->getItemCount() > 1)
@@ -260,10 +261,10 @@ TEST(WidgetsRelationListeners, ContainersSurviveListenersThatActOnTheirRelations
     supervised::expectClean("widgets-relation-listeners", pending());
 }
 
-const bool registered =
-    (supervised::runs()["widgets-relation-listeners"] =
-         [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
-     true);
+const bool registered = (
+    supervised::runs()["widgets-relation-listeners"] =
+        [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
+    true);
 
 }  // namespace
 

@@ -171,8 +171,8 @@ const std::vector<Row>& rows() {
         // The label provider reveals or selects an element whose items are
         // not made yet: they are made, and labelled, inside its update.
         r.push_back(viewerRow<TreeViewer>("kitx::ui::viewers::TreeViewer", "reveals", reveal, "r", "s", "t"));
-        r.push_back(viewerRow<TreeViewer>("kitx::ui::viewers::TreeViewer", "selects and reveals", selectAndReveal,
-                                          "r", "s", "t"));
+        r.push_back(viewerRow<TreeViewer>("kitx::ui::viewers::TreeViewer", "selects and reveals", selectAndReveal, "r",
+                                          "s", "t"));
         r.push_back(viewerRow<TableViewer>("kitx::ui::viewers::TableViewer", "selects and reveals", selectAndReveal,
                                            "q", "r", "p"));
         return r;
@@ -193,10 +193,10 @@ TEST(ViewersRelationListeners, ViewersSurviveLabelProvidersThatActOnTheirRelatio
     supervised::expectClean("viewers-relation-listeners", pending());
 }
 
-const bool registered =
-    (supervised::runs()["viewers-relation-listeners"] =
-         [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
-     true);
+const bool registered = (
+    supervised::runs()["viewers-relation-listeners"] =
+        [] { return steps(rows(), widgetLayers(), queriesAnswer(api_calls::queries), &api_calls::setEventNumbers); },
+    true);
 
 }  // namespace
 
