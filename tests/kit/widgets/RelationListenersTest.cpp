@@ -53,6 +53,76 @@ Row toolBar(const char* name, std::function<void(Sample&)> work) {
     return r;
 }
 
+Ref<CoolBar> coolBar(Sample& s) { return kit::kithelper::cast<CoolBar>(s.container.lock()); }
+
+// A cool bar of three bands, the second hosting a composite, which the
+// native bar sizes whenever it lays its bands out: the listener's is the
+// composite's Resize.
+Row coolBarRow(const char* name, std::function<void(CoolBar*)> work) {
+    Row r;
+    r.container = "kit::widgets::CoolBar";
+    r.name = std::string("a hosted control's Resize ") + name;
+    r.event = KIT::Resize;
+    r.make = [](Composite* stage) {
+        Ref<CoolBar> b = CoolBar::create(stage, KIT::NONE);
+        std::vector<Ref<CoolItem>> items;
+        for (int i = 0; i < 3; ++i) items.push_back(CoolItem::create(b.get(), KIT::NONE));
+        Ref<Composite> hosted = Composite::create(b.get(), KIT::NONE);
+        items[1]->setControl(hosted.get());
+        items[1]->setSize(120, 30);
+        stage->layout();
+        hosted->setSize(1, 1);  // the bar's next layout sizes it again
+        Sample s;
+        s.container = WeakRef<Widget>(b);
+        s.widget = WeakRef<Widget>(hosted);
+        return s;
+    };
+    r.work = [work](Sample& s) {
+        if (Ref<CoolBar> b = coolBar(s); b && !b->isDisposed()) work(b.get());
+    };
+    return r;
+}
+
+// A control of many rows and wide columns scrolled a line by its own
+// window's scroll message, which tells the scroll bar.
+template <class C, class Column, class Item>
+Row scrollRow(const char* container, bool horizontal) {
+    Row r;
+    r.container = container;
+    r.name = std::string("the ") + (horizontal ? "horizontal" : "vertical") + " bar's Selection while it scrolls";
+    r.event = KIT::Selection;
+    r.make = [horizontal](Composite* stage) {
+        Ref<C> c = C::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
+        c->setRedraw(false);  // made at once, drawn once
+        for (int i = 0; i < 3; ++i) Column::create(c.get(), KIT::NONE)->setWidth(300);
+        for (int i = 0; i < 30; ++i) Item::create(c.get(), KIT::NONE)->setText("row");
+        c->setRedraw(true);
+        stage->layout();
+        Sample s;
+        s.container = WeakRef<Widget>(c);
+        s.widget = WeakRef<Widget>(horizontal ? c->getHorizontalBar() : c->getVerticalBar());
+        s.parent = s.container;
+        s.ancestor = WeakRef<Widget>(stage);
+        return s;
+    };
+    r.work = [horizontal](Sample& s) {
+        Ref<C> c = kit::kithelper::cast<C>(s.container.lock());
+        if (!c || c->isDisposed()) return;
+        SendMessageW(c->getHandle(), horizontal ? WM_HSCROLL : WM_VSCROLL, SB_LINEDOWN, 0);
+        kit::kithelper::NativeGuard::rethrowPending();
+    };
+    r.grow = [](Sample& s) {
+        if (Ref<C> c = kit::kithelper::cast<C>(s.container.lock()); c && !c->isDisposed())
+            for (int i = 0; i < 5; ++i) Item::create(c.get(), KIT::NONE)->setText("more");
+    };
+    r.usable = [](Sample& s) -> std::string {
+        Ref<C> c = kit::kithelper::cast<C>(s.container.lock());
+        if (c && !c->isDisposed() && !IsWindowVisible(c->getHandle())) return "its window is hidden (drawing left off)";
+        return {};
+    };
+    return r;
+}
+
 // The focused control's ancestors: an outer composite holding an inner one
 // (the listener's, held by its child alone) holding the focused composite.
 // Focus fixing gives the inner one the focus first.
@@ -139,8 +209,10 @@ Row fastScroll() {
     r.make = [](Composite* stage) {
         Ref<Table> t = Table::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
         // More than 32 columns, and a page of more than 16 rows.
+        t->setRedraw(false);  // made at once, drawn once
         for (int c = 0; c < 34; ++c) TableColumn::create(t.get(), KIT::NONE)->setWidth(40);
         for (int i = 0; i < 20; ++i) TableItem::create(t.get(), KIT::NONE)->setText("row");
+        t->setRedraw(true);
         stage->layout();
         if (SendMessageW(t->getHandle(), LVM_GETCOUNTPERPAGE, 0, 0) <= 16)
             throw std::runtime_error("the table shows no more than 16 rows a page");
@@ -229,6 +301,19 @@ const std::vector<Row>& rows() {
             if (Ref<ToolBar> b = bar(s); b && !b->isDisposed() && b->getItemCount() > 1)
                 b->getItem(b->getItemCount() - 1)->dispose();
         }));
+        r.push_back(coolBarRow("while the bar is sized", [](CoolBar* b) {
+            Sample s;
+            s.container = WeakRef<Widget>(b);
+            resizeAndLayOut(s);
+        }));
+        r.push_back(coolBarRow("while its band is sized", [](CoolBar* b) {
+            static int turn = 0;
+            const int step = ++turn % 2;
+            if (b->getItemCount() > 1) b->getItem(1)->setSize(100 + step * 40, 30 + step * 10);
+        }));
+        r.push_back(scrollRow<Table, TableColumn, TableItem>("kit::widgets::Table", false));
+        r.push_back(scrollRow<Tree, TreeColumn, TreeItem>("kit::widgets::Tree", false));
+        r.push_back(scrollRow<Tree, TreeColumn, TreeItem>("kit::widgets::Tree", true));
         r.push_back(focusFixing("it is disabled", [](Control* c) { c->setEnabled(false); }));
         r.push_back(focusFixing("it is hidden", [](Control* c) { c->setVisible(false); }));
         r.push_back(focusFixing("it is disposed", [](Control* c) { c->dispose(); }));
