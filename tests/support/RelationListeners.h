@@ -120,6 +120,23 @@ struct Row {
     bool numbers = true;  // whether the listener is given an event with numbers
 };
 
+// The sample of a container and the widget the listener is on.
+inline Sample sampleOf(const Ref<Widget>& container, const Ref<Widget>& widget) {
+    Sample s;
+    s.container = WeakRef<Widget>(container);
+    s.widget = WeakRef<Widget>(widget);
+    return s;
+}
+
+// A row of a container, its work and the event the listener takes.
+inline Row row(std::string container, std::string name, kit::EventType event = kit::EventType::None) {
+    Row r;
+    r.container = std::move(container);
+    r.name = std::move(name);
+    r.event = event;
+    return r;
+}
+
 inline Widget* parentOf(Widget* w) {
     if (!w || w->isDisposed()) return nullptr;
     if (auto* c = dynamic_cast<Control*>(w)) return c->getParent();
@@ -227,20 +244,14 @@ inline void resizeAndLayOut(Sample& s) {
 // Three composite children of a container made by `make`, laid out side by
 // side; the listener's is the second.
 inline Row childrenLaidOut(const char* container, std::function<Ref<Composite>(Composite*)> make) {
-    Row r;
-    r.container = container;
-    r.name = "a child's Resize while the container is sized and laid out";
-    r.event = KIT::Resize;
+    Row r = row(container, "a child's Resize while the container is sized and laid out", KIT::Resize);
     r.make = [make](Composite* stage) {
         Ref<Composite> c = make(stage);
         c->setLayout(kit::make<Columns>());
         std::vector<Ref<Composite>> children;
         for (int i = 0; i < 3; ++i) children.push_back(Composite::create(c.get(), KIT::NONE));
         c->layout();
-        Sample s;
-        s.container = WeakRef<Widget>(c);
-        s.widget = WeakRef<Widget>(children[1]);
-        return s;
+        return sampleOf(c, children[1]);
     };
     r.work = resizeAndLayOut;
     return r;

@@ -30,20 +30,14 @@ Ref<SashForm> sashForm(Sample& s) { return kit::kithelper::cast<SashForm>(s.cont
 // Three composites in a sash form, which lays them out itself: the
 // listener's is the second's Resize.
 Row sashFormRow(const char* name, std::function<void(SashForm*)> work) {
-    Row r;
-    r.container = "kit::custom::SashForm";
-    r.name = std::string("a child's Resize while the sash form ") + name;
-    r.event = KIT::Resize;
+    Row r = row("kit::custom::SashForm", std::string("a child's Resize while the sash form ") + name, KIT::Resize);
     r.make = [](Composite* stage) {
         Ref<SashForm> form = SashForm::create(stage, KIT::HORIZONTAL);
         std::vector<Ref<Composite>> children;
         for (int i = 0; i < 3; ++i) children.push_back(Composite::create(form.get(), KIT::NONE));
         form->setWeights({1, 2, 1});
         stage->layout();
-        Sample s;
-        s.container = WeakRef<Widget>(form);
-        s.widget = WeakRef<Widget>(children[1]);
-        return s;
+        return sampleOf(form, children[1]);
     };
     r.work = [work](Sample& s) {
         if (Ref<SashForm> form = sashForm(s); form && !form->isDisposed()) work(form.get());

@@ -31,10 +31,7 @@ Ref<ToolBar> bar(Sample& s) { return kit::kithelper::cast<ToolBar>(s.container.l
 // A bar whose id table is full (four items), the first a separator hosting
 // a composite: the listener's is the composite's Resize.
 Row toolBar(const char* name, std::function<void(Sample&)> work) {
-    Row r;
-    r.container = "kit::widgets::ToolBar";
-    r.name = std::string("a hosted control's Resize ") + name;
-    r.event = KIT::Resize;
+    Row r = row("kit::widgets::ToolBar", std::string("a hosted control's Resize ") + name, KIT::Resize);
     r.make = [](Composite* stage) {
         Ref<ToolBar> b = ToolBar::create(stage, KIT::FLAT | KIT::WRAP);
         Ref<ToolItem> separator = ToolItem::create(b.get(), KIT::SEPARATOR);
@@ -44,10 +41,7 @@ Row toolBar(const char* name, std::function<void(Sample&)> work) {
         separator->setControl(hosted.get());
         stage->layout();
         hosted->setSize(1, 1);  // the bar's next layout sizes it again
-        Sample s;
-        s.container = WeakRef<Widget>(b);
-        s.widget = WeakRef<Widget>(hosted);
-        return s;
+        return sampleOf(b, hosted);
     };
     r.work = std::move(work);
     return r;
@@ -59,10 +53,7 @@ Ref<CoolBar> coolBar(Sample& s) { return kit::kithelper::cast<CoolBar>(s.contain
 // native bar sizes whenever it lays its bands out: the listener's is the
 // composite's Resize.
 Row coolBarRow(const char* name, std::function<void(CoolBar*)> work) {
-    Row r;
-    r.container = "kit::widgets::CoolBar";
-    r.name = std::string("a hosted control's Resize ") + name;
-    r.event = KIT::Resize;
+    Row r = row("kit::widgets::CoolBar", std::string("a hosted control's Resize ") + name, KIT::Resize);
     r.make = [](Composite* stage) {
         Ref<CoolBar> b = CoolBar::create(stage, KIT::NONE);
         std::vector<Ref<CoolItem>> items;
@@ -72,10 +63,7 @@ Row coolBarRow(const char* name, std::function<void(CoolBar*)> work) {
         items[1]->setSize(120, 30);
         stage->layout();
         hosted->setSize(1, 1);  // the bar's next layout sizes it again
-        Sample s;
-        s.container = WeakRef<Widget>(b);
-        s.widget = WeakRef<Widget>(hosted);
-        return s;
+        return sampleOf(b, hosted);
     };
     r.work = [work](Sample& s) {
         if (Ref<CoolBar> b = coolBar(s); b && !b->isDisposed()) work(b.get());
@@ -87,10 +75,9 @@ Row coolBarRow(const char* name, std::function<void(CoolBar*)> work) {
 // window's scroll message, which tells the scroll bar.
 template <class C, class Column, class Item>
 Row scrollRow(const char* container, bool horizontal) {
-    Row r;
-    r.container = container;
-    r.name = std::string("the ") + (horizontal ? "horizontal" : "vertical") + " bar's Selection while it scrolls";
-    r.event = KIT::Selection;
+    Row r = row(container,
+                std::string("the ") + (horizontal ? "horizontal" : "vertical") + " bar's Selection while it scrolls",
+                KIT::Selection);
     r.make = [horizontal](Composite* stage) {
         Ref<C> c = C::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
         c->setRedraw(false);  // made at once, drawn once
@@ -127,10 +114,8 @@ Row scrollRow(const char* container, bool horizontal) {
 // (the listener's, held by its child alone) holding the focused composite.
 // Focus fixing gives the inner one the focus first.
 Row focusFixing(const char* name, std::function<void(Control*)> lose) {
-    Row r;
-    r.container = "kit::widgets::Composite";
-    r.name = std::string("an ancestor's FocusIn while the focus is fixed after ") + name;
-    r.event = KIT::FocusIn;
+    Row r = row("kit::widgets::Composite", std::string("an ancestor's FocusIn while the focus is fixed after ") + name,
+                KIT::FocusIn);
     r.make = [](Composite* stage) {
         Ref<Composite> outer = Composite::create(stage, KIT::NONE);
         outer->setBounds(0, 0, 200, 200);
@@ -138,10 +123,7 @@ Row focusFixing(const char* name, std::function<void(Control*)> lose) {
         inner->setBounds(10, 10, 120, 120);
         Ref<Composite> focused = Composite::create(inner.get(), KIT::NONE);
         focused->setBounds(5, 5, 40, 40);
-        Sample s;
-        s.container = WeakRef<Widget>(focused);
-        s.widget = WeakRef<Widget>(inner);
-        return s;
+        return sampleOf(focused, inner);
     };
     r.work = [lose](Sample& s) {
         Ref<Control> focused = kit::kithelper::cast<Control>(s.container.lock());
@@ -171,20 +153,14 @@ Row focusFixing(const char* name, std::function<void(Control*)> lose) {
 // group's own focus walk over its children once the first refuses it).
 template <class C>
 Row groupFocus(const char* name, std::function<void(Composite* group, Control* first)> work) {
-    Row r;
-    r.container = "kit::widgets::Composite";
-    r.name = std::string("a child's FocusIn while ") + name;
-    r.event = KIT::FocusIn;
+    Row r = row("kit::widgets::Composite", std::string("a child's FocusIn while ") + name, KIT::FocusIn);
     r.make = [](Composite* stage) {
         Ref<Composite> group = Composite::create(stage, KIT::NONE);
         group->setLayout(kit::make<Columns>());
         std::vector<Ref<C>> children;
         for (int i = 0; i < 3; ++i) children.push_back(C::create(group.get(), KIT::NONE));
         group->layout();
-        Sample s;
-        s.container = WeakRef<Widget>(group);
-        s.widget = WeakRef<Widget>(children[1]);
-        return s;
+        return sampleOf(group, children[1]);
     };
     r.work = [work](Sample& s) {
         Ref<Composite> group = kit::kithelper::cast<Composite>(s.container.lock());
@@ -202,10 +178,7 @@ Row groupFocus(const char* name, std::function<void(Composite* group, Control* f
 // A table of many columns and rows, a page tall: a horizontal scroll steps
 // all the columns at once with drawing off, and tells the scroll bar.
 Row fastScroll() {
-    Row r;
-    r.container = "kit::widgets::Table";
-    r.name = "the horizontal bar's Selection while many columns scroll";
-    r.event = KIT::Selection;
+    Row r = row("kit::widgets::Table", "the horizontal bar's Selection while many columns scroll", KIT::Selection);
     r.make = [](Composite* stage) {
         Ref<Table> t = Table::create(stage, KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
         // More than 32 columns, and a page of more than 16 rows.
@@ -241,10 +214,7 @@ Row fastScroll() {
 // A measured column packed: the table or tree asks its rows' MeasureItem.
 template <class C, class Column, class Item>
 Row packRow(const char* container) {
-    Row r;
-    r.container = container;
-    r.name = "a MeasureItem listener while a column is packed";
-    r.event = KIT::MeasureItem;
+    Row r = row(container, "a MeasureItem listener while a column is packed", KIT::MeasureItem);
     r.make = [](Composite* stage) {
         Ref<C> c = C::create(stage, KIT::MULTI | KIT::FULL_SELECTION);
         for (int i = 0; i < 2; ++i) Column::create(c.get(), KIT::NONE)->setWidth(60);

@@ -87,9 +87,7 @@ using Op = std::function<void(StructuredViewer*, Node* root, const std::string& 
 
 template <class V>
 Row viewerRow(const char* container, const char* name, Op op, const char* at, const char* first, const char* second) {
-    Row r;
-    r.container = container;
-    r.name = std::string("a label provider while the viewer ") + name;
+    Row r = row(container, std::string("a label provider while the viewer ") + name);
     r.numbers = false;
     r.make = [at](Composite* stage) {
         Ref<V> v = V::create(stage, KIT::MULTI | KIT::BORDER);
