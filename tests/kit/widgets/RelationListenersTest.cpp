@@ -110,6 +110,37 @@ Row scrollRow(const char* container, bool horizontal) {
     return r;
 }
 
+// A virtual control's rows asked for again as it paints: the listener's
+// is its SetData, and growing its content raises its item count (the
+// control's own storage moves while it asks).
+template <class C>
+Row rowDataRow(const char* container) {
+    Row r = row(container, "a SetData listener while the rows are painted", KIT::SetData);
+    r.make = [](Composite* stage) {
+        Ref<C> c = C::create(stage, KIT::MULTI | KIT::VIRTUAL);
+        c->setItemCount(30);
+        stage->layout();
+        return sampleOf(c, c);
+    };
+    r.work = [](Sample& s) {
+        Ref<C> c = kit::kithelper::cast<C>(s.container.lock());
+        if (!c || c->isDisposed()) return;
+        if constexpr (std::is_same_v<C, Tree>)
+            c->clearAll(true);
+        else
+            c->clearAll();
+        if (!c->isDisposed()) {
+            c->redraw();
+            c->update();
+        }
+    };
+    r.grow = [](Sample& s) {
+        if (Ref<C> c = kit::kithelper::cast<C>(s.container.lock()); c && !c->isDisposed())
+            c->setItemCount(c->getItemCount() + 500);
+    };
+    return r;
+}
+
 // The focused control's ancestors: an outer composite holding an inner one
 // (the listener's, held by its child alone) holding the focused composite.
 // Focus fixing gives the inner one the focus first.
@@ -284,6 +315,8 @@ const std::vector<Row>& rows() {
         r.push_back(scrollRow<Table, TableColumn, TableItem>("kit::widgets::Table", false));
         r.push_back(scrollRow<Tree, TreeColumn, TreeItem>("kit::widgets::Tree", false));
         r.push_back(scrollRow<Tree, TreeColumn, TreeItem>("kit::widgets::Tree", true));
+        r.push_back(rowDataRow<Table>("kit::widgets::Table"));
+        r.push_back(rowDataRow<Tree>("kit::widgets::Tree"));
         r.push_back(focusFixing("it is disabled", [](Control* c) { c->setEnabled(false); }));
         r.push_back(focusFixing("it is hidden", [](Control* c) { c->setVisible(false); }));
         r.push_back(focusFixing("it is disposed", [](Control* c) { c->dispose(); }));
