@@ -177,6 +177,46 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     EXPECT_EQ(second->dropTarget(), nullptr);
 }
 
+// An effect that records the events it is told and the operation it saw.
+struct RecordingEffect final : DropTargetEffect {
+    using DropTargetEffect::DropTargetEffect;
+    std::vector<std::pair<EventType, int>> told;
+    void dragEnter(DropTargetEvent* e) override { told.push_back({DND::DragEnter, e->detail}); }
+    void dragOver(DropTargetEvent* e) override { told.push_back({DND::DragOver, e->detail}); }
+    void dragLeave(DropTargetEvent* e) override { told.push_back({DND::DragLeave, e->detail}); }
+};
+
+// Puts an effect in place on entry, answering copy, and takes it away again
+// when the pointer moves.
+struct EffectSwapper final : Object, DropTargetAdapter {
+    DropTarget* target = nullptr;
+    Ref<DropTargetEffect> effect;
+    void dragEnter(DropTargetEvent* e) override {
+        e->detail = DND::OperationCopy;
+        target->setDropTargetEffect(effect);
+    }
+    void dragOver(DropTargetEvent*) override { target->setDropTargetEffect(nullptr); }
+};
+
+TEST_F(DropTargetTest, TheEffectToldIsTheOneInPlaceAfterTheListenerAnswered) {
+    auto target = DropTarget::create(canvas.get(), DND::OperationCopy | DND::OperationMove);
+    target->setTransfer({TextTransfer::getInstance()});
+    auto swapper = make<EffectSwapper>();
+    swapper->target = target.get();
+    auto effect = make<RecordingEffect>(canvas.get());
+    swapper->effect = effect;
+    target->addDropListener(swapper.get());
+    DWORD bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, POINTL{1, 1}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_COPY));
+    bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, POINTL{2, 2}, &bits), S_OK);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+    // Told of the entry with the listener's answer, and of nothing after it was taken away.
+    EXPECT_EQ(effect->told, (std::vector<std::pair<EventType, int>>{{DND::DragEnter, DND::OperationCopy}}));
+    target->dispose();
+}
+
 TEST(DropTargetEffectTest, FeedbackBitsAreNormalized) {
     struct Case {
         int in;
