@@ -200,16 +200,7 @@ std::vector<FORMATETC> Clipboard::enumAvailableFormats() {
     ComRef<IEnumFORMATETC> e;
     if (data->EnumFormatEtc(DATADIR_GET, e.put()) != S_OK || !e) return formats;
     data.reset();
-    e->Reset();
-    FORMATETC f{};
-    ULONG fetched = 0;
-    while (e->Next(1, &f, &fetched) == S_OK && fetched == 1) {
-        // The target device belongs to the enumerator's caller; we keep none.
-        if (f.ptd) CoTaskMemFree(f.ptd);
-        f.ptd = nullptr;
-        formats.push_back(f);
-    }
-    return formats;
+    return readFormats(e.get());
 }
 
 std::vector<Ref<TransferData>> Clipboard::getAvailableTypes() { return getAvailableTypesFor(DND::SystemClipboard); }

@@ -8,6 +8,7 @@
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTargetListener.h"
 #include "kit/dnd/NullIid.h"
+#include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/TableDropTargetEffect.h"
 #include "kit/dnd/TreeDropTargetEffect.h"
 #include "kit/widgets/Table.h"
@@ -155,14 +156,8 @@ bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState
     ComRef<IDataObject> hold = ComRef<IDataObject>::retain(data);
     ComRef<IEnumFORMATETC> formats;
     if (data->EnumFormatEtc(DATADIR_GET, formats.put()) != S_OK || !formats) return false;
-    formats->Reset();
     std::vector<Ref<TransferData>> types;
-    FORMATETC f{};
-    ULONG fetched = 0;
-    while (formats->Next(1, &f, &fetched) == S_OK && fetched == 1) {
-        // A target device belongs to us once enumerated; we never use one.
-        if (f.ptd) CoTaskMemFree(f.ptd);
-        f.ptd = nullptr;
+    for (const FORMATETC& f : readFormats(formats.get())) {
         Ref<TransferData> td = TransferData::fromFormatEtc(f);
         td->dataObject = data;
         for (const Ref<Transfer>& t : transfers_)

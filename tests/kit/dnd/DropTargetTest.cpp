@@ -154,6 +154,24 @@ TEST_F(DropTargetTest, RefusedSourcesAndOperationsOutsideTheAllowedOnes) {
     target->dispose();
 }
 
+TEST_F(DropTargetTest, ASourceWhoseFormatListNeverEndsIsReadOnlySoFar) {
+    auto target = makeTarget(DND::OperationCopy);
+    for (CLIPFORMAT format : {static_cast<CLIPFORMAT>(CF_BITMAP), static_cast<CLIPFORMAT>(CF_UNICODETEXT)}) {
+        SCOPED_TRACE(format);
+        auto* formats = new dnd_test::EndlessFormats(format);
+        auto* endless = new PeerData;
+        endless->endless = formats;
+        endless->blocks = peer->blocks;
+        DWORD effect = DROPEFFECT_COPY;
+        (void)target->dropTarget()->DragEnter(endless->comPtr(), MK_LBUTTON | MK_CONTROL, POINTL{1, 1}, &effect);
+        EXPECT_LT(formats->nexts, dnd_test::EndlessFormats::giveUp);  // stopped on its own
+        EXPECT_EQ(target->dropTarget()->DragLeave(), format == CF_BITMAP ? S_FALSE : S_OK);
+        EXPECT_EQ(endless->Release(), 0u);
+        EXPECT_EQ(formats->Release(), 0u);
+    }
+    target->dispose();
+}
+
 TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     auto first = makeTarget(DND::OperationCopy);
     kit_test::Outcome o = kit_test::raised([&] { (void)DropTarget::create(canvas.get(), DND::OperationCopy); });
