@@ -157,10 +157,12 @@ bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState
     ComRef<IEnumFORMATETC> formats;
     if (data->EnumFormatEtc(DATADIR_GET, formats.put()) != S_OK || !formats) return false;
     std::vector<Ref<TransferData>> types;
+    // A copy: a transfer runs code that may give us other transfers.
+    const std::vector<Ref<Transfer>> transfers = transfers_;
     for (const FORMATETC& f : readFormats(formats.get())) {
         Ref<TransferData> td = TransferData::fromFormatEtc(f);
         td->dataObject = data;
-        for (const Ref<Transfer>& t : transfers_)
+        for (const Ref<Transfer>& t : transfers)
             if (t && t->supportsType(td.get())) {
                 types.push_back(td);
                 break;
@@ -278,7 +280,7 @@ HRESULT DropTarget::drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
         return S_OK;
     }
     Ref<Object> object;
-    for (const Ref<Transfer>& t : transfers_)
+    for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
         if (t && t->supportsType(chosenDataType_.get())) {
             object = t->fromMedium(*chosenDataType_);
             break;
