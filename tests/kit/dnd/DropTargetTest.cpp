@@ -7,10 +7,12 @@
 #include <ole2.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PeerDataObject.h"
 #include "kit/dnd/DND.h"
+#include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTarget.h"
 #include "kit/dnd/DropTargetListener.h"
 #include "kit/dnd/TextTransfer.h"
@@ -232,6 +234,63 @@ TEST_F(DropTargetTest, TheEffectToldIsTheOneInPlaceAfterTheListenerAnswered) {
     EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
     // Told of the entry with the listener's answer, and of nothing after it was taken away.
     EXPECT_EQ(effect->told, (std::vector<std::pair<EventType, int>>{{DND::DragEnter, DND::OperationCopy}}));
+    target->dispose();
+}
+
+// Answers in dragOver with what it was built with, after noting what it saw.
+struct Answerer final : Object, DropTargetAdapter {
+    int detail = 0, feedback = 0;
+    Ref<TransferData> type;
+    std::vector<std::tuple<int, int, Ref<TransferData>>> saw;
+    void dragOver(DropTargetEvent* e) override {
+        saw.emplace_back(e->detail, e->feedback, e->dataType);
+        e->detail = detail;
+        e->feedback = feedback;
+        e->dataType = type;
+    }
+};
+
+TEST_F(DropTargetTest, EachListenerStartsFromWhatTheOneBeforeAnswered) {
+    auto target = DropTarget::create(canvas.get(), DND::OperationCopy | DND::OperationMove);
+    target->setTransfer({TextTransfer::getInstance()});
+    auto first = make<Answerer>(), second = make<Answerer>();
+    first->detail = DND::OperationCopy;
+    first->feedback = DND::FeedbackInsertAfter;
+    first->type = TransferData::forFormat(CF_UNICODETEXT);
+    second->detail = DND::OperationCopy;
+    second->feedback = DND::FeedbackScroll;
+    second->type = first->type;
+    target->addDropListener(first.get());
+    target->addDropListener(second.get());
+    auto effect = make<RecordingEffect>(canvas.get());
+    target->setDropTargetEffect(effect);
+    DWORD bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, POINTL{1, 1}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_MOVE));
+    bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, POINTL{2, 2}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_COPY));  // the last answer is the target's
+    ASSERT_EQ(first->saw.size(), 1u);
+    ASSERT_EQ(second->saw.size(), 1u);
+    EXPECT_EQ(std::get<0>(first->saw[0]), DND::OperationMove);
+    EXPECT_EQ(std::get<1>(first->saw[0]), DND::FeedbackSelect);
+    EXPECT_EQ(std::get<0>(second->saw[0]), DND::OperationCopy);
+    EXPECT_EQ(std::get<1>(second->saw[0]), DND::FeedbackInsertAfter);
+    EXPECT_EQ(std::get<2>(second->saw[0]), first->type);
+    // The effect drew after each listener, seeing that listener's answer.
+    EXPECT_EQ(effect->told, (std::vector<std::pair<EventType, int>>{{DND::DragEnter, DND::OperationMove},
+                                                                    {DND::DragEnter, DND::OperationMove},
+                                                                    {DND::DragOver, DND::OperationCopy},
+                                                                    {DND::DragOver, DND::OperationCopy}}));
+    // A record of a type outside drag and drop is let alone.
+    auto wrapper = make<DNDListener>(first.get());
+    wrapper->owner = target.get();
+    auto odd = make<DNDEvent>();
+    odd->type = static_cast<EventType>(2009);
+    odd->detail = 77;
+    wrapper->handleEvent(odd.get());
+    EXPECT_EQ(odd->detail, 77);
+    EXPECT_EQ(first->saw.size(), 1u);
     target->dispose();
 }
 
