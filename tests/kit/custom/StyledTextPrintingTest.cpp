@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <climits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextPrinting.h"
 #include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
 #include "kit/internal/win32/OS.h"
 #include "support/PrintJob.h"
@@ -70,6 +72,18 @@ struct FilePrinter {
     }
     std::wstring file;
     Ref<printing::Printer> printer;
+};
+
+// The same, printing the pages first .. last of the text.
+struct FileRangePrinter : FilePrinter {
+    FileRangePrinter(const wchar_t* name, int first, int last) : FilePrinter(name) {
+        auto data = printer->getPrinterData();
+        data->scope = printing::PrinterData::PAGE_RANGE;
+        data->startPage = first;
+        data->endPage = last;
+        printer->dispose();
+        printer = printing::Printer::create(data.get());
+    }
 };
 
 struct StyledTextPrinting : WidgetFixture {
@@ -216,6 +230,50 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
     EXPECT_EQ(empty->getPageCount(), 0);
     EXPECT_TRUE(empty->lines.empty());
     EXPECT_TRUE(empty->decorations.empty());
+}
+
+// A job runs once: its snapshot goes with the job, and running it again
+// starts nothing.
+TEST_F(StyledTextPrinting, AJobRunAgainPrintsNothingMore) {
+    text->setText("one\r\ntwo");
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-twice.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    EXPECT_EQ(job->lines.size(), 2u);
+}
+
+// The last pages there are: a range at the end of int skips every line of
+// the text without its line count wrapping around, and a page that cannot
+// hold a line ends the job there instead of counting past the last page.
+TEST_F(StyledTextPrinting, APageRangeAtTheEndOfIntEndsThere) {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    text->setText(lines);
+    auto options = make<StyledTextPrintOptions>();
+    options->footer = "Page <page>";
+    {
+        const FileRangePrinter last(L"ql-styled-text-last.prn", INT_MAX, INT_MAX);
+        auto job = make<RecordingJob>(text.get(), last.printer, options);
+        job->run();
+        EXPECT_EQ(job->getPageCount(), 0);
+        EXPECT_TRUE(job->lines.empty());
+    }
+    // Letters taller than the page (the footer's room alone takes more than
+    // it has): no page holds a line, so every page starts at line 0.
+    const auto tall = graphics::Font::create(display.get(), "Tahoma", 2000, KIT::NORMAL);
+    text->setFont(tall.get());
+    const FileRangePrinter last(L"ql-styled-text-tall.prn", INT_MAX, INT_MAX);
+    auto job = make<RecordingJob>(text.get(), last.printer, options);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    ASSERT_EQ(job->decorations.size(), 1u);
+    EXPECT_EQ(job->decorations[0].page, INT_MAX);
+    text->setFont(nullptr);
+    tall->dispose();
 }
 
 }  // namespace
