@@ -26,6 +26,12 @@ namespace {
 
 constexpr const char* DEFAULT_JOB_NAME = "Printing";
 
+// A screen size in printer pixels: worked out wide (multiplication first),
+// then held within int.
+int toPrinter(int size, int printerDpi, int screenDpi) {
+    return kithelper::clampToInt(int64_t{size} * printerDpi / std::max(1, screenDpi));
+}
+
 }  // namespace
 
 StyledText::Printing::Printing(StyledText* styledText, Ref<printing::Printer> printer,
@@ -129,7 +135,7 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
                 renderer->clearLineBackground(i, 1);
         }
         if (const int indent = renderer->getLineIndent(i, 0); indent != 0)
-            renderer->setLineIndent(i, 1, indent * printerDPI.x / screenDPI.x);
+            renderer->setLineIndent(i, 1, toPrinter(indent, printerDPI.x, screenDPI.x));
     }
     for (const Ref<StyleRange>& style :
          renderer->getStyleRanges(0, content->getCharCount(), StyledTextRenderer::Spans::separate)) {
@@ -137,14 +143,14 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
         style->foreground = options_->printTextForeground ? printerColor(style->foreground) : nullptr;
         style->background = options_->printTextBackground ? printerColor(style->background) : nullptr;
         if (!options_->printTextFontStyle) style->fontStyle = KIT::NORMAL;
-        style->rise = style->rise * printerDPI.y / screenDPI.y;
+        style->rise = toPrinter(style->rise, printerDPI.y, screenDPI.y);
         if (const Ref<graphics::GlyphMetrics> metrics = style->metrics)
-            style->metrics = make<graphics::GlyphMetrics>(metrics->ascent * printerDPI.y / screenDPI.y,
-                                                          metrics->descent * printerDPI.y / screenDPI.y,
-                                                          metrics->width * printerDPI.x / screenDPI.x);
+            style->metrics = make<graphics::GlyphMetrics>(toPrinter(metrics->ascent, printerDPI.y, screenDPI.y),
+                                                          toPrinter(metrics->descent, printerDPI.y, screenDPI.y),
+                                                          toPrinter(metrics->width, printerDPI.x, screenDPI.x));
     }
-    lineSpacing_ = styledText->lineSpacing_ * printerDPI.y / screenDPI.y;
-    if (options_->printLineNumbers) printMargin_ = 3 * printerDPI.x / screenDPI.x;
+    lineSpacing_ = toPrinter(styledText->lineSpacing_, printerDPI.y, screenDPI.y);
+    if (options_->printLineNumbers) printMargin_ = toPrinter(3, printerDPI.x, screenDPI.x);
 }
 
 void StyledText::Printing::init() {

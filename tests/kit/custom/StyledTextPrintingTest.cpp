@@ -18,6 +18,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
+#include "kit/graphics/GlyphMetrics.h"
 #include "kit/internal/win32/OS.h"
 #include "support/PrintJob.h"
 
@@ -274,6 +275,26 @@ TEST_F(StyledTextPrinting, APageRangeAtTheEndOfIntEndsThere) {
     EXPECT_EQ(job->decorations[0].page, INT_MAX);
     text->setFont(nullptr);
     tall->dispose();
+}
+
+// Sizes from the widget are scaled to the printer's resolution, multiplied
+// first: sizes whose product passes the end of int still scale.
+TEST_F(StyledTextPrinting, LargeIndentsRisesAndSpacingsScaleToThePrinter) {
+    constexpr int large = 10'000'000;  // times a printer's dots per inch, past the end of int
+    text->setText("one\r\ntwo\r\nthree");
+    text->setLineIndent(1, 1, large);
+    text->setLineSpacing(large);
+    auto risen = make<StyleRange>(0, 3, nullptr, nullptr);
+    risen->rise = large;
+    risen->metrics = make<graphics::GlyphMetrics>(large, large, large);
+    text->setStyleRange(risen);
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-largest.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
+    job->run();
+    std::vector<int> printed;
+    for (const auto& [index, y] : job->lines) printed.push_back(index);
+    EXPECT_EQ(printed, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace
