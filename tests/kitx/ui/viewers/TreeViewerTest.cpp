@@ -269,6 +269,35 @@ TEST_F(TreeViewerTest, ExpandToLevelTwoStopsAtTheGrandchildren) {
     EXPECT_FALSE(v->findItem(c.get()));
 }
 
+// Reaching an element climbs its parents until one has an item; parents
+// that come back round to an element already met name no item at all.
+TEST_F(TreeViewerTest, ReachingAnElementWhoseParentsGoRoundFindsNothing) {
+    auto v = makeViewer();
+    auto root = parseTree("a(b(c(d)) e)");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> a = root->children[0], b = a->children[0], c = b->children[0];
+    auto itself = make<Node>("itself");
+    itself->parent = itself.get();
+    auto p = make<Node>("p"), q = make<Node>("q"), r = make<Node>("r");
+    p->parent = q.get();  // p and q are each other's parent
+    q->parent = p.get();
+    r->parent = p.get();
+    for (const Ref<Node>& lost : {itself, p, r}) {
+        SCOPED_TRACE(lost->name);
+        v->expandToLevel(lost, 1);
+        v->setExpandedState(lost, true);
+        v->reveal(lost);
+        EXPECT_FALSE(v->getExpandedState(lost));
+        EXPECT_FALSE(v->findItem(lost.get()));
+    }
+    // An ordinary climb still reaches a node whose items do not exist yet,
+    // opening the nodes above it.
+    v->expandToLevel(c, 1);
+    for (const Ref<Node>& open : {a, b, c}) EXPECT_TRUE(v->getExpandedState(open)) << open->name;
+    EXPECT_TRUE(v->findItem(c->children[0].get()));
+}
+
 // A label provider's change rewrites the labels of the items there are and
 // builds nothing; a refresh of no element rebuilds from the input.
 TEST_F(TreeViewerTest, LabelChangesRewriteLabelsOnly) {
