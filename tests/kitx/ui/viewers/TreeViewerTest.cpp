@@ -654,6 +654,38 @@ TEST_F(TreeViewerTest, LazyNodeWhoseOnlyChildHasNoDataAsksItsCountOnce) {
     EXPECT_EQ(l.provider->countRequests, (std::vector<std::string>{"a:1"}));
 }
 
+// Learns, at the first row it is asked for under `shrinking`, that the node
+// has fewer children now than rows, and says so before answering.
+struct ShrinkingProvider : LazyProvider {
+    void updateElement(const Ref<Object>& parent, int index) override {
+        if (shrinking && parent == shrinking) {
+            shrinking = nullptr;
+            viewer->setChildCount(parent, static_cast<int>(cast<Node>(parent)->children.size()));
+        }
+        LazyProvider::updateElement(parent, index);
+    }
+    Ref<Object> shrinking;
+};
+
+TEST_F(TreeViewerTest, LazyRowsThatGoWhileTheirSiblingsAreFilledAreNotAskedFor) {
+    auto provider = make<ShrinkingProvider>();
+    auto root = parseTree("a(x y z) b");
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    v->setUseHashlookup(true);
+    v->setContentProvider(provider);
+    v->setInput(root);
+    paint(v.get());
+    Ref<Node> a = root->children[0];
+    ASSERT_EQ(v->getTree()->getItem(0)->getItemCount(), 3);
+    a->children.resize(1);  // y and z are gone from the model
+    provider->shrinking = a;
+    v->expandToLevel(a, 1);
+    Ref<TreeItem> item = v->getTree()->getItem(0);
+    EXPECT_TRUE(item->getExpanded());
+    ASSERT_EQ(item->getItemCount(), 1);
+    EXPECT_EQ(item->getItem(0)->getText(), "x");
+}
+
 TEST_F(TreeViewerTest, LazyCountsAndPlaceholders) {
     LazyTree l = lazy(*this, parseTree("a(x y) b"));
     Tree* tree = l.viewer->getTree();
