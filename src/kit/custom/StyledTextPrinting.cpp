@@ -196,8 +196,18 @@ void StyledText::Printing::run() {
     const std::string jobName = options_->jobName.value_or(DEFAULT_JOB_NAME);
     if (!printer_->startJob(&jobName)) return;
     pagesPrinted_ = 0;
-    init();
-    print();
+    try {
+        init();
+        print();
+    } catch (...) {
+        // A failed job gives back what it made and ends the printer's job
+        // with the pages printed so far, so that the printer takes the next
+        // one (an aborted document leaves Wine's printer unable to start
+        // another), and passes its failure on.
+        dispose();
+        printer_->endJob();
+        throw;
+    }
     dispose();
     printer_->endJob();
 }

@@ -20,6 +20,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GlyphMetrics.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/exceptions.h"
 #include "support/PrintJob.h"
 
 namespace kit::custom {
@@ -295,6 +296,32 @@ TEST_F(StyledTextPrinting, LargeIndentsRisesAndSpacingsScaleToThePrinter) {
     std::vector<int> printed;
     for (const auto& [index, y] : job->lines) printed.push_back(index);
     EXPECT_EQ(printed, (std::vector<int>{0, 1, 2}));
+}
+
+// Fails at its first line, as a job whose drawing fails does.
+class FailingJob : public StyledText::Printing {
+public:
+    using Printing::Printing;
+
+protected:
+    void printLine(int, int, graphics::GC*, graphics::Color*, graphics::Color*, graphics::TextLayout*,
+                   graphics::TextLayout*, int) override {
+        throw kithelper::IllegalStateException("cannot draw");
+    }
+};
+
+// A job that fails passes its failure on and leaves the printer as it found
+// it: the next job on it prints.
+TEST_F(StyledTextPrinting, AFailedJobLeavesThePrinterReadyForTheNext) {
+    text->setText("one\r\ntwo");
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-failed.prn");
+    auto failing = make<FailingJob>(text.get(), toFile.printer, options);
+    EXPECT_THROW(failing->run(), kithelper::IllegalStateException);
+    auto next = make<RecordingJob>(text.get(), toFile.printer, options);
+    next->run();
+    EXPECT_EQ(next->getPageCount(), 1);
+    EXPECT_EQ(next->lines.size(), 2u);
 }
 
 }  // namespace
