@@ -131,6 +131,8 @@ private:
 Clipboard::Clipboard(Ref<widgets::Display> display) {
     if (!display) display = widgets::Display::getCurrent();
     if (!display) display = widgets::Display::getDefault();
+    // A display that is gone has no thread to check against.
+    if (display->isDisposed()) DND::error(KIT::ERROR_DEVICE_DISPOSED);
     if (!display->isValidThread()) DND::error(KIT::ERROR_INVALID_THREAD_ACCESS);
     display_ = std::move(display);
     preferredDropEffectFormat_ = Transfer::registerFormat("Preferred DropEffect");

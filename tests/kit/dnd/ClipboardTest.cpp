@@ -229,6 +229,14 @@ TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
     kit_test::ErrorCode fromOtherThread;
     std::thread([&] { fromOtherThread = kit_test::errorCode([&] { (void)clipboard->getContents(text); }); }).join();
     EXPECT_EQ(fromOtherThread, KIT::ERROR_INVALID_THREAD_ACCESS);
+    // A display that is gone has no thread to serve a clipboard on.
+    kit_test::ErrorCode onDisposedDisplay;
+    std::thread([&] {
+        Ref<Display> gone = Display::newDisplay();
+        gone->dispose();
+        onDisposedDisplay = kit_test::errorCode([&] { (void)make<Clipboard>(gone); });
+    }).join();
+    EXPECT_EQ(onDisposedDisplay, KIT::ERROR_DEVICE_DISPOSED);
     clipboard->dispose();
 }
 
