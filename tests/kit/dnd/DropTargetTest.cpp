@@ -365,6 +365,39 @@ TEST_F(TreeDropTest, RestingOnACollapsedNodeExpandsItOnceAndTheRowShowsTheHighli
     EXPECT_EQ(TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0u);
 }
 
+TEST_F(TreeDropTest, RowsAboveAndBelowAndAHighlightTakenBack) {
+    DropTargetEffect* effect = target->getDropTargetEffect();
+    ASSERT_NE(effect, nullptr);
+    Tree* t = tree.get();
+    TreeItem* first = items[0].get();
+    Ref<TreeItem> child = first->getItem(0);
+    EXPECT_EQ(effect->previousTreeItem(t, first), nullptr);
+    EXPECT_EQ(effect->nextTreeItem(t, nullptr), nullptr);
+    EXPECT_EQ(effect->nextTreeItem(t, items.back().get()), nullptr);
+    // A collapsed node hides its child from both walks.
+    EXPECT_EQ(effect->nextTreeItem(t, first), items[1]);
+    EXPECT_EQ(effect->previousTreeItem(t, items[1].get()).get(), first);
+    first->setExpanded(true);
+    EXPECT_EQ(effect->nextTreeItem(t, first), child);
+    EXPECT_EQ(effect->nextTreeItem(t, child.get()), items[1]);
+    EXPECT_EQ(effect->previousTreeItem(t, items[1].get()), child);
+    EXPECT_EQ(effect->previousTreeItem(t, child.get()).get(), first);
+
+    // A listener that stops asking for the highlight takes it away at once.
+    recorder->overFeedback = DND::FeedbackSelect;
+    DWORD bits = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, over(items[2].get()), &bits), S_OK);
+    ASSERT_EQ(dragOver(over(items[2].get())), S_OK);
+    const auto lit = [&] {
+        return TreeView_GetItemState(t->getHandle(), items[2]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED;
+    };
+    EXPECT_EQ(lit(), static_cast<UINT>(TVIS_DROPHILITED));
+    recorder->overFeedback = DND::FeedbackNone;
+    ASSERT_EQ(dragOver(over(items[2].get())), S_OK);
+    EXPECT_EQ(lit(), 0u);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+}
+
 TEST_F(TreeDropTest, RestingOnTheTopRowScrollsUpOneRow) {
     tree->setTopItem(items[10].get());
     recorder->overFeedback = DND::FeedbackScroll;
