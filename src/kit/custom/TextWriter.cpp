@@ -6,8 +6,7 @@
 
 namespace kit::custom {
 
-TextWriter::TextWriter(int start, int length)
-    : startOffset(start), endOffset(kithelper::saturatingAdd(start, length)) {
+TextWriter::TextWriter(int start, int length) : startOffset(start), endOffset(kithelper::saturatingAdd(start, length)) {
     buffer.reserve(static_cast<size_t>(std::max(0, length)));
 }
 

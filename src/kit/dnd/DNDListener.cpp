@@ -55,7 +55,8 @@ void DNDListener::handleEvent(widgets::Event* event) {
     // replaced it or taken it away.
     tell(listener);
     auto* target = dynamic_cast<DropTarget*>(owner);
-    if (const Ref<DropTargetEffect> effect = keepAlive(target ? target->getDropTargetEffect() : nullptr)) tell(effect.get());
+    if (const Ref<DropTargetEffect> effect = keepAlive(target ? target->getDropTargetEffect() : nullptr))
+        tell(effect.get());
     typed.updateEvent(e);
 }
 
