@@ -56,6 +56,13 @@ protected:
     }
 };
 
+// "line 0", "line 1", ... each with its break.
+std::string numberedLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    return lines;
+}
+
 // The default printer writing to a temporary file of its own; the printer
 // is disposed and the file removed when this goes.
 struct FilePrinter {
@@ -107,9 +114,7 @@ struct StyledTextPrinting : WidgetFixture {
 };
 
 TEST_F(StyledTextPrinting, PagesGetTheirLinesHeadersAndNumberedFooters) {
-    std::string lines;
-    for (int i = 0; i < 150; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    text->setText(lines);
+    text->setText(numberedLines(150));
     auto red = graphics::Color::create(display.get(), 255, 0, 0);
     text->setStyleRange(make<StyleRange>(0, 4, red, nullptr, KIT::BOLD));
     auto options = make<StyledTextPrintOptions>();
@@ -169,9 +174,7 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
 // nothing. The range and selection jobs go to the PDF printer, where
 // styled_text_scope_pdf_check reads them back.
 TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
-    std::string lines;
-    for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    text->setText(lines);
+    text->setText(numberedLines(300));
     auto options = make<StyledTextPrintOptions>();
     options->footer = "Page <page>";
     auto printerWith = [](int scope, int startPage, int endPage) {
@@ -252,9 +255,7 @@ TEST_F(StyledTextPrinting, AJobRunAgainPrintsNothingMore) {
 // the text without its line count wrapping around, and a page that cannot
 // hold a line ends the job there instead of counting past the last page.
 TEST_F(StyledTextPrinting, APageRangeAtTheEndOfIntEndsThere) {
-    std::string lines;
-    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    text->setText(lines);
+    text->setText(numberedLines(30));
     auto options = make<StyledTextPrintOptions>();
     options->footer = "Page <page>";
     {
