@@ -13,6 +13,7 @@
 #include "kit/accessibility/AccessibleTextListener.h"
 #include "kit/internal/win32/Com.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/ole/win32/OLE.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Tree.h"
@@ -156,7 +157,8 @@ IEnumVARIANT* Accessible::enumVariantFace() const { return comEnumVariant_ ? com
 
 int Accessible::childIdToNative(int childID) const {
     if (childID == ACC::ChildIdSelf) return CHILDID_SELF;
-    if (!dynamic_cast<widgets::Tree*>(control_)) return childID + 1;
+    // Ids come from clients too: at the ends of int they stay there.
+    if (!dynamic_cast<widgets::Tree*>(control_)) return kithelper::saturatingAdd(childID, 1);
     if (!mapsTreeIds(control_)) return childID;
     return static_cast<int>(SendMessageW(control_->getHandle(), TVM_MAPHTREEITEMTOACCID,
                                          static_cast<WPARAM>(static_cast<intptr_t>(childID)), 0));
@@ -164,7 +166,7 @@ int Accessible::childIdToNative(int childID) const {
 
 int Accessible::nativeToChildId(int childID) const {
     if (childID == CHILDID_SELF) return ACC::ChildIdSelf;
-    if (!dynamic_cast<widgets::Tree*>(control_)) return childID - 1;
+    if (!dynamic_cast<widgets::Tree*>(control_)) return kithelper::saturatingSub(childID, 1);
     if (!mapsTreeIds(control_)) return childID;
     return static_cast<int>(
         SendMessageW(control_->getHandle(), TVM_MAPACCIDTOHTREEITEM, static_cast<WPARAM>(childID), 0));

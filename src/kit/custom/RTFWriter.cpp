@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "kit/KIT.h"
 #include "kit/custom/StyleRange.h"
@@ -49,7 +50,10 @@ int RTFWriter::getFontIndex(const Ref<graphics::Font>& font) {
 
 void RTFWriter::writeEscaped(const std::string& text, int start, int end) {
     const std::string_view s(text);
-    for (size_t i = static_cast<size_t>(start); i < static_cast<size_t>(end);) {
+    // Only the part of the range that lies in the text.
+    const size_t first = static_cast<size_t>(std::max(0, start));
+    const size_t last = std::min(s.size(), static_cast<size_t>(std::max(0, end)));
+    for (size_t i = first; i < last;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\\' || c == '{' || c == '}') {
             buffer += '\\';
@@ -112,7 +116,7 @@ void RTFWriter::writeLine(const std::string& line, int lineOffset) {
 
 void RTFWriter::writeStyledLine(const std::string& line, int lineOffset, const RTFSource::Line& a) {
     const int lineLength = static_cast<int>(line.size());
-    const int lineIndex = startOffset - lineOffset;
+    const int lineIndex = kithelper::saturatingSub(startOffset, lineOffset);
     if (lineIndex >= lineLength) return;
     int p = std::max(0, lineIndex);
     write("\\fi" + std::to_string(a.indent));
@@ -125,13 +129,16 @@ void RTFWriter::writeStyledLine(const std::string& line, int lineOffset, const R
     if (a.justify) write("\\qj");
     write(' ');
     if (a.background) write("{\\highlight" + std::to_string(getColorIndex(a.background, 1)) + " ");
-    const int lineEnd = std::min(lineLength, endOffset - lineOffset);
+    const int lineEnd = std::min(lineLength, kithelper::saturatingSub(endOffset, lineOffset));
     for (size_t i = 0; i < a.styles.size(); ++i) {
         const StyleRange* style = a.styles[i].get();
         if (!style) continue;
         const bool spansGiven = 2 * i + 1 < a.ranges.size();
-        const int start = (spansGiven ? a.ranges[2 * i] : style->start) - lineOffset;
-        const int end = start + (spansGiven ? a.ranges[2 * i + 1] : style->length);
+        // Spans from style callbacks may reach past the ends of int: worked
+        // out wide, then held within int, where they lie outside every line.
+        const int64_t wideStart = int64_t{spansGiven ? a.ranges[2 * i] : style->start} - lineOffset;
+        const int start = kithelper::clampToInt(wideStart);
+        const int end = kithelper::clampToInt(wideStart + (spansGiven ? a.ranges[2 * i + 1] : style->length));
         if (end < lineIndex) continue;
         if (start >= lineEnd) break;
         if (p < start) {

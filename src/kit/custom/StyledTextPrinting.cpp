@@ -1,7 +1,9 @@
 #include "kit/custom/StyledTextPrinting.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 #include "kit/KIT.h"
 #include "kit/custom/DefaultContent.h"
@@ -23,6 +25,12 @@ using graphics::TextLayout;
 namespace {
 
 constexpr const char* DEFAULT_JOB_NAME = "Printing";
+
+// A screen size in printer pixels: worked out wide (multiplication first),
+// then held within int.
+int toPrinter(int size, int printerDpi, int screenDpi) {
+    return kithelper::clampToInt(int64_t{size} * printerDpi / std::max(1, screenDpi));
+}
 
 }  // namespace
 
@@ -127,7 +135,7 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
                 renderer->clearLineBackground(i, 1);
         }
         if (const int indent = renderer->getLineIndent(i, 0); indent != 0)
-            renderer->setLineIndent(i, 1, indent * printerDPI.x / screenDPI.x);
+            renderer->setLineIndent(i, 1, toPrinter(indent, printerDPI.x, screenDPI.x));
     }
     for (const Ref<StyleRange>& style :
          renderer->getStyleRanges(0, content->getCharCount(), StyledTextRenderer::Spans::separate)) {
@@ -135,14 +143,14 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
         style->foreground = options_->printTextForeground ? printerColor(style->foreground) : nullptr;
         style->background = options_->printTextBackground ? printerColor(style->background) : nullptr;
         if (!options_->printTextFontStyle) style->fontStyle = KIT::NORMAL;
-        style->rise = style->rise * printerDPI.y / screenDPI.y;
+        style->rise = toPrinter(style->rise, printerDPI.y, screenDPI.y);
         if (const Ref<graphics::GlyphMetrics> metrics = style->metrics)
-            style->metrics = make<graphics::GlyphMetrics>(metrics->ascent * printerDPI.y / screenDPI.y,
-                                                          metrics->descent * printerDPI.y / screenDPI.y,
-                                                          metrics->width * printerDPI.x / screenDPI.x);
+            style->metrics = make<graphics::GlyphMetrics>(toPrinter(metrics->ascent, printerDPI.y, screenDPI.y),
+                                                          toPrinter(metrics->descent, printerDPI.y, screenDPI.y),
+                                                          toPrinter(metrics->width, printerDPI.x, screenDPI.x));
     }
-    lineSpacing_ = styledText->lineSpacing_ * printerDPI.y / screenDPI.y;
-    if (options_->printLineNumbers) printMargin_ = 3 * printerDPI.x / screenDPI.x;
+    lineSpacing_ = toPrinter(styledText->lineSpacing_, printerDPI.y, screenDPI.y);
+    if (options_->printLineNumbers) printMargin_ = toPrinter(3, printerDPI.x, screenDPI.x);
 }
 
 void StyledText::Printing::init() {
@@ -170,8 +178,11 @@ void StyledText::Printing::init() {
     StyledTextContent* content = printerRenderer_->getContent().get();
     endLine_ = singleLine_ ? 0 : content->getLineCount() - 1;
     if (scope_ == printing::PrinterData::PAGE_RANGE) {
-        // Pages before the range are skipped by their share of whole lines.
-        startLine_ = (startPage_ - 1) * (clientArea.height / std::max(1, lineHeight_));
+        // Pages before the range are skipped by their share of whole lines
+        // (past the end of int for the last pages there are: no line at all;
+        // none on a page whose header and footer leave no room).
+        const int linesPerPage = std::max(0, clientArea.height / std::max(1, lineHeight_));
+        startLine_ = kithelper::clampToInt(int64_t{startPage_ - 1} * linesPerPage);
     } else if (scope_ == printing::PrinterData::SELECTION) {
         startLine_ = content->getLineAtOffset(selection_.x);
         // An empty selection ends before it starts: no line, no page.
@@ -180,11 +191,23 @@ void StyledText::Printing::init() {
 }
 
 void StyledText::Printing::run() {
+    // The snapshot went with the job that ran: a job runs once.
+    if (!printerRenderer_) return;
     const std::string jobName = options_->jobName.value_or(DEFAULT_JOB_NAME);
     if (!printer_->startJob(&jobName)) return;
     pagesPrinted_ = 0;
-    init();
-    print();
+    try {
+        init();
+        print();
+    } catch (...) {
+        // A failed job gives back what it made and ends the printer's job
+        // with the pages printed so far, so that the printer takes the next
+        // one (an aborted document leaves Wine's printer unable to start
+        // another), and passes its failure on.
+        dispose();
+        printer_->endJob();
+        throw;
+    }
     dispose();
     printer_->endJob();
 }
@@ -223,7 +246,8 @@ void StyledText::Printing::print() {
     int paintX = clientArea.x;
     int width = clientArea.width;
     int paintY = clientArea.y;
-    int page = startPage_;
+    // Wide: the page after the last one there is (INT_MAX) ends the job too.
+    int64_t page = startPage_;
     const int pageBottom = clientArea.y + clientArea.height;
     const int orientation = gc_->getStyle() & (KIT::RIGHT_TO_LEFT | KIT::LEFT_TO_RIGHT);
     Ref<TextLayout> printLayout;
@@ -252,7 +276,7 @@ void StyledText::Printing::print() {
     // Every page shows at least one row, so a narrow page still ends.
     width = std::max(1, width);
     for (int i = startLine_; i <= endLine_ && page <= endPage_; ++i) {
-        if (paintY == clientArea.y) startPage(page, printLayout.get());
+        if (paintY == clientArea.y) startPage(static_cast<int>(page), printLayout.get());
         const LineLayout layout(*printerRenderer_,
                                 printerRenderer_->getTextLayoutWith(i, orientation, width, lineSpacing_));
         Ref<graphics::Color> lineBackground = printerRenderer_->getLineBackground(i, background);
@@ -269,10 +293,10 @@ void StyledText::Printing::print() {
                 paragraphBottom -= layout->getLineBounds(lineCount).height + layout->getSpacing();
             }
             if (lineCount == 0) {
-                endPage(page, printLayout.get());
+                endPage(static_cast<int>(page), printLayout.get());
                 ++page;
                 if (page <= endPage_) {
-                    startPage(page, printLayout.get());
+                    startPage(static_cast<int>(page), printLayout.get());
                     paintY = clientArea.y;
                     printLine(paintX, paintY, gc_.get(), foreground.get(), lineBackground.get(), layout.get(),
                               printLayout.get(), i);
@@ -285,10 +309,10 @@ void StyledText::Printing::print() {
                 printLine(paintX, paintY, gc_.get(), foreground.get(), lineBackground.get(), layout.get(),
                           printLayout.get(), i);
                 gc_->setClippingRect(nullptr);
-                endPage(page, printLayout.get());
+                endPage(static_cast<int>(page), printLayout.get());
                 ++page;
                 if (page <= endPage_) {
-                    startPage(page, printLayout.get());
+                    startPage(static_cast<int>(page), printLayout.get());
                     paintY = clientArea.y - fitting;
                     gc_->setClipping(clientArea.x, clientArea.y, clientArea.width, height - fitting);
                     printLine(paintX, paintY, gc_.get(), foreground.get(), lineBackground.get(), layout.get(),
@@ -299,7 +323,7 @@ void StyledText::Printing::print() {
             }
         }
     }
-    if (page <= endPage_ && paintY > clientArea.y) endPage(page, printLayout.get());
+    if (page <= endPage_ && paintY > clientArea.y) endPage(static_cast<int>(page), printLayout.get());
     if (printLayout) printLayout->dispose();
 }
 

@@ -6,7 +6,7 @@
 
 namespace kit::custom {
 
-TextWriter::TextWriter(int start, int length) : startOffset(start), endOffset(start + length) {
+TextWriter::TextWriter(int start, int length) : startOffset(start), endOffset(kithelper::saturatingAdd(start, length)) {
     buffer.reserve(static_cast<size_t>(std::max(0, length)));
 }
 
@@ -24,10 +24,10 @@ void TextWriter::insert(const std::string& text, int offset) {
 void TextWriter::writeLine(const std::string& line, int lineOffset) {
     checkOpen();
     const int lineLength = static_cast<int>(line.size());
-    const int lineIndex = startOffset - lineOffset;
+    const int lineIndex = kithelper::saturatingSub(startOffset, lineOffset);
     if (lineIndex >= lineLength) return;
     const int from = std::max(0, lineIndex);
-    const int to = std::min(lineLength, endOffset - lineOffset);
+    const int to = std::min(lineLength, kithelper::saturatingSub(endOffset, lineOffset));
     if (to > from) buffer.append(line, static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 

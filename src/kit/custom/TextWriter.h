@@ -6,19 +6,21 @@
 #include <string>
 
 #include "kit/kithelper/Object.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::custom {
 
 class TextWriter : public Object {
 public:
-    // The range start .. start + length of the content.
+    // The range start .. start + length of the content (an end past the
+    // ends of int stops there, as do the offsets worked out from it).
     TextWriter(int start, int length);
 
     // After close, the writes raise error 39 (i/o). A second close does nothing.
     virtual void close();
     bool isClosed() const { return closed_; }
     int getStart() const { return startOffset; }
-    int getCharCount() const { return endOffset - startOffset; }
+    int getCharCount() const { return kithelper::saturatingSub(endOffset, startOffset); }
     std::string toString() const override { return buffer; }
 
     void write(const std::string& text) { buffer += text; }

@@ -72,9 +72,12 @@ public:
                 medium->hGlobal = block.release();
                 return S_OK;
             }
-            for (size_t i = 0; i < transfers_.size(); ++i) {
-                if (!transfers_[i]->supportsType(td.get())) continue;
-                transfers_[i]->toMedium(contents_[i].get(), *td);
+            // Copies: a conversion may run code that puts other data here.
+            const std::vector<Ref<Transfer>> transfers = transfers_;
+            const std::vector<Ref<Object>> contents = contents_;
+            for (size_t i = 0; i < transfers.size(); ++i) {
+                if (!transfers[i]->supportsType(td.get())) continue;
+                transfers[i]->toMedium(contents[i].get(), *td);
                 // A failed conversion answers its code with an empty medium.
                 *medium = td->result == S_OK ? td->medium.release() : STGMEDIUM{};
                 return td->result;
@@ -91,7 +94,7 @@ public:
         try {
             Ref<TransferData> td = TransferData::fromFormatEtc(*format);
             if (td->formatId == preferredDropEffectFormat_) return S_OK;
-            for (const Ref<Transfer>& t : transfers_)
+            for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
                 if (t->supportsType(td.get())) return S_OK;
             return DV_E_FORMATETC;
         } catch (...) {
@@ -105,7 +108,7 @@ public:
         if (!out) return E_INVALIDARG;
         try {
             std::vector<FORMATETC> formats;
-            for (const Ref<Transfer>& t : transfers_)
+            for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
                 for (const Ref<TransferData>& td : t->supportedTypes()) formats.push_back(td->formatEtc);
             formats.push_back(TransferData::forFormat(preferredDropEffectFormat_)->formatEtc);
             *out = OleEnumFORMATETC::create(std::move(formats))->comPtr();
@@ -128,6 +131,8 @@ private:
 Clipboard::Clipboard(Ref<widgets::Display> display) {
     if (!display) display = widgets::Display::getCurrent();
     if (!display) display = widgets::Display::getDefault();
+    // A display that is gone has no thread to check against.
+    if (display->isDisposed()) DND::error(KIT::ERROR_DEVICE_DISPOSED);
     if (!display->isValidThread()) DND::error(KIT::ERROR_INVALID_THREAD_ACCESS);
     display_ = std::move(display);
     preferredDropEffectFormat_ = Transfer::registerFormat("Preferred DropEffect");
@@ -200,16 +205,7 @@ std::vector<FORMATETC> Clipboard::enumAvailableFormats() {
     ComRef<IEnumFORMATETC> e;
     if (data->EnumFormatEtc(DATADIR_GET, e.put()) != S_OK || !e) return formats;
     data.reset();
-    e->Reset();
-    FORMATETC f{};
-    ULONG fetched = 0;
-    while (e->Next(1, &f, &fetched) == S_OK && fetched == 1) {
-        // The target device belongs to the enumerator's caller; we keep none.
-        if (f.ptd) CoTaskMemFree(f.ptd);
-        f.ptd = nullptr;
-        formats.push_back(f);
-    }
-    return formats;
+    return readFormats(e.get());
 }
 
 std::vector<Ref<TransferData>> Clipboard::getAvailableTypes() { return getAvailableTypesFor(DND::SystemClipboard); }

@@ -39,11 +39,7 @@ void DNDListener::handleEvent(widgets::Event* event) {
     auto* listener = dynamic_cast<DropTargetListener*>(getEventListener());
     if (!listener) return;
     DropTargetEvent typed(e);
-    // The listener decides first; the owner's effect then draws what it decided.
-    auto* target = dynamic_cast<DropTarget*>(owner);
-    DropTargetListener* effect = target ? target->getDropTargetEffect() : nullptr;
-    for (DropTargetListener* l : {listener, effect}) {
-        if (!l) continue;
+    const auto tell = [&](DropTargetListener* l) {
         switch (e->type) {
         case DND::DragEnter: l->dragEnter(&typed); break;
         case DND::DragLeave: l->dragLeave(&typed); break;
@@ -51,9 +47,16 @@ void DNDListener::handleEvent(widgets::Event* event) {
         case DND::DragOperationChanged: l->dragOperationChanged(&typed); break;
         case DND::Drop: l->drop(&typed); break;
         case DND::DropAccept: l->dropAccept(&typed); break;
-        default: return;
+        default: break;
         }
-    }
+    };
+    // The listener decides first; the owner's effect then draws what it
+    // decided. The effect is looked up afterwards: the listener may have
+    // replaced it or taken it away.
+    tell(listener);
+    auto* target = dynamic_cast<DropTarget*>(owner);
+    if (const Ref<DropTargetEffect> effect = keepAlive(target ? target->getDropTargetEffect() : nullptr))
+        tell(effect.get());
     typed.updateEvent(e);
 }
 

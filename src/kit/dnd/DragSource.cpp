@@ -328,7 +328,7 @@ HRESULT DragSource::queryGetData(FORMATETC* format) {
     if (transfers_.empty()) return E_FAIL;
     if (!format) return E_INVALIDARG;
     Ref<TransferData> td = TransferData::fromFormatEtc(*format);
-    for (const Ref<Transfer>& t : transfers_)
+    for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
         if (t && t->supportsType(td.get())) return S_OK;
     return DV_E_FORMATETC;
 }
@@ -343,7 +343,8 @@ HRESULT DragSource::getData(FORMATETC* format, STGMEDIUM* medium) {
     event->time = static_cast<int>(GetMessageTime());
     event->dataType = td;
     notifyListeners(DND::DragSetData, event);
-    for (const Ref<Transfer>& t : transfers_) {
+    // A copy: a transfer runs code that may give us other transfers.
+    for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_)) {
         if (!t || !t->supportsType(td.get())) continue;
         // Data a listener left unset or unsuitable is refused, not raised into OLE.
         if (!t->isValidObject(event->data.get())) return DV_E_FORMATETC;
@@ -371,7 +372,7 @@ HRESULT DragSource::enumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
     if (direction == DATADIR_SET) return E_NOTIMPL;
     if (!out) return E_INVALIDARG;
     std::vector<FORMATETC> formats;
-    for (const Ref<Transfer>& t : transfers_)
+    for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
         if (t)
             for (const Ref<TransferData>& td : t->supportedTypes()) formats.push_back(td->formatEtc);
     *out = OleEnumFORMATETC::create(std::move(formats))->comPtr();

@@ -8,6 +8,7 @@
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTargetListener.h"
 #include "kit/dnd/NullIid.h"
+#include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/TableDropTargetEffect.h"
 #include "kit/dnd/TreeDropTargetEffect.h"
 #include "kit/widgets/Table.h"
@@ -155,17 +156,13 @@ bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState
     ComRef<IDataObject> hold = ComRef<IDataObject>::retain(data);
     ComRef<IEnumFORMATETC> formats;
     if (data->EnumFormatEtc(DATADIR_GET, formats.put()) != S_OK || !formats) return false;
-    formats->Reset();
     std::vector<Ref<TransferData>> types;
-    FORMATETC f{};
-    ULONG fetched = 0;
-    while (formats->Next(1, &f, &fetched) == S_OK && fetched == 1) {
-        // A target device belongs to us once enumerated; we never use one.
-        if (f.ptd) CoTaskMemFree(f.ptd);
-        f.ptd = nullptr;
+    // A copy: a transfer runs code that may give us other transfers.
+    const std::vector<Ref<Transfer>> transfers = transfers_;
+    for (const FORMATETC& f : readFormats(formats.get())) {
         Ref<TransferData> td = TransferData::fromFormatEtc(f);
         td->dataObject = data;
-        for (const Ref<Transfer>& t : transfers_)
+        for (const Ref<Transfer>& t : transfers)
             if (t && t->supportsType(td.get())) {
                 types.push_back(td);
                 break;
@@ -283,7 +280,7 @@ HRESULT DropTarget::drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
         return S_OK;
     }
     Ref<Object> object;
-    for (const Ref<Transfer>& t : transfers_)
+    for (const Ref<Transfer>& t : std::vector<Ref<Transfer>>(transfers_))
         if (t && t->supportsType(chosenDataType_.get())) {
             object = t->fromMedium(*chosenDataType_);
             break;

@@ -56,4 +56,18 @@ HRESULT OleEnumFORMATETC::Reset() {
     return S_OK;
 }
 
+std::vector<FORMATETC> readFormats(IEnumFORMATETC* formats) {
+    std::vector<FORMATETC> out;
+    formats->Reset();
+    FORMATETC f{};
+    ULONG fetched = 0;
+    while (out.size() < kMaxReadFormats && formats->Next(1, &f, &fetched) == S_OK && fetched == 1) {
+        if (f.ptd) CoTaskMemFree(f.ptd);
+        f.ptd = nullptr;
+        out.push_back(f);
+        fetched = 0;
+    }
+    return out;
+}
+
 }  // namespace kit::dnd

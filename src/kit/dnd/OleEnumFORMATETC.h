@@ -30,4 +30,11 @@ private:
     size_t index_ = 0;
 };
 
+// The records of an enumerator another program may serve, from its start:
+// each target device freed (we keep none). Reading stops after
+// kMaxReadFormats records, more than there are format numbers, so that an
+// enumerator that never ends cannot hold the caller.
+inline constexpr size_t kMaxReadFormats = 0x10000;
+[[nodiscard]] std::vector<FORMATETC> readFormats(IEnumFORMATETC* formats);
+
 }  // namespace kit::dnd

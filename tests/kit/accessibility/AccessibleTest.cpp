@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <string>
 #include <vector>
@@ -207,6 +208,24 @@ TEST_F(AccessibleTest, IdsRolesAndStatesConvertBetweenVocabularies) {
     }
     EXPECT_EQ(Accessible::stateToNative(0x10 | 0x20 | 0x100), 0x10);  // mixed and default dropped
     EXPECT_EQ(Accessible::nativeToState(0x1000000 | 0x400000 | 0x1), 0x1000000 | 0x400000);
+}
+
+TEST_F(AccessibleTest, ChildIdsAtTheLimitsOfAnIntStayThere) {
+    Ref<Accessible> accessible = button->getAccessible();
+    constexpr int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+    EXPECT_EQ(accessible->nativeToChildId(low), low);
+    EXPECT_EQ(accessible->childIdToNative(high), high);
+    EXPECT_EQ(accessible->nativeToChildId(high), high - 1);
+    EXPECT_EQ(accessible->childIdToNative(low), low + 1);
+    // A client names such a child: the listener hears of it, the standard object knows none.
+    auto names = make<Names>();
+    accessible->addAccessibleListener(names.get());
+    ComRef<IAccessible> acc = fromWindow(button.get());
+    ASSERT_TRUE(acc);
+    BSTR name = nullptr;
+    EXPECT_EQ(acc->get_accName(child(low), &name), S_FALSE);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(names->childIds, std::vector<int>{low});
 }
 
 TEST_F(AccessibleTest, OnlyTheClientObjectIsAnsweredAndAReleasedObjectIsDisconnected) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <climits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,8 +16,11 @@
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextPrinting.h"
 #include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
+#include "kit/graphics/GlyphMetrics.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/exceptions.h"
 #include "support/PrintJob.h"
 
 namespace kit::custom {
@@ -52,6 +56,13 @@ protected:
     }
 };
 
+// "line 0", "line 1", ... each with its break.
+std::string numberedLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    return lines;
+}
+
 // The default printer writing to a temporary file of its own; the printer
 // is disposed and the file removed when this goes.
 struct FilePrinter {
@@ -70,6 +81,18 @@ struct FilePrinter {
     }
     std::wstring file;
     Ref<printing::Printer> printer;
+};
+
+// The same, printing the pages first .. last of the text.
+struct FileRangePrinter : FilePrinter {
+    FileRangePrinter(const wchar_t* name, int first, int last) : FilePrinter(name) {
+        auto data = printer->getPrinterData();
+        data->scope = printing::PrinterData::PAGE_RANGE;
+        data->startPage = first;
+        data->endPage = last;
+        printer->dispose();
+        printer = printing::Printer::create(data.get());
+    }
 };
 
 struct StyledTextPrinting : WidgetFixture {
@@ -91,9 +114,7 @@ struct StyledTextPrinting : WidgetFixture {
 };
 
 TEST_F(StyledTextPrinting, PagesGetTheirLinesHeadersAndNumberedFooters) {
-    std::string lines;
-    for (int i = 0; i < 150; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    text->setText(lines);
+    text->setText(numberedLines(150));
     auto red = graphics::Color::create(display.get(), 255, 0, 0);
     text->setStyleRange(make<StyleRange>(0, 4, red, nullptr, KIT::BOLD));
     auto options = make<StyledTextPrintOptions>();
@@ -153,9 +174,7 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
 // nothing. The range and selection jobs go to the PDF printer, where
 // styled_text_scope_pdf_check reads them back.
 TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
-    std::string lines;
-    for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    text->setText(lines);
+    text->setText(numberedLines(300));
     auto options = make<StyledTextPrintOptions>();
     options->footer = "Page <page>";
     auto printerWith = [](int scope, int startPage, int endPage) {
@@ -216,6 +235,94 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
     EXPECT_EQ(empty->getPageCount(), 0);
     EXPECT_TRUE(empty->lines.empty());
     EXPECT_TRUE(empty->decorations.empty());
+}
+
+// A job runs once: its snapshot goes with the job, and running it again
+// starts nothing.
+TEST_F(StyledTextPrinting, AJobRunAgainPrintsNothingMore) {
+    text->setText("one\r\ntwo");
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-twice.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    EXPECT_EQ(job->lines.size(), 2u);
+}
+
+// The last pages there are: a range at the end of int skips every line of
+// the text without its line count wrapping around, and a page that cannot
+// hold a line ends the job there instead of counting past the last page.
+TEST_F(StyledTextPrinting, APageRangeAtTheEndOfIntEndsThere) {
+    text->setText(numberedLines(30));
+    auto options = make<StyledTextPrintOptions>();
+    options->footer = "Page <page>";
+    {
+        const FileRangePrinter last(L"ql-styled-text-last.prn", INT_MAX, INT_MAX);
+        auto job = make<RecordingJob>(text.get(), last.printer, options);
+        job->run();
+        EXPECT_EQ(job->getPageCount(), 0);
+        EXPECT_TRUE(job->lines.empty());
+    }
+    // Letters taller than the page (the footer's room alone takes more than
+    // it has): no page holds a line, so every page starts at line 0.
+    const auto tall = graphics::Font::create(display.get(), "Tahoma", 2000, KIT::NORMAL);
+    text->setFont(tall.get());
+    const FileRangePrinter last(L"ql-styled-text-tall.prn", INT_MAX, INT_MAX);
+    auto job = make<RecordingJob>(text.get(), last.printer, options);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    ASSERT_EQ(job->decorations.size(), 1u);
+    EXPECT_EQ(job->decorations[0].page, INT_MAX);
+    text->setFont(nullptr);
+    tall->dispose();
+}
+
+// Sizes from the widget are scaled to the printer's resolution, multiplied
+// first: sizes whose product passes the end of int still scale.
+TEST_F(StyledTextPrinting, LargeIndentsRisesAndSpacingsScaleToThePrinter) {
+    constexpr int large = 10'000'000;  // times a printer's dots per inch, past the end of int
+    text->setText("one\r\ntwo\r\nthree");
+    text->setLineIndent(1, 1, large);
+    text->setLineSpacing(large);
+    auto risen = make<StyleRange>(0, 3, nullptr, nullptr);
+    risen->rise = large;
+    risen->metrics = make<graphics::GlyphMetrics>(large, large, large);
+    text->setStyleRange(risen);
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-largest.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
+    job->run();
+    std::vector<int> printed;
+    for (const auto& [index, y] : job->lines) printed.push_back(index);
+    EXPECT_EQ(printed, (std::vector<int>{0, 1, 2}));
+}
+
+// Fails at its first line, as a job whose drawing fails does.
+class FailingJob : public StyledText::Printing {
+public:
+    using Printing::Printing;
+
+protected:
+    void printLine(int, int, graphics::GC*, graphics::Color*, graphics::Color*, graphics::TextLayout*,
+                   graphics::TextLayout*, int) override {
+        throw kithelper::IllegalStateException("cannot draw");
+    }
+};
+
+// A job that fails passes its failure on and leaves the printer as it found
+// it: the next job on it prints.
+TEST_F(StyledTextPrinting, AFailedJobLeavesThePrinterReadyForTheNext) {
+    text->setText("one\r\ntwo");
+    auto options = make<StyledTextPrintOptions>();
+    const FilePrinter toFile(L"ql-styled-text-failed.prn");
+    auto failing = make<FailingJob>(text.get(), toFile.printer, options);
+    EXPECT_THROW(failing->run(), kithelper::IllegalStateException);
+    auto next = make<RecordingJob>(text.get(), toFile.printer, options);
+    next->run();
+    EXPECT_EQ(next->getPageCount(), 1);
+    EXPECT_EQ(next->lines.size(), 2u);
 }
 
 }  // namespace

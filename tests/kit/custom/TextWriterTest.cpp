@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/custom/TextWriter.h"
 #include "support/KitErrors.h"
 
@@ -20,6 +22,26 @@ TEST(TextWriter, WritesThePartOfEachLineInsideTheRange) {
     EXPECT_EQ(errorCode([&] { w.writeLineDelimiter("\n"); }), KIT::ERROR_IO);
     w.insert("!", 99);  // outside the text: nothing
     EXPECT_EQ(w.toString(), "lo\r\nwo");
+}
+
+// Offsets at the ends of int: the range and each line are cut where they
+// meet, without wrapping around.
+TEST(TextWriter, RangesAndLinesAtTheEndsOfInt) {
+    TextWriter nearTheEnd(INT_MAX - 2, 10);  // runs to the last offset there is
+    EXPECT_EQ(nearTheEnd.getCharCount(), 2);
+    nearTheEnd.writeLine("abcdef", INT_MAX - 4);
+    nearTheEnd.writeLine("far before", INT_MIN);
+    EXPECT_EQ(nearTheEnd.toString(), "cd");
+
+    TextWriter fromBefore(-5, 8);  // a start before the text
+    fromBefore.writeLine("xyz", INT_MAX);
+    fromBefore.writeLine("abcdef", 0);
+    EXPECT_EQ(fromBefore.toString(), "abc");
+
+    TextWriter backwards(-10, INT_MIN);
+    EXPECT_EQ(backwards.getCharCount(), INT_MIN + 10);
+    backwards.writeLine("abc", INT_MIN);
+    EXPECT_EQ(backwards.toString(), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/KIT.h"
 #include "kit/custom/RTFWriter.h"
 #include "kit/custom/StyleRange.h"
@@ -74,6 +76,26 @@ TEST_F(RTF, RunsAndParagraphs) {
     source.line.styles = {};
     source.line.background = Color::create(display.get(), 0, 255, 0);
     EXPECT_EQ(body("ab"), "\\fi0\\qc {\\highlight2 ab}");
+}
+
+TEST_F(RTF, SpansAndEscapedRangesReachingPastTheirText) {
+    // A run from a style callback may name any span: one reaching past the
+    // ends of int is cut at the line like any other.
+    source.line.styles = {make<StyleRange>(2, INT_MAX, source.foreground, source.background)};
+    EXPECT_EQ(body("abcdefg"), "\\fi0 ab{\\cf0 cdefg}");
+    source.line.styles = {make<StyleRange>(INT_MIN, INT_MAX, source.foreground, source.background)};
+    RTFWriter late(source, 3, 4);
+    late.writeLine("abcdefg", 3);
+    EXPECT_EQ(late.toString(), "\\fi0 abcd");
+    source.line.styles = {make<StyleRange>(0, 1, source.foreground, source.background)};
+    source.line.ranges = {INT_MAX, INT_MAX};
+    EXPECT_EQ(body("abcdefg"), "\\fi0 abcdefg");
+
+    RTFWriter w(source, 0, 1);
+    w.writeEscaped("a{", 0, 10);
+    w.writeEscaped("bc", -3, 1);
+    w.writeEscaped("\xE2\x82\xAC", 0, 99);
+    EXPECT_EQ(w.toString(), "a\\{b\\u8364 ");
 }
 
 }  // namespace

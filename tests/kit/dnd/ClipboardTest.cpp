@@ -149,6 +149,56 @@ TEST_F(ClipboardTest, TheDataObjectAnswersItsFormatsAndThePreferredEffect) {
     clipboard->dispose();
 }
 
+// Told when the object it watches is destroyed.
+struct DestroyFlag final : kithelper::DestroyListener {
+    bool destroyed = false;
+    void objectDestroyed(const Object*) noexcept override { destroyed = true; }
+};
+
+// The text transfer, except that its conversion first puts other data on the
+// clipboard, as code run while a conversion pumps messages may.
+struct ReplacingTransfer final : Transfer {
+    Ref<Transfer> text = TextTransfer::getInstance();
+    mutable Clipboard* clipboard = nullptr;
+    const DestroyFlag* convertedGone = nullptr;
+    mutable bool goneWhileConverting = false;
+    std::vector<Ref<TransferData>> supportedTypes() const override { return text->supportedTypes(); }
+    bool supportsType(const TransferData* td) const override { return text->supportsType(td); }
+    std::vector<int> formatIds() const override { return text->formatIds(); }
+    std::vector<std::string> formatNames() const override { return text->formatNames(); }
+    bool isValidObject(const Object* object) const override { return text->isValidObject(object); }
+    void toMedium(const Object* object, TransferData& td) const override {
+        if (Clipboard* c = std::exchange(clipboard, nullptr)) c->setContents({make<Text>("replacing")}, {text});
+        goneWhileConverting = convertedGone->destroyed;
+        if (!goneWhileConverting) text->toMedium(object, td);
+    }
+    Ref<Object> fromMedium(TransferData& td) const override { return text->fromMedium(td); }
+};
+
+TEST_F(ClipboardTest, DataReplacedWhileItIsConvertedIsConvertedWhole) {
+    auto clipboard = make<Clipboard>(display);
+    auto replacing = make<ReplacingTransfer>();
+    auto flag = make<DestroyFlag>();
+    replacing->convertedGone = flag.get();
+    {
+        auto original = make<Text>("original");
+        original->addDestroyListener(flag.get());
+        clipboard->setContents({original}, {replacing});
+    }  // held by the clipboard alone
+    replacing->clipboard = clipboard.get();
+    FORMATETC unicode = TransferData::forFormat(CF_UNICODETEXT)->formatEtc;
+    STGMEDIUM m{};
+    const HRESULT got = clipboard->dataObject()->GetData(&unicode, &m);
+    EXPECT_FALSE(replacing->goneWhileConverting);
+    ASSERT_EQ(got, S_OK);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(m.hGlobal))), L"original");
+    GlobalUnlock(m.hGlobal);
+    ReleaseStgMedium(&m);
+    EXPECT_TRUE(flag->destroyed);  // let go once converted
+    EXPECT_EQ(textOf(clipboard->getContents(text)), "replacing");
+    clipboard->dispose();
+}
+
 TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
     auto clipboard = make<Clipboard>(display);
     clipboard->setContents({make<Text>("kept")}, {text});
@@ -179,6 +229,14 @@ TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
     kit_test::ErrorCode fromOtherThread;
     std::thread([&] { fromOtherThread = kit_test::errorCode([&] { (void)clipboard->getContents(text); }); }).join();
     EXPECT_EQ(fromOtherThread, KIT::ERROR_INVALID_THREAD_ACCESS);
+    // A display that is gone has no thread to serve a clipboard on.
+    kit_test::ErrorCode onDisposedDisplay;
+    std::thread([&] {
+        Ref<Display> gone = Display::newDisplay();
+        gone->dispose();
+        onDisposedDisplay = kit_test::errorCode([&] { (void)make<Clipboard>(gone); });
+    }).join();
+    EXPECT_EQ(onDisposedDisplay, KIT::ERROR_DEVICE_DISPOSED);
     clipboard->dispose();
 }
 

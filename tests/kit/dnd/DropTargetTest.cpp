@@ -7,10 +7,12 @@
 #include <ole2.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PeerDataObject.h"
 #include "kit/dnd/DND.h"
+#include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTarget.h"
 #include "kit/dnd/DropTargetListener.h"
 #include "kit/dnd/TextTransfer.h"
@@ -154,6 +156,24 @@ TEST_F(DropTargetTest, RefusedSourcesAndOperationsOutsideTheAllowedOnes) {
     target->dispose();
 }
 
+TEST_F(DropTargetTest, ASourceWhoseFormatListNeverEndsIsReadOnlySoFar) {
+    auto target = makeTarget(DND::OperationCopy);
+    for (CLIPFORMAT format : {static_cast<CLIPFORMAT>(CF_BITMAP), static_cast<CLIPFORMAT>(CF_UNICODETEXT)}) {
+        SCOPED_TRACE(format);
+        auto* formats = new dnd_test::EndlessFormats(format);
+        auto* endless = new PeerData;
+        endless->endless = formats;
+        endless->blocks = peer->blocks;
+        DWORD effect = DROPEFFECT_COPY;
+        (void)target->dropTarget()->DragEnter(endless->comPtr(), MK_LBUTTON | MK_CONTROL, POINTL{1, 1}, &effect);
+        EXPECT_LT(formats->nexts, dnd_test::EndlessFormats::giveUp);  // stopped on its own
+        EXPECT_EQ(target->dropTarget()->DragLeave(), format == CF_BITMAP ? S_FALSE : S_OK);
+        EXPECT_EQ(endless->Release(), 0u);
+        EXPECT_EQ(formats->Release(), 0u);
+    }
+    target->dispose();
+}
+
 TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     auto first = makeTarget(DND::OperationCopy);
     kit_test::Outcome o = kit_test::raised([&] { (void)DropTarget::create(canvas.get(), DND::OperationCopy); });
@@ -175,6 +195,103 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     canvas->dispose();
     EXPECT_TRUE(second->isDisposed());
     EXPECT_EQ(second->dropTarget(), nullptr);
+}
+
+// An effect that records the events it is told and the operation it saw.
+struct RecordingEffect final : DropTargetEffect {
+    using DropTargetEffect::DropTargetEffect;
+    std::vector<std::pair<EventType, int>> told;
+    void dragEnter(DropTargetEvent* e) override { told.push_back({DND::DragEnter, e->detail}); }
+    void dragOver(DropTargetEvent* e) override { told.push_back({DND::DragOver, e->detail}); }
+    void dragLeave(DropTargetEvent* e) override { told.push_back({DND::DragLeave, e->detail}); }
+};
+
+// Puts an effect in place on entry, answering copy, and takes it away again
+// when the pointer moves.
+struct EffectSwapper final : Object, DropTargetAdapter {
+    DropTarget* target = nullptr;
+    Ref<DropTargetEffect> effect;
+    void dragEnter(DropTargetEvent* e) override {
+        e->detail = DND::OperationCopy;
+        target->setDropTargetEffect(effect);
+    }
+    void dragOver(DropTargetEvent*) override { target->setDropTargetEffect(nullptr); }
+};
+
+TEST_F(DropTargetTest, TheEffectToldIsTheOneInPlaceAfterTheListenerAnswered) {
+    auto target = DropTarget::create(canvas.get(), DND::OperationCopy | DND::OperationMove);
+    target->setTransfer({TextTransfer::getInstance()});
+    auto swapper = make<EffectSwapper>();
+    swapper->target = target.get();
+    auto effect = make<RecordingEffect>(canvas.get());
+    swapper->effect = effect;
+    target->addDropListener(swapper.get());
+    DWORD bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, POINTL{1, 1}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_COPY));
+    bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, POINTL{2, 2}, &bits), S_OK);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+    // Told of the entry with the listener's answer, and of nothing after it was taken away.
+    EXPECT_EQ(effect->told, (std::vector<std::pair<EventType, int>>{{DND::DragEnter, DND::OperationCopy}}));
+    target->dispose();
+}
+
+// Answers in dragOver with what it was built with, after noting what it saw.
+struct Answerer final : Object, DropTargetAdapter {
+    int detail = 0, feedback = 0;
+    Ref<TransferData> type;
+    std::vector<std::tuple<int, int, Ref<TransferData>>> saw;
+    void dragOver(DropTargetEvent* e) override {
+        saw.emplace_back(e->detail, e->feedback, e->dataType);
+        e->detail = detail;
+        e->feedback = feedback;
+        e->dataType = type;
+    }
+};
+
+TEST_F(DropTargetTest, EachListenerStartsFromWhatTheOneBeforeAnswered) {
+    auto target = DropTarget::create(canvas.get(), DND::OperationCopy | DND::OperationMove);
+    target->setTransfer({TextTransfer::getInstance()});
+    auto first = make<Answerer>(), second = make<Answerer>();
+    first->detail = DND::OperationCopy;
+    first->feedback = DND::FeedbackInsertAfter;
+    first->type = TransferData::forFormat(CF_UNICODETEXT);
+    second->detail = DND::OperationCopy;
+    second->feedback = DND::FeedbackScroll;
+    second->type = first->type;
+    target->addDropListener(first.get());
+    target->addDropListener(second.get());
+    auto effect = make<RecordingEffect>(canvas.get());
+    target->setDropTargetEffect(effect);
+    DWORD bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, POINTL{1, 1}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_MOVE));
+    bits = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, POINTL{2, 2}, &bits), S_OK);
+    EXPECT_EQ(bits, static_cast<DWORD>(DROPEFFECT_COPY));  // the last answer is the target's
+    ASSERT_EQ(first->saw.size(), 1u);
+    ASSERT_EQ(second->saw.size(), 1u);
+    EXPECT_EQ(std::get<0>(first->saw[0]), DND::OperationMove);
+    EXPECT_EQ(std::get<1>(first->saw[0]), DND::FeedbackSelect);
+    EXPECT_EQ(std::get<0>(second->saw[0]), DND::OperationCopy);
+    EXPECT_EQ(std::get<1>(second->saw[0]), DND::FeedbackInsertAfter);
+    EXPECT_EQ(std::get<2>(second->saw[0]), first->type);
+    // The effect drew after each listener, seeing that listener's answer.
+    EXPECT_EQ(effect->told, (std::vector<std::pair<EventType, int>>{{DND::DragEnter, DND::OperationMove},
+                                                                    {DND::DragEnter, DND::OperationMove},
+                                                                    {DND::DragOver, DND::OperationCopy},
+                                                                    {DND::DragOver, DND::OperationCopy}}));
+    // A record of a type outside drag and drop is let alone.
+    auto wrapper = make<DNDListener>(first.get());
+    wrapper->owner = target.get();
+    auto odd = make<DNDEvent>();
+    odd->type = static_cast<EventType>(2009);
+    odd->detail = 77;
+    wrapper->handleEvent(odd.get());
+    EXPECT_EQ(odd->detail, 77);
+    EXPECT_EQ(first->saw.size(), 1u);
+    target->dispose();
 }
 
 TEST(DropTargetEffectTest, FeedbackBitsAreNormalized) {
@@ -246,6 +363,39 @@ TEST_F(TreeDropTest, RestingOnACollapsedNodeExpandsItOnceAndTheRowShowsTheHighli
     EXPECT_EQ(expands, 1);
     EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
     EXPECT_EQ(TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED, 0u);
+}
+
+TEST_F(TreeDropTest, RowsAboveAndBelowAndAHighlightTakenBack) {
+    DropTargetEffect* effect = target->getDropTargetEffect();
+    ASSERT_NE(effect, nullptr);
+    Tree* t = tree.get();
+    TreeItem* first = items[0].get();
+    Ref<TreeItem> child = first->getItem(0);
+    EXPECT_EQ(effect->previousTreeItem(t, first), nullptr);
+    EXPECT_EQ(effect->nextTreeItem(t, nullptr), nullptr);
+    EXPECT_EQ(effect->nextTreeItem(t, items.back().get()), nullptr);
+    // A collapsed node hides its child from both walks.
+    EXPECT_EQ(effect->nextTreeItem(t, first), items[1]);
+    EXPECT_EQ(effect->previousTreeItem(t, items[1].get()).get(), first);
+    first->setExpanded(true);
+    EXPECT_EQ(effect->nextTreeItem(t, first), child);
+    EXPECT_EQ(effect->nextTreeItem(t, child.get()), items[1]);
+    EXPECT_EQ(effect->previousTreeItem(t, items[1].get()), child);
+    EXPECT_EQ(effect->previousTreeItem(t, child.get()).get(), first);
+
+    // A listener that stops asking for the highlight takes it away at once.
+    recorder->overFeedback = DND::FeedbackSelect;
+    DWORD bits = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, over(items[2].get()), &bits), S_OK);
+    ASSERT_EQ(dragOver(over(items[2].get())), S_OK);
+    const auto lit = [&] {
+        return TreeView_GetItemState(t->getHandle(), items[2]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED;
+    };
+    EXPECT_EQ(lit(), static_cast<UINT>(TVIS_DROPHILITED));
+    recorder->overFeedback = DND::FeedbackNone;
+    ASSERT_EQ(dragOver(over(items[2].get())), S_OK);
+    EXPECT_EQ(lit(), 0u);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
 }
 
 TEST_F(TreeDropTest, RestingOnTheTopRowScrollsUpOneRow) {

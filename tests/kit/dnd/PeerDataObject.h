@@ -21,6 +21,33 @@ struct ReleaseOwner final : Implements<IUnknown> {
     ReleaseOwner() : Implements(IID_IUnknown) {}
 };
 
+// A format list that never ends, as a broken or hostile program may serve
+// one: every record names the same format. It gives up by itself after
+// `giveUp` records, so that a reader with no limit of its own fails a test
+// instead of hanging it.
+class EndlessFormats final : public Implements<IEnumFORMATETC> {
+public:
+    explicit EndlessFormats(CLIPFORMAT format) : Implements(IID_IEnumFORMATETC), format_(format) {}
+    static constexpr ULONG giveUp = 1'000'000;
+    ULONG nexts = 0;
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG, FORMATETC* records, ULONG* fetched) override {
+        if (!records) return E_INVALIDARG;
+        if (fetched) *fetched = 0;
+        if (nexts >= giveUp) return S_FALSE;
+        ++nexts;
+        records[0] = FORMATETC{format_, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        if (fetched) *fetched = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC**) override { return E_NOTIMPL; }
+
+private:
+    CLIPFORMAT format_;
+};
+
 // With `owner` set the peer releases the media it hands out itself.
 class PeerData final : public Implements<IDataObject> {
 public:
@@ -30,6 +57,7 @@ public:
     HGLOBAL lastBlock = nullptr;
     int gets = 0;
     long refsDuringGet = 0;  // the references held on us while the last GetData ran
+    EndlessFormats* endless = nullptr;  // set: handed out as the format list instead of `blocks`
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
         ++gets;
@@ -56,6 +84,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+        if (endless) {
+            endless->AddRef();
+            *out = endless;
+            return S_OK;
+        }
         std::vector<FORMATETC> formats;
         for (const auto& [format, bytes] : blocks)
             formats.push_back(FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});

@@ -471,20 +471,35 @@ void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element
 
 Ref<Widget> AbstractTreeViewer::internalExpand(const Ref<Object>& elementOrTreePath, bool expand) {
     if (!elementOrTreePath) return nullptr;
-    Ref<Widget> w = internalGetWidgetToSelect(elementOrTreePath);
-    if (w || equals(elementOrTreePath.get(), getRoot().get())) return w;
-    Ref<Object> parent = getParentElement(elementOrTreePath);
-    if (!parent) return nullptr;
-    Ref<Widget> pw = internalExpand(parent, false);
-    if (!pw) return nullptr;
-    createChildren(pw.get());
-    Ref<Object> element = elementOrTreePath;
-    if (auto path = cast<TreePath>(element)) element = path->getLastSegment();
-    w = internalFindChild(pw.get(), element.get());
-    if (expand) {
-        std::vector<Ref<Item>> chain;
-        for (Ref<Item> i(asItem(pw.get())); i && !getExpanded(i.get()); i = getParentItem(i.get())) chain.push_back(i);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) setExpanded(it->get(), true);
+    // Climb the parents (from the application's provider) to the nearest
+    // element with an item, or to the root; parents that come back round to
+    // an element already met name no item.
+    std::vector<Ref<Object>> chain{elementOrTreePath};  // each entry's parent follows it
+    Ref<Widget> w;
+    for (;;) {
+        const Ref<Object> top = chain.back();
+        w = internalGetWidgetToSelect(top);
+        if (w || equals(top.get(), getRoot().get())) break;
+        Ref<Object> parent = getParentElement(top);
+        if (!parent) return nullptr;
+        for (const auto& met : chain)
+            if (equals(met.get(), parent.get())) return nullptr;
+        chain.push_back(std::move(parent));
+    }
+    // Then down again, making each level's children on the way.
+    for (size_t k = chain.size() - 1; k-- > 0;) {
+        if (!w) return nullptr;
+        const Ref<Widget> pw = w;
+        createChildren(pw.get());
+        Ref<Object> element = chain[k];
+        if (auto path = cast<TreePath>(element)) element = path->getLastSegment();
+        w = internalFindChild(pw.get(), element.get());
+        if (k == 0 && expand) {
+            std::vector<Ref<Item>> closed;
+            for (Ref<Item> i(asItem(pw.get())); i && !getExpanded(i.get()); i = getParentItem(i.get()))
+                closed.push_back(i);
+            for (auto it = closed.rbegin(); it != closed.rend(); ++it) setExpanded(it->get(), true);
+        }
     }
     return w;
 }

@@ -304,8 +304,8 @@ void TreeViewer::createChildren(Widget* widget) {
     if (auto* item = asTreeItem(widget)) virtualMaterializeItem(item);
     if (!widget->getData()) return;
     if (onlyRowWithoutData(widget)) virtualLazyUpdateChildCount(widget, 1);
-    const int count = getItemCount(widget);
-    for (int i = 0; i < count; ++i)
+    // The provider's answers may change the number of rows: read it each time.
+    for (int i = 0; i < getItemCount(widget); ++i)
         if (!childAt(widget, i)->getData()) virtualLazyUpdateWidget(widget, i);
 }
 

@@ -269,6 +269,35 @@ TEST_F(TreeViewerTest, ExpandToLevelTwoStopsAtTheGrandchildren) {
     EXPECT_FALSE(v->findItem(c.get()));
 }
 
+// Reaching an element climbs its parents until one has an item; parents
+// that come back round to an element already met name no item at all.
+TEST_F(TreeViewerTest, ReachingAnElementWhoseParentsGoRoundFindsNothing) {
+    auto v = makeViewer();
+    auto root = parseTree("a(b(c(d)) e)");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> a = root->children[0], b = a->children[0], c = b->children[0];
+    auto itself = make<Node>("itself");
+    itself->parent = itself.get();
+    auto p = make<Node>("p"), q = make<Node>("q"), r = make<Node>("r");
+    p->parent = q.get();  // p and q are each other's parent
+    q->parent = p.get();
+    r->parent = p.get();
+    for (const Ref<Node>& lost : {itself, p, r}) {
+        SCOPED_TRACE(lost->name);
+        v->expandToLevel(lost, 1);
+        v->setExpandedState(lost, true);
+        v->reveal(lost);
+        EXPECT_FALSE(v->getExpandedState(lost));
+        EXPECT_FALSE(v->findItem(lost.get()));
+    }
+    // An ordinary climb still reaches a node whose items do not exist yet,
+    // opening the nodes above it.
+    v->expandToLevel(c, 1);
+    for (const Ref<Node>& open : {a, b, c}) EXPECT_TRUE(v->getExpandedState(open)) << open->name;
+    EXPECT_TRUE(v->findItem(c->children[0].get()));
+}
+
 // A label provider's change rewrites the labels of the items there are and
 // builds nothing; a refresh of no element rebuilds from the input.
 TEST_F(TreeViewerTest, LabelChangesRewriteLabelsOnly) {
@@ -623,6 +652,38 @@ TEST_F(TreeViewerTest, LazyNodeWhoseOnlyChildHasNoDataAsksItsCountOnce) {
     expand->item = a;
     l.viewer->getTree()->notifyListeners(KIT::Expand, expand);
     EXPECT_EQ(l.provider->countRequests, (std::vector<std::string>{"a:1"}));
+}
+
+// Learns, at the first row it is asked for under `shrinking`, that the node
+// has fewer children now than rows, and says so before answering.
+struct ShrinkingProvider : LazyProvider {
+    void updateElement(const Ref<Object>& parent, int index) override {
+        if (shrinking && parent == shrinking) {
+            shrinking = nullptr;
+            viewer->setChildCount(parent, static_cast<int>(cast<Node>(parent)->children.size()));
+        }
+        LazyProvider::updateElement(parent, index);
+    }
+    Ref<Object> shrinking;
+};
+
+TEST_F(TreeViewerTest, LazyRowsThatGoWhileTheirSiblingsAreFilledAreNotAskedFor) {
+    auto provider = make<ShrinkingProvider>();
+    auto root = parseTree("a(x y z) b");
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    v->setUseHashlookup(true);
+    v->setContentProvider(provider);
+    v->setInput(root);
+    paint(v.get());
+    Ref<Node> a = root->children[0];
+    ASSERT_EQ(v->getTree()->getItem(0)->getItemCount(), 3);
+    a->children.resize(1);  // y and z are gone from the model
+    provider->shrinking = a;
+    v->expandToLevel(a, 1);
+    Ref<TreeItem> item = v->getTree()->getItem(0);
+    EXPECT_TRUE(item->getExpanded());
+    ASSERT_EQ(item->getItemCount(), 1);
+    EXPECT_EQ(item->getItem(0)->getText(), "x");
 }
 
 TEST_F(TreeViewerTest, LazyCountsAndPlaceholders) {
