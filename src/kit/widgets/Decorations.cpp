@@ -561,10 +561,14 @@ void Decorations::releaseChildren(bool destroy) {
         bar->release(false);
     }
     Canvas::releaseChildren(destroy);
-    std::vector<Ref<Menu>> owned;
-    owned.swap(menus);
-    for (auto& menu : owned) {
-        if (menu && !menu->isDisposed()) menu->dispose();
+    // A Dispose listener may make another menu here: rounds go on until
+    // none is left.
+    while (!menus.empty()) {
+        std::vector<Ref<Menu>> owned;
+        owned.swap(menus);
+        for (auto& menu : owned) {
+            if (menu && !menu->isDisposed()) menu->dispose();
+        }
     }
 }
 

@@ -570,14 +570,28 @@ Result Shell::selectPalette(HPALETTE palette) {
 // ---- Release -----------------------------------------------------------------------------------
 
 void Shell::releaseChildren(bool destroy) {
-    // Held first: the list has every descendant, and releasing a shell
-    // drops the table's hold on its own owned shells.
-    std::vector<Ref<Shell>> shells;
-    for (Shell* shell : getShells()) shells.emplace_back(shell);
-    for (auto& shell : shells)
-        if (!shell->isDisposed()) shell->release(false);
+    releaseOwnedShells();
     releaseToolTips();
     Decorations::releaseChildren(destroy);
+    // A Dispose listener of a child may have made a shell owned by this one,
+    // or disposed this shell itself.
+    if (!isDisposed()) releaseOwnedShells();
+}
+
+void Shell::releaseOwnedShells() {
+    // Held first: the list has every descendant, and releasing a shell
+    // drops the table's hold on its own owned shells. Passes go on until one
+    // finds none alive, for the shells that Dispose listeners make.
+    for (bool released = true; released && !isDisposed();) {
+        released = false;
+        std::vector<Ref<Shell>> shells;
+        for (Shell* shell : getShells()) shells.emplace_back(shell);
+        for (auto& shell : shells) {
+            if (shell->isDisposed()) continue;
+            shell->release(false);
+            released = true;
+        }
+    }
 }
 
 void Shell::releaseWidget() {
