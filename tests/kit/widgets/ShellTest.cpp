@@ -2,6 +2,8 @@
 // and modal shells, placement rules.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Cursor.h"
 #include "kit/graphics/GC.h"
@@ -364,6 +366,30 @@ TEST_F(ShellTest, AlphaOfANeverLayeredShellIsOpaque) {
     shell->setAlpha(255);
     EXPECT_FALSE(GetWindowLongPtrW(shell->getHandle(), GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_EQ(shell->getAlpha(), 255);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, PlacementOfAMaximizedOrMinimizedShellStaysWithinInt) {
+    // A maximized or minimized shell is moved through its normal placement,
+    // whose rectangle is a position plus a size: at the end of int the sum
+    // stays there.
+    shell->open();
+    pump(display.get());
+    shell->setMaximized(true);
+    ASSERT_TRUE(shell->getMaximized());
+    shell->setBounds(INT_MAX - 10, INT_MAX - 10, 300, 200);
+    EXPECT_FALSE(shell->getMaximized());
+    shell->setMinimized(true);
+    ASSERT_TRUE(shell->getMinimized());
+    shell->setBounds(INT_MAX - 10, 0, INT_MAX, INT_MAX);
+    shell->setLocation(-5, -5);
+    EXPECT_TRUE(shell->getMinimized());
+    graphics::Rectangle b = shell->getBounds();
+    EXPECT_GE(b.width, 0);
+    EXPECT_GE(b.height, 0);
 }
 
 }  // namespace
