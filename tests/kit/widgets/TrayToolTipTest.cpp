@@ -220,6 +220,21 @@ TEST_F(TrayItemTest, ItemsAreAddedAndRemoved) {
     EXPECT_EQ(tray->getItemCount(), 0);
 }
 
+TEST_F(TrayItemTest, ItemsMadeByDisposeListenersGoWithTheTray) {
+    Ref<Tray> tray = display->getSystemTray();
+    Ref<TrayItem> first = TrayItem::create(tray.get(), KIT::NONE);
+    Ref<TrayItem> late;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event*) {
+        if (!late) late = TrayItem::create(tray.get(), KIT::NONE);
+    };
+    first->addListener(KIT::Dispose, recorder.get());
+    tray->dispose();
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->isDisposed());
+    EXPECT_NE(display->getSystemTray().get(), tray.get());
+}
+
 TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
     Ref<Tray> tray = display->getSystemTray();
     Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
