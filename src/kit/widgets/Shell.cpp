@@ -268,10 +268,17 @@ void Shell::setActiveControl(Control* control) {
     while (index < length && activate[index] == deactivate[index]) ++index;
     std::vector<Ref<Control>> holdA(activate.begin(), activate.end());
     std::vector<Ref<Control>> holdD(deactivate.begin(), deactivate.end());
-    for (size_t i = deactivate.size(); i-- > index;)
+    // A listener that moves the activation again has the last word: what
+    // this change has left to send would contradict it.
+    const auto superseded = [&] { return lastActive.lock().get() != control; };
+    for (size_t i = deactivate.size(); i-- > index;) {
         if (!deactivate[i]->isDisposed()) deactivate[i]->sendEventType(KIT::Deactivate);
-    for (size_t i = activate.size(); i-- > index;)
+        if (superseded()) return;
+    }
+    for (size_t i = activate.size(); i-- > index;) {
         if (!activate[i]->isDisposed()) activate[i]->sendEventType(KIT::Activate);
+        if (superseded()) return;
+    }
 }
 
 namespace {
@@ -638,6 +645,9 @@ Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
 Result Shell::onMouseActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onMouseActivate(wParam, lParam);
     if (r) return r;
+    // The focus is never in a framed child window of the shell (the toolkit
+    // makes none), so a click never has to hold back the focus restore that
+    // activation brings, and WM_NCLBUTTONDOWN has nothing to hand back.
     int hittest = OS::getSignedLowWord(lParam);
     if (hittest == HTMENU) return std::nullopt;
     POINT pt{};
