@@ -7,6 +7,8 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WidgetTestSupport.h"
 #include "support/ImportSwap.h"
@@ -170,6 +172,57 @@ TEST_F(TrayToolTipTest, TextsCutToTheTrayFieldsKeepWholeCharacters) {
     item->setToolTipText(std::string(tipRoom - 1, 'x') + smiley);
     EXPECT_EQ(std::wstring(notified.szTip), std::wstring(tipRoom - 1, L'x'));
     item->dispose();
+}
+
+// The titles each tip window was sent, through a hook on the thread's calls.
+std::vector<std::pair<HWND, std::wstring>>* sentTitles = nullptr;
+LRESULT CALLBACK noteTitles(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sentTitles && call->message == TTM_SETTITLEW) {
+        const auto* text = reinterpret_cast<const wchar_t*>(call->lParam);
+        sentTitles->emplace_back(call->hwnd, text ? std::wstring(text) + L"/" + std::to_wstring(call->wParam) : L"-");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(TrayToolTipTest, TipTitlesAreSentOnlyWhenTheyChange) {
+    std::vector<std::pair<HWND, std::wstring>> sent;
+    sentTitles = &sent;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, noteTitles, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HWND standard = shell->toolTipHandle(), balloon = shell->balloonTipHandle();
+    const std::string title = "T\u00EDtulo \U0001D11E";  // a letter outside ASCII and a surrogate pair
+    const std::wstring wide = L"T\u00EDtulo \U0001D11E";
+    std::string copy = title;
+    shell->setToolTipTitle(standard, &title, TTI_INFO);
+    shell->setToolTipTitle(standard, &copy, TTI_INFO);  // equal contents, other storage
+    shell->setToolTipTitle(standard, &copy, TTI_WARNING);
+    shell->setToolTipTitle(balloon, &title, TTI_WARNING);  // each window remembers its own
+    shell->setToolTipTitle(standard, nullptr, 0);
+    shell->setToolTipTitle(standard, nullptr, 0);
+    shell->setToolTipTitle(shell->getHandle(), &title, TTI_INFO);  // not a tip window: nothing
+    UnhookWindowsHookEx(hook);
+    sentTitles = nullptr;
+    using Sent = std::vector<std::pair<HWND, std::wstring>>;
+    EXPECT_EQ(sent,
+              (Sent{{standard, wide + L"/1"}, {standard, wide + L"/2"}, {balloon, wide + L"/2"}, {standard, L"-"}}));
+}
+
+TEST_F(TrayToolTipTest, ATipTextAskedForOutsideTheClientAreaIsEmpty) {
+    shell->setBounds(100, 100, 300, 200);
+    pump(display.get());
+    POINT inside{50, 50};
+    ClientToScreen(shell->getHandle(), &inside);
+    RECT frame{};
+    GetWindowRect(shell->getHandle(), &frame);
+    const POINT outside{frame.right + 20, frame.bottom + 20};
+    NMTTDISPINFOW info{};
+    ASSERT_TRUE(pointerTo(inside));
+    shell->setToolTipTextWide(&info, L"tip \U0001D11E");
+    EXPECT_EQ(std::wstring(info.lpszText), L"tip \U0001D11E");
+    ASSERT_TRUE(pointerTo(outside));
+    shell->setToolTipTextWide(&info, L"tip");
+    EXPECT_EQ(std::wstring(info.lpszText), L"");
 }
 
 TEST_F(TrayToolTipTest, ControlTipsAreOneToolEach) {
