@@ -300,6 +300,14 @@ TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
     EXPECT_TRUE(events->types.empty()) << "the hidden item stays hidden without events";
     EXPECT_FALSE(item->getVisible());
     EXPECT_EQ(item->getToolTipText(), "tip");
+    // An image the application disposed after giving it cannot come back;
+    // the restart goes on without it.
+    Ref<graphics::Image> image = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    image->dispose();
+    SendMessageW(display->hwndMessage, Display::TaskbarCreatedMessage, 0, 0);
+    EXPECT_NO_THROW(pump(display.get()));
+    EXPECT_EQ(item->getToolTipText(), "tip");
     item->dispose();
 }
 
