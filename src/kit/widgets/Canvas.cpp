@@ -124,9 +124,11 @@ void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, b
         for (const auto& child : getChildren()) {
             graphics::Rectangle r = child->getBounds();
             // Touching edges count as overlap.
-            if (std::min(x + width, r.x + r.width) >= std::max(x, r.x) &&
-                std::min(y + height, r.y + r.height) >= std::max(y, r.y)) {
-                child->setLocation(r.x + dx, r.y + dy);
+            if (std::min(kithelper::saturatingAdd(x, width), kithelper::saturatingAdd(r.x, r.width)) >=
+                    std::max(x, r.x) &&
+                std::min(kithelper::saturatingAdd(y, height), kithelper::saturatingAdd(r.y, r.height)) >=
+                    std::max(y, r.y)) {
+                child->setLocation(kithelper::saturatingAdd(r.x, dx), kithelper::saturatingAdd(r.y, dy));
             }
         }
     }

@@ -542,9 +542,16 @@ void Composite::updateUIState() {
 
 void Composite::releaseChildren(bool destroy) {
     // Held first: releasing one child drops the table's hold on it, and a
-    // Dispose listener may dispose a sibling.
-    for (auto& c : heldChildren())
-        if (!c->isDisposed()) c->release(false);
+    // Dispose listener may dispose a sibling. A Dispose listener may also
+    // make a new child here: passes go on until one finds none alive.
+    for (bool released = true; released;) {
+        released = false;
+        for (auto& c : heldChildren()) {
+            if (c->isDisposed()) continue;
+            c->release(false);
+            released = true;
+        }
+    }
     Scrollable::releaseChildren(destroy);
 }
 

@@ -1,6 +1,7 @@
 #include "kit/widgets/Decorations.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -427,20 +428,23 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
         placement.showCmd = SW_SHOWMINNOACTIVE;
     else if (IsZoomed(handle))
         placement.showCmd = SW_SHOWMAXIMIZED;
+    // Corners are a position plus a size: at the end of int they stay there.
+    using kithelper::saturatingAdd;
     RECT& r = placement.rcNormalPosition;
     bool sameOrigin = true;
     if (!(flags & SWP_NOMOVE)) {
         sameOrigin = r.left == x && r.top == y;
-        r.right = x + (r.right - r.left);
-        r.bottom = y + (r.bottom - r.top);
+        const int64_t oldWidth = int64_t{r.right} - r.left, oldHeight = int64_t{r.bottom} - r.top;
+        r.right = kithelper::clampToInt(x + oldWidth);
+        r.bottom = kithelper::clampToInt(y + oldHeight);
         r.left = x;
         r.top = y;
     }
     bool sameExtent = true;
     if (!(flags & SWP_NOSIZE)) {
-        sameExtent = r.right - r.left == width && r.bottom - r.top == height;
-        r.right = r.left + width;
-        r.bottom = r.top + height;
+        sameExtent = int64_t{r.right} - r.left == width && int64_t{r.bottom} - r.top == height;
+        r.right = saturatingAdd(r.left, width);
+        r.bottom = saturatingAdd(r.top, height);
     }
     SetWindowPlacement(handle, &placement);
     rethrowPending();
@@ -561,10 +565,14 @@ void Decorations::releaseChildren(bool destroy) {
         bar->release(false);
     }
     Canvas::releaseChildren(destroy);
-    std::vector<Ref<Menu>> owned;
-    owned.swap(menus);
-    for (auto& menu : owned) {
-        if (menu && !menu->isDisposed()) menu->dispose();
+    // A Dispose listener may make another menu here: rounds go on until
+    // none is left.
+    while (!menus.empty()) {
+        std::vector<Ref<Menu>> owned;
+        owned.swap(menus);
+        for (auto& menu : owned) {
+            if (menu && !menu->isDisposed()) menu->dispose();
+        }
     }
 }
 

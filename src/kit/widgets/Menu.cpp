@@ -61,13 +61,17 @@ Menu::Menu(Decorations* parent, int style, HMENU handle) : Widget(parent, checkS
     checkOrientation(parent);
 }
 
+// A disposed parent is refused as the widget constructor refuses one, before
+// its window is asked for.
 Control* Menu::checkNullControl(Control* control, std::source_location where) {
     if (!control) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    if (control->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID, where);
     return control;
 }
 
 Menu* Menu::checkNullMenu(Menu* menu, std::source_location where) {
     if (!menu) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+    if (menu->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID, where);
     return menu;
 }
 
@@ -513,9 +517,14 @@ void Menu::destroyWidget() {
 }
 
 void Menu::releaseChildren(bool destroy) {
-    if (display) {
+    // A Dispose listener may add an item here, or dispose this menu: passes
+    // go on until one finds no live item.
+    for (bool released = true; released && !isDisposed();) {
+        released = false;
         for (const auto& item : getItems()) {
-            if (!item->isDisposed()) item->release(false);
+            if (item->isDisposed()) continue;
+            item->release(false);
+            released = true;
         }
     }
     Widget::releaseChildren(destroy);

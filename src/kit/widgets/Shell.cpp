@@ -268,10 +268,17 @@ void Shell::setActiveControl(Control* control) {
     while (index < length && activate[index] == deactivate[index]) ++index;
     std::vector<Ref<Control>> holdA(activate.begin(), activate.end());
     std::vector<Ref<Control>> holdD(deactivate.begin(), deactivate.end());
-    for (size_t i = deactivate.size(); i-- > index;)
+    // A listener that moves the activation again has the last word: what
+    // this change has left to send would contradict it.
+    const auto superseded = [&] { return lastActive.lock().get() != control; };
+    for (size_t i = deactivate.size(); i-- > index;) {
         if (!deactivate[i]->isDisposed()) deactivate[i]->sendEventType(KIT::Deactivate);
-    for (size_t i = activate.size(); i-- > index;)
+        if (superseded()) return;
+    }
+    for (size_t i = activate.size(); i-- > index;) {
         if (!activate[i]->isDisposed()) activate[i]->sendEventType(KIT::Activate);
+        if (superseded()) return;
+    }
 }
 
 namespace {
@@ -570,14 +577,28 @@ Result Shell::selectPalette(HPALETTE palette) {
 // ---- Release -----------------------------------------------------------------------------------
 
 void Shell::releaseChildren(bool destroy) {
-    // Held first: the list has every descendant, and releasing a shell
-    // drops the table's hold on its own owned shells.
-    std::vector<Ref<Shell>> shells;
-    for (Shell* shell : getShells()) shells.emplace_back(shell);
-    for (auto& shell : shells)
-        if (!shell->isDisposed()) shell->release(false);
+    releaseOwnedShells();
     releaseToolTips();
     Decorations::releaseChildren(destroy);
+    // A Dispose listener of a child may have made a shell owned by this one,
+    // or disposed this shell itself.
+    if (!isDisposed()) releaseOwnedShells();
+}
+
+void Shell::releaseOwnedShells() {
+    // Held first: the list has every descendant, and releasing a shell
+    // drops the table's hold on its own owned shells. Passes go on until one
+    // finds none alive, for the shells that Dispose listeners make.
+    for (bool released = true; released && !isDisposed();) {
+        released = false;
+        std::vector<Ref<Shell>> shells;
+        for (Shell* shell : getShells()) shells.emplace_back(shell);
+        for (auto& shell : shells) {
+            if (shell->isDisposed()) continue;
+            shell->release(false);
+            released = true;
+        }
+    }
 }
 
 void Shell::releaseWidget() {
@@ -624,6 +645,9 @@ Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
 Result Shell::onMouseActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onMouseActivate(wParam, lParam);
     if (r) return r;
+    // The focus is never in a framed child window of the shell (the toolkit
+    // makes none), so a click never has to hold back the focus restore that
+    // activation brings, and WM_NCLBUTTONDOWN has nothing to hand back.
     int hittest = OS::getSignedLowWord(lParam);
     if (hittest == HTMENU) return std::nullopt;
     POINT pt{};

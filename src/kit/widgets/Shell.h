@@ -210,6 +210,7 @@ protected:
     virtual HWND createBalloonTipHandle();
     HWND createTipWindow(DWORD tipStyle);
     void releaseToolTips();
+    void releaseOwnedShells();
     static inline WNDPROC toolTipProc = nullptr;  // the tip class's own procedure
     HWND toolTipWindow = nullptr;
     HWND balloonTipWindow = nullptr;

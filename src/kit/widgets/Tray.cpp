@@ -54,10 +54,14 @@ std::vector<Ref<TrayItem>> Tray::getItems() {
 }
 
 void Tray::releaseChildren(bool destroy) {
-    std::vector<Ref<TrayItem>> held = std::move(items);
-    items.clear();
-    for (auto& item : held)
-        if (!item->isDisposed()) item->release(false);
+    // A Dispose listener may add an item here: rounds go on until none is
+    // left.
+    while (!items.empty()) {
+        std::vector<Ref<TrayItem>> held = std::move(items);
+        items.clear();
+        for (auto& item : held)
+            if (!item->isDisposed()) item->release(false);
+    }
     Widget::releaseChildren(destroy);
 }
 

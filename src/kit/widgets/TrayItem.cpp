@@ -125,7 +125,7 @@ void TrayItem::setVisible(bool value) {
         data.uFlags = NIF_MESSAGE;
         data.uCallbackMessage = Display::MSG_TRAYICON;
         Shell_NotifyIconW(NIM_ADD, &data);
-        setImage(image);
+        restoreImage();
         setToolTipText(toolTipText);
     } else {
         Shell_NotifyIconW(NIM_DELETE, &data);
@@ -171,8 +171,22 @@ void TrayItem::recreate() {
         }
     }
     if (!text.empty()) setText(text);
-    if (image) setImage(image);
+    restoreImage();
     if (!toolTipText.empty()) setToolTipText(toolTipText);
+}
+
+void TrayItem::restoreImage() {
+    if (!image) return;
+    if (!image->isDisposed()) {
+        setImage(image);
+    } else if (iconImage) {
+        // The application disposed the bitmap it gave: the icon made of it
+        // is still this item's.
+        NOTIFYICONDATAW data = iconData(*this, display->hwndMessage);
+        data.uFlags = NIF_ICON;
+        data.hIcon = static_cast<HICON>(iconImage->handle);
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
 }
 
 LRESULT TrayItem::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

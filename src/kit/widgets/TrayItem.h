@@ -59,6 +59,10 @@ protected:
     void releaseWidget() override;
 
 private:
+    // Gives a re-added icon its image again: the one set, or, when the
+    // application has disposed that since, the icon made of it.
+    void restoreImage();
+
     Tray* parent = nullptr;  // non-owning: the tray holds its items
     Ref<graphics::Image> iconImage;
     Ref<ToolTip> toolTip;

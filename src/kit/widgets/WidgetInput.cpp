@@ -7,6 +7,7 @@
 // character (arrows, function keys, Ctrl with a key the layout does not map)
 // are reported from WM_KEYDOWN itself.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "kit/KIT.h"
@@ -15,6 +16,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/kithelper/Exception.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/MouseButtons.h"
@@ -504,7 +506,8 @@ Result Widget::wmMouseLeave(HWND hwnd, WPARAM wParam, LPARAM) {
 
 Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
-    int delta = OS::getWheelDelta(wParam);
+    // In 64 bits: the lines per notch are a user setting of any size.
+    int64_t delta = OS::getWheelDelta(wParam);
     UINT lines = 3;
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     int detail;
@@ -512,12 +515,12 @@ Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         detail = KIT::SCROLL_PAGE;
     } else {
         detail = KIT::SCROLL_LINE;
-        delta *= static_cast<int>(lines);
+        delta *= lines;
     }
     // Deltas below one notch add up across messages in the same direction.
-    if ((delta ^ d->wheelRemainder) >= 0) delta += d->wheelRemainder;
-    d->wheelRemainder = delta % WHEEL_DELTA;
-    int count = delta / WHEEL_DELTA;
+    if ((delta < 0) == (d->wheelRemainder < 0)) delta += d->wheelRemainder;
+    d->wheelRemainder = static_cast<int>(delta % WHEEL_DELTA);
+    const int count = kithelper::clampToInt(delta / WHEEL_DELTA);
     if (!hooks(KIT::MouseWheel) && !filters(KIT::MouseWheel)) return std::nullopt;
     POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     ScreenToClient(hwnd, &pt);

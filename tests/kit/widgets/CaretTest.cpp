@@ -3,6 +3,8 @@
 // the children over the scrolled area.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
@@ -250,6 +252,12 @@ TEST_F(CaretTest, ScrollMovesChildrenOverTheArea) {
     // Without `all` only pixels move.
     canvas->scroll(0, 0, 0, 5, 50, 50, false);
     EXPECT_EQ(inside->getLocation(), graphics::Point(10, 15));
+    // An area that reaches past the end of int still finds the children in
+    // it, and a child moved that far goes right as far as the system lets
+    // it (not around to the left).
+    canvas->scroll(INT_MAX, 0, 0, 0, INT_MAX, INT_MAX, true);
+    EXPECT_GT(inside->getLocation().x, 10);
+    EXPECT_EQ(inside->getLocation().y, 15);
 }
 
 // Stripes ten pixels wide of content scrolled by `offset`, and a red band

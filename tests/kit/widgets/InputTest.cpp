@@ -2,6 +2,8 @@
 // real windows: messages (or synthetic input) go in, events come out.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/graphics/GC.h"
 #include "kit/widgets/Monitor.h"
 #include "../../support/ImportSwap.h"
@@ -204,6 +206,7 @@ TEST_F(InputTest, KeyMessagesReportOneKeyDownEach) {
         {"function key", false, {{WM_KEYDOWN, VK_F5, 0}}, KIT::F5, 0},
         {"delete", false, {{WM_KEYDOWN, VK_DELETE, 0}}, KIT::DEL, 0x7F},
         {"letter", false, {{WM_KEYDOWN, 'Q', 0}, {WM_CHAR, 'q', 0}}, 'q', u'q'},
+        {"letter outside ASCII", false, {{WM_KEYDOWN, 'E', 0}, {WM_CHAR, 0x0416, 0}}, 'e', u'\u0416'},
         {"keypad enter", false, {{WM_KEYDOWN, VK_RETURN, 0x1000000}, {WM_CHAR, 13, 0x1000000}}, KIT::KEYPAD_CR, 13},
         {"ctrl+enter", true, {{WM_KEYDOWN, VK_RETURN, 0}, {WM_CHAR, 0x0A, 0}}, KIT::CR, 13},
     };
@@ -413,6 +416,10 @@ TEST_F(InputTest, WheelCountsFollowTheScrollLines) {
         {1, {-120, 40}, {-1, 0}, KIT::SCROLL_LINE},
         {WHEEL_PAGESCROLL, {120}, {1}, KIT::SCROLL_PAGE},
         {0, {120}, {0}, KIT::SCROLL_LINE},
+        // Settings far beyond any wheel: the product of notches and lines
+        // leaves the int range, yet the count keeps the wheel's direction.
+        {100000, {32767, -32767}, {27305833, -27305833}, KIT::SCROLL_LINE},
+        {0x80000000u, {120, -120}, {INT_MAX, INT_MIN}, KIT::SCROLL_LINE},
     };
     POINT screen{0, 0};
     ClientToScreen(target->getHandle(), &screen);

@@ -810,5 +810,31 @@ TEST_F(MenuTest, DisposingTheShellDisposesItsMenus) {
     EXPECT_FALSE(IsMenu(popUpHandle));
 }
 
+TEST_F(MenuTest, ItemsMadeByDisposeListenersGoWithTheirMenu) {
+    // An item's Dispose listener adds an item to the menu being disposed:
+    // that item goes with the menu, and so does its command id.
+    auto popUp = Menu::create(shell.get(), KIT::POP_UP);
+    auto first = MenuItem::create(popUp.get(), KIT::PUSH);
+    Ref<MenuItem> late;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event*) {
+        if (!late) late = MenuItem::create(popUp.get(), KIT::PUSH);
+    };
+    first->addListener(KIT::Dispose, recorder.get());
+    popUp->dispose();
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->isDisposed());
+    EXPECT_EQ(display->getMenuItem(late->getId()), nullptr);
+}
+
+TEST_F(MenuTest, MenusOfADisposedParentAreRefused) {
+    auto popUp = Menu::create(shell.get(), KIT::POP_UP);
+    auto control = Composite::create(shell.get(), 0);
+    popUp->dispose();
+    control->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { Menu::create(popUp.get()); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { Menu::create(control.get()); });
+}
+
 }  // namespace
 }  // namespace kit::widgets::test

@@ -2,6 +2,8 @@
 // and modal shells, placement rules.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Cursor.h"
 #include "kit/graphics/GC.h"
@@ -364,6 +366,69 @@ TEST_F(ShellTest, AlphaOfANeverLayeredShellIsOpaque) {
     shell->setAlpha(255);
     EXPECT_FALSE(GetWindowLongPtrW(shell->getHandle(), GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_EQ(shell->getAlpha(), 255);
+}
+
+TEST_F(ShellTest, PlacementOfAMaximizedOrMinimizedShellStaysWithinInt) {
+    // A maximized or minimized shell is moved through its normal placement,
+    // whose rectangle is a position plus a size: at the end of int the sum
+    // stays there.
+    shell->open();
+    pump(display.get());
+    shell->setMaximized(true);
+    ASSERT_TRUE(shell->getMaximized());
+    shell->setBounds(INT_MAX - 10, INT_MAX - 10, 300, 200);
+    EXPECT_FALSE(shell->getMaximized());
+    shell->setMinimized(true);
+    ASSERT_TRUE(shell->getMinimized());
+    shell->setBounds(INT_MAX - 10, 0, INT_MAX, INT_MAX);
+    shell->setLocation(-5, -5);
+    EXPECT_TRUE(shell->getMinimized());
+    graphics::Rectangle b = shell->getBounds();
+    EXPECT_GE(b.width, 0);
+    EXPECT_GE(b.height, 0);
+}
+
+TEST_F(ShellTest, ActivationMovesBelowTheCommonAncestorAndEndsWithTheLastRequest) {
+    auto group = Composite::create(shell.get(), 0);
+    auto a = Composite::create(group.get(), 0);
+    auto b = Composite::create(group.get(), 0);
+    auto other = Composite::create(shell.get(), 0);
+    auto c = Composite::create(other.get(), 0);
+    std::vector<std::pair<EventType, Widget*>> seen;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) { seen.emplace_back(e->type, e->widget.get()); };
+    for (Widget* w : std::initializer_list<Widget*>{group.get(), a.get(), b.get(), other.get(), c.get()}) {
+        w->addListener(KIT::Activate, recorder.get());
+        w->addListener(KIT::Deactivate, recorder.get());
+    }
+    using Seen = std::vector<std::pair<EventType, Widget*>>;
+    shell->setActiveControl(a.get());
+    EXPECT_EQ(seen, (Seen{{KIT::Activate, a.get()}, {KIT::Activate, group.get()}})) << "innermost first";
+    seen.clear();
+    shell->setActiveControl(b.get());
+    EXPECT_EQ(seen, (Seen{{KIT::Deactivate, a.get()}, {KIT::Activate, b.get()}})) << "the common parent hears nothing";
+
+    // A Deactivate listener that moves the activation elsewhere has the last
+    // word: the control first asked for is not activated after it.
+    bool moved = false;
+    recorder->action = [&](Event* e) {
+        seen.emplace_back(e->type, e->widget.get());
+        if (e->type == KIT::Deactivate && e->widget.get() == b.get() && !moved) {
+            moved = true;
+            shell->setActiveControl(c.get());
+        }
+    };
+    seen.clear();
+    shell->setActiveControl(a.get());
+    ASSERT_TRUE(moved);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (std::pair<EventType, Widget*>{KIT::Activate, other.get()}));
+    for (const auto& [type, widget] : seen) EXPECT_FALSE(type == KIT::Activate && widget == a.get());
+    // What is active now is deactivated by the next change.
+    seen.clear();
+    recorder->action = [&](Event* e) { seen.emplace_back(e->type, e->widget.get()); };
+    shell->setActiveControl(nullptr);
+    EXPECT_EQ(seen, (Seen{{KIT::Deactivate, c.get()}, {KIT::Deactivate, other.get()}}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WidgetTestSupport.h"
 #include "support/ImportSwap.h"
@@ -172,6 +174,57 @@ TEST_F(TrayToolTipTest, TextsCutToTheTrayFieldsKeepWholeCharacters) {
     item->dispose();
 }
 
+// The titles each tip window was sent, through a hook on the thread's calls.
+std::vector<std::pair<HWND, std::wstring>>* sentTitles = nullptr;
+LRESULT CALLBACK noteTitles(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sentTitles && call->message == TTM_SETTITLEW) {
+        const auto* text = reinterpret_cast<const wchar_t*>(call->lParam);
+        sentTitles->emplace_back(call->hwnd, text ? std::wstring(text) + L"/" + std::to_wstring(call->wParam) : L"-");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(TrayToolTipTest, TipTitlesAreSentOnlyWhenTheyChange) {
+    std::vector<std::pair<HWND, std::wstring>> sent;
+    sentTitles = &sent;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, noteTitles, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HWND standard = shell->toolTipHandle(), balloon = shell->balloonTipHandle();
+    const std::string title = "T\u00EDtulo \U0001D11E";  // a letter outside ASCII and a surrogate pair
+    const std::wstring wide = L"T\u00EDtulo \U0001D11E";
+    std::string copy = title;
+    shell->setToolTipTitle(standard, &title, TTI_INFO);
+    shell->setToolTipTitle(standard, &copy, TTI_INFO);  // equal contents, other storage
+    shell->setToolTipTitle(standard, &copy, TTI_WARNING);
+    shell->setToolTipTitle(balloon, &title, TTI_WARNING);  // each window remembers its own
+    shell->setToolTipTitle(standard, nullptr, 0);
+    shell->setToolTipTitle(standard, nullptr, 0);
+    shell->setToolTipTitle(shell->getHandle(), &title, TTI_INFO);  // not a tip window: nothing
+    UnhookWindowsHookEx(hook);
+    sentTitles = nullptr;
+    using Sent = std::vector<std::pair<HWND, std::wstring>>;
+    EXPECT_EQ(sent,
+              (Sent{{standard, wide + L"/1"}, {standard, wide + L"/2"}, {balloon, wide + L"/2"}, {standard, L"-"}}));
+}
+
+TEST_F(TrayToolTipTest, ATipTextAskedForOutsideTheClientAreaIsEmpty) {
+    shell->setBounds(100, 100, 300, 200);
+    pump(display.get());
+    POINT inside{50, 50};
+    ClientToScreen(shell->getHandle(), &inside);
+    RECT frame{};
+    GetWindowRect(shell->getHandle(), &frame);
+    const POINT outside{frame.right + 20, frame.bottom + 20};
+    NMTTDISPINFOW info{};
+    ASSERT_TRUE(pointerTo(inside));
+    shell->setToolTipTextWide(&info, L"tip \U0001D11E");
+    EXPECT_EQ(std::wstring(info.lpszText), L"tip \U0001D11E");
+    ASSERT_TRUE(pointerTo(outside));
+    shell->setToolTipTextWide(&info, L"tip");
+    EXPECT_EQ(std::wstring(info.lpszText), L"");
+}
+
 TEST_F(TrayToolTipTest, ControlTipsAreOneToolEach) {
     Ref<Canvas> canvas = Canvas::create(shell.get(), KIT::NONE);
     canvas->setToolTipText("first");
@@ -220,6 +273,21 @@ TEST_F(TrayItemTest, ItemsAreAddedAndRemoved) {
     EXPECT_EQ(tray->getItemCount(), 0);
 }
 
+TEST_F(TrayItemTest, ItemsMadeByDisposeListenersGoWithTheTray) {
+    Ref<Tray> tray = display->getSystemTray();
+    Ref<TrayItem> first = TrayItem::create(tray.get(), KIT::NONE);
+    Ref<TrayItem> late;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event*) {
+        if (!late) late = TrayItem::create(tray.get(), KIT::NONE);
+    };
+    first->addListener(KIT::Dispose, recorder.get());
+    tray->dispose();
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->isDisposed());
+    EXPECT_NE(display->getSystemTray().get(), tray.get());
+}
+
 TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
     Ref<Tray> tray = display->getSystemTray();
     Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
@@ -231,6 +299,14 @@ TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
     pump(display.get());
     EXPECT_TRUE(events->types.empty()) << "the hidden item stays hidden without events";
     EXPECT_FALSE(item->getVisible());
+    EXPECT_EQ(item->getToolTipText(), "tip");
+    // An image the application disposed after giving it cannot come back;
+    // the restart goes on without it.
+    Ref<graphics::Image> image = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    image->dispose();
+    SendMessageW(display->hwndMessage, Display::TaskbarCreatedMessage, 0, 0);
+    EXPECT_NO_THROW(pump(display.get()));
     EXPECT_EQ(item->getToolTipText(), "tip");
     item->dispose();
 }

@@ -5,6 +5,7 @@
 
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Item.h"
+#include "kit/widgets/Menu.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/Tree.h"
 #include "WidgetTestSupport.h"
@@ -249,6 +250,57 @@ TEST_F(WidgetTest, NoEventIsMadeWithoutListeners) {
     EXPECT_NE(seen, nullptr);
     shell->removeListener(KIT::Selection, recorder.get());
     EXPECT_FALSE(shell->isListening(KIT::Selection));
+}
+
+TEST_F(WidgetTest, WidgetsMadeByDisposeListenersGoWithTheirParent) {
+    // A Dispose listener below a shell being disposed makes a sibling, an
+    // owned shell and a menu: each goes with the shell, its window and its
+    // place in the control table too.
+    auto composite = Composite::create(shell.get(), 0);
+    auto child = Composite::create(composite.get(), 0);
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    Ref<Composite> lateChild;
+    Ref<Shell> lateShell;
+    Ref<Menu> lateMenu;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        if (e->widget.get() == child.get()) {
+            lateChild = Composite::create(composite.get(), 0);
+            lateShell = Shell::create(shell.get(), 0);
+        } else if (!lateMenu) {
+            lateMenu = Menu::create(shell.get(), KIT::POP_UP);
+        }
+    };
+    child->addListener(KIT::Dispose, recorder.get());
+    menu->addListener(KIT::Dispose, recorder.get());
+    shell->dispose();
+    ASSERT_TRUE(lateChild && lateShell && lateMenu);
+    for (Widget* w : std::initializer_list<Widget*>{lateChild.get(), lateShell.get(), lateMenu.get()})
+        EXPECT_TRUE(w->isDisposed()) << w->getName();
+    EXPECT_TRUE(display->getShells().empty());
+}
+
+TEST_F(WidgetTest, ADisposeListenerMayDisposeAnAncestor) {
+    for (bool wholeShell : {false, true}) {
+        SCOPED_TRACE(wholeShell ? "the shell" : "the parent");
+        auto top = Shell::create(display.get(), 0);
+        auto composite = Composite::create(top.get(), 0);
+        auto child = Composite::create(composite.get(), 0);
+        auto sibling = Composite::create(composite.get(), 0);
+        HWND siblingWindow = sibling->getHandle();
+        auto recorder = make<Recorder>();
+        recorder->action = [&](Event* e) {
+            if (e->widget.get() != child.get()) return;
+            if (wholeShell) top->dispose();
+            composite->dispose();
+        };
+        child->addListener(KIT::Dispose, recorder.get());
+        top->dispose();
+        for (Widget* w : std::initializer_list<Widget*>{top.get(), composite.get(), sibling.get()})
+            EXPECT_TRUE(w->isDisposed()) << w->getName();
+        EXPECT_EQ(recorder->count(KIT::Dispose), 1);
+        EXPECT_EQ(display->getControl(siblingWindow), nullptr);
+    }
 }
 
 }  // namespace
