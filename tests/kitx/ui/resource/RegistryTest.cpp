@@ -206,6 +206,11 @@ TEST_F(SharedResources, DefaultImagesAreDeclaredUnderTheirKeys) {
               display->getSystemColor(KIT::COLOR_LIST_BACKGROUND)->getRGB());
     EXPECT_EQ(UIColors::getBannerForeground(display.get())->getRGB(),
               display->getSystemColor(KIT::COLOR_LIST_FOREGROUND)->getRGB());
+    // No display or control to read or set: the framework's assertion.
+    EXPECT_THROW(UIColors::getBannerBackground(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_THROW(UIColors::getBannerForeground(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_THROW(UIColors::setColors(nullptr, display->getSystemColor(KIT::COLOR_LIST_FOREGROUND).get(), nullptr),
+                 kitx::core::runtime::AssertionFailedException);
 
     display->dispose();
     EXPECT_TRUE(banner->isDisposed());
