@@ -142,7 +142,7 @@ Ref<ParameterizedCommand> ParameterizedCommand::fromValueMap(const Ref<Command>&
             if (converter)
                 text = converter->convertToString(value);
             else if (value)
-                text = value->toString();
+                text = Util::textOf(*value);
             collected.push_back(kit::make<Parameterization>(parameter, text));
         }
         return kit::make<ParameterizedCommand>(command, collected);

@@ -15,7 +15,9 @@ public:
     MultiStatus(const std::optional<std::string>& pluginId, int code, const std::optional<std::string>& message,
                 Ref<kit::kithelper::Exception> exception);
 
-    // Each raises IllegalArgumentException for a null status.
+    // Each raises IllegalArgumentException for a null status; add (and so
+    // addAll and merge) also for this status or one that holds it, before
+    // anything changes.
     virtual void add(const Ref<IStatus>& status);
     // Adds the children of `status`, not `status` itself.
     virtual void addAll(const Ref<IStatus>& status);

@@ -1,5 +1,7 @@
 #include "kitx/ui/layout/GridLayoutFactory.h"
 
+#include "kit/kithelper/Saturating.h"
+
 namespace kitx::ui::layout {
 
 Ref<GridLayout> GridLayoutFactory::copyLayout(const GridLayout& source) {
@@ -41,7 +43,11 @@ Ref<GridLayoutFactory> GridLayoutFactory::extendedMargins(int left, int right, i
 }
 
 Ref<GridLayoutFactory> GridLayoutFactory::extendedMargins(const kit::graphics::Rectangle& trim) {
-    return extendedMargins(-trim.x, trim.x + trim.width, -trim.y, trim.y + trim.height);
+    // Caller values: the sums stay at the int limits rather than overflow.
+    using kit::kithelper::saturatingAdd;
+    using kit::kithelper::saturatingSub;
+    return extendedMargins(saturatingSub(0, trim.x), saturatingAdd(trim.x, trim.width), saturatingSub(0, trim.y),
+                           saturatingAdd(trim.y, trim.height));
 }
 
 Ref<GridLayoutFactory> GridLayoutFactory::numColumns(int columns) {

@@ -32,7 +32,8 @@ public:
     Ref<GridLayoutFactory> margins(const kit::graphics::Point& size) { return margins(size.x, size.y); }
     Ref<GridLayoutFactory> extendedMargins(int left, int right, int top, int bottom);
     // The trim a rectangle around (0, 0, 0, 0) describes: left = -x,
-    // top = -y, right = x + width, bottom = y + height.
+    // top = -y, right = x + width, bottom = y + height, each kept within the
+    // int range.
     Ref<GridLayoutFactory> extendedMargins(const kit::graphics::Rectangle& trim);
     Ref<GridLayoutFactory> numColumns(int columns);
 

@@ -7,7 +7,6 @@
 
 namespace kitx::ui::resource {
 
-using kit::kithelper::Runnable;
 using kit::widgets::Display;
 using kitx::core::runtime::Assert;
 
@@ -26,11 +25,7 @@ Ref<ColorRegistry> ColorRegistry::createWithDisplay(Display* display, OnDisplayD
     return registry;
 }
 
-void ColorRegistry::watchDisplay(Display* display) {
-    // The display holds the registry until it is disposed, so the colours
-    // are released then even when the owner has let the registry go.
-    display->disposeExec(Runnable::fromDelegate([registry = Ref<ColorRegistry>(this)] { registry->clearCaches(); }));
-}
+void ColorRegistry::watchDisplay(Display* display) { clearWithDisplay(display); }
 
 ColorRegistry::ColorRegistry(Display* display, OnDisplayDispose onDispose)
     : display_(display), onDisplayDispose_(onDispose) {

@@ -3,9 +3,15 @@
 #include "kit/kithelper/Scopes.h"
 #include "kit/KITException.h"
 #include "kit/widgets/Display.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/resource/DeviceResourceException.h"
 
 namespace kitx::ui::resource {
+
+DerivedImageDescriptor::DerivedImageDescriptor(Ref<ImageDescriptor> baseDescriptor, int flags)
+    : baseDescriptor_(std::move(baseDescriptor)), flags_(flags) {
+    kitx::core::runtime::Assert::isNotNull(baseDescriptor_.get());
+}
 
 Ref<Object> DerivedImageDescriptor::createResource(Device* device) {
     try {

@@ -8,8 +8,8 @@ namespace kitx::ui::resource {
 // gray look (Image::IMAGE_COPY, IMAGE_DISABLE, IMAGE_GRAY).
 class DerivedImageDescriptor : public ImageDescriptor {
 public:
-    DerivedImageDescriptor(Ref<ImageDescriptor> baseDescriptor, int flags)
-        : baseDescriptor_(std::move(baseDescriptor)), flags_(flags) {}
+    // "null argument:" without a base.
+    DerivedImageDescriptor(Ref<ImageDescriptor> baseDescriptor, int flags);
 
     // The image of createImage(device); a toolkit failure while making it
     // becomes a DeviceResourceException carrying this descriptor and the cause.

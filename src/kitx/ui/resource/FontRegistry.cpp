@@ -17,7 +17,6 @@ namespace kitx::ui::resource {
 using kit::KIT;
 using kit::internal::win32::OS;
 using kit::kithelper::MissingResourceException;
-using kit::kithelper::Runnable;
 using kit::widgets::Display;
 using kitx::core::runtime::Assert;
 
@@ -132,9 +131,7 @@ void FontRegistry::readFontsText(std::string_view text) {
 
 void FontRegistry::watchDisplay(Display* display) {
     hookRegistered_ = true;
-    // The display holds the registry until it is disposed, so the fonts are
-    // released then even when the owner has let the registry go.
-    display->disposeExec(Runnable::fromDelegate([registry = Ref<FontRegistry>(this)] { registry->clearFonts(); }));
+    clearWithDisplay(display);
 }
 
 // ---- Lookups ---------------------------------------------------------------------------------

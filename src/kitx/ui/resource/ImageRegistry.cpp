@@ -54,6 +54,10 @@ ImageRegistry::ImageRegistry(Ref<ResourceManager> manager) : manager_(std::move(
     display_ = dynamic_cast<Display*>(manager_->getDevice().get());
 }
 
+ImageRegistry::~ImageRegistry() {
+    if (disposeRunnable_) manager_->cancelDisposeExec(disposeRunnable_);
+}
+
 Ref<Image> ImageRegistry::get(std::string_view key) {
     if (Ref<Display> display = display_.lock()) {
         if (int icon = systemIconOf(key)) {
@@ -65,7 +69,12 @@ Ref<Image> ImageRegistry::get(std::string_view key) {
     }
     Entry* entry = getEntry(key);
     if (!entry) return nullptr;
-    if (!entry->image) entry->image = manager_->createImageWithDefault(entry->descriptor);
+    if (!entry->image) {
+        entry->image = manager_->createImageWithDefault(entry->descriptor);
+        // The default image stands in for one that could not be made: the
+        // manager holds nothing of this key's, so it has nothing to give back.
+        entry->counted = entry->descriptor && manager_->find(entry->descriptor) == entry->image;
+    }
     return entry->image;
 }
 
@@ -88,6 +97,7 @@ void ImageRegistry::putImage(std::string_view key, Ref<Image> image) {
     entry.descriptor = kit::make<OriginalImageDescriptor>(image, manager_->getDevice().get());
     try {
         (void)manager_->create(entry.descriptor);
+        entry.counted = true;
     } catch (const DeviceResourceException&) {
         // The registry still holds the image; it is only not counted.
     }
@@ -100,7 +110,7 @@ void ImageRegistry::remove(std::string_view key) {
     // another key (or in another registry) may hold the same image.
     Ref<Entry> held(entry);
     entries_->erase(std::string(key));
-    if (held->image) manager_->destroy(held->descriptor);
+    if (held->counted) manager_->destroy(held->descriptor);
 }
 
 void ImageRegistry::dispose() {
@@ -110,7 +120,7 @@ void ImageRegistry::dispose() {
     if (!entries) return;
     FirstFailure failure;
     for (const auto& [key, entry] : *entries) {
-        if (entry->image) failure.run([&] { manager_->destroy(entry->descriptor); });
+        if (entry->counted) failure.run([&] { manager_->destroy(entry->descriptor); });
     }
     failure.rethrow();
 }

@@ -44,7 +44,8 @@ public:
     // image." for a null image.
     virtual void putImage(std::string_view key, Ref<Image> image);
     // Forgets the key and gives its image's reference back to the manager
-    // (only when this key's image was made). A key without a descriptor stays.
+    // (only when this key holds one: not when its image was never made or
+    // could not be made). A key without a descriptor stays.
     virtual void remove(std::string_view key);
     // Releases every image made so far (a failing release does not skip the
     // others; the first failure is raised at the end) and empties the table.
@@ -54,6 +55,9 @@ public:
     public:
         Ref<Image> image;
         Ref<ImageDescriptor> descriptor;
+        // Whether the image holds a reference of the manager: false while
+        // the key is answered with the default image.
+        bool counted = false;
     };
 
     // Stands for an image registered as an image: on its own device it hands
@@ -71,6 +75,10 @@ public:
         int32_t useCount_ = 0;
         kit::kithelper::WeakRef<Device> ownerDevice_;
     };
+
+    // Withdraws its dispose runnable from the manager; what the registry
+    // holds stays counted until the manager is disposed.
+    ~ImageRegistry() override;
 
 protected:
     explicit ImageRegistry(Ref<ResourceManager> manager);

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] Ref<Image> createImageWithDefault(const Ref<ImageDescriptor>& descriptor);
     void destroyImage(const Ref<ImageDescriptor>& descriptor);
 
+    // Dispose runnables held (inspection for tests).
+    size_t disposeExecCount() const { return disposeExecs_.size(); }
+
 private:
     std::vector<Ref<Runnable>> disposeExecs_;
 };

@@ -9,6 +9,10 @@
 #include "kitx/core/commands/common/EventManager.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
+namespace kit::widgets {
+class Display;
+}
+
 namespace kitx::ui::resource {
 
 using kit::kithelper::Object;
@@ -31,6 +35,16 @@ public:
     void notifyChange(const std::string& name, const Ref<Object>& oldValue, const Ref<Object>& newValue) {
         fireMappingChanged(name, oldValue, newValue);
     }
+
+protected:
+    // Has the display clear the caches when it is disposed, holding the
+    // registry until then so what it made is released even when its owner
+    // let it go. Once per display: a registry cleared by hand and used again
+    // on the same display keeps its one hook.
+    void clearWithDisplay(kit::widgets::Display* display);
+
+private:
+    kit::kithelper::WeakRef<kit::widgets::Display> hookedDisplay_;
 };
 
 }  // namespace kitx::ui::resource

@@ -3,16 +3,21 @@
 #include "kit/KIT.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/resource/ColorRegistry.h"
 #include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::resource {
 
+using kitx::core::runtime::Assert;
+
 Ref<Color> UIColors::getBannerBackground(kit::widgets::Display* display) {
+    Assert::isNotNull(display);
     return display->getSystemColor(kit::KIT::COLOR_LIST_BACKGROUND);
 }
 
 Ref<Color> UIColors::getBannerForeground(kit::widgets::Display* display) {
+    Assert::isNotNull(display);
     return display->getSystemColor(kit::KIT::COLOR_LIST_FOREGROUND);
 }
 
@@ -21,6 +26,7 @@ Ref<Color> UIColors::getErrorColor(kit::widgets::Display*) {
 }
 
 void UIColors::setColors(kit::widgets::Control* control, Color* foreground, Color* background) {
+    Assert::isNotNull(control);
     if (foreground) control->setForeground(foreground);
     if (background) control->setBackground(background);
 }

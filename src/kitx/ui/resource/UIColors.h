@@ -16,13 +16,15 @@ using kit::kithelper::Ref;
 class UIColors {
 public:
     UIColors() = delete;
-    // The system's window background and window text colours.
+    // The system's window background and window text colours ("null
+    // argument:" without a display).
     static Ref<Color> getBannerBackground(kit::widgets::Display* display);
     static Ref<Color> getBannerForeground(kit::widgets::Display* display);
     // The shared colour registry's "ERROR_COLOR" (null while none is put);
     // the display is not used.
     static Ref<Color> getErrorColor(kit::widgets::Display* display);
-    // Sets each side that is given; a null colour leaves that side alone.
+    // Sets each side that is given; a null colour leaves that side alone
+    // ("null argument:" without a control).
     static void setColors(kit::widgets::Control* control, Color* foreground, Color* background);
 };
 

@@ -35,7 +35,8 @@ Ref<ResourceManager> UIResources::getManager(Display* display) {
     std::lock_guard<std::mutex> g(managersLock);
     if (auto it = managers.find(display); it != managers.end()) return it->second;
     Ref<ResourceManager> manager = kit::make<DeviceResourceManager>(display);
-    managers[display] = manager;
+    // Hooked first: a display that refuses the hook (disposed, another
+    // thread's) gets no entry that nothing would ever remove.
     display->disposeExec(Runnable::fromDelegate([display, manager] {
         {
             std::lock_guard<std::mutex> g2(managersLock);
@@ -43,6 +44,7 @@ Ref<ResourceManager> UIResources::getManager(Display* display) {
         }
         manager->dispose();
     }));
+    managers[display] = manager;
     return manager;
 }
 

@@ -226,6 +226,11 @@ TEST_F(CommandsTest, ValueMapsAndCombinations) {
     auto pc = ParameterizedCommand::fromValueMap(open, {{"file", make<kit::kithelper::Integer>(1)}});
     ASSERT_TRUE(pc);
     EXPECT_EQ(pc->getName(), "Open (File: A)");
+    // A text value is taken as its own text.
+    pc = ParameterizedCommand::fromValueMap(open, {{"file", kit::kithelper::utils::boxString("2")}});
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(*pc->getParameterizations()[0]->getValue(), "2");
+    EXPECT_EQ(pc->getName(), "Open (File: B)");
     EXPECT_FALSE(ParameterizedCommand::fromValueMap(open, {{"nope", nullptr}}));
     EXPECT_FALSE(ParameterizedCommand::fromValueMap(save, {{"file", nullptr}}));  // undefined
 

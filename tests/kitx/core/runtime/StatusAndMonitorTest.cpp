@@ -51,6 +51,31 @@ TEST(MultiStatusTest, MergeAddsPlainStatusesAndTheChildrenOfMultiStatuses) {
     EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
 }
 
+TEST(MultiStatusTest, AStatusNeverHoldsItselfOrAStatusThatHoldsIt) {
+    auto top = make<MultiStatus>("kitx.ui", 0, "top", nullptr);
+    auto mid = make<MultiStatus>("kitx.ui", 0, "mid", nullptr);
+    auto leaf = make<MultiStatus>("kitx.ui", 0, "leaf", nullptr);
+    top->add(mid);
+    mid->add(leaf);
+    leaf->add(status(IStatus::ERROR, "e"));
+    auto before = top->toString();
+    // Itself, its parent, its grandparent: each refused before anything changes.
+    EXPECT_THROW(top->add(top), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(mid->add(top), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(leaf->add(top), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(leaf->merge(mid), kit::kithelper::IllegalArgumentException);
+    EXPECT_EQ(top->toString(), before);
+    EXPECT_EQ(leaf->getChildren().size(), 1u);
+    EXPECT_EQ(mid->getSeverity(), IStatus::OK);
+    // Sharing is no cycle: a status may sit under two parents, and a status
+    // may take copies of its own children.
+    auto other = make<MultiStatus>("kitx.ui", 0, "other", nullptr);
+    other->add(leaf);
+    top->add(other);
+    top->addAll(top);
+    EXPECT_EQ(top->getChildren().size(), 4u);
+}
+
 class Recording : public ISafeRunnable {
 public:
     explicit Recording(std::function<void()> body) : body_(std::move(body)) {}

@@ -1,6 +1,8 @@
 // Key strokes, sequences, the key lookup and the three formatters.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/KIT.h"
 #include "support/ExceptionMessages.h"
 #include "kit/kithelper/exceptions.h"
@@ -131,7 +133,7 @@ TEST(KeySequence, EqualityHashOrderAndPrefixes) {
 }
 
 TEST(KITKeySupport, AcceleratorsRoundTrip) {
-    for (int accelerator : {0x40041, 0x40000, KIT::ALT | KIT::F4, int{'a'}}) {
+    for (int accelerator : {0x40041, 0x40000, KIT::ALT | KIT::F4, int{'a'}, INT_MIN, INT_MAX, -1}) {
         auto s = KITKeySupport::keyStrokeFromAccelerator(accelerator);
         EXPECT_EQ(KITKeySupport::acceleratorFromKeyStroke(*s), accelerator);
     }
@@ -139,6 +141,9 @@ TEST(KITKeySupport, AcceleratorsRoundTrip) {
     EXPECT_EQ(s->getModifiers(), 0x40000);
     EXPECT_EQ(s->getKey(), 0x41);
     EXPECT_EQ(KITKeySupport::keyStrokeFromAccelerator(0x40000)->getKey(), 0);
+    // Any stroke, however made, adds up in 32-bit wrap-around.
+    EXPECT_EQ(KITKeySupport::acceleratorFromKeyStroke(*KeyStroke::create(KIT::CTRL, INT_MAX)), INT_MIN + KIT::CTRL - 1);
+    EXPECT_EQ(KITKeySupport::acceleratorFromKeyStroke(*KeyStroke::create(INT_MIN, -1)), INT_MAX);
 }
 
 TEST(KeyLookup, NamesAndCodes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kit/KIT.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/ui/layout/GridDataFactory.h"
@@ -101,6 +103,20 @@ TEST(GridLayoutFactory, BuildsTheSameLayoutAsHandWrittenCode) {
                     ->extendedMargins(kit::graphics::Rectangle(-2, -3, 5, 7))
                     ->create();
     EXPECT_EQ(made->toString(), byHand.toString());
+}
+
+TEST(GridLayoutFactory, ExtendedMarginsOfAnExtremeTrimStayAtTheIntLimits) {
+    auto factory = kit::make<GridLayoutFactory>(kit::make<GridLayout>());
+    auto layout = factory->extendedMargins(kit::graphics::Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX))->create();
+    EXPECT_EQ(layout->marginLeft, INT_MAX);
+    EXPECT_EQ(layout->marginTop, INT_MAX);
+    EXPECT_EQ(layout->marginRight, -1);
+    EXPECT_EQ(layout->marginBottom, -1);
+    layout = factory->extendedMargins(kit::graphics::Rectangle(INT_MAX, 5, INT_MAX, INT_MAX))->create();
+    EXPECT_EQ(layout->marginLeft, -INT_MAX);
+    EXPECT_EQ(layout->marginTop, -5);
+    EXPECT_EQ(layout->marginRight, INT_MAX);
+    EXPECT_EQ(layout->marginBottom, INT_MAX);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/PaletteData.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/resource/DefaultImages.h"
 #include "kitx/ui/resource/DerivedImageDescriptor.h"
 #include "kitx/ui/resource/DeviceResourceException.h"
@@ -129,6 +130,9 @@ TEST_F(ImageDescriptors, DerivedDescriptorsMakeAVariantAndCompareTheirBaseByIden
     EXPECT_TRUE(gray->opEquals(ImageDescriptor::createDerived(base, Image::IMAGE_GRAY).get()));
     EXPECT_FALSE(gray->opEquals(ImageDescriptor::createDerived(sameBytes, Image::IMAGE_GRAY).get()));
     EXPECT_FALSE(gray->opEquals(ImageDescriptor::createDerived(base, Image::IMAGE_DISABLE).get()));
+    // Made directly without a base: refused at once, not a crash at its first hash.
+    EXPECT_THROW(kit::make<DerivedImageDescriptor>(nullptr, Image::IMAGE_COPY),
+                 kitx::core::runtime::AssertionFailedException);
 
     Ref<Image> image = gray->createImage();
     EXPECT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));

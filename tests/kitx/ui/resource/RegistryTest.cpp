@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ResourceTestSupport.h"
+#include "support/KitErrors.h"
 #include "kit/KIT.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
@@ -49,6 +50,16 @@ public:
 };
 
 using FontArray = kit::kithelper::ArrayWrapperT<Ref<FontData>>;
+
+// A descriptor whose first image cannot be made and whose later ones can (a
+// file that appears later, a handle quota that frees up).
+class FailsFirstTime : public ImageDescriptor {
+public:
+    Ref<ImageData> getImageData() override { return calls_++ == 0 ? nullptr : ImageDescriptor::getDefaultImageData(); }
+
+private:
+    int calls_ = 0;
+};
 
 }  // namespace
 
@@ -138,6 +149,42 @@ TEST_F(ImageRegistries, ARegisteredImageIsDisposedWhenTheRegistryIs) {
     EXPECT_TRUE(made->isDisposed());
 }
 
+TEST_F(ImageRegistries, AKeyAnsweredWithTheDefaultImageGivesBackNoReference) {
+    auto manager = kit::make<DeviceResourceManager>(display.get());
+    auto descriptor = kit::make<FailsFirstTime>();
+    auto removed = ImageRegistry::createWithManager(manager);
+    auto disposed = ImageRegistry::createWithManager(manager);
+    removed->putDescriptor("k", descriptor);
+    disposed->putDescriptor("k", descriptor);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(removed->get("k"), manager->getDefaultImage());
+    testing::internal::GetCapturedStdout();
+    // Now it can be made: the other registry and a direct holder share it.
+    Ref<Image> image = disposed->get("k");
+    ASSERT_NE(image, manager->getDefaultImage());
+    Ref<Image> held = manager->createImage(descriptor);
+    EXPECT_EQ(held, image);
+    // The key that only got the default image took no reference, so it
+    // gives none back.
+    removed->remove("k");
+    EXPECT_EQ(manager->countOf(descriptor), 2);
+    disposed->dispose();
+    EXPECT_EQ(manager->countOf(descriptor), 1);
+    EXPECT_FALSE(held->isDisposed());
+    manager->destroyImage(descriptor);
+    EXPECT_TRUE(held->isDisposed());
+}
+
+TEST_F(ImageRegistries, ARegistryLetGoLeavesNoRunnableWithItsManager) {
+    auto manager = kit::make<DeviceResourceManager>(display.get());
+    for (int i = 0; i < 3; ++i) ImageRegistry::createWithManager(manager)->putDescriptor("help", help());
+    EXPECT_EQ(manager->disposeExecCount(), 0u);
+    auto kept = ImageRegistry::createWithManager(manager);
+    EXPECT_EQ(manager->disposeExecCount(), 1u);
+    kept->dispose();
+    EXPECT_EQ(manager->disposeExecCount(), 0u);
+}
+
 using SharedResources = DisplayTest;
 
 TEST_F(SharedResources, DefaultImagesAreDeclaredUnderTheirKeys) {
@@ -159,9 +206,20 @@ TEST_F(SharedResources, DefaultImagesAreDeclaredUnderTheirKeys) {
               display->getSystemColor(KIT::COLOR_LIST_BACKGROUND)->getRGB());
     EXPECT_EQ(UIColors::getBannerForeground(display.get())->getRGB(),
               display->getSystemColor(KIT::COLOR_LIST_FOREGROUND)->getRGB());
+    // No display or control to read or set: the framework's assertion.
+    EXPECT_THROW(UIColors::getBannerBackground(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_THROW(UIColors::getBannerForeground(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_THROW(UIColors::setColors(nullptr, display->getSystemColor(KIT::COLOR_LIST_FOREGROUND).get(), nullptr),
+                 kitx::core::runtime::AssertionFailedException);
 
     display->dispose();
     EXPECT_TRUE(banner->isDisposed());
+    // A disposed display gets no manager, now or later: the display's own
+    // check answers.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(kit_test::raised([&] { (void)UIResources::getManager(display.get()); }).code,
+                  KIT::ERROR_WIDGET_DISPOSED);
+    }
     // A new display gets its own registry and images.
     display = kit::widgets::Display::getDefault();
     Ref<Image> again = UIResources::getImage("dialog_title_banner_image");
@@ -247,6 +305,29 @@ TEST_F(FontRegistries, UninstalledFacesAreSkipped) {
 }
 
 using ColorRegistries = DisplayTest;
+
+// Clearing a registry by hand and using it again keeps one hook with the
+// display, however often it is done; the display's disposal still clears.
+TEST_F(ColorRegistries, ClearingByHandDoesNotHookTheDisplayAgain) {
+    auto colors = ColorRegistry::create();
+    colors->put("x", RGB(1, 2, 3));
+    Ref<FontRegistry> fonts = FontRegistry::createFromText("a.0=Tahoma-regular-9\n");
+    (void)colors->get("x");
+    (void)fonts->get("a");
+    const int hooks = display->holdings().disposeRunnables;
+    for (int i = 0; i < 3; ++i) {
+        colors->clearCaches();
+        fonts->clearFonts();
+        (void)colors->get("x");
+        (void)fonts->get("a");
+    }
+    EXPECT_EQ(display->holdings().disposeRunnables, hooks);
+    Ref<Color> color = colors->get("x");
+    Ref<Font> font = fonts->get("a");
+    display->dispose();
+    EXPECT_TRUE(color->isDisposed());
+    EXPECT_TRUE(font->isDisposed());
+}
 
 TEST_F(ColorRegistries, ColoursRoundTripAndReplacedOnesLiveUntilCleared) {
     auto colors = ColorRegistry::create();

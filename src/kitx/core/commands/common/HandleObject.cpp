@@ -65,24 +65,15 @@ std::vector<std::string> NamedHandleObjectWithState::getStateIds() const {
 
 void NamedHandleObjectWithState::removeState(const std::string& stateId) { states_.erase(stateId); }
 
-namespace {
-// The text form of a state's value: a boxed text is its own text (its object
-// text form would be the class name), anything else its toString.
-std::string textOf(const Object& value) {
-    if (dynamic_cast<const kit::kithelper::BoxedString*>(&value)) return kit::kithelper::utils::unboxString(&value);
-    return value.toString();
-}
-}  // namespace
-
 std::optional<std::string> NamedHandleObjectWithState::getDescription() const {
     std::optional<std::string> description = NamedHandleObject::getDescription();
-    if (Ref<State> s = getState(DESCRIPTION); s && s->getValue()) return textOf(*s->getValue());
+    if (Ref<State> s = getState(DESCRIPTION); s && s->getValue()) return Util::textOf(*s->getValue());
     return description;
 }
 
 std::string NamedHandleObjectWithState::getName() const {
     std::string name = NamedHandleObject::getName();
-    if (Ref<State> s = getState(NAME); s && s->getValue()) return textOf(*s->getValue());
+    if (Ref<State> s = getState(NAME); s && s->getValue()) return Util::textOf(*s->getValue());
     return name;
 }
 

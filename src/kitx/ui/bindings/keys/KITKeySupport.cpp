@@ -12,7 +12,10 @@ Ref<KeyStroke> KITKeySupport::keyStrokeFromAccelerator(int accelerator) {
     return KeyStroke::create(modifiers, accelerator - modifiers);
 }
 
-int KITKeySupport::acceleratorFromKeyStroke(const KeyStroke& stroke) { return stroke.getModifiers() + stroke.getKey(); }
+int KITKeySupport::acceleratorFromKeyStroke(const KeyStroke& stroke) {
+    // A stroke may hold any two values: their sum wraps at 32 bits.
+    return static_cast<int>(static_cast<uint32_t>(stroke.getModifiers()) + static_cast<uint32_t>(stroke.getKey()));
+}
 
 const formatting::IKeyFormatter& KITKeySupport::getKeyFormatterForPlatform() {
     static const kit::Ref<formatting::NativeKeyFormatter> native = kit::make<formatting::NativeKeyFormatter>();

@@ -47,6 +47,9 @@ public:
         return true;
     }
     static uint32_t hashObject(const Object* object) { return object ? object->toHash() : 0; }
+    // The text a value stands for: a boxed text's own text (its object text
+    // form would be the class name), any other object's text form.
+    static std::string textOf(const Object& value);
     // 0 for an absent or empty text.
     static uint32_t hashText(const std::optional<std::string>& text);
     static uint32_t hashText(std::string_view text);
