@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "support/Deadlocks.h"
 #include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
@@ -26,6 +29,15 @@ class Font : public Image {
 // Of no class the report counts.
 class Stray : public Image {
     using Image::Image;
+};
+// Runs `atEnd` when it goes.
+class Watched : public Image {
+public:
+    using Image::Image;
+    ~Watched() override {
+        if (atEnd) atEnd();
+    }
+    std::function<void()> atEnd;
 };
 }  // namespace leak
 
@@ -103,6 +115,36 @@ TEST(Device, TablesGrowAndForgetByIdentity) {
     stray->dispose();
     device->dispose();
     other->dispose();
+}
+
+// The printer of the report and the destructor of a resource the tables let
+// go are outside code: they may ask the device or allocate on it.
+TEST(Device, ReportAndForgettingRunOutsideCodeOutsideTheTrackingLock) {
+    auto device = ScreenDevice::open();
+    Ref<leak::Image> kept(new leak::Image(device.get()));
+    struct Asking : Lines {
+        Device* device;
+        std::vector<Ref<leak::Image>> made;
+        void writeLine(std::string_view l) override {
+            Lines::writeLine(l);
+            device->getDeviceData();
+            made.emplace_back(new leak::Image(device));
+        }
+    } out;
+    out.device = device.get();
+    qltest::finishes("a printer that asks the device", [&] { device->printErrors(out); });
+    EXPECT_EQ(out.lines.front(), "Summary: 1 Image(s)");
+    EXPECT_EQ(device->getDeviceData()->objects.size(), 1 + out.made.size());
+
+    int seen = -1;
+    auto* watched = new leak::Watched(device.get());
+    watched->atEnd = [&] { seen = static_cast<int>(device->getDeviceData()->objects.size()); };
+    // The device's reference is the only one.
+    qltest::finishes("untracking a resource whose end asks the device", [&] { device->untrackObject(watched); });
+    EXPECT_EQ(seen, static_cast<int>(1 + out.made.size()));
+    kept->dispose();
+    for (auto& m : out.made) m->dispose();
+    device->dispose();
 }
 
 TEST(Device, WithoutTracking) {
