@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/internal/win32/Handles.h"
 
@@ -109,6 +110,7 @@ void Image::initFromImage(Image* source, int flag) {
     switch (flag) {
     case IMAGE_COPY:
         if (type == BITMAP) {
+            GC::LentBitmap lent(source);
             BorrowedDC hdc(*d);
             MemoryDC from(hdc.get()), to(hdc.get());
             Selection selectFrom(from.get(), source->handle);
@@ -253,6 +255,7 @@ Ref<Color> Image::getBackground() {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     if (transparentPixel == -1) return nullptr;
     Ref<Device> d = device();
+    GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
     Selection select(memory.get(), handle);
@@ -299,6 +302,7 @@ void Image::setBackground(Color* color) {
     int bits = bitsPerPixel(static_cast<HBITMAP>(handle));
     if (type != BITMAP || bits > 8) return;
     Ref<Device> d = device();
+    GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
     Selection select(memory.get(), handle);

@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
@@ -210,6 +211,8 @@ Image::GdiPlusBitmap Image::createGdiPlusBitmap() {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     Ref<Device> d = device();
     if (type == BITMAP) {
+        // A context drawing on this image lets go of the bitmap meanwhile.
+        GC::LentBitmap lent(this);
         if (alpha == -1 && alphaData.empty() && transparentPixel == -1)
             return {.pixels = {},
                     .bitmap = UniqueGdipBitmap(Gdip::CreateBitmapFromHBITMAP(static_cast<HBITMAP>(handle), nullptr))};

@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 
@@ -158,6 +159,8 @@ Ref<ImageData> Image::iconImageData() {
 
 Ref<ImageData> Image::bitmapImageData() {
     Ref<Device> d = device();
+    // A context drawing on this image lets go of the bitmap meanwhile.
+    GC::LentBitmap lent(this);
     HBITMAP bitmap = static_cast<HBITMAP>(handle);
     ::BITMAP bm{};
     GetObjectW(bitmap, sizeof bm, &bm);

@@ -9,6 +9,7 @@
 #include "TestDevice.h"
 #include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
 
@@ -481,4 +482,42 @@ TEST_F(ImageTest, DibCopyOfABitmapHasItsPixels) {
                 EXPECT_EQ(GetPixel(copy.get(), x, y), GetPixel(source.get(), x, y)) << x << ", " << y;
     }
     image->dispose();
+}
+
+// A bitmap sits in one device context at a time: while a graphics context
+// draws into an image, the image's own reads borrow the bitmap from it and
+// give it back.
+TEST_F(ImageTest, AnImageBeingDrawnIntoReadsAsItLooks) {
+    auto image = Image::withSize(device.get(), 6, 4);
+    auto gc = GC::create(image.get());
+    auto red = Color::create(device.get(), 255, 0, 0);
+    auto blue = Color::create(device.get(), 0, 0, 255);
+    gc->setBackground(red.get());
+    gc->fillRectangle(0, 0, 6, 4);
+
+    auto copy = Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(colorAt(*copy->getImageData(), 2, 2), RGB(255, 0, 0));
+    auto gray = Image::fromImage(device.get(), image.get(), Image::IMAGE_GRAY);
+    EXPECT_EQ(colorAt(*gray->getImageData(), 2, 2), RGB(63, 63, 63));  // (2 x 255) >> 3
+    EXPECT_EQ(colorAt(*image->getImageData(), 2, 2), RGB(255, 0, 0));
+    // The context still draws into the image afterwards.
+    gc->setBackground(blue.get());
+    gc->fillRectangle(0, 0, 1, 1);
+    gc->dispose();
+    auto after = image->getImageData();
+    EXPECT_EQ(colorAt(*after, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(colorAt(*after, 1, 0), RGB(255, 0, 0));
+
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto keyed = Image::fromImageData(device.get(), indexed);
+    auto drawing = GC::create(keyed.get());
+    EXPECT_EQ(keyed->getBackground()->getRGB(), indexed->palette->getRGB(7));
+    keyed->setBackground(blue.get());
+    drawing->dispose();
+    EXPECT_EQ(keyed->getBackground()->getRGB(), RGB(0, 0, 255));
+
+    for (auto& i : {image, copy, gray, keyed}) i->dispose();
+    red->dispose();
+    blue->dispose();
 }
