@@ -39,6 +39,12 @@ RGB splitDirect(const PaletteData& p, int pixel) {
 
 }  // namespace
 
+Ref<Device> Image::liveDevice() const {
+    Ref<Device> d = device();
+    if (!d) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+    return d;
+}
+
 Ref<Image> Image::withSize(Device* device, int width, int height) {
     Ref<Image> image(new Image(device));
     image->initBlank(width, height);
@@ -254,7 +260,7 @@ Rectangle Image::getBounds() {
 Ref<Color> Image::getBackground() {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     if (transparentPixel == -1) return nullptr;
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
@@ -301,7 +307,7 @@ void Image::setBackground(Color* color) {
     transparentColor = std::nullopt;
     int bits = bitsPerPixel(static_cast<HBITMAP>(handle));
     if (type != BITMAP || bits > 8) return;
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
@@ -320,7 +326,7 @@ void Image::setBackground(Color* color) {
 HDC Image::internalNewGC(GCData* data) {
     if (!handle) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     if (type != BITMAP || memGC) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     HDC memory;
     {
         BorrowedDC hdc(*d);

@@ -103,7 +103,7 @@ Ref<ImageData> Image::getImageData() {
 }
 
 Ref<ImageData> Image::iconImageData() {
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     IconBitmaps icon(static_cast<HICON>(handle));
     bool monochrome = !icon.color;
     HBITMAP read = monochrome ? icon.mask.get() : icon.color.get();
@@ -158,7 +158,7 @@ Ref<ImageData> Image::iconImageData() {
 }
 
 Ref<ImageData> Image::bitmapImageData() {
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     // A context drawing on this image lets go of the bitmap meanwhile.
     GC::LentBitmap lent(this);
     HBITMAP bitmap = static_cast<HBITMAP>(handle);

@@ -521,3 +521,47 @@ TEST_F(ImageTest, AnImageBeingDrawnIntoReadsAsItLooks) {
     red->dispose();
     blue->dispose();
 }
+
+// An image may outlive its device object: what needs the device's contexts
+// then answers "Graphic is disposed" instead of reaching for a device that
+// is gone; what needs only the picture still works.
+TEST(ImageWithoutDevice, AnswersGraphicDisposedWhereItNeedsTheDevice) {
+    DeviceData options;
+    auto device = ScreenDevice::open(&options);
+    auto other = ScreenDevice::open(&options);
+    auto plain = Image::withSize(device.get(), 4, 4);
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto keyed = Image::fromImageData(device.get(), indexed);
+    auto icon =
+        Image::withMask(device.get(), patterned(16, 16, 8, indexedPalette(8)),
+                        make<ImageData>(16, 16, 1, make<PaletteData>(std::vector<RGB>{{0, 0, 0}, {255, 255, 255}})));
+    auto blue = other->getSystemColor(9);
+    device->dispose();
+    device = nullptr;  // the device object goes
+    EXPECT_KIT_ERROR(plain->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"getImageData of a bitmap", [&] { plain->getImageData(); }},
+        {"getImageData of an icon", [&] { icon->getImageData(); }},
+        {"getBackground", [&] { keyed->getBackground(); }},
+        {"setBackground", [&] { keyed->setBackground(blue.get()); }},
+        {"internalNewGC", [&] { plain->internalNewGC(nullptr); }},
+        {"createGdiPlusBitmap with transparency", [&] { keyed->createGdiPlusBitmap(); }},
+        {"createGdiPlusBitmap of an icon", [&] { icon->createGdiPlusBitmap(); }},
+        {"a graphics context", [&] { GC::create(plain.get()); }},
+    };
+    for (auto& c : cases) EXPECT_KIT_ERROR(c.call(), KIT::ERROR_GRAPHIC_DISPOSED) << c.what;
+
+    // A copy needs only the source's picture.
+    auto copy = Image::fromImage(other.get(), plain.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(copy->getBounds(), kit::graphics::Rectangle(0, 0, 4, 4));
+    copy->dispose();
+    DeleteObject(plain->handle);
+    DeleteObject(keyed->handle);
+    DestroyIcon(static_cast<HICON>(icon->handle));
+    other->dispose();
+}
