@@ -402,6 +402,8 @@ Ref<Font> Device::getSystemFont() {
 
 bool Device::loadFont(const std::string& path) {
     checkDevice();
+    // A NUL inside the path would end it early and load another file.
+    if (path.find('\0') != std::string::npos) return false;
     if (OS::IsWinNT && OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
         std::wstring wide = OS::toWidez(path);
         return AddFontResourceExW(wide.c_str(), FR_PRIVATE, nullptr) != 0;

@@ -7,6 +7,7 @@
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
 
 using namespace kit::graphics;
@@ -186,7 +187,15 @@ TEST(Device, MetricsColoursAndFonts) {
     c->dispose();
     EXPECT_KIT_ERROR(c->getRed(), KIT::ERROR_GRAPHIC_DISPOSED);
     EXPECT_EQ(c->toString(), "Color {*DISPOSED*}");
+    kit::internal::win32::OS::initialize();  // the system's version decides whether fonts load at all
     EXPECT_FALSE(device->loadFont("C:\\no such font.ttf"));
+    // A NUL inside the path ends it early: such a path names no font file,
+    // not the one its first part names.
+    wchar_t windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    std::string font = kit::internal::win32::OS::fromWide(windows) + "\\Fonts\\DejaVuSans.ttf";
+    EXPECT_FALSE(device->loadFont(font + std::string(1, '\0') + "x"));
+    EXPECT_TRUE(device->loadFont(font));
     device->dispose();
 }
 
