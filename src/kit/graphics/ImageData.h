@@ -105,7 +105,9 @@ public:
     // A deep copy of the byte arrays sharing the same palette.
     Ref<ImageData> clone() const;
 
-    const std::vector<RGB>& getRGBs() const { return palette->getRGBs(); }
+    // The palette's colours (none for a direct palette); error 4 without a
+    // palette.
+    const std::vector<RGB>& getRGBs() const;
     int getTransparencyType() const;
     // A one-bit image: 0 where the image is transparent, 1 where it is opaque.
     Ref<ImageData> getTransparencyMask() const;

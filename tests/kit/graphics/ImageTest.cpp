@@ -187,6 +187,15 @@ TEST_F(ImageTest, RefusedDataLeavesTheImageWithoutAHandle) {
                          KIT::ERROR_ARGUMENT_NOT_VALID);
         EXPECT_EQ(image->handle, nullptr);
     }
+    // A record whose palette was taken away has no colours to show.
+    auto bare = make<ImageData>(2, 2, 8, indexedPalette(8));
+    bare->palette = nullptr;
+    auto image = Image::createFromHandle(device.get(), Image::BITMAP, nullptr);
+    EXPECT_KIT_ERROR(Image::createHandleFromImageData(device.get(), image.get(), bare), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_EQ(image->handle, nullptr);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), bare), KIT::ERROR_ARGUMENT_NULL);
+    auto mask = make<ImageData>(2, 2, 1, ImageData::createMonochromePalette());
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), bare, mask), KIT::ERROR_ARGUMENT_NULL);
 }
 
 // The system reads 2^depth colours when the header counts none: an indexed
