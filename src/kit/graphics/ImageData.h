@@ -169,8 +169,9 @@ public:
     // converting the pixel format, scaling by nearest neighbour, mirroring,
     // and optionally applying an alpha rule and (into palette indexes)
     // dithering. Nothing is reported: a request the routines cannot serve,
-    // including rectangles or alpha positions outside their buffers, returns
-    // without writing.
+    // including rectangles or alpha positions outside their buffers (at any
+    // int values) and a destination whose rows overlap, returns without
+    // writing.
     static constexpr int TRANSFER_COPY = 1;
     static constexpr int TRANSFER_ALPHA = 2;
     static constexpr int TRANSFER_DITHER = 4;
