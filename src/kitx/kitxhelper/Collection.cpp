@@ -288,7 +288,7 @@ Ref<Iterator> ArrayList::iterator() { return make<LocalIterator>(selfRef(this));
 bool ArrayList::remove(const Ref<Object>& o) {
     int i = indexOf(o);
     if (i < 0) return false;
-    removeAt(i);  // the element goes once the list is whole again
+    ArrayList::removeAt(i);  // the element goes once the list is whole again
     return true;
 }
 
