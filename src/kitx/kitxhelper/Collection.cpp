@@ -546,6 +546,7 @@ void LinkedList::addLast(const Ref<Object>& o) {
     list.push_back(o);
     ++changes;
 }
+
 void LinkedList::clear() {
     // The elements go after the list is empty: a destructor may use it.
     std::list<Ref<Object>> gone;
