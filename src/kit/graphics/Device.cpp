@@ -194,10 +194,13 @@ void Device::trackObject(Resource* object) {
 }
 
 void Device::untrackObject(Resource* object) {
+    // The table's reference may be the last one: the resource goes after the
+    // lock, since its destructor is outside code that may ask this device.
+    Ref<Resource> gone;
     std::lock_guard<std::mutex> t(trackingLock_);
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (objects_[i].get() == object) {
-            objects_[i] = nullptr;
+            gone = std::exchange(objects_[i], nullptr);
             errors_[i] = nullptr;
             return;
         }
@@ -224,8 +227,16 @@ void Device::printErrors() const { printErrors(kithelper::utils::stdErr()); }
 
 void Device::printErrors(kithelper::Printer& out) const {
     if (!DEBUG || !tracking) return;
-    std::lock_guard<std::mutex> t(trackingLock_);
-    if (!tablesLive_) return;
+    // The report is written after the lock: the printer is outside code,
+    // which may ask this device or allocate on it.
+    std::vector<Ref<Resource>> objects;
+    std::vector<Ref<kithelper::Exception>> errors;
+    {
+        std::lock_guard<std::mutex> t(trackingLock_);
+        if (!tablesLive_) return;
+        objects = objects_;
+        errors = errors_;
+    }
     static const char* const kinds[] = {"Color", "Cursor",  "Font",   "GC",         "Image",
                                         "Path",  "Pattern", "Region", "TextLayout", "Transform"};
     static const char* const labels[] = {" Color(s), ",      " Cursor(s), ",    " Font(s), ",    " GC(s), ",
@@ -233,7 +244,7 @@ void Device::printErrors(kithelper::Printer& out) const {
                                          " TextLayout(s), ", " Transforms(s), "};
     int counts[10] = {};
     int total = 0;
-    for (const auto& o : objects_) {
+    for (const auto& o : objects) {
         if (!o) continue;
         ++total;
         std::string name = o->className();
@@ -249,7 +260,7 @@ void Device::printErrors(kithelper::Printer& out) const {
     // no listed class reads "Summary".
     line.resize(line.size() - 2);
     out.writeLine(line);
-    for (const auto& e : errors_)
+    for (const auto& e : errors)
         if (e) kithelper::utils::printStackTraceTo(e.get(), out);
 }
 
@@ -391,6 +402,8 @@ Ref<Font> Device::getSystemFont() {
 
 bool Device::loadFont(const std::string& path) {
     checkDevice();
+    // A NUL inside the path would end it early and load another file.
+    if (path.find('\0') != std::string::npos) return false;
     if (OS::IsWinNT && OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
         std::wstring wide = OS::toWidez(path);
         return AddFontResourceExW(wide.c_str(), FR_PRIVATE, nullptr) != 0;

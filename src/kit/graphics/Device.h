@@ -78,7 +78,8 @@ public:
     void untrackObject(Resource* object);
     Ref<DeviceData> getDeviceData() const;
     // The leak report: a summary line and one allocation record per live
-    // tracked resource, to `out` (the standard error stream by default).
+    // tracked resource, to `out` (the standard error stream by default). It
+    // is written from a copy of the tables, after their lock.
     void printErrors() const;
     void printErrors(kithelper::Printer& out) const;
 
@@ -89,6 +90,8 @@ public:
     // The negative pixel height of a font of `height` points, held to int's
     // range; error 5 for an infinite or NaN height.
     int computePixels(float height);
+    // The height in points of a font; checks the device first, since a
+    // disposed device has no context left to measure with.
     float computePoints(const LOGFONTW& logFont, HFONT font);
 
     // The installed fonts of one face (or of every face when `faceName` is

@@ -246,6 +246,22 @@ public:
 
     HDC handle = nullptr;  // null once disposed
 
+    // A bitmap can be selected into one device context only. While one of
+    // these lives, the context drawing on `image` (if any) has flushed and
+    // let go of the image's bitmap, so that another context can select it;
+    // the drawing context takes the bitmap back when this goes.
+    class LentBitmap {
+    public:
+        explicit LentBitmap(Image* image);
+        ~LentBitmap();
+        LentBitmap(const LentBitmap&) = delete;
+        LentBitmap& operator=(const LentBitmap&) = delete;
+
+    private:
+        Ref<GC> owner_;
+        HBITMAP bitmap_ = nullptr;
+    };
+
 protected:
     GC() = default;
 

@@ -255,28 +255,33 @@ void GC::drawBitmap(Image* image, ImageDrawing drawing) {
         simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && destWidth == imgWidth && srcHeight == destHeight &&
                  destHeight == imgHeight;
     }
-    // A context drawing on the image lets go of its bitmap meanwhile: a
-    // bitmap can be selected into one device context only.
-    GC* other = dynamic_cast<GC*>(image->memGC.get());
-    bool released = false;
-    if (other && !other->isDisposed()) {
-        other->flush();
-        if (other->data->savedBitmap) {
-            SelectObject(other->handle, other->data->savedBitmap);
-            other->data->savedBitmap = nullptr;
-            released = true;
-        }
-    }
-    kithelper::OnExit reselect([other, bitmap = image->handle, released] {
-        if (released && other->data)
-            other->data->savedBitmap = static_cast<HBITMAP>(SelectObject(other->handle, bitmap));
-    });
+    // A context drawing on the image lets go of its bitmap meanwhile.
+    LentBitmap lent(image);
     if (image->alpha != -1 || !image->alphaData.empty())
         drawBitmapAlpha(image, drawing, bm);
     else if (image->transparentPixel != -1)
         drawBitmapTransparentPixel(image, drawing, bm);
     else
         drawBitmapOpaque(image, drawing);
+}
+
+GC::LentBitmap::LentBitmap(Image* image) {
+    if (!image) return;
+    Ref<GC> other(dynamic_cast<GC*>(image->memGC.get()));
+    if (!other || other->isDisposed() || !other->data) return;
+    other->flush();
+    if (!other->data->savedBitmap) return;
+    bitmap_ = static_cast<HBITMAP>(image->handle);
+    SelectObject(other->handle, other->data->savedBitmap);
+    other->data->savedBitmap = nullptr;
+    owner_ = std::move(other);
+}
+
+GC::LentBitmap::~LentBitmap() {
+    // The context may have been disposed meanwhile; then it has nothing to
+    // take back.
+    if (owner_ && owner_->data && owner_->handle)
+        owner_->data->savedBitmap = static_cast<HBITMAP>(SelectObject(owner_->handle, bitmap_));
 }
 
 void GC::drawBitmapOpaque(Image* image, const ImageDrawing& drawing) {

@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/internal/win32/Handles.h"
 
@@ -37,6 +38,12 @@ RGB splitDirect(const PaletteData& p, int pixel) {
 }
 
 }  // namespace
+
+Ref<Device> Image::liveDevice() const {
+    Ref<Device> d = device();
+    if (!d) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+    return d;
+}
 
 Ref<Image> Image::withSize(Device* device, int width, int height) {
     Ref<Image> image(new Image(device));
@@ -109,6 +116,7 @@ void Image::initFromImage(Image* source, int flag) {
     switch (flag) {
     case IMAGE_COPY:
         if (type == BITMAP) {
+            GC::LentBitmap lent(source);
             BorrowedDC hdc(*d);
             MemoryDC from(hdc.get()), to(hdc.get());
             Selection selectFrom(from.get(), source->handle);
@@ -252,7 +260,8 @@ Rectangle Image::getBounds() {
 Ref<Color> Image::getBackground() {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     if (transparentPixel == -1) return nullptr;
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
+    GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
     Selection select(memory.get(), handle);
@@ -298,7 +307,8 @@ void Image::setBackground(Color* color) {
     transparentColor = std::nullopt;
     int bits = bitsPerPixel(static_cast<HBITMAP>(handle));
     if (type != BITMAP || bits > 8) return;
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
+    GC::LentBitmap lent(this);
     BorrowedDC hdc(*d);
     MemoryDC memory(hdc.get());
     Selection select(memory.get(), handle);
@@ -316,7 +326,7 @@ void Image::setBackground(Color* color) {
 HDC Image::internalNewGC(GCData* data) {
     if (!handle) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
     if (type != BITMAP || memGC) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     HDC memory;
     {
         BorrowedDC hdc(*d);

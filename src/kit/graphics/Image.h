@@ -107,6 +107,9 @@ protected:
     [[nodiscard]] bool initFromFileWithGdip(const std::string& fileName);
 
 private:
+    // The device, for what needs its contexts; error 44 when the device
+    // object went before this image.
+    Ref<Device> liveDevice() const;
     Ref<ImageData> iconImageData();
     Ref<ImageData> bitmapImageData();
 };

@@ -122,6 +122,11 @@ Ref<ImageData> ImageData::clone() const {
     return createFull(std::move(copy));
 }
 
+const std::vector<RGB>& ImageData::getRGBs() const {
+    if (!palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    return palette->getRGBs();
+}
+
 int ImageData::getTransparencyType() const {
     if (!maskData.empty()) return TRANSPARENCY_MASK;
     if (transparentPixel != -1) return TRANSPARENCY_PIXEL;

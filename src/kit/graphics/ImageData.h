@@ -105,7 +105,9 @@ public:
     // A deep copy of the byte arrays sharing the same palette.
     Ref<ImageData> clone() const;
 
-    const std::vector<RGB>& getRGBs() const { return palette->getRGBs(); }
+    // The palette's colours (none for a direct palette); error 4 without a
+    // palette.
+    const std::vector<RGB>& getRGBs() const;
     int getTransparencyType() const;
     // A one-bit image: 0 where the image is transparent, 1 where it is opaque.
     Ref<ImageData> getTransparencyMask() const;
@@ -167,8 +169,9 @@ public:
     // converting the pixel format, scaling by nearest neighbour, mirroring,
     // and optionally applying an alpha rule and (into palette indexes)
     // dithering. Nothing is reported: a request the routines cannot serve,
-    // including rectangles or alpha positions outside their buffers, returns
-    // without writing.
+    // including rectangles or alpha positions outside their buffers (at any
+    // int values) and a destination whose rows overlap, returns without
+    // writing.
     static constexpr int TRANSFER_COPY = 1;
     static constexpr int TRANSFER_ALPHA = 2;
     static constexpr int TRANSFER_DITHER = 4;

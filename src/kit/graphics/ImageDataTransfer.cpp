@@ -24,6 +24,15 @@ using MutBytes = std::span<uint8_t>;
 
 constexpr int OPAQUE = 0x10000;
 
+// a * b + c, or -1 when that does not fit 64 bits. The positions the checks
+// work out come from the caller's values, which may be at int's extremes;
+// -1 is no position any check accepts.
+int64_t mulAdd(int64_t a, int64_t b, int64_t c) {
+    int64_t product = 0, sum = 0;
+    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) return -1;
+    return sum;
+}
+
 enum class DirectFormat { D8, D16Msb, D16Lsb, D24, D32Msb, D32Lsb, None };
 enum class IndexFormat { I8, I4, I2, I1Msb, I1Lsb, None };
 
@@ -230,7 +239,7 @@ struct Alpha {
             if (data.empty()) return;
             mode = alphaMode;
             stride = int64_t{alphaStride} * 8;
-            position = int64_t{ay} * stride + ax;
+            position = mulAdd(ay, stride, ax);
             return;
         case ImageData::ALPHA_MASK_INDEXES:
             if (!indexSource) {
@@ -270,7 +279,8 @@ struct Alpha {
             mode != ImageData::ALPHA_MASK_BITS)
             return true;
         if (position < 0 || stride < 0) return false;
-        int64_t last = position + (srcHeight - 1) * stride + (srcWidth - 1);
+        int64_t last = mulAdd(srcHeight - 1, stride, position + srcWidth - 1);
+        if (last < 0) return false;
         if (mode == ImageData::ALPHA_MASK_BITS) last /= 8;
         return last < static_cast<int64_t>(data.size());
     }
@@ -315,8 +325,16 @@ struct IndexSide {
     template <typename Region>
     bool contains(const Region& r) const {
         if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || stride < 0) return false;
-        int64_t lastPixel = (int64_t{r.y} + r.height - 1) * stride + r.x + r.width - 1;
-        return (lastPixel * depth + depth - 1) / 8 < static_cast<int64_t>(r.data.size());
+        int64_t lastPixel = mulAdd(int64_t{r.y} + r.height - 1, stride, int64_t{r.x} + r.width - 1);
+        int64_t lastBit = lastPixel < 0 ? -1 : mulAdd(lastPixel, depth, depth - 1);
+        return lastBit >= 0 && lastBit / 8 < static_cast<int64_t>(r.data.size());
+    }
+    // Whether the region can take a rectangle of pixels: inside its buffer,
+    // and with rows that do not overlap, so the work is bounded by the
+    // buffer whatever height is asked.
+    template <typename Region>
+    bool receives(const Region& r) const {
+        return contains(r) && (r.height == 1 || stride >= r.width);
     }
     // The position of the rectangle's first pixel.
     template <typename Region>
@@ -337,8 +355,13 @@ struct DirectSide {
     template <typename Region>
     bool contains(const Region& r) const {
         if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || stride < 0) return false;
-        return (int64_t{r.y} + r.height - 1) * stride + (int64_t{r.x} + r.width) * bpp <=
-               static_cast<int64_t>(r.data.size());
+        int64_t end = mulAdd(int64_t{r.y} + r.height - 1, stride, (int64_t{r.x} + r.width) * bpp);
+        return end >= 0 && end <= static_cast<int64_t>(r.data.size());
+    }
+    // As IndexSide::receives.
+    template <typename Region>
+    bool receives(const Region& r) const {
+        return contains(r) && (r.height == 1 || stride >= r.width * bpp);
     }
     // The position of the rectangle's first byte.
     template <typename Region>
@@ -475,7 +498,7 @@ void ImageData::transferDirectToDirect(int op, const DirectSource& src, const Al
     Alpha alpha(op, rule, false);
     if (!alpha.run) return;
     DirectSide from(src), to(dest);
-    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    if (!from.contains(src) || !to.receives(dest) || !alpha.covers(src.width, src.height)) return;
     DestWalk walk = destWalk(to.bpp, to.stride, dest, flip);
     const uint8_t* in = src.data.data();
     uint8_t* out = dest.data.data();
@@ -515,7 +538,7 @@ void ImageData::transferIndexToIndex(int op, const IndexSource& src, const Alpha
     Alpha alpha(op, rule, true);
     if (!alpha.run) return;
     IndexSide from(src), to(dest);
-    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    if (!from.contains(src) || !to.receives(dest) || !alpha.covers(src.width, src.height)) return;
     const int64_t srcPos = from.start(src);
     DestWalk walk = destWalk(1, to.stride, dest, flip);
     const int srcDepth = src.depth, destDepth = dest.depth, destWidth = dest.width;
@@ -597,7 +620,7 @@ void ImageData::transferIndexToDirect(int op, const IndexSource& src, const Alph
     if (!dm.valid()) return;
     IndexSide from(src);
     DirectSide to(dest);
-    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    if (!from.contains(src) || !to.receives(dest) || !alpha.covers(src.width, src.height)) return;
     DestWalk walk = destWalk(to.bpp, to.stride, dest, flip);
     Palette sp{src.colors};
     const uint8_t* in = src.data.data();
@@ -630,7 +653,7 @@ void ImageData::transferDirectToIndex(int op, const DirectSource& src, const Alp
     if (!sm.valid()) return;
     DirectSide from(src);
     IndexSide to(dest);
-    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    if (!from.contains(src) || !to.receives(dest) || !alpha.covers(src.width, src.height)) return;
     DestWalk walk = destWalk(1, to.stride, dest, flip);
     Palette dp{dest.colors};
     bool dither = (op & TRANSFER_DITHER) != 0;

@@ -33,7 +33,8 @@ void takeTransparency(ImageData& to, const ImageData& from) {
 }  // namespace
 
 void Image::createHandleFromImageData(Device* device, Image* image, const Ref<ImageData>& data) {
-    if (!device || !image || !data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    // The record's fields are public: its palette may have been taken away.
+    if (!device || !image || !data || !data->palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<ImageData> current = data;
 
     // The system has no 2-bit bitmaps (and Windows 95 no 1-bit DIB sections
@@ -191,7 +192,7 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
 
 void Image::createHandleFromImageAndMask(Device* device, Image* image, const Ref<ImageData>& source,
                                          const Ref<ImageData>& mask) {
-    if (!device || !image || !source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!device || !image || !source || !mask || !source->palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const PaletteData& palette = *source->palette;
     Ref<ImageData> out;
     int blackIndex = 0;

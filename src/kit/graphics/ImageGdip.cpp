@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
@@ -110,6 +111,9 @@ std::vector<uint8_t> copyTo32(HDC memory, int width, int height, int firstRow, i
 }  // namespace
 
 bool Image::initFromFileWithGdip(const std::string& fileName) {
+    // A NUL inside the name would end it early and open another file; the
+    // codecs refuse such a name.
+    if (fileName.find('\0') != std::string::npos) return false;
     std::wstring wide = OS::toWidez(fileName);
     UniqueGdipBitmap loaded(Gdip::CreateBitmapFromFile(wide.c_str(), false));
     if (!loaded) return false;
@@ -208,8 +212,10 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
 
 Image::GdiPlusBitmap Image::createGdiPlusBitmap() {
     if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     if (type == BITMAP) {
+        // A context drawing on this image lets go of the bitmap meanwhile.
+        GC::LentBitmap lent(this);
         if (alpha == -1 && alphaData.empty() && transparentPixel == -1)
             return {.pixels = {},
                     .bitmap = UniqueGdipBitmap(Gdip::CreateBitmapFromHBITMAP(static_cast<HBITMAP>(handle), nullptr))};

@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Device.h"
+#include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 
@@ -102,7 +103,7 @@ Ref<ImageData> Image::getImageData() {
 }
 
 Ref<ImageData> Image::iconImageData() {
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
     IconBitmaps icon(static_cast<HICON>(handle));
     bool monochrome = !icon.color;
     HBITMAP read = monochrome ? icon.mask.get() : icon.color.get();
@@ -157,7 +158,9 @@ Ref<ImageData> Image::iconImageData() {
 }
 
 Ref<ImageData> Image::bitmapImageData() {
-    Ref<Device> d = device();
+    Ref<Device> d = liveDevice();
+    // A context drawing on this image lets go of the bitmap meanwhile.
+    GC::LentBitmap lent(this);
     HBITMAP bitmap = static_cast<HBITMAP>(handle);
     ::BITMAP bm{};
     GetObjectW(bitmap, sizeof bm, &bm);

@@ -118,10 +118,11 @@ template <typename Container>
 Ref<Object> removeKey(Container& map, uint64_t& changes, const Ref<Object>& key) {
     auto it = map.find(key);
     if (it == map.end()) return nullptr;
-    Ref<Object> value = std::move(it->second);
-    map.erase(it);
+    // The key goes with `gone`, once the map is whole again: its destructor
+    // is outside code, which may use the map.
+    auto gone = map.extract(it);
     ++changes;
-    return value;
+    return std::move(gone.mapped());
 }
 
 template <typename Container>
@@ -198,7 +199,8 @@ bool AbstractSet::opEquals(const Object*) const { QL_STOP(); }
 
 uint32_t AbstractList::toHash() const {
     uint32_t h = 1;
-    for (int i = 0, n = size(); i < n; ++i) {
+    // The size is asked again each turn: an element's hash may change the list.
+    for (int i = 0; i < size(); ++i) {
         Ref<Object> e = get(i);
         h = 31 * h + (e ? e->toHash() : 0);
     }
@@ -250,9 +252,12 @@ bool ArrayList::opEquals(const Object* other) const {
     auto* list = dynamic_cast<const ArrayList*>(other);
     if (!list || list->data.size() != data.size()) return false;
     for (size_t i = 0; i < data.size(); ++i) {
-        if (!sameOrEqual(data[i], list->data[i])) return false;
+        // An element's equality may change either list: the sizes are asked
+        // again, and the two elements are held while they are compared.
+        if (i >= list->data.size()) return false;
+        if (!sameOrEqual(Ref<Object>(data[i]), Ref<Object>(list->data[i]))) return false;
     }
-    return true;
+    return list->data.size() == data.size();
 }
 
 bool ArrayList::add(const Ref<Object>& o) {
@@ -262,11 +267,16 @@ bool ArrayList::add(const Ref<Object>& o) {
 
 bool ArrayList::addString(const std::string& text) { return add(boxed(text)); }
 bool ArrayList::addAll(const Ref<Collection>&) { QL_STOP(); }
-void ArrayList::clear() { data.clear(); }
+void ArrayList::clear() {
+    // The elements go after the list is empty: an element's destructor is
+    // outside code, which may use this list.
+    ObjectArray gone;
+    gone.swap(data);
+}
 
 bool ArrayList::contains(const Ref<Object>& o) const {
-    for (const Ref<Object>& e : data) {
-        if (sameOrEqual(o, e)) return true;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (sameOrEqual(o, Ref<Object>(data[i]))) return true;
     }
     return false;
 }
@@ -278,7 +288,7 @@ Ref<Iterator> ArrayList::iterator() { return make<LocalIterator>(selfRef(this));
 bool ArrayList::remove(const Ref<Object>& o) {
     int i = indexOf(o);
     if (i < 0) return false;
-    data.erase(data.begin() + i);
+    ArrayList::removeAt(i);  // the element goes once the list is whole again
     return true;
 }
 
@@ -307,16 +317,19 @@ Ref<Object> ArrayList::get(int index) const {
     return data[static_cast<size_t>(index)];
 }
 
+// The searches call the elements' equality, which may change this list: the
+// element asked is held during the call and the size is asked again each turn.
 int ArrayList::indexOf(const Ref<Object>& o) const {
     for (size_t i = 0; i < data.size(); ++i) {
-        if (sameOrEqual(data[i], o)) return static_cast<int>(i);
+        if (sameOrEqual(Ref<Object>(data[i]), o)) return static_cast<int>(i);
     }
     return -1;
 }
 
 int ArrayList::lastIndexOf(const Ref<Object>& o) const {
     for (size_t i = data.size(); i-- > 0;) {
-        if (sameOrEqual(data[i], o)) return static_cast<int>(i);
+        if (i >= data.size()) continue;
+        if (sameOrEqual(Ref<Object>(data[i]), o)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -368,8 +381,10 @@ bool Vector::addString(const std::string& text) { return add(boxed(text)); }
 bool Vector::addAll(const Ref<Collection>&) { QL_STOP(); }
 
 void Vector::clear() {
-    // The buffer keeps its length; its slots let go of their elements.
-    std::fill(elementData.begin(), elementData.begin() + elementCount, nullptr);
+    // The buffer keeps its length; its slots let go of their elements, which
+    // go once the vector is empty (a destructor may use the vector).
+    ObjectArray gone(std::make_move_iterator(elementData.begin()),
+                     std::make_move_iterator(elementData.begin() + elementCount));
     elementCount = 0;
 }
 
@@ -501,10 +516,12 @@ void LinkedList::addAt(int index, const Ref<Object>& o) {
     if (index < 0 || index > size()) outOfRange();
     auto pos = index == size() ? list.end() : at(index);
     list.insert(pos, o);
+    ++changes;
 }
 
 bool LinkedList::add(const Ref<Object>& o) {
     list.push_back(o);
+    ++changes;
     return true;
 }
 
@@ -520,16 +537,39 @@ bool LinkedList::addAll(const Ref<Collection>& c) {
 }
 
 bool LinkedList::addAllAt(int, const Ref<Collection>&) { QL_STOP(); }
-void LinkedList::addFirst(const Ref<Object>& o) { list.push_front(o); }
-void LinkedList::addLast(const Ref<Object>& o) { list.push_back(o); }
-void LinkedList::clear() { list.clear(); }
-
-bool LinkedList::contains(const Ref<Object>& o) const {
-    for (const Ref<Object>& e : list) {
-        if (objectsEqual(o.get(), e.get())) return true;
-    }
-    return false;
+void LinkedList::addFirst(const Ref<Object>& o) {
+    list.push_front(o);
+    ++changes;
 }
+
+void LinkedList::addLast(const Ref<Object>& o) {
+    list.push_back(o);
+    ++changes;
+}
+
+void LinkedList::clear() {
+    // The elements go after the list is empty: a destructor may use it.
+    std::list<Ref<Object>> gone;
+    gone.swap(list);
+    ++changes;
+}
+
+// The position of the first element for which the argument's equality holds,
+// or the end. The equality is outside code: the element asked is held during
+// the call, and a change of the list meanwhile ends the search with
+// IllegalStateException, since the position may be gone.
+std::list<Ref<Object>>::const_iterator LinkedList::find(const Ref<Object>& o) const {
+    const uint64_t expected = changes;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        Ref<Object> e = *it;
+        bool equal = objectsEqual(o.get(), e.get());
+        if (changes != expected) throw IllegalStateException("list changed while its elements were compared");
+        if (equal) return it;
+    }
+    return list.end();
+}
+
+bool LinkedList::contains(const Ref<Object>& o) const { return find(o) != list.end(); }
 
 bool LinkedList::containsString(const std::string& text) const { return contains(boxed(text)); }
 
@@ -557,13 +597,12 @@ Ref<ListIterator> LinkedList::listIteratorAt(int) { QL_STOP(); }
 Ref<Object> LinkedList::removeAt(int) { QL_STOP(); }
 
 bool LinkedList::remove(const Ref<Object>& o) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (objectsEqual(o.get(), it->get())) {
-            list.erase(it);
-            return true;
-        }
-    }
-    return false;
+    auto it = find(o);
+    if (it == list.end()) return false;
+    Ref<Object> gone = *it;  // goes once the list is whole again
+    list.erase(it);
+    ++changes;
+    return true;
 }
 
 bool LinkedList::removeString(const std::string& text) { return remove(boxed(text)); }
@@ -610,8 +649,12 @@ bool HashSet::add(const Ref<Object>& o) {
 bool HashSet::addString(const std::string& text) { return add(boxed(text)); }
 bool HashSet::addAll(const Ref<Collection>&) { QL_STOP(); }
 
+// What a clear or a removal lets go goes after the container is whole again:
+// an element's destructor is outside code, which may use the collection.
 void HashSet::clear() {
-    set.clear();
+    decltype(set) gone;
+    gone.max_load_factor(set.max_load_factor());
+    gone.swap(set);
     ++changes;
 }
 
@@ -624,7 +667,7 @@ Ref<Iterator> HashSet::iterator() { return make<LocalIterator>(selfRef(this)); }
 bool HashSet::remove(const Ref<Object>& o) {
     auto it = set.find(o);
     if (it == set.end()) return false;
-    set.erase(it);
+    auto gone = set.extract(it);
     ++changes;
     return true;
 }
@@ -673,8 +716,10 @@ void HashSet::LocalIterator::remove() {
     // After a change behind this iterator its position may be gone; the
     // element it fetched is looked up again (it may be gone too).
     if (expected != set->changes) pos = elements.find(current);
+    decltype(elements.extract(pos)) gone;
     if (pos != elements.end()) {
-        pos = elements.erase(pos);
+        auto at = pos++;
+        gone = elements.extract(at);
         ++set->changes;
     }
     expected = set->changes;
@@ -699,7 +744,8 @@ bool TreeSet::addAll(const Ref<Collection>& c) {
 }
 
 void TreeSet::clear() {
-    set.clear();
+    decltype(set) gone;
+    gone.swap(set);
     ++changes;
 }
 
@@ -712,9 +758,10 @@ bool TreeSet::isEmpty() const { QL_STOP(); }
 Ref<Iterator> TreeSet::iterator() { QL_STOP(); }
 
 bool TreeSet::remove(const Ref<Object>& o) {
-    bool removed = set.erase(o) > 0;
-    if (removed) ++changes;
-    return removed;
+    auto gone = set.extract(o);
+    if (gone.empty()) return false;
+    ++changes;
+    return true;
 }
 
 bool TreeSet::removeString(const std::string& text) { return remove(boxed(text)); }
@@ -777,7 +824,9 @@ bool HashMap::opEquals(const Object* other) const {
 uint32_t HashMap::toHash() const { return Object::toHash(); }
 
 void HashMap::clear() {
-    map.clear();
+    decltype(map) gone;
+    gone.max_load_factor(map.max_load_factor());
+    gone.swap(map);
     ++changes;
 }
 
@@ -855,7 +904,8 @@ bool TreeMap::opEquals(const Object* other) const {
 }
 
 void TreeMap::clear() {
-    map.clear();
+    decltype(map) gone;
+    gone.swap(map);
     ++changes;
 }
 

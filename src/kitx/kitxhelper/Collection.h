@@ -20,6 +20,10 @@
 // to go on; any other value ends the walk, which returns that value. A
 // visitor must not add or remove elements of the collection it walks: the
 // walk then stops with IllegalStateException instead of reading freed nodes.
+// The same holds for an element's equality that changes a LinkedList during
+// its search; the array list's searches go on over what is left instead.
+// What a clear or a removal lets go is released once the collection is
+// whole again, so an element's destructor may use the collection.
 //
 // Many declared operations are not implemented in this system. Calling one
 // ends the process through utils::exitNotImplemented; the declarations below
@@ -392,7 +396,8 @@ public:
     bool add(const Ref<Object>& o) override;
     bool addString(const std::string& text) override;
     bool addAll(const Ref<Collection>& c) override;  // stop
-    // Empties the vector; the buffer keeps its capacity.
+    // Empties the vector; the buffer keeps its capacity, but its slots let
+    // go of their elements.
     void clear() override;
     bool contains(const Ref<Object>& o) const override;  // stop
     bool containsAll(const Ref<Collection>& c) const override;  // stop
@@ -530,6 +535,7 @@ public:
     virtual void addLast(const Ref<Object>& o);
     void clear() override;
     // By the argument's equality (a null argument matches null elements).
+    // An equality that changes this list raises IllegalStateException.
     bool contains(const Ref<Object>& o) const override;
     bool containsString(const std::string& text) const override;
     bool containsAll(const Ref<Collection>& c) const override;
@@ -562,7 +568,9 @@ public:
 
 private:
     std::list<Ref<Object>>::const_iterator at(int index) const;
+    std::list<Ref<Object>>::const_iterator find(const Ref<Object>& o) const;
     std::list<Ref<Object>> list;
+    uint64_t changes = 0;  // structural changes, for searches that call out
 };
 
 // ---- Sets ----------------------------------------------------------------------

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "support/Deadlocks.h"
 #include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
 
 using namespace kit::graphics;
@@ -26,6 +30,15 @@ class Font : public Image {
 // Of no class the report counts.
 class Stray : public Image {
     using Image::Image;
+};
+// Runs `atEnd` when it goes.
+class Watched : public Image {
+public:
+    using Image::Image;
+    ~Watched() override {
+        if (atEnd) atEnd();
+    }
+    std::function<void()> atEnd;
 };
 }  // namespace leak
 
@@ -105,6 +118,36 @@ TEST(Device, TablesGrowAndForgetByIdentity) {
     other->dispose();
 }
 
+// The printer of the report and the destructor of a resource the tables let
+// go are outside code: they may ask the device or allocate on it.
+TEST(Device, ReportAndForgettingRunOutsideCodeOutsideTheTrackingLock) {
+    auto device = ScreenDevice::open();
+    Ref<leak::Image> kept(new leak::Image(device.get()));
+    struct Asking : Lines {
+        Device* device;
+        std::vector<Ref<leak::Image>> made;
+        void writeLine(std::string_view l) override {
+            Lines::writeLine(l);
+            device->getDeviceData();
+            made.emplace_back(new leak::Image(device));
+        }
+    } out;
+    out.device = device.get();
+    qltest::finishes("a printer that asks the device", [&] { device->printErrors(out); });
+    EXPECT_EQ(out.lines.front(), "Summary: 1 Image(s)");
+    EXPECT_EQ(device->getDeviceData()->objects.size(), 1 + out.made.size());
+
+    int seen = -1;
+    auto* watched = new leak::Watched(device.get());
+    watched->atEnd = [&] { seen = static_cast<int>(device->getDeviceData()->objects.size()); };
+    // The device's reference is the only one.
+    qltest::finishes("untracking a resource whose end asks the device", [&] { device->untrackObject(watched); });
+    EXPECT_EQ(seen, static_cast<int>(1 + out.made.size()));
+    kept->dispose();
+    for (auto& m : out.made) m->dispose();
+    device->dispose();
+}
+
 TEST(Device, WithoutTracking) {
     DeviceData options;
     auto device = ScreenDevice::open(&options);
@@ -144,7 +187,15 @@ TEST(Device, MetricsColoursAndFonts) {
     c->dispose();
     EXPECT_KIT_ERROR(c->getRed(), KIT::ERROR_GRAPHIC_DISPOSED);
     EXPECT_EQ(c->toString(), "Color {*DISPOSED*}");
+    kit::internal::win32::OS::initialize();  // the system's version decides whether fonts load at all
     EXPECT_FALSE(device->loadFont("C:\\no such font.ttf"));
+    // A NUL inside the path ends it early: such a path names no font file,
+    // not the one its first part names.
+    wchar_t windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    std::string font = kit::internal::win32::OS::fromWide(windows) + "\\Fonts\\DejaVuSans.ttf";
+    EXPECT_FALSE(device->loadFont(font + std::string(1, '\0') + "x"));
+    EXPECT_TRUE(device->loadFont(font));
     device->dispose();
 }
 

@@ -63,6 +63,18 @@ TEST(ImageData, Validation) {
     EXPECT_KIT_ERROR(ImageData(65536, 65536, 8, gray4()), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
+// The fields are public and a default record has none: a record without a
+// palette answers "Argument cannot be null" wherever its colours are needed.
+TEST(ImageData, WithoutAPaletteColoursAreRefused) {
+    auto bare = make<ImageData>();
+    auto taken = make<ImageData>(3, 1, 8, gray4());
+    taken->palette = nullptr;
+    EXPECT_KIT_ERROR(bare->getRGBs(), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(taken->getRGBs(), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(ImageData::makeOneBitMask(taken), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(taken->createScaled(2, 2), KIT::ERROR_ARGUMENT_NULL);
+}
+
 TEST(ImageData, TransparencyType) {
     EXPECT_EQ(full(2, 2, 8, gray4(), {.maskPad = 4, .maskData = std::vector<uint8_t>(8), .transparentPixel = 3})
                   ->getTransparencyType(),

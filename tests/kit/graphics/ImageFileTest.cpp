@@ -43,6 +43,9 @@ TEST(ImageFile, LoadsThroughGdiplusOrTheCodecs) {
 
     // A missing file: GDI+ gives no bitmap and the codecs report the i/o error.
     EXPECT_KIT_ERROR(Image::fromFile(device.get(), "no such image.png"), KIT::ERROR_IO);
+    // A name with a NUL inside names no file, not the file its first part names.
+    for (const char* tail : {"", ".ico", ".bmp"})
+        EXPECT_KIT_ERROR(Image::fromFile(device.get(), png.path + std::string(1, '\0') + tail), KIT::ERROR_IO) << tail;
 
     // An icon file written by the codecs loads as an icon when its name ends
     // in .ico, whatever the case.

@@ -9,6 +9,7 @@
 #include "TestDevice.h"
 #include "kit/graphics/BitmapInfo.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
 
@@ -186,6 +187,15 @@ TEST_F(ImageTest, RefusedDataLeavesTheImageWithoutAHandle) {
                          KIT::ERROR_ARGUMENT_NOT_VALID);
         EXPECT_EQ(image->handle, nullptr);
     }
+    // A record whose palette was taken away has no colours to show.
+    auto bare = make<ImageData>(2, 2, 8, indexedPalette(8));
+    bare->palette = nullptr;
+    auto image = Image::createFromHandle(device.get(), Image::BITMAP, nullptr);
+    EXPECT_KIT_ERROR(Image::createHandleFromImageData(device.get(), image.get(), bare), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_EQ(image->handle, nullptr);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), bare), KIT::ERROR_ARGUMENT_NULL);
+    auto mask = make<ImageData>(2, 2, 1, ImageData::createMonochromePalette());
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), bare, mask), KIT::ERROR_ARGUMENT_NULL);
 }
 
 // The system reads 2^depth colours when the header counts none: an indexed
@@ -481,4 +491,86 @@ TEST_F(ImageTest, DibCopyOfABitmapHasItsPixels) {
                 EXPECT_EQ(GetPixel(copy.get(), x, y), GetPixel(source.get(), x, y)) << x << ", " << y;
     }
     image->dispose();
+}
+
+// A bitmap sits in one device context at a time: while a graphics context
+// draws into an image, the image's own reads borrow the bitmap from it and
+// give it back.
+TEST_F(ImageTest, AnImageBeingDrawnIntoReadsAsItLooks) {
+    auto image = Image::withSize(device.get(), 6, 4);
+    auto gc = GC::create(image.get());
+    auto red = Color::create(device.get(), 255, 0, 0);
+    auto blue = Color::create(device.get(), 0, 0, 255);
+    gc->setBackground(red.get());
+    gc->fillRectangle(0, 0, 6, 4);
+
+    auto copy = Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(colorAt(*copy->getImageData(), 2, 2), RGB(255, 0, 0));
+    auto gray = Image::fromImage(device.get(), image.get(), Image::IMAGE_GRAY);
+    EXPECT_EQ(colorAt(*gray->getImageData(), 2, 2), RGB(63, 63, 63));  // (2 x 255) >> 3
+    EXPECT_EQ(colorAt(*image->getImageData(), 2, 2), RGB(255, 0, 0));
+    // The context still draws into the image afterwards.
+    gc->setBackground(blue.get());
+    gc->fillRectangle(0, 0, 1, 1);
+    gc->dispose();
+    auto after = image->getImageData();
+    EXPECT_EQ(colorAt(*after, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(colorAt(*after, 1, 0), RGB(255, 0, 0));
+
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto keyed = Image::fromImageData(device.get(), indexed);
+    auto drawing = GC::create(keyed.get());
+    EXPECT_EQ(keyed->getBackground()->getRGB(), indexed->palette->getRGB(7));
+    keyed->setBackground(blue.get());
+    drawing->dispose();
+    EXPECT_EQ(keyed->getBackground()->getRGB(), RGB(0, 0, 255));
+
+    for (auto& i : {image, copy, gray, keyed}) i->dispose();
+    red->dispose();
+    blue->dispose();
+}
+
+// An image may outlive its device object: what needs the device's contexts
+// then answers "Graphic is disposed" instead of reaching for a device that
+// is gone; what needs only the picture still works.
+TEST(ImageWithoutDevice, AnswersGraphicDisposedWhereItNeedsTheDevice) {
+    DeviceData options;
+    auto device = ScreenDevice::open(&options);
+    auto other = ScreenDevice::open(&options);
+    auto plain = Image::withSize(device.get(), 4, 4);
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto keyed = Image::fromImageData(device.get(), indexed);
+    auto icon =
+        Image::withMask(device.get(), patterned(16, 16, 8, indexedPalette(8)),
+                        make<ImageData>(16, 16, 1, make<PaletteData>(std::vector<RGB>{{0, 0, 0}, {255, 255, 255}})));
+    auto blue = other->getSystemColor(9);
+    device->dispose();
+    device = nullptr;  // the device object goes
+    EXPECT_KIT_ERROR(plain->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"getImageData of a bitmap", [&] { plain->getImageData(); }},
+        {"getImageData of an icon", [&] { icon->getImageData(); }},
+        {"getBackground", [&] { keyed->getBackground(); }},
+        {"setBackground", [&] { keyed->setBackground(blue.get()); }},
+        {"internalNewGC", [&] { plain->internalNewGC(nullptr); }},
+        {"createGdiPlusBitmap with transparency", [&] { keyed->createGdiPlusBitmap(); }},
+        {"createGdiPlusBitmap of an icon", [&] { icon->createGdiPlusBitmap(); }},
+        {"a graphics context", [&] { GC::create(plain.get()); }},
+    };
+    for (auto& c : cases) EXPECT_KIT_ERROR(c.call(), KIT::ERROR_GRAPHIC_DISPOSED) << c.what;
+
+    // A copy needs only the source's picture.
+    auto copy = Image::fromImage(other.get(), plain.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(copy->getBounds(), kit::graphics::Rectangle(0, 0, 4, 4));
+    copy->dispose();
+    DeleteObject(plain->handle);
+    DeleteObject(keyed->handle);
+    DestroyIcon(static_cast<HICON>(icon->handle));
+    other->dispose();
 }

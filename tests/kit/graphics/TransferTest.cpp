@@ -1,6 +1,8 @@
 // The pixel-transfer routines, driven through small buffers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -314,6 +316,71 @@ TEST(Transfer, RequestsOutsideTheBuffersWriteNothing) {
                                        .height = 1,
                                        .colors = {0xFF0000, 0xFF00, 0xFF}});
     EXPECT_EQ(wide, Bytes(4, 0xEE));
+}
+
+// Rectangles, strides and alpha positions at int's extremes are requests
+// like any other outside the buffers: nothing is written and no position is
+// worked out past 64 bits. A destination whose rows overlap (a stride below
+// its row) is refused too, so no height makes a transfer run longer than
+// its buffer allows.
+TEST(Transfer, ExtremeRequestsWriteNothing) {
+    const Bytes src{1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        std::function<void(Bytes& dest)> run;
+    } cases[] = {
+        {"mask bits at the last alpha row",
+         [&](Bytes& dest) {
+             ImageData::transferIndexToIndex(
+                 COPY | ALPHA, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1},
+                 {.mode = -4, .data = Bytes{0xFF}, .bytesPerLine = INT32_MIN, .y = INT32_MAX},
+                 {.data = dest, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1});
+         }},
+        {"mask bits under the tallest source",
+         [&](Bytes& dest) {
+             ImageData::transferIndexToIndex(
+                 COPY | ALPHA,
+                 {.data = src, .depth = 8, .bytesPerLine = 0, .byteOrder = 1, .width = 4, .height = INT32_MAX},
+                 {.mode = -4, .data = Bytes{0xFF}, .bytesPerLine = INT32_MAX},
+                 {.data = dest, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1});
+         }},
+        {"index rows at the last row",
+         [&](Bytes& dest) {
+             ImageData::transferIndexToIndex(
+                 COPY, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1}, {},
+                 {.data = dest,
+                  .depth = 1,
+                  .bytesPerLine = INT32_MAX,
+                  .byteOrder = 1,
+                  .y = INT32_MAX,
+                  .width = 4,
+                  .height = INT32_MAX});
+         }},
+        {"direct rows at the last row and column",
+         [&](Bytes& dest) {
+             ImageData::transferDirectToDirect(
+                 COPY, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1}, {},
+                 {.data = dest,
+                  .depth = 32,
+                  .bytesPerLine = INT32_MAX,
+                  .byteOrder = 1,
+                  .x = INT32_MAX,
+                  .y = INT32_MAX,
+                  .width = INT32_MAX,
+                  .height = INT32_MAX});
+         }},
+        {"destination rows on top of each other",
+         [&](Bytes& dest) {
+             ImageData::transferIndexToIndex(
+                 COPY, {.data = src, .depth = 8, .bytesPerLine = 4, .byteOrder = 1, .width = 4, .height = 1}, {},
+                 {.data = dest, .depth = 8, .bytesPerLine = 0, .byteOrder = 1, .width = 1, .height = 1 << 20});
+         }},
+    };
+    for (auto& c : cases) {
+        Bytes dest(4, 0xEE);
+        c.run(dest);
+        EXPECT_EQ(dest, Bytes(4, 0xEE)) << c.what;
+    }
 }
 
 TEST(Transfer, IndexToIndexPaths) {
