@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "../graphics/GraphicsTestSupport.h"
@@ -60,6 +61,10 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     EXPECT_EQ(trim.height, sheet.height);
     EXPECT_EQ(trim.x, -GetDeviceCaps(printer->handle, PHYSICALOFFSETX));
     EXPECT_EQ(trim.y, -GetDeviceCaps(printer->handle, PHYSICALOFFSETY));
+    // A rectangle at the ends of int keeps its place there instead of
+    // wrapping to the other end on a sheet with margins.
+    EXPECT_EQ(printer->computeTrim(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+              kit::graphics::Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
 
     auto first = make<kit::graphics::GCData>();
     auto second = make<kit::graphics::GCData>();
