@@ -56,9 +56,10 @@ UniqueGdipPath newPath() {
     return path;
 }
 
+// The pairs of `a` with every x moved left by `shiftX`, stopping at the end of int.
 std::vector<POINT> toPoints(const std::vector<int>& a, int shiftX) {
     std::vector<POINT> points(a.size() / 2);
-    for (size_t i = 0; i < points.size(); ++i) points[i] = {a[2 * i] - shiftX, a[2 * i + 1]};
+    for (size_t i = 0; i < points.size(); ++i) points[i] = {kithelper::saturatingSub(a[2 * i], shiftX), a[2 * i + 1]};
     return points;
 }
 
@@ -97,8 +98,8 @@ void GC::drawLine(int x1, int y1, int x2, int y2) {
         return;
     }
     int shift = strokeShift(d);
-    x1 -= shift;
-    x2 -= shift;
+    x1 = kithelper::saturatingSub(x1, shift);
+    x2 = kithelper::saturatingSub(x2, shift);
     MoveToEx(handle, x1, y1, nullptr);
     LineTo(handle, x2, y2);
     lastPixel(handle, d, x2, y2);

@@ -591,6 +591,23 @@ TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
     mirrored->drawStringWithMode("ab", INT_MIN, 0, false);
 }
 
+// Lines, point lists and fills in a mirrored context at the left end of int:
+// the one-pixel shift of even-width strokes and of fills stops there.
+TEST_F(GCDrawingTest, MirroredShapesAtTheEndsOfInt) {
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
+    mirrored->setLineWidth(2);
+    const std::vector<int> points{INT_MIN, 0, 0, 0, INT_MIN, 5};
+    mirrored->drawLine(INT_MIN, 0, INT_MIN, 5);
+    mirrored->drawPolyline(points);
+    mirrored->drawPolygon(points);
+    mirrored->fillPolygon(points);
+    EXPECT_EQ(points, (std::vector<int>{INT_MIN, 0, 0, 0, INT_MIN, 5})) << "the caller's points stay as they were";
+    mirrored->drawRoundRectangle(INT_MIN, 0, 4, 4, 2, 2);
+    mirrored->fillOval(INT_MIN, 0, 4, 4);
+    mirrored->fillArc(INT_MIN, 0, 4, 4, 0, 90);
+}
+
 // ---- Images --------------------------------------------------------------------------------
 
 TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
