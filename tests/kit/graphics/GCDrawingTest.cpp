@@ -608,6 +608,35 @@ TEST_F(GCDrawingTest, MirroredShapesAtTheEndsOfInt) {
     mirrored->fillArc(INT_MIN, 0, 4, 4, 0, 90);
 }
 
+// Images in a mirrored context at the ends of int: an icon drawn past a
+// window origin of the caller's, and a bitmap in the advanced mode, whose
+// placement is turned around the destination.
+TEST_F(GCDrawingTest, MirroredImagesAtTheEndsOfInt) {
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
+    auto icon = Image::createFromHandle(device.get(), Image::ICON,
+                                        CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
+    SetWindowOrgEx(dc.hdc, 5, 0, nullptr);
+    for (int x : {INT_MIN, INT_MAX}) mirrored->drawImage(icon.get(), x, 0);
+    SetWindowOrgEx(dc.hdc, 0, 0, nullptr);
+    auto bitmap = solid(4, 4, blue.get());
+    mirrored->setAdvanced(true);
+    ASSERT_TRUE(mirrored->getAdvanced());
+    for (int x : {INT_MIN, INT_MAX, INT_MAX / 2 + 1}) {
+        mirrored->drawImage(bitmap.get(), x, 0);
+        mirrored->drawImageScaled(bitmap.get(), 0, 0, 4, 4, x, 0, INT_MAX, 4);
+    }
+    // An ordinary place still comes out where it belongs: logical x 2 to 5
+    // of the 20 pixels laid out right to left (the device context itself is
+    // left to right in the advanced mode) are device x 14 to 17.
+    mirrored->drawImage(bitmap.get(), 2, 2);
+    mirrored->flush();
+    for (int x = 12; x < 20; ++x)
+        EXPECT_EQ(GetPixel(dc.hdc, x, 3) & 0xFFFFFF, x >= 14 && x <= 17 ? BLUE : BLACK) << x;
+    icon->dispose();
+    bitmap->dispose();
+}
+
 // ---- Images --------------------------------------------------------------------------------
 
 TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
