@@ -955,6 +955,22 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     t->dispose();
 }
 
+// The mirror is placed by twice the window origin: one of the caller's at
+// the end of int takes the advanced mode and transforms like any other.
+TEST_F(GCDrawingTest, MirroredContextWithAWindowOriginAtTheEndOfInt) {
+    for (int origin : {INT_MAX, INT_MIN}) {
+        MirroredDC dc(device.get());
+        SetWindowOrgEx(dc.hdc, origin, 0, nullptr);
+        dc.gc->setAdvanced(true);
+        ASSERT_TRUE(dc.gc->getAdvanced());
+        auto t = Transform::create(device.get(), 2, 0, 0, 2, 0, 0);
+        dc.gc->setTransform(t.get());
+        dc.gc->getTransform(t.get());
+        dc.gc->drawLine(0, 0, 5, 5);
+        t->dispose();
+    }
+}
+
 TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
     HWND hwnd =
         CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
