@@ -356,7 +356,8 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
     GCData& d = *data;
     if (advanced()) {
         StrokeOffset offset(d);
-        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        // Negated as floats: INT_MIN has no int negation.
+        auto start = -static_cast<float>(startAngle), sweep = -static_cast<float>(arcAngle);
         if (width == height) {
             Gdip::DrawArcI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height, start, sweep);
             return;
@@ -386,7 +387,8 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
-        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        // Negated as floats: INT_MIN has no int negation.
+        auto start = -static_cast<float>(startAngle), sweep = -static_cast<float>(arcAngle);
         if (width == height) {
             Gdip::FillPieI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height, start, sweep);
             return;

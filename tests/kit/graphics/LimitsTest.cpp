@@ -38,7 +38,13 @@ namespace {
 const std::string kText = "alpha beta\ngamma delta\nepsilon";
 
 // What a call's object is drawn with or on afterwards.
-Ref<GC> canvasGC() { return GC::create(Image::withSize(sampleDevice(), 64, 48).get()); }
+Ref<GC> canvasGC(int style = 0) { return GC::create(Image::withSize(sampleDevice(), 64, 48).get(), style); }
+
+// A second sample of a class tries only the class's own operations.
+LimitSample onlyItsOwn(LimitSample s) {
+    s.tries = [](const LimitCall& c) { return c.key.rfind("GC.", 0) == 0; };
+    return s;
+}
 
 template <class T>
 LimitSample value(std::function<Ref<T>()> make, int count, std::function<void(T&)> use = nullptr) {
@@ -72,6 +78,26 @@ const LimitSamples& limitSamples() {
                                       return gc;
                                   },
                                   3, [](GC& gc) { gc.drawText("abc", 1, 1); })},
+        // A context laid out right to left moves even-width strokes and
+        // fills by a pixel in GDI and turns the world around in the
+        // advanced mode: its own operations are tried in both.
+        {"kit::graphics::GC mirrored", onlyItsOwn(value<GC>(
+                                           [] {
+                                               Ref<GC> gc = canvasGC(KIT::RIGHT_TO_LEFT);
+                                               gc->setLineWidth(2);
+                                               gc->drawText(kText, 2, 2);
+                                               return gc;
+                                           },
+                                           3, [](GC& gc) { gc.drawText("abc", 1, 1); }))},
+        {"kit::graphics::GC mirrored, advanced", onlyItsOwn(value<GC>(
+                                                     [] {
+                                                         Ref<GC> gc = canvasGC(KIT::RIGHT_TO_LEFT);
+                                                         gc->setAdvanced(true);
+                                                         gc->setLineWidth(2);
+                                                         gc->drawText(kText, 2, 2);
+                                                         return gc;
+                                                     },
+                                                     3, [](GC& gc) { gc.drawText("abc", 1, 1); }))},
         {"kit::graphics::Image", value<Image>([] { return Image::withSize(sampleDevice(), 16, 16); }, 16,
                                               [](Image& i) { canvasGC()->drawImage(&i, 0, 0); })},
         {"kit::graphics::Path", value<Path>(
