@@ -104,7 +104,9 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     // A device context that cannot tell its colour (CLR_INVALID: a recording
     // one) is taken to have a new context's, black text on white, so every
     // operation that draws with or answers the colours has one.
-    auto read = [](COLORREF c, COLORREF fresh) { return OptionalPixel(static_cast<int>(c == CLR_INVALID ? fresh : c)); };
+    auto read = [](COLORREF c, COLORREF fresh) {
+        return OptionalPixel(static_cast<int>(c == CLR_INVALID ? fresh : c));
+    };
     if (d.foreground.has())
         d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
     else

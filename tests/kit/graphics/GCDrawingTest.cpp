@@ -631,8 +631,7 @@ TEST_F(GCDrawingTest, MirroredImagesAtTheEndsOfInt) {
     // left to right in the advanced mode) are device x 14 to 17.
     mirrored->drawImage(bitmap.get(), 2, 2);
     mirrored->flush();
-    for (int x = 12; x < 20; ++x)
-        EXPECT_EQ(GetPixel(dc.hdc, x, 3) & 0xFFFFFF, x >= 14 && x <= 17 ? BLUE : BLACK) << x;
+    for (int x = 12; x < 20; ++x) EXPECT_EQ(GetPixel(dc.hdc, x, 3) & 0xFFFFFF, x >= 14 && x <= 17 ? BLUE : BLACK) << x;
     icon->dispose();
     bitmap->dispose();
 }

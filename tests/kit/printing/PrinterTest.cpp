@@ -204,8 +204,8 @@ TEST_F(PrinterTest, PrintsToANamedFile) {
     // A file name of several scripts, one letter beyond one UTF-16 unit.
     wchar_t temp[MAX_PATH] = {};
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    const std::wstring file = std::wstring(temp) + L"ql-print-\u0424\u6F22\U0001F600-" +
-                              std::to_wstring(GetCurrentProcessId()) + L".prn";
+    const std::wstring file =
+        std::wstring(temp) + L"ql-print-\u0424\u6F22\U0001F600-" + std::to_wstring(GetCurrentProcessId()) + L".prn";
     DeleteFileW(file.c_str());
     PrinterData data(std::string("winspool"), std::string("PDF"));
     data.toFile = true;
