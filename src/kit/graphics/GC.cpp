@@ -101,16 +101,20 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     GCData& d = *record;
     // A supplied colour or font is marked stale, so the first refresh
     // pushes it into the device context; one read from the context is not.
-    // A device context that cannot tell its colour (CLR_INVALID) gives none.
-    auto read = [](COLORREF c) { return c == CLR_INVALID ? OptionalPixel() : OptionalPixel(static_cast<int>(c)); };
+    // A device context that cannot tell its colour (CLR_INVALID: a recording
+    // one) is taken to have a new context's, black text on white, so every
+    // operation that draws with or answers the colours has one.
+    auto read = [](COLORREF c, COLORREF fresh) {
+        return OptionalPixel(static_cast<int>(c == CLR_INVALID ? fresh : c));
+    };
     if (d.foreground.has())
         d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
     else
-        d.foreground = read(GetTextColor(hdc));
+        d.foreground = read(GetTextColor(hdc), 0x000000);
     if (d.background.has())
         d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
     else
-        d.background = read(GetBkColor(hdc));
+        d.background = read(GetBkColor(hdc), 0xFFFFFF);
     d.state &= ~(NULL_BRUSH | NULL_PEN);
     Ref<Device> dev = device();
     if (d.font)

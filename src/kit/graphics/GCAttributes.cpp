@@ -341,7 +341,8 @@ UniqueGdipMatrix GC::createIdentityTransform() {
     }
     POINT origin{};
     GetWindowOrgEx(hdc, &origin);
-    return UniqueGdipMatrix(Gdip::CreateMatrix2(-1, 0, 0, 1, static_cast<float>(width + 2 * origin.x), 0));
+    // In floating point: twice an origin far out has no int.
+    return UniqueGdipMatrix(Gdip::CreateMatrix2(-1, 0, 0, 1, static_cast<float>(width + 2.0 * origin.x), 0));
 }
 
 void GC::setAdvanced(bool advanced) {

@@ -56,9 +56,10 @@ UniqueGdipPath newPath() {
     return path;
 }
 
+// The pairs of `a` with every x moved left by `shiftX`, stopping at the end of int.
 std::vector<POINT> toPoints(const std::vector<int>& a, int shiftX) {
     std::vector<POINT> points(a.size() / 2);
-    for (size_t i = 0; i < points.size(); ++i) points[i] = {a[2 * i] - shiftX, a[2 * i + 1]};
+    for (size_t i = 0; i < points.size(); ++i) points[i] = {kithelper::saturatingSub(a[2 * i], shiftX), a[2 * i + 1]};
     return points;
 }
 
@@ -97,8 +98,8 @@ void GC::drawLine(int x1, int y1, int x2, int y2) {
         return;
     }
     int shift = strokeShift(d);
-    x1 -= shift;
-    x2 -= shift;
+    x1 = kithelper::saturatingSub(x1, shift);
+    x2 = kithelper::saturatingSub(x2, shift);
     MoveToEx(handle, x1, y1, nullptr);
     LineTo(handle, x2, y2);
     lastPixel(handle, d, x2, y2);
@@ -355,7 +356,8 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
     GCData& d = *data;
     if (advanced()) {
         StrokeOffset offset(d);
-        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        // Negated as floats: INT_MIN has no int negation.
+        auto start = -static_cast<float>(startAngle), sweep = -static_cast<float>(arcAngle);
         if (width == height) {
             Gdip::DrawArcI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height, start, sweep);
             return;
@@ -385,7 +387,8 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
     if (width == 0 || height == 0 || arcAngle == 0) return;
     GCData& d = *data;
     if (advanced()) {
-        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        // Negated as floats: INT_MIN has no int negation.
+        auto start = -static_cast<float>(startAngle), sweep = -static_cast<float>(arcAngle);
         if (width == height) {
             Gdip::FillPieI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height, start, sweep);
             return;

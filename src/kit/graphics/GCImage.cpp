@@ -131,7 +131,8 @@ void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
         // Not shown mirror-inverted.
         state = Gdip::SaveGraphics(graphics);
         Gdip::ScaleWorldTransform(graphics, -1, 1, Gdip::MatrixOrderPrepend);
-        Gdip::TranslateWorldTransform(graphics, static_cast<float>(-2 * destX - destWidth), 0,
+        // In floating point: twice a destination far out has no int.
+        Gdip::TranslateWorldTransform(graphics, static_cast<float>(-2.0 * destX - destWidth), 0,
                                       Gdip::MatrixOrderPrepend);
     }
     Gdip::DrawImageRectRectI(graphics, bitmap, GpRect{destX, destY, destWidth, destHeight}, srcX, srcY, srcWidth,
@@ -161,7 +162,8 @@ void GC::drawIcon(Image* image, ImageDrawing drawing) {
     }
     auto drawIconAt = [&](HICON icon, int x, int y, int w, int h) {
         if (offset.x || offset.y) SetWindowOrgEx(hdc, 0, 0, nullptr);
-        DrawIconEx(hdc, x - offset.x, y - offset.y, icon, w, h, 0, nullptr, flags);
+        DrawIconEx(hdc, kithelper::saturatingSub(x, offset.x), kithelper::saturatingSub(y, offset.y), icon, w, h, 0,
+                   nullptr, flags);
         if (offset.x || offset.y) SetWindowOrgEx(hdc, offset.x, offset.y, nullptr);
     };
     auto icon = static_cast<HICON>(image->handle);

@@ -54,6 +54,24 @@ void Path::readLastPoint() {
     Gdip::GetPathLastPoint(handle, &p);
     currentX = p.X;
     currentY = p.Y;
+    moved = false;
+}
+
+bool Path::lastFigureStart(float& x, float& y) const {
+    const int n = Gdip::GetPointCount(handle);
+    if (n <= 0) return false;
+    std::vector<BYTE> types(static_cast<size_t>(n));
+    std::vector<internal::gdip::GpPointF> points(static_cast<size_t>(n));
+    if (Gdip::GetPathTypes(handle, types.data(), n) != Gdip::Ok ||
+        Gdip::GetPathPoints(handle, points.data(), n) != Gdip::Ok)
+        return false;
+    for (size_t i = types.size(); i-- > 0;) {
+        if ((types[i] & GDIP_TYPE_MASK) != GDIP_START) continue;
+        x = points[i].X;
+        y = points[i].Y;
+        return true;
+    }
+    return false;
 }
 
 void Path::moveTo(float x, float y) {
@@ -61,6 +79,7 @@ void Path::moveTo(float x, float y) {
     Gdip::StartPathFigure(handle);
     currentX = startX = x;
     currentY = startY = y;
+    moved = true;
 }
 
 void Path::lineTo(float x, float y) {
@@ -88,6 +107,10 @@ void Path::quadTo(float cx, float cy, float x, float y) {
 void Path::close() {
     checkNotDisposed();
     Gdip::ClosePathFigure(handle);
+    // Back to where the closed figure began: the last move when nothing was
+    // drawn after it, else the figure's first point, which an arc, a
+    // rectangle, text or an added path begins without a move.
+    if (!moved) lastFigureStart(startX, startY);
     currentX = startX;
     currentY = startY;
 }
@@ -97,6 +120,7 @@ void Path::addRectangle(float x, float y, float width, float height) {
     Gdip::AddPathRectangle(handle, internal::gdip::GpRectF{x, y, width, height});
     currentX = x;
     currentY = y;
+    moved = false;
 }
 
 void Path::addArc(float x, float y, float width, float height, float startAngle, float arcAngle) {
@@ -133,6 +157,7 @@ void Path::addPath(Path* path) {
     Gdip::AddPathPath(handle, path->handle, FALSE);
     currentX = path->currentX;
     currentY = path->currentY;
+    moved = false;
 }
 
 void Path::addString(const std::string& text, float x, float y, Font* font) {

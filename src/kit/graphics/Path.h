@@ -62,11 +62,16 @@ private:
     void checkNotDisposed() const;
     void initFromData(const PathData& data);
     void readLastPoint();
+    // The first point of the path's last figure, when it has points.
+    bool lastFigureStart(float& x, float& y) const;
 
     float currentX = __builtin_nanf("");
     float currentY = __builtin_nanf("");
     float startX = __builtin_nanf("");
     float startY = __builtin_nanf("");
+    // A move was made and nothing drawn since: the next figure begins at the
+    // start point, not at a point the path holds.
+    bool moved = false;
 };
 
 }  // namespace kit::graphics

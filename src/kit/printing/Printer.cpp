@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GCData.h"
+#include "kit/kithelper/Saturating.h"
 
 namespace kit::printing {
 
@@ -152,7 +153,11 @@ Rectangle Printer::computeTrim(int x, int y, int width, int height) {
     const int printY = -GetDeviceCaps(handle, PHYSICALOFFSETY);
     const int hTrim = GetDeviceCaps(handle, PHYSICALWIDTH) - GetDeviceCaps(handle, HORZRES);
     const int vTrim = GetDeviceCaps(handle, PHYSICALHEIGHT) - GetDeviceCaps(handle, VERTRES);
-    return Rectangle(x + printX, y + printY, width + hTrim, height + vTrim);
+    // The margins are added to the caller's rectangle: one at the ends of
+    // int stays there instead of wrapping.
+    using kithelper::saturatingAdd;
+    return Rectangle(saturatingAdd(x, printX), saturatingAdd(y, printY), saturatingAdd(width, hTrim),
+                     saturatingAdd(height, vTrim));
 }
 
 Ref<PrinterData> Printer::getPrinterData() {

@@ -591,6 +591,51 @@ TEST_F(GCDrawingTest, MirroredTextAtTheEndsOfInt) {
     mirrored->drawStringWithMode("ab", INT_MIN, 0, false);
 }
 
+// Lines, point lists and fills in a mirrored context at the left end of int:
+// the one-pixel shift of even-width strokes and of fills stops there.
+TEST_F(GCDrawingTest, MirroredShapesAtTheEndsOfInt) {
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
+    mirrored->setLineWidth(2);
+    const std::vector<int> points{INT_MIN, 0, 0, 0, INT_MIN, 5};
+    mirrored->drawLine(INT_MIN, 0, INT_MIN, 5);
+    mirrored->drawPolyline(points);
+    mirrored->drawPolygon(points);
+    mirrored->fillPolygon(points);
+    EXPECT_EQ(points, (std::vector<int>{INT_MIN, 0, 0, 0, INT_MIN, 5})) << "the caller's points stay as they were";
+    mirrored->drawRoundRectangle(INT_MIN, 0, 4, 4, 2, 2);
+    mirrored->fillOval(INT_MIN, 0, 4, 4);
+    mirrored->fillArc(INT_MIN, 0, 4, 4, 0, 90);
+}
+
+// Images in a mirrored context at the ends of int: an icon drawn past a
+// window origin of the caller's, and a bitmap in the advanced mode, whose
+// placement is turned around the destination.
+TEST_F(GCDrawingTest, MirroredImagesAtTheEndsOfInt) {
+    MirroredDC dc(device.get());
+    GC* mirrored = dc.gc.get();
+    auto icon = Image::createFromHandle(device.get(), Image::ICON,
+                                        CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
+    SetWindowOrgEx(dc.hdc, 5, 0, nullptr);
+    for (int x : {INT_MIN, INT_MAX}) mirrored->drawImage(icon.get(), x, 0);
+    SetWindowOrgEx(dc.hdc, 0, 0, nullptr);
+    auto bitmap = solid(4, 4, blue.get());
+    mirrored->setAdvanced(true);
+    ASSERT_TRUE(mirrored->getAdvanced());
+    for (int x : {INT_MIN, INT_MAX, INT_MAX / 2 + 1}) {
+        mirrored->drawImage(bitmap.get(), x, 0);
+        mirrored->drawImageScaled(bitmap.get(), 0, 0, 4, 4, x, 0, INT_MAX, 4);
+    }
+    // An ordinary place still comes out where it belongs: logical x 2 to 5
+    // of the 20 pixels laid out right to left (the device context itself is
+    // left to right in the advanced mode) are device x 14 to 17.
+    mirrored->drawImage(bitmap.get(), 2, 2);
+    mirrored->flush();
+    for (int x = 12; x < 20; ++x) EXPECT_EQ(GetPixel(dc.hdc, x, 3) & 0xFFFFFF, x >= 14 && x <= 17 ? BLUE : BLACK) << x;
+    icon->dispose();
+    bitmap->dispose();
+}
+
 // ---- Images --------------------------------------------------------------------------------
 
 TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
@@ -907,6 +952,22 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     mirrored->setAdvanced(false);
     EXPECT_NE(GetLayout(hdc) & LAYOUT_RTL, 0u);
     t->dispose();
+}
+
+// The mirror is placed by twice the window origin: one of the caller's at
+// the end of int takes the advanced mode and transforms like any other.
+TEST_F(GCDrawingTest, MirroredContextWithAWindowOriginAtTheEndOfInt) {
+    for (int origin : {INT_MAX, INT_MIN}) {
+        MirroredDC dc(device.get());
+        SetWindowOrgEx(dc.hdc, origin, 0, nullptr);
+        dc.gc->setAdvanced(true);
+        ASSERT_TRUE(dc.gc->getAdvanced());
+        auto t = Transform::create(device.get(), 2, 0, 0, 2, 0, 0);
+        dc.gc->setTransform(t.get());
+        dc.gc->getTransform(t.get());
+        dc.gc->drawLine(0, 0, 5, 5);
+        t->dispose();
+    }
 }
 
 TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {

@@ -320,6 +320,27 @@ TEST_F(GCTest, BareDeviceContextStaysWithItsOwner) {
     DeleteDC(shared);
 }
 
+// A recording context answers no background (Wine) and no text colour
+// (Windows): the context starts from the colours a new device context has,
+// black on white, and every operation that reads them answers.
+TEST_F(GCTest, AContextThatCannotTellItsColoursStartsBlackOnWhite) {
+    HDC recording = CreateMetaFileW(nullptr);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_EQ(GetBkColor(recording), CLR_INVALID) << "the case this test is about";
+    auto record = make<GCData>();
+    record->device = device.get();
+    auto gc = GC::createForDeviceContext(recording, record);
+    EXPECT_EQ(gc->getBackground()->getRGB(), RGB(255, 255, 255));
+    EXPECT_EQ(gc->getForeground()->getRGB(), RGB(0, 0, 0));
+    gc->fillRectangle(0, 0, 4, 4);
+    gc->drawString("x", 0, 0);
+    gc->setAdvanced(true);
+    gc->fillRectangle(0, 0, 4, 4);
+    gc->drawLine(0, 0, 4, 4);
+    gc->dispose();
+    DeleteMetaFile(CloseMetaFile(recording));
+}
+
 TEST_F(GCTest, CreationFailures) {
     EXPECT_KIT_ERROR(GC::create(nullptr), KIT::ERROR_ARGUMENT_NULL);
     // No device from the drawable and none current: the context is given

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDevice.h"
+#include "kit/graphics/GlyphMetrics.h"
 #include "kit/internal/win32/OS.h"
 #include "support/DisposedGraphics.h"
 #include "support/LimitCalls.h"
@@ -36,9 +37,19 @@ Device* api_calls::sampleDevice() {
 namespace {
 
 const std::string kText = "alpha beta\ngamma delta\nepsilon";
+// Latin, Hebrew, Arabic and CJK over two lines.
+const std::string kMixed =
+    "Hello \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7\n\xE4\xB8\xAD\xE6\x96\x87 123";
 
 // What a call's object is drawn with or on afterwards.
-Ref<GC> canvasGC() { return GC::create(Image::withSize(sampleDevice(), 64, 48).get()); }
+Ref<GC> canvasGC(int style = 0) { return GC::create(Image::withSize(sampleDevice(), 64, 48).get(), style); }
+
+// A second sample of a class tries only the class's own operations, those
+// whose key starts with `prefix`.
+LimitSample onlyItsOwn(const char* prefix, LimitSample s) {
+    s.tries = [prefix](const LimitCall& c) { return c.key.rfind(prefix, 0) == 0; };
+    return s;
+}
 
 template <class T>
 LimitSample value(std::function<Ref<T>()> make, int count, std::function<void(T&)> use = nullptr) {
@@ -72,6 +83,26 @@ const LimitSamples& limitSamples() {
                                       return gc;
                                   },
                                   3, [](GC& gc) { gc.drawText("abc", 1, 1); })},
+        // A context laid out right to left moves even-width strokes and
+        // fills by a pixel in GDI and turns the world around in the
+        // advanced mode: its own operations are tried in both.
+        {"kit::graphics::GC mirrored", onlyItsOwn("GC.", value<GC>(
+                                                             [] {
+                                                                 Ref<GC> gc = canvasGC(KIT::RIGHT_TO_LEFT);
+                                                                 gc->setLineWidth(2);
+                                                                 gc->drawText(kText, 2, 2);
+                                                                 return gc;
+                                                             },
+                                                             3, [](GC& gc) { gc.drawText("abc", 1, 1); }))},
+        {"kit::graphics::GC mirrored, advanced", onlyItsOwn("GC.", value<GC>(
+                                                                       [] {
+                                                                           Ref<GC> gc = canvasGC(KIT::RIGHT_TO_LEFT);
+                                                                           gc->setAdvanced(true);
+                                                                           gc->setLineWidth(2);
+                                                                           gc->drawText(kText, 2, 2);
+                                                                           return gc;
+                                                                       },
+                                                                       3, [](GC& gc) { gc.drawText("abc", 1, 1); }))},
         {"kit::graphics::Image", value<Image>([] { return Image::withSize(sampleDevice(), 16, 16); }, 16,
                                               [](Image& i) { canvasGC()->drawImage(&i, 0, 0); })},
         {"kit::graphics::Path", value<Path>(
@@ -98,6 +129,31 @@ const LimitSamples& limitSamples() {
                  return l;
              },
              static_cast<int>(kText.size()), [](TextLayout& l) { l.draw(canvasGC().get(), 0, 0); })},
+        // Right to left, four scripts (two of them shaped with a fallback
+        // font), a style of fixed glyph metrics and one raised, drawn on a
+        // context laid out right to left in the advanced mode.
+        {"kit::graphics::TextLayout right to left, styled",
+         onlyItsOwn("TextLayout.", value<TextLayout>(
+                                       [] {
+                                           Ref<TextLayout> l = TextLayout::create(sampleDevice());
+                                           l->setOrientation(KIT::RIGHT_TO_LEFT);
+                                           l->setText(kMixed);
+                                           Ref<TextStyle> fixed = kit::make<TextStyle>();
+                                           fixed->metrics = kit::make<GlyphMetrics>(12, 3, 7);
+                                           fixed->underline = true;
+                                           l->setStyle(fixed.get(), 2, 8);
+                                           Ref<TextStyle> raised = kit::make<TextStyle>();
+                                           raised->rise = 4;
+                                           raised->borderStyle = KIT::BORDER_DOT;
+                                           l->setStyle(raised.get(), 12, 20);
+                                           return l;
+                                       },
+                                       static_cast<int>(kMixed.size()),
+                                       [](TextLayout& l) {
+                                           Ref<GC> gc = canvasGC(KIT::RIGHT_TO_LEFT);
+                                           gc->setAdvanced(true);
+                                           l.draw(gc.get(), 0, 0);
+                                       }))},
         {"kit::graphics::Transform", value<Transform>([] { return Transform::create(sampleDevice()); }, 6)},
         {"kit::graphics::FontData", value<FontData>([] { return kit::make<FontData>("Tahoma", 10, KIT::NORMAL); }, 10,
                                                     [](FontData& d) {

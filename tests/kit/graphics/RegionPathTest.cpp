@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "GraphicsTestSupport.h"
 #include "TestDevice.h"
@@ -145,6 +146,50 @@ TEST_F(RegionPathTest, PathSegmentsPointsAndBounds) {
     EXPECT_KIT_ERROR(p->addPath(q.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     for (auto* path : {p.get(), a1.get(), a2.get(), circle.get(), t.get()}) path->dispose();
     font->dispose();
+}
+
+// Closing a figure takes the pen back to where that figure began, also when
+// no move began it (an arc, a rectangle): the next line starts there, as it
+// does on a path replayed from the same segments.
+TEST_F(RegionPathTest, ClosingReturnsToTheStartOfTheFigureItCloses) {
+    auto check = [&](const std::function<void(Path&)>& build, float startX, float startY) {
+        Ref<Path> p = Path::create(device.get());
+        build(*p);
+        p->close();
+        std::vector<float> cur(2);
+        p->getCurrentPoint(&cur);
+        EXPECT_NEAR(cur[0], startX, 0.01);
+        EXPECT_NEAR(cur[1], startY, 0.01);
+        Ref<Path> replayed = Path::create(device.get(), *p->getPathData());
+        for (Path* path : {p.get(), replayed.get()}) path->lineTo(30, 30);
+        std::vector<float> bounds(4), replayedBounds(4);
+        p->getBounds(&bounds);
+        replayed->getBounds(&replayedBounds);
+        EXPECT_EQ(bounds, replayedBounds);
+        for (float v : p->getPathData()->points) EXPECT_FALSE(std::isnan(v));
+        p->dispose();
+        replayed->dispose();
+    };
+    // A quarter circle from 0 degrees begins at the right middle.
+    check([](Path& p) { p.addArc(0, 0, 20, 20, 0, 90); }, 20, 10);
+    // A figure after a closed one begins where its own move put it...
+    check(
+        [](Path& p) {
+            p.moveTo(1, 1);
+            p.lineTo(5, 1);
+            p.close();
+            p.addRectangle(10, 12, 4, 4);
+        },
+        10, 12);
+    // ...and a move with nothing drawn after it is where the pen stays.
+    check(
+        [](Path& p) {
+            p.moveTo(1, 1);
+            p.lineTo(5, 1);
+            p.close();
+            p.moveTo(7, 8);
+        },
+        7, 8);
 }
 
 TEST_F(RegionPathTest, PathFromDataRefusesBadTypesAndShortPoints) {

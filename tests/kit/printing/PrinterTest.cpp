@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "../graphics/GraphicsTestSupport.h"
@@ -60,6 +61,10 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     EXPECT_EQ(trim.height, sheet.height);
     EXPECT_EQ(trim.x, -GetDeviceCaps(printer->handle, PHYSICALOFFSETX));
     EXPECT_EQ(trim.y, -GetDeviceCaps(printer->handle, PHYSICALOFFSETY));
+    // A rectangle at the ends of int keeps its place there instead of
+    // wrapping to the other end on a sheet with margins.
+    EXPECT_EQ(printer->computeTrim(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+              kit::graphics::Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
 
     auto first = make<kit::graphics::GCData>();
     auto second = make<kit::graphics::GCData>();
@@ -128,6 +133,97 @@ TEST_F(PrinterTest, PrintsAPage) {
     printer->endPage();
     printer->endJob();
     printer->dispose();
+}
+
+}  // namespace
+
+namespace {
+
+// Sets one value of the Windows profile for the life of this object, then
+// puts the old one back (or removes the value when there was none).
+class ProfileValue {
+public:
+    ProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* value) : section_(section), key_(key) {
+        wchar_t old[1024] = {};
+        had_ = GetProfileStringW(section, key, L"", old, 1024) > 0;
+        old_ = old;
+        WriteProfileStringW(section, key, value);
+    }
+    ~ProfileValue() { WriteProfileStringW(section_, key_, had_ ? old_.c_str() : nullptr); }
+    ProfileValue(const ProfileValue&) = delete;
+    ProfileValue& operator=(const ProfileValue&) = delete;
+
+private:
+    const wchar_t* section_;
+    const wchar_t* key_;
+    std::wstring old_;
+    bool had_ = false;
+};
+
+TEST_F(PrinterTest, DefaultPrinterFromTheProfile) {
+    {
+        // The driver comes from the printer's ports line; without that line
+        // it is empty, and the printer is still made from its name.
+        ProfileValue device(L"windows", L"device", L"PDF,ignored,port");
+        {
+            ProfileValue ports(L"PrinterPorts", L"PDF", L"some driver,port,15,45");
+            Ref<PrinterData> data = Printer::getDefaultPrinterData();
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->name.value_or("<null>"), "PDF");
+            EXPECT_EQ(data->driver.value_or("<null>"), "some driver");
+        }
+        ProfileValue ports(L"PrinterPorts", L"PDF", nullptr);
+        Ref<PrinterData> data = Printer::getDefaultPrinterData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->driver.value_or("<null>"), "");
+        Ref<Printer> printer = Printer::create();
+        EXPECT_EQ(printer->getPrinterData()->name.value_or("<null>"), "PDF");
+        printer->dispose();
+    }
+    {
+        // A value without a comma names no printer: nothing can be opened.
+        ProfileValue device(L"windows", L"device", L"PDF");
+        Ref<PrinterData> data = Printer::getDefaultPrinterData();
+        ASSERT_TRUE(data);
+        EXPECT_FALSE(data->name);
+        EXPECT_KIT_ERROR(Printer::create(), KIT::ERROR_NO_MORE_HANDLES);
+    }
+    {
+        ProfileValue device(L"windows", L"device", nullptr);
+        EXPECT_FALSE(Printer::getDefaultPrinterData());
+        EXPECT_KIT_ERROR(Printer::create(), KIT::ERROR_NO_MORE_HANDLES);
+        // A data that names its printer needs no default.
+        PrinterData named(std::string("winspool"), std::string("PDF"));
+        Ref<Printer> printer = Printer::create(&named);
+        printer->dispose();
+    }
+    EXPECT_EQ(Printer::getDefaultPrinterData()->name.value_or("<null>"), "PDF") << "the profile is back";
+}
+
+TEST_F(PrinterTest, PrintsToANamedFile) {
+    // A file name of several scripts, one letter beyond one UTF-16 unit.
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring file =
+        std::wstring(temp) + L"ql-print-\u0424\u6F22\U0001F600-" + std::to_wstring(GetCurrentProcessId()) + L".prn";
+    DeleteFileW(file.c_str());
+    PrinterData data(std::string("winspool"), std::string("PDF"));
+    data.toFile = true;
+    data.outputFileName = OS::fromWide(file.c_str());
+    Ref<Printer> printer = Printer::create(&data);
+    const std::string job = "\xD0\xA4 job \xF0\x9F\x98\x80";
+    ASSERT_TRUE(printer->startJob(&job));
+    ASSERT_TRUE(printer->startPage());
+    Ref<kit::graphics::GC> gc = kit::graphics::GC::create(printer.get());
+    gc->drawLine(0, 0, 100, 100);
+    gc->dispose();
+    printer->endPage();
+    printer->endJob();
+    printer->dispose();
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &attributes)) << "the job went to the file";
+    EXPECT_GT(attributes.nFileSizeLow, 0u);
+    DeleteFileW(file.c_str());
 }
 
 }  // namespace
