@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,18 @@ inline std::vector<Way> ways(const Maker& make, bool parent = true) {
 }
 
 inline void settle() { qltest::lifetimes::settle(display()); }
+
+// The listeners `widgets` hold, of every event type (the toolkit's below 64,
+// drag and drop's from 2000, the custom widgets' from 3000): what a control
+// that outlives the objects made over it must not collect.
+inline long long listenersHeldBy(std::initializer_list<Widget*> widgets) {
+    long long n = 0;
+    for (Widget* w : widgets)
+        for (int first : {0, 2000, 3000})
+            for (int type = first; type < first + 64; ++type)
+                n += static_cast<long long>(w->getListeners(static_cast<kit::EventType>(type)).size());
+    return n;
+}
 
 }  // namespace widget_ways
 

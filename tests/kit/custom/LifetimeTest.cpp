@@ -116,14 +116,7 @@ Composite* keptComposite() {
 }
 
 // The listeners the kept controls hold, of every event.
-long long keptListeners() {
-    long long n = 0;
-    for (kit::widgets::Widget* w :
-         std::initializer_list<kit::widgets::Widget*>{keptTable(), keptTree(), keptComposite()})
-        for (int type = 0; type < 3100; type = type == 63 ? 3000 : type + 1)
-            n += static_cast<long long>(w->getListeners(static_cast<kit::EventType>(type)).size());
-    return n;
-}
+long long keptListeners() { return listenersHeldBy({keptTable(), keptTree(), keptComposite()}); }
 
 // An editor made over a kept control, given `editing` to edit, and dropped.
 template <class Editor, class Control>

@@ -59,7 +59,12 @@ ImageRegistry::~ImageRegistry() {
 }
 
 Ref<Image> ImageRegistry::get(std::string_view key) {
-    if (Ref<Display> display = display_.lock()) {
+    Ref<Display> display;
+    {
+        std::lock_guard<std::mutex> g(displayLock_);
+        display = display_.lock();
+    }
+    if (display) {
         if (int icon = systemIconOf(key)) {
             Ref<Image> image;
             display->syncExec(
@@ -116,7 +121,10 @@ void ImageRegistry::remove(std::string_view key) {
 void ImageRegistry::dispose() {
     manager_->cancelDisposeExec(disposeRunnable_);
     std::unique_ptr<std::unordered_map<std::string, Ref<Entry>>> entries = std::move(entries_);
-    display_ = nullptr;
+    {
+        std::lock_guard<std::mutex> g(displayLock_);
+        display_ = nullptr;
+    }
     if (!entries) return;
     FirstFailure failure;
     for (const auto& [key, entry] : *entries) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -87,7 +88,10 @@ private:
     Entry* getEntry(std::string_view key) const;
     Entry& putEntry(std::string_view key);
 
+    // The display whose system icons the icon keys answer: read by `get` on
+    // any thread, cleared by `dispose` on the display's, under displayLock_.
     kit::kithelper::WeakRef<kit::widgets::Display> display_;
+    mutable std::mutex displayLock_;
     Ref<ResourceManager> manager_;
     std::unique_ptr<std::unordered_map<std::string, Ref<Entry>>> entries_;
     Ref<Runnable> disposeRunnable_;

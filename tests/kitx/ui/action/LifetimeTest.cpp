@@ -67,11 +67,7 @@ Composite* keptComposite() {
 }
 
 long long keptListeners() {
-    long long n = static_cast<long long>(keptAction()->held.size());
-    for (kit::widgets::Widget* w : std::initializer_list<kit::widgets::Widget*>{keptComposite(), host()})
-        for (int type = 0; type < 3100; type = type == 63 ? 3000 : type + 1)
-            n += static_cast<long long>(w->getListeners(static_cast<kit::EventType>(type)).size());
-    return n;
+    return static_cast<long long>(keptAction()->held.size()) + listenersHeldBy({keptComposite(), host()});
 }
 
 // A manager's usual items: the kept action, a separator and a group.

@@ -70,13 +70,7 @@ Tree* keptTree() {
 }
 
 // The listeners the kept controls hold, of every event.
-long long keptListeners() {
-    long long n = 0;
-    for (kit::widgets::Widget* w : std::initializer_list<kit::widgets::Widget*>{keptTable(), keptTree()})
-        for (int type = 0; type < 3100; type = type == 63 ? 3000 : type + 1)
-            n += static_cast<long long>(w->getListeners(static_cast<kit::EventType>(type)).size());
-    return n;
-}
+long long keptListeners() { return listenersHeldBy({keptTable(), keptTree()}); }
 
 std::vector<Way> ways(const ViewerMaker& make, const std::function<void()>& dropped) {
     return {
