@@ -457,9 +457,14 @@ void Tree::prepareRows(UINT msg, WPARAM wParam, LPARAM lParam) {
         return;
     }
     case TVM_HITTEST: {
+        // A point outside the view hits no row (the control answers where it
+        // lies): only the rows on screen can be under one.
         const auto* info = reinterpret_cast<const TVHITTESTINFO*>(lParam);
         const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
-        if (info && height > 0 && info->pt.y >= 0) makeRowsBetween(0, info->pt.y / height + 1);
+        RECT client{};
+        GetClientRect(handle, &client);
+        if (info && height > 0 && info->pt.y >= 0 && info->pt.y < client.bottom)
+            makeRowsBetween(0, info->pt.y / height + 1);
         return;
     }
     default:

@@ -589,6 +589,27 @@ struct LargeList {
     }
 };
 
+// A point below the view hits no row and makes none: one at the end of int
+// would otherwise have every row of the list made.
+TEST_F(TreeTest, LargeVirtualListHitBelowTheViewMakesNoRows) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(100000);
+    paint(tree.get());
+    const int made = LargeList::nativeRows(tree.get());
+    ASSERT_LT(made, 1000);
+    const int below = tree->getClientArea().height + 20000;
+    for (int y : {below, INT_MAX}) {
+        kit::graphics::Point point(5, y);
+        EXPECT_EQ(tree->getItemAtPoint(&point), nullptr) << y;
+        ASSERT_EQ(LargeList::nativeRows(tree.get()), made) << "rows made for a hit at " << y;
+    }
+    const kit::graphics::Rectangle first = tree->getItem(0)->getBounds();
+    kit::graphics::Point onFirst(first.x + 1, first.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&onFirst), tree->getItem(0));
+}
+
 TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) {
     auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
     SetDataLog log;
