@@ -1,0 +1,136 @@
+// Samples in the states that change what an operation computes. The integer
+// tables (support/LimitCalls.h) try each operation on one sample per class;
+// a class made with another style bit, left empty, or scrolled to its end
+// takes other paths through the same operations. Here each class of a layer
+// has a row of states, each state a sample of its own, and every call of the
+// layer's integer table that applies runs on every state at the values that
+// find most (INT_MIN, -1, 0, the count, INT_MAX; the other numbers at 0).
+// After the calls, each state runs the ordinary operations of its class (a
+// paint, a line step, a wheel notch, a key), which find what an extreme set
+// first leaves behind: a state may set the sample's own values (a scroll
+// bar's increment, a line width) to their extremes when it is made.
+//
+// Every step runs in the process of the run (SupervisedCalls.h: a child
+// with a watchdog, started again only after a step that stops it); the
+// states are dealt to several runs, so that a layer's states can be given to
+// CTest as entries that run side by side.
+#pragma once
+
+#include <climits>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/LimitCalls.h"
+
+namespace sample_states {
+
+using api_calls::Extreme;
+using api_calls::LimitCall;
+using api_calls::LimitSample;
+using api_calls::Number;
+using kit::Object;
+using kit::Ref;
+
+// An operation every sample of a kind runs in each state after the table's
+// calls: it answers what went wrong in words (empty: nothing). A sample it
+// does not apply to answers empty at once.
+struct Ordinary {
+    std::string name;
+    std::function<std::string(Object*)> run;
+};
+
+// One sample state tried: its name ("kit::widgets::List [empty]"), how it
+// is made, and its ordinary operations.
+struct Case {
+    std::string name;
+    std::string className;
+    LimitSample sample;
+    const std::vector<Ordinary>* ordinary;
+};
+
+// The values tried in every state: fewer than the integer table's, which
+// has tried the rest on its own sample.
+inline std::vector<Extreme> stateExtremes(Number number, int count) {
+    std::vector<Extreme> values;
+    if (number == Number::Int) {
+        const std::pair<int, const char*> ints[] = {
+            {INT_MIN, "INT_MIN"}, {-1, "-1"}, {0, "0"}, {count, nullptr}, {INT_MAX, "INT_MAX"}};
+        for (const auto& [i, name] : ints) values.push_back({i, 0, 0, name ? std::string(name) : std::to_string(i)});
+    } else {
+        const std::pair<double, const char*> reals[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                                                        {std::numeric_limits<double>::infinity(), "inf"},
+                                                        {-1, "-1"},
+                                                        {1e39, "1e39"}};
+        for (const auto& [d, name] : reals) values.push_back({0, d, 0, name});
+    }
+    return values;
+}
+
+// The steps of run `part` of `parts`: the cases are dealt in turn, so each
+// run gets states of every class. A case's calls share its sample as the
+// integer table's do (made again for each call that changes it), laid out
+// and painted after an operation's last value (the integer table paints
+// after each); its ordinary operations run one after another on one fresh
+// sample.
+inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::vector<LimitCall>& calls, int part,
+                                    int parts) {
+    supervised::Steps steps;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        if (static_cast<int>(k % static_cast<size_t>(parts)) != part) continue;
+        const Case& c = cases[k];
+        const LimitSample* s = &c.sample;
+        api_calls::Fixture probeArgs;
+        Ref<Object> probe = s->make(probeArgs);
+        const int count = s->counted ? s->counted() : s->count;
+        for (const LimitCall& call : calls) {
+            if (call.isStatic || !call.appliesTo(c.className, probe.get())) continue;
+            const std::vector<Extreme> values = stateExtremes(call.number, count);
+            for (size_t i = 0; i < values.size(); ++i) {
+                const bool first = i == 0, last = i + 1 == values.size();
+                steps.push_back({c.name + ": " + call.key + "=" + values[i].text,
+                                 [s, callPointer = &call, v = values[i], first, last]() -> std::string {
+                                     api_calls::SharedSample& shared = api_calls::sharedSample();
+                                     Object* o = shared.get(s, first && !callPointer->reads);
+                                     if (!callPointer->reads) shared.changed = true;
+                                     std::string what =
+                                         api_calls::limitVerdict([&] { callPointer->run(*shared.fixture, o, v); });
+                                     if (what.empty() && last) {
+                                         what = api_calls::limitVerdict([&] { s->exercise(o); });
+                                         if (!what.empty()) what = "laid out and painted after it: " + what;
+                                     }
+                                     if (!what.empty()) shared.drop();
+                                     return what;
+                                 },
+                                 c.name + ": " + call.key});
+            }
+        }
+        for (size_t i = 0; i < c.ordinary->size(); ++i) {
+            const Ordinary* op = &(*c.ordinary)[i];
+            steps.push_back({c.name + ": then " + op->name,
+                             [s, op, first = i == 0]() -> std::string {
+                                 api_calls::SharedSample& shared = api_calls::sharedSample();
+                                 Object* o = shared.get(s, first);
+                                 shared.changed = true;
+                                 std::string what;
+                                 const std::string raised = api_calls::limitVerdict([&] { what = op->run(o); });
+                                 if (!raised.empty()) what = raised;
+                                 if (!what.empty()) shared.drop();
+                                 return what;
+                             },
+                             c.name + ": ordinary"});
+        }
+        api_calls::limitVerdict([&] { s->dispose(probe.get()); });
+    }
+    // The last sample goes before the run ends, while its display lives.
+    steps.push_back({"the samples released", [] {
+                         api_calls::sharedSample().drop();
+                         return std::string();
+                     }});
+    return steps;
+}
+
+}  // namespace sample_states
