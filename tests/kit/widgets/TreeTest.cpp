@@ -684,6 +684,22 @@ TEST_F(TreeTest, VirtualCountPastWhatTheControlPlacesIsCut) {
         EXPECT_EQ(tree->indexOf(tree->getItem(held - 1).get()), held - 1) << count;
         EXPECT_GT(tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 0) << count;
         paint(tree.get());
+        // The last row ends at the end of int, nearer to it than a row's
+        // height at 18 pixels a row: End and the bar's bottom reach it.
+        tree->setItemHeight(18);
+        tree->setItemCount(count);
+        const int rows = tree->getItemCount();
+        ASSERT_EQ(rows, INT_MAX / 18) << count;
+        for (WPARAM key : {VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END}) {
+            PostMessageW(tree->getHandle(), WM_KEYDOWN, key, 1);
+            PostMessageW(tree->getHandle(), WM_KEYUP, key, 0xC0000001);
+        }
+        pump(display.get());
+        SendMessageW(tree->getHandle(), WM_VSCROLL, SB_TOP, 0);
+        SendMessageW(tree->getHandle(), WM_VSCROLL, SB_BOTTOM, 0);
+        paint(tree.get());
+        EXPECT_GT(LargeList::topIndex(tree.get()), rows - 1000) << count;
+        tree->setItemHeight(rowHeight);
     }
     tree->setItemCount(1);
     Ref<TreeItem> item = tree->getItem(0);
