@@ -42,6 +42,10 @@ struct State {
     // Run once the sample is made and filled: scrolls it, sets its own
     // values to their extremes.
     std::function<void(Widget*)> prepare = nullptr;
+    // Its own values at their extremes: only the ordinary operations run.
+    bool extremes = false;
+    // Its content or position is the state (see Case::pristine).
+    bool pristine = false;
 };
 
 struct Row {
@@ -58,7 +62,7 @@ struct Row {
 // Empty, filled, filled and at its end (`toEnd`), and one state per bit.
 inline std::vector<State> standardStates(std::function<void(Widget*)> toEnd,
                                          std::vector<std::pair<int, std::string>> bits) {
-    std::vector<State> states = {{"empty", 0, false}, {"filled", 0, true}};
+    std::vector<State> states = {{"empty", 0, false, nullptr, false, true}, {"filled", 0, true}};
     if (toEnd) states.push_back({"at its end", 0, true, toEnd});
     for (const auto& [bit, name] : bits) states.push_back({name, bit, true});
     return states;
@@ -196,7 +200,7 @@ inline std::deque<Case> widgetCases(const std::vector<Row>& rows,
                 return o;
             };
             cases.push_back({row.className + " [" + state.name + "]", row.className, std::move(sample),
-                             &widgetOrdinary()});
+                             &widgetOrdinary(), !state.extremes, state.pristine || !state.filled});
         }
     return cases;
 }

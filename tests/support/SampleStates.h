@@ -4,7 +4,8 @@
 // takes other paths through the same operations. Here each class of a layer
 // has a row of states, each state a sample of its own, and every call of the
 // layer's integer table that applies runs on every state at the values that
-// find most (INT_MIN, -1, 0, the count, INT_MAX; the other numbers at 0).
+// find most (INT_MIN, -1, the count, INT_MAX; the other numbers at 0, which
+// is the count of an empty state).
 // After the calls, each state runs the ordinary operations of its class (a
 // paint, a line step, a wheel notch, a key), which find what an extreme set
 // first leaves behind: a state may set the sample's own values (a scroll
@@ -50,6 +51,15 @@ struct Case {
     std::string className;
     LimitSample sample;
     const std::vector<Ordinary>* ordinary;
+    // Whether the table's calls run on it: a state of values set to their
+    // extremes runs the ordinary operations only (a call would set them again).
+    bool calls = true;
+    // Whether each call that changes the sample gets it as made: a state of
+    // its content (empty, an item alone) is gone after a call that adds,
+    // while a style bit stays whatever is called. A position is not kept
+    // (made again for every call, a table scrolled to its end costs most of
+    // the run): the calls that scroll it run on it as they come.
+    bool pristine = true;
 };
 
 // The values tried in every state: fewer than the integer table's, which
@@ -57,8 +67,7 @@ struct Case {
 inline std::vector<Extreme> stateExtremes(Number number, int count) {
     std::vector<Extreme> values;
     if (number == Number::Int) {
-        const std::pair<int, const char*> ints[] = {
-            {INT_MIN, "INT_MIN"}, {-1, "-1"}, {0, "0"}, {count, nullptr}, {INT_MAX, "INT_MAX"}};
+        const std::pair<int, const char*> ints[] = {{INT_MIN, "INT_MIN"}, {-1, "-1"}, {count, nullptr}, {INT_MAX, "INT_MAX"}};
         for (const auto& [i, name] : ints) values.push_back({i, 0, 0, name ? std::string(name) : std::to_string(i)});
     } else {
         const std::pair<double, const char*> reals[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
@@ -71,11 +80,11 @@ inline std::vector<Extreme> stateExtremes(Number number, int count) {
 }
 
 // The steps of run `part` of `parts`: the cases are dealt in turn, so each
-// run gets states of every class. A case's calls share its sample as the
-// integer table's do (made again for each call that changes it), laid out
-// and painted after an operation's last value (the integer table paints
-// after each); its ordinary operations run one after another on one fresh
-// sample.
+// run gets states of every class. A case's calls share its sample (a
+// pristine state's made again for each call that changes it, as the integer
+// table's are), laid out and painted after an operation's last value (the
+// integer table paints after each); its ordinary operations run one after
+// another on one fresh sample.
 inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::vector<LimitCall>& calls, int part,
                                     int parts) {
     supervised::Steps steps;
@@ -87,14 +96,15 @@ inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::ve
         Ref<Object> probe = s->make(probeArgs);
         const int count = s->counted ? s->counted() : s->count;
         for (const LimitCall& call : calls) {
-            if (call.isStatic || !call.appliesTo(c.className, probe.get())) continue;
+            if (!c.calls || call.isStatic || !call.appliesTo(c.className, probe.get())) continue;
             const std::vector<Extreme> values = stateExtremes(call.number, count);
             for (size_t i = 0; i < values.size(); ++i) {
                 const bool first = i == 0, last = i + 1 == values.size();
+                const bool fresh = c.pristine && first && !call.reads;
                 steps.push_back({c.name + ": " + call.key + "=" + values[i].text,
-                                 [s, callPointer = &call, v = values[i], first, last]() -> std::string {
+                                 [s, callPointer = &call, v = values[i], fresh, last]() -> std::string {
                                      api_calls::SharedSample& shared = api_calls::sharedSample();
-                                     Object* o = shared.get(s, first && !callPointer->reads);
+                                     Object* o = shared.get(s, fresh);
                                      if (!callPointer->reads) shared.changed = true;
                                      std::string what =
                                          api_calls::limitVerdict([&] { callPointer->run(*shared.fixture, o, v); });

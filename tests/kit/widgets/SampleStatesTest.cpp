@@ -137,14 +137,14 @@ std::vector<State> rowsStates(std::function<void(Widget*)> toEnd) {
                                           {KIT::FULL_SELECTION, "FULL_SELECTION"}});
     states.push_back({"MULTI, empty", KIT::MULTI, false});
     states.push_back({"VIRTUAL, empty", KIT::VIRTUAL, false});
-    states.push_back({"VIRTUAL, count at INT_MAX", KIT::VIRTUAL, false, countAtItsLargest});
+    states.push_back({"VIRTUAL, count at INT_MAX", KIT::VIRTUAL, false, countAtItsLargest, true});
     return states;
 }
 
 std::vector<State> scrolledStates(std::vector<std::pair<int, std::string>> bits) {
     std::vector<State> states = standardStates(barsToEnd, std::move(bits));
-    states.push_back({"steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(1000)});
-    states.push_back({"range and steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(INT_MAX)});
+    states.push_back({"steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(1000), true});
+    states.push_back({"range and steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(INT_MAX), true});
     return states;
 }
 
@@ -194,7 +194,7 @@ const std::vector<Row>& rows() {
          itemOf<CoolBar, CoolItem>(&CoolBar::getItems),
          0,
          {{"among others", 0},
-          {"alone", 0, true, alone<CoolItem>},
+          {"alone", 0, true, alone<CoolItem>, false, true},
           {"VERTICAL", KIT::VERTICAL},
           {"FLAT", KIT::FLAT}}},
         {"kit::widgets::IME",
@@ -232,7 +232,7 @@ const std::vector<Row>& rows() {
          },
          0,
          {{"PUSH", KIT::PUSH},
-          {"PUSH alone", KIT::PUSH, true, alone<MenuItem>},
+          {"PUSH alone", KIT::PUSH, true, alone<MenuItem>, false, true},
           {"CHECK", KIT::CHECK},
           {"SEPARATOR", KIT::SEPARATOR},
           {"CASCADE", KIT::CASCADE}}},
@@ -247,7 +247,8 @@ const std::vector<Row>& rows() {
                p->setMaximum(INT_MAX);
                p->setMinimum(INT_MIN);
                p->setSelection(INT_MAX - 1);
-           }}}},
+           },
+           true}}},
         {"kit::widgets::Sash", control<Sash>, 0, {{"plain", 0}, {"BORDER", KIT::BORDER}, {"VERTICAL", KIT::VERTICAL}}},
         {"kit::widgets::ScrollBar",
          [](Composite* holder, int style) -> Ref<Widget> {
@@ -258,9 +259,9 @@ const std::vector<Row>& rows() {
          {{"H_SCROLL", KIT::H_SCROLL},
           {"V_SCROLL", KIT::V_SCROLL},
           {"H_SCROLL at its end", KIT::H_SCROLL, true, barsToEnd},
-          {"steps at INT_MAX", KIT::H_SCROLL, true, barsAt(1000)},
-          {"V_SCROLL, steps at INT_MAX", KIT::V_SCROLL, true, barsAt(1000)},
-          {"range and steps at INT_MAX", KIT::H_SCROLL, true, barsAt(INT_MAX)}}},
+          {"steps at INT_MAX", KIT::H_SCROLL, true, barsAt(1000), true},
+          {"V_SCROLL, steps at INT_MAX", KIT::V_SCROLL, true, barsAt(1000), true},
+          {"range and steps at INT_MAX", KIT::H_SCROLL, true, barsAt(INT_MAX), true}}},
         {"kit::widgets::Shell",
          [](Composite*, int style) -> Ref<Widget> {
              // A top-level shell: it has no parent.
@@ -273,19 +274,19 @@ const std::vector<Row>& rows() {
          [] {
              std::vector<State> s =
                  standardStates(nullptr, {{KIT::BORDER, "BORDER"}, {KIT::H_SCROLL, "H_SCROLL"}, {KIT::V_SCROLL, "V_SCROLL"}});
-             s.push_back({"steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(1000)});
+             s.push_back({"steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(1000), true});
              return s;
          }()},
         {"kit::widgets::Table", control<Table>, 0, rowsStates(tableToEnd)},
         {"kit::widgets::TableColumn",
          itemOf<Table, TableColumn>(&Table::getColumns),
          0,
-         {{"among others", 0}, {"alone", 0, true, aloneColumn<TableColumn>}, {"CHECK", KIT::CHECK}}},
+         {{"among others", 0}, {"alone", 0, true, aloneColumn<TableColumn>, false, true}, {"CHECK", KIT::CHECK}}},
         {"kit::widgets::TableItem",
          itemOf<Table, TableItem>(&Table::getItems),
          0,
          {{"among others", 0},
-          {"alone", 0, true, alone<TableItem>},
+          {"alone", 0, true, alone<TableItem>, false, true},
           {"CHECK", KIT::CHECK},
           {"VIRTUAL", KIT::VIRTUAL},
           {"FULL_SELECTION", KIT::FULL_SELECTION}}},
@@ -328,7 +329,7 @@ const std::vector<Row>& rows() {
          },
          0,
          {{"PUSH", 0},
-          {"PUSH alone", 0, true, alone<ToolItem>},
+          {"PUSH alone", 0, true, alone<ToolItem>, false, true},
           {"CHECK", KIT::CHECK},
           {"SEPARATOR", KIT::SEPARATOR},
           {"DROP_DOWN", KIT::DROP_DOWN},
@@ -355,7 +356,7 @@ const std::vector<Row>& rows() {
          itemOf<Tree, TreeItem>(&Tree::getItems),
          0,
          {{"among others", 0},
-          {"alone", 0, true, alone<TreeItem>},
+          {"alone", 0, true, alone<TreeItem>, false, true},
           {"CHECK", KIT::CHECK},
           {"VIRTUAL", KIT::VIRTUAL},
           {"FULL_SELECTION", KIT::FULL_SELECTION}}},
