@@ -392,14 +392,13 @@ void Table::deleteRow(int row) {
     }
 }
 
-void Table::ensureSlots(int count) {
-    if (static_cast<size_t>(count) > items.size()) items.resize(roundedSlots(static_cast<size_t>(count)));
-}
-
 void Table::shiftDown(int row, int count) {
-    ensureSlots(count);
-    std::move(items.begin() + row + 1, items.begin() + count, items.begin() + row);
-    items[static_cast<size_t>(count - 1)] = nullptr;
+    // A virtual table's rows past its slots have no item: only the slots
+    // move (growing them to a count of millions of rows would take seconds).
+    const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
+    if (row >= slots) return;
+    std::move(items.begin() + row + 1, items.begin() + slots, items.begin() + row);
+    items[static_cast<size_t>(slots - 1)] = nullptr;
 }
 
 void Table::destroyItem(TableItem* item) {
@@ -444,9 +443,13 @@ void Table::removeRange(int start, int end) {
         if (!send(LVM_DELETEITEM, static_cast<WPARAM>(start))) break;
         ++deleted;
     }
-    ensureSlots(count);
-    std::move(items.begin() + start + deleted, items.begin() + count, items.begin() + start);
-    std::fill(items.begin() + count - deleted, items.begin() + count, nullptr);
+    // Only the slots move, as in shiftDown.
+    const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
+    if (start < slots) {
+        const int from = std::min(start + deleted, slots);
+        auto moved = std::move(items.begin() + from, items.begin() + slots, items.begin() + start);
+        std::fill(moved, items.begin() + slots, nullptr);
+    }
     if (deleted != end - start + 1) {
         setDeferResize(false);
         error(KIT::ERROR_ITEM_NOT_REMOVED);

@@ -250,8 +250,6 @@ private:
     void createItem(TableItem* item, int index);
     void destroyItem(TableItem* item);
     void deleteRow(int row);
-    // Slots for `count` rows (a virtual table makes them on demand).
-    void ensureSlots(int count);
     void shiftDown(int row, int count);
     void setTableEmpty();
     [[nodiscard]] bool checkData(TableItem* item, bool redraw);
