@@ -816,13 +816,22 @@ void Table::deselect(int index) {
 
 void Table::deselectRange(int start, int end) {
     checkWidget();
-    if (start == 0 && end == nativeCount() - 1) {
+    // A virtual list may have millions of rows, each a native call of its
+    // own, and the list view deselects all of them one by one: only the
+    // selected rows are walked, from the top until every one has been seen
+    // or the range ends (past the last one the list view would look through
+    // every row left). Every row selected and in the range is one call.
+    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (left == 0) return;
+    if (start <= 0 && end >= nativeCount() - 1 && left == nativeCount()) {
         deselectAll();
         return;
     }
-    // The list view refuses rows beyond its count: they are not walked.
-    end = std::min(end, nativeCount() - 1);
-    for (int row = std::max(start, 0); row <= end; ++row) setItemState(row, 0, LVIS_SELECTED);
+    for (int row = left > 0 ? nextRow(-1, LVNI_SELECTED) : -1; row != -1 && row <= end;
+         row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
+        --left;
+        if (row >= start) setItemState(row, 0, LVIS_SELECTED);
+    }
 }
 
 void Table::deselectIndices(const std::vector<int>& indices) {
@@ -834,6 +843,8 @@ void Table::deselectIndices(const std::vector<int>& indices) {
 
 void Table::deselectAll() {
     checkWidget();
+    // Nothing selected: the list view would still visit every row.
+    if (send(LVM_GETSELECTEDCOUNT) == 0) return;
     setItemState(-1, 0, LVIS_SELECTED);
 }
 

@@ -294,6 +294,16 @@ TEST_F(TableTest, VirtualCountPastWhatTheListViewPlacesIsCut) {
     EXPECT_EQ(table->getItemCount(), held - 3);
     EXPECT_EQ(table->indexOf(made.get()), 2);
     EXPECT_EQ(table->getItem(2), made);
+
+    // Deselecting a range of so many rows walks the selected ones.
+    auto multi = makeTable(KIT::VIRTUAL | KIT::MULTI);
+    multi->setItemCount(INT_MAX);
+    multi->selectIndices({1, 5, 7});
+    multi->deselectRange(3, INT_MAX);
+    EXPECT_EQ(multi->getSelectionIndices(), std::vector<int>{1});
+    multi->select(9);
+    multi->deselectRange(0, INT_MAX);
+    EXPECT_EQ(multi->getSelectionCount(), 0);
 }
 
 TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
