@@ -3,6 +3,7 @@
 #include "kit/widgets/Table.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -816,22 +817,7 @@ void Table::deselect(int index) {
 
 void Table::deselectRange(int start, int end) {
     checkWidget();
-    // A virtual list may have millions of rows, each a native call of its
-    // own, and the list view deselects all of them one by one: only the
-    // selected rows are walked, from the top until every one has been seen
-    // or the range ends (past the last one the list view would look through
-    // every row left). Every row selected and in the range is one call.
-    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
-    if (left == 0) return;
-    if (start <= 0 && end >= nativeCount() - 1 && left == nativeCount()) {
-        deselectAll();
-        return;
-    }
-    for (int row = left > 0 ? nextRow(-1, LVNI_SELECTED) : -1; row != -1 && row <= end;
-         row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
-        --left;
-        if (row >= start) setItemState(row, 0, LVIS_SELECTED);
-    }
+    deselectSelected(start, end);
 }
 
 void Table::deselectIndices(const std::vector<int>& indices) {
@@ -843,9 +829,26 @@ void Table::deselectIndices(const std::vector<int>& indices) {
 
 void Table::deselectAll() {
     checkWidget();
-    // Nothing selected: the list view would still visit every row.
-    if (send(LVM_GETSELECTEDCOUNT) == 0) return;
-    setItemState(-1, 0, LVIS_SELECTED);
+    deselectSelected(0, INT_MAX);
+}
+
+void Table::deselectSelected(int start, int end) {
+    // A virtual list may have millions of rows, and the list view deselects
+    // all of them one by one: only the selected rows are walked, from the
+    // top until every one has been seen or the range ends (past the last one
+    // the list view would look through every row left). Every row selected
+    // and in the range is one call.
+    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (left == 0) return;
+    if (start <= 0 && end >= nativeCount() - 1 && left == nativeCount()) {
+        setItemState(-1, 0, LVIS_SELECTED);
+        return;
+    }
+    for (int row = nextRow(-1, LVNI_SELECTED); row != -1 && row <= end;
+         row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
+        --left;
+        if (row >= start) setItemState(row, 0, LVIS_SELECTED);
+    }
 }
 
 void Table::setFocusIndex(int index) {

@@ -251,6 +251,8 @@ private:
     void destroyItem(TableItem* item);
     void deleteRow(int row);
     void shiftDown(int row, int count);
+    // Deselects the selected rows from start to end (see deselectRange).
+    void deselectSelected(int start, int end);
     void setTableEmpty();
     [[nodiscard]] bool checkData(TableItem* item, bool redraw);
     [[nodiscard]] bool checkDataAt(TableItem* item, int index, bool redraw);

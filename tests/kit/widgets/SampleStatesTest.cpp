@@ -377,10 +377,20 @@ const std::vector<supervised::Pending>& pendingStates() {
     return p;
 }
 
+// Steps not run, with why.
+const std::vector<supervised::Pending>& leftOut() {
+    static const std::vector<supervised::Pending> l = {
+        {"kit::widgets::Table [VIRTUAL, count at INT_MAX]: then the key",
+         "open: the system's list view walks every row of a virtual list on Page Down, End and Space (over a "
+         "minute for the 134 million rows the control can place; a line down takes milliseconds)"},
+    };
+    return l;
+}
+
 const bool registered = [] {
     for (int part = 0; part < kParts; ++part)
         supervised::runs()["states-" + std::to_string(part)] = [part] {
-            return stateSteps(cases(), limitCalls, part, kParts);
+            return stateSteps(cases(), limitCalls, part, kParts, leftOut());
         };
     return true;
 }();
