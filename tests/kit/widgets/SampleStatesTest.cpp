@@ -130,11 +130,14 @@ std::vector<State> rowsStates(std::function<void(Widget*)> toEnd) {
     std::vector<State> states =
         standardStates(std::move(toEnd), {{KIT::BORDER, "BORDER"},
                                           {KIT::CHECK, "CHECK"},
-                                          {KIT::VIRTUAL, "VIRTUAL"},
                                           {KIT::MULTI, "MULTI"},
                                           {KIT::H_SCROLL, "H_SCROLL"},
                                           {KIT::V_SCROLL, "V_SCROLL"},
                                           {KIT::FULL_SELECTION, "FULL_SELECTION"}});
+    // A virtual list's count is its content: a call that sets it to millions
+    // of rows leaves the next calls a list the system walks row by row (the
+    // state with that count runs the ordinary operations).
+    states.push_back({"VIRTUAL", KIT::VIRTUAL, true, nullptr, false, true});
     states.push_back({"MULTI, empty", KIT::MULTI, false});
     states.push_back({"VIRTUAL, empty", KIT::VIRTUAL, false});
     states.push_back({"VIRTUAL, count at INT_MAX", KIT::VIRTUAL, false, countAtItsLargest, true});
