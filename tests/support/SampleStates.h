@@ -85,9 +85,18 @@ inline std::vector<Extreme> stateExtremes(Number number, int count) {
 // table's are), laid out and painted after an operation's last value (the
 // integer table paints after each); its ordinary operations run one after
 // another on one fresh sample.
+//
+// `leftOut` names steps (by the start of their name) not run at all, each
+// with why: a step that would hang the run until its watchdog ends it
+// costs ten seconds and a restart in every run.
 inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::vector<LimitCall>& calls, int part,
-                                    int parts) {
+                                    int parts, const std::vector<supervised::Pending>& leftOut = {}) {
     supervised::Steps steps;
+    const auto run = [&](const std::string& name) {
+        for (const supervised::Pending& p : leftOut)
+            if (name.compare(0, p.match.size(), p.match) == 0) return false;
+        return true;
+    };
     for (size_t k = 0; k < cases.size(); ++k) {
         if (static_cast<int>(k % static_cast<size_t>(parts)) != part) continue;
         const Case& c = cases[k];
@@ -97,6 +106,7 @@ inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::ve
         const int count = s->counted ? s->counted() : s->count;
         for (const LimitCall& call : calls) {
             if (!c.calls || call.isStatic || !call.appliesTo(c.className, probe.get())) continue;
+            if (!run(c.name + ": " + call.key)) continue;
             const std::vector<Extreme> values = stateExtremes(call.number, count);
             for (size_t i = 0; i < values.size(); ++i) {
                 const bool first = i == 0, last = i + 1 == values.size();
@@ -120,6 +130,7 @@ inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::ve
         }
         for (size_t i = 0; i < c.ordinary->size(); ++i) {
             const Ordinary* op = &(*c.ordinary)[i];
+            if (!run(c.name + ": then " + op->name)) continue;
             steps.push_back({c.name + ": then " + op->name,
                              [s, op, first = i == 0]() -> std::string {
                                  api_calls::SharedSample& shared = api_calls::sharedSample();
