@@ -8,9 +8,10 @@
 //
 // The ordinary operations of a widget act on its control (an item's or a
 // scroll bar's parent): a paint, its preferred size, every navigation key
-// through the display's message loop (where keys become traversals), every
-// line and page step of both bars, and wheel notches both ways; after each
-// step and notch every bar of the control must stand inside its range.
+// given the focus and typed through the display's message loop (where keys
+// become traversals), every line and page step of both bars, and wheel
+// notches both ways; after each step and notch every bar of the control must
+// stand inside its range.
 #pragma once
 
 #include <windows.h>
@@ -70,9 +71,9 @@ inline std::vector<State> standardStates(std::function<void(Widget*)> toEnd,
 
 // What a row misses: a class of the table with no row, a bit its
 // computations test with no state and no reason.
-inline std::vector<std::string> rowProblems(const std::vector<api_calls::Subject>& subjects,
-                                            const std::vector<Row>& rows,
-                                            const std::map<std::string, std::vector<std::pair<int, std::string>>>& bits) {
+inline std::vector<std::string> rowProblems(
+    const std::vector<api_calls::Subject>& subjects, const std::vector<Row>& rows,
+    const std::map<std::string, std::vector<std::pair<int, std::string>>>& bits) {
     std::vector<std::string> problems;
     for (const api_calls::Subject& s : subjects) {
         const Row* row = nullptr;
@@ -143,19 +144,23 @@ inline const std::vector<Ordinary>& widgetOrdinary() {
                              content::layOutAndPaint(c->getParent());
                          return {};
                      }});
-        v.push_back(onControl("its preferred size", [](Control* c) { (void)c->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }));
-        const std::pair<WPARAM, const char*> keys[] = {{VK_DOWN, "Down"}, {VK_UP, "Up"},     {VK_NEXT, "Page Down"},
-                                                       {VK_PRIOR, "Page Up"}, {VK_END, "End"}, {VK_HOME, "Home"},
+        v.push_back(onControl("its preferred size",
+                              [](Control* c) { (void)c->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }));
+        const std::pair<WPARAM, const char*> keys[] = {{VK_DOWN, "Down"},     {VK_UP, "Up"},     {VK_NEXT, "Page Down"},
+                                                       {VK_PRIOR, "Page Up"}, {VK_END, "End"},   {VK_HOME, "Home"},
                                                        {VK_RIGHT, "Right"},   {VK_LEFT, "Left"}, {VK_SPACE, "Space"}};
         for (const auto& [key, name] : keys)
             v.push_back(onControl(std::string("the key ") + name, [key = key](Control* c) {
+                // Typed into the focus control, as a user types.
+                c->setFocus();
                 PostMessageW(c->getHandle(), WM_KEYDOWN, key, 1);
                 PostMessageW(c->getHandle(), WM_KEYUP, key, 0xC0000001);
             }));
         const std::pair<WPARAM, const char*> codes[] = {{SB_LINEDOWN, "a line down"}, {SB_PAGEDOWN, "a page down"},
                                                         {SB_LINEUP, "a line up"},     {SB_PAGEUP, "a page up"},
                                                         {SB_BOTTOM, "to the bottom"}, {SB_TOP, "to the top"}};
-        for (const auto& [message, bar] : {std::pair<UINT, const char*>{WM_VSCROLL, "vertical"}, {WM_HSCROLL, "horizontal"}})
+        for (const auto& [message, bar] :
+             {std::pair<UINT, const char*>{WM_VSCROLL, "vertical"}, {WM_HSCROLL, "horizontal"}})
             for (const auto& [code, name] : codes)
                 v.push_back(onControl(std::string(bar) + " bar " + name, [message = message, code = code](Control* c) {
                     SendMessageW(c->getHandle(), message, code, 0);
@@ -187,9 +192,9 @@ inline std::deque<Case> widgetCases(const std::vector<Row>& rows,
             auto make = row.make;
             const int style = row.style | state.bits;
             auto prepare = state.prepare;
-            LimitSample sample = api_calls::widgetLimit(
-                [make, style](Composite* holder) { return make(holder, style); },
-                state.filled ? layers : std::vector<const content::Content*>{});
+            LimitSample sample =
+                api_calls::widgetLimit([make, style](Composite* holder) { return make(holder, style); },
+                                       state.filled ? layers : std::vector<const content::Content*>{});
             auto made = sample.make;
             sample.make = [made, prepare](api_calls::Fixture& f) {
                 Ref<Object> o = made(f);

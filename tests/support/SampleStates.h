@@ -67,7 +67,8 @@ struct Case {
 inline std::vector<Extreme> stateExtremes(Number number, int count) {
     std::vector<Extreme> values;
     if (number == Number::Int) {
-        const std::pair<int, const char*> ints[] = {{INT_MIN, "INT_MIN"}, {-1, "-1"}, {count, nullptr}, {INT_MAX, "INT_MAX"}};
+        const std::pair<int, const char*> ints[] = {
+            {INT_MIN, "INT_MIN"}, {-1, "-1"}, {count, nullptr}, {INT_MAX, "INT_MAX"}};
         for (const auto& [i, name] : ints) values.push_back({i, 0, 0, name ? std::string(name) : std::to_string(i)});
     } else {
         const std::pair<double, const char*> reals[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
@@ -142,7 +143,9 @@ inline supervised::Steps stateSteps(const std::deque<Case>& cases, const std::ve
                                  if (!what.empty()) shared.drop();
                                  return what;
                              },
-                             c.name + ": ordinary"});
+                             // A group each: one that stops the program
+                             // leaves the others to run.
+                             c.name + ": then " + op->name});
         }
         api_calls::limitVerdict([&] { s->dispose(probe.get()); });
     }

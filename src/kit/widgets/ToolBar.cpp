@@ -397,7 +397,8 @@ Point ToolBar::computeSize(int wHint, int hHint, bool) {
         GetWindowRect(handle, &old);
         const int border = getBorderWidth();
         // A hint may be INT_MAX: the probe stops at the end of int.
-        const int probeWidth = wHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : kithelper::saturatingAdd(wHint, border, border);
+        const int probeWidth =
+            wHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : kithelper::saturatingAdd(wHint, border, border);
         const int probeHeight =
             hHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : kithelper::saturatingAdd(hHint, border, border);
         const bool redraw = drawCount == 0 && IsWindowVisible(handle);

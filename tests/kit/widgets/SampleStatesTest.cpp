@@ -127,13 +127,12 @@ std::vector<State> listStates(std::function<void(Widget*)> toEnd, std::vector<st
 }
 
 std::vector<State> rowsStates(std::function<void(Widget*)> toEnd) {
-    std::vector<State> states =
-        standardStates(std::move(toEnd), {{KIT::BORDER, "BORDER"},
-                                          {KIT::CHECK, "CHECK"},
-                                          {KIT::MULTI, "MULTI"},
-                                          {KIT::H_SCROLL, "H_SCROLL"},
-                                          {KIT::V_SCROLL, "V_SCROLL"},
-                                          {KIT::FULL_SELECTION, "FULL_SELECTION"}});
+    std::vector<State> states = standardStates(std::move(toEnd), {{KIT::BORDER, "BORDER"},
+                                                                  {KIT::CHECK, "CHECK"},
+                                                                  {KIT::MULTI, "MULTI"},
+                                                                  {KIT::H_SCROLL, "H_SCROLL"},
+                                                                  {KIT::V_SCROLL, "V_SCROLL"},
+                                                                  {KIT::FULL_SELECTION, "FULL_SELECTION"}});
     // A virtual list's count is its content: a call that sets it to millions
     // of rows leaves the next calls a list the system walks row by row (the
     // state with that count runs the ordinary operations).
@@ -183,7 +182,8 @@ const std::vector<Row>& rows() {
              return caret;
          },
          0,
-         {{"on a plain canvas", 0}, {"on a scrolled canvas", KIT::BORDER | KIT::H_SCROLL | KIT::V_SCROLL, true, barsToEnd}}},
+         {{"on a plain canvas", 0},
+          {"on a scrolled canvas", KIT::BORDER | KIT::H_SCROLL | KIT::V_SCROLL, true, barsToEnd}}},
         {"kit::widgets::Composite", control<Composite>, 0,
          scrolledStates({{KIT::BORDER, "BORDER"}, {KIT::H_SCROLL, "H_SCROLL"}, {KIT::V_SCROLL, "V_SCROLL"}})},
         {"kit::widgets::CoolBar",
@@ -212,9 +212,7 @@ const std::vector<Row>& rows() {
                                   {KIT::SEPARATOR, "SEPARATOR"},
                                   {KIT::SEPARATOR | KIT::VERTICAL, "SEPARATOR | VERTICAL"}})},
         {"kit::widgets::Link", control<Link>, 0, standardStates(nullptr, {{KIT::BORDER, "BORDER"}})},
-        {"kit::widgets::List",
-         control<List>,
-         KIT::MULTI,
+        {"kit::widgets::List", control<List>, KIT::MULTI,
          [] {
              std::vector<State> s = listStates(
                  listToEnd, {{KIT::BORDER, "BORDER"}, {KIT::H_SCROLL, "H_SCROLL"}, {KIT::V_SCROLL, "V_SCROLL"}});
@@ -245,7 +243,8 @@ const std::vector<Row>& rows() {
          {{"plain", 0},
           {"BORDER", KIT::BORDER},
           {"VERTICAL", KIT::VERTICAL},
-          {"range at the ends of int", 0, true, [](Widget* w) {
+          {"range at the ends of int", 0, true,
+           [](Widget* w) {
                auto* p = dynamic_cast<ProgressBar*>(w);
                p->setMaximum(INT_MAX);
                p->setMinimum(INT_MIN);
@@ -275,8 +274,8 @@ const std::vector<Row>& rows() {
          },
          0,
          [] {
-             std::vector<State> s =
-                 standardStates(nullptr, {{KIT::BORDER, "BORDER"}, {KIT::H_SCROLL, "H_SCROLL"}, {KIT::V_SCROLL, "V_SCROLL"}});
+             std::vector<State> s = standardStates(
+                 nullptr, {{KIT::BORDER, "BORDER"}, {KIT::H_SCROLL, "H_SCROLL"}, {KIT::V_SCROLL, "V_SCROLL"}});
              s.push_back({"steps at INT_MAX", KIT::H_SCROLL | KIT::V_SCROLL, true, barsAt(1000), true});
              return s;
          }()},
@@ -293,9 +292,7 @@ const std::vector<Row>& rows() {
           {"CHECK", KIT::CHECK},
           {"VIRTUAL", KIT::VIRTUAL},
           {"FULL_SELECTION", KIT::FULL_SELECTION}}},
-        {"kit::widgets::Text",
-         control<Text>,
-         KIT::MULTI,
+        {"kit::widgets::Text", control<Text>, KIT::MULTI,
          [] {
              std::vector<State> s = standardStates(textToEnd, {{KIT::BORDER, "BORDER"},
                                                                {KIT::WRAP, "WRAP"},
@@ -309,10 +306,9 @@ const std::vector<Row>& rows() {
          control<ToolBar>,
          0,
          [] {
-             std::vector<State> s = standardStates(nullptr, {{KIT::BORDER, "BORDER"},
-                                                             {KIT::WRAP, "WRAP"},
-                                                             {KIT::VERTICAL, "VERTICAL"},
-                                                             {KIT::FLAT, "FLAT"}});
+             std::vector<State> s = standardStates(
+                 nullptr,
+                 {{KIT::BORDER, "BORDER"}, {KIT::WRAP, "WRAP"}, {KIT::VERTICAL, "VERTICAL"}, {KIT::FLAT, "FLAT"}});
              s.push_back({"items of every kind", 0, true, itemsOfEveryKind});
              return s;
          }(),
