@@ -3,6 +3,7 @@
 #include "kit/widgets/Table.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -392,14 +393,13 @@ void Table::deleteRow(int row) {
     }
 }
 
-void Table::ensureSlots(int count) {
-    if (static_cast<size_t>(count) > items.size()) items.resize(roundedSlots(static_cast<size_t>(count)));
-}
-
 void Table::shiftDown(int row, int count) {
-    ensureSlots(count);
-    std::move(items.begin() + row + 1, items.begin() + count, items.begin() + row);
-    items[static_cast<size_t>(count - 1)] = nullptr;
+    // A virtual table's rows past its slots have no item: only the slots
+    // move (growing them to a count of millions of rows would take seconds).
+    const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
+    if (row >= slots) return;
+    std::move(items.begin() + row + 1, items.begin() + slots, items.begin() + row);
+    items[static_cast<size_t>(slots - 1)] = nullptr;
 }
 
 void Table::destroyItem(TableItem* item) {
@@ -444,9 +444,13 @@ void Table::removeRange(int start, int end) {
         if (!send(LVM_DELETEITEM, static_cast<WPARAM>(start))) break;
         ++deleted;
     }
-    ensureSlots(count);
-    std::move(items.begin() + start + deleted, items.begin() + count, items.begin() + start);
-    std::fill(items.begin() + count - deleted, items.begin() + count, nullptr);
+    // Only the slots move, as in shiftDown.
+    const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
+    if (start < slots) {
+        const int from = std::min(start + deleted, slots);
+        auto moved = std::move(items.begin() + from, items.begin() + slots, items.begin() + start);
+        std::fill(moved, items.begin() + slots, nullptr);
+    }
     if (deleted != end - start + 1) {
         setDeferResize(false);
         error(KIT::ERROR_ITEM_NOT_REMOVED);
@@ -813,13 +817,7 @@ void Table::deselect(int index) {
 
 void Table::deselectRange(int start, int end) {
     checkWidget();
-    if (start == 0 && end == nativeCount() - 1) {
-        deselectAll();
-        return;
-    }
-    // The list view refuses rows beyond its count: they are not walked.
-    end = std::min(end, nativeCount() - 1);
-    for (int row = std::max(start, 0); row <= end; ++row) setItemState(row, 0, LVIS_SELECTED);
+    deselectSelected(start, end);
 }
 
 void Table::deselectIndices(const std::vector<int>& indices) {
@@ -831,7 +829,26 @@ void Table::deselectIndices(const std::vector<int>& indices) {
 
 void Table::deselectAll() {
     checkWidget();
-    setItemState(-1, 0, LVIS_SELECTED);
+    deselectSelected(0, INT_MAX);
+}
+
+void Table::deselectSelected(int start, int end) {
+    // A virtual list may have millions of rows, and the list view deselects
+    // all of them one by one: only the selected rows are walked, from the
+    // top until every one has been seen or the range ends (past the last one
+    // the list view would look through every row left). Every row selected
+    // and in the range is one call.
+    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (left == 0) return;
+    if (start <= 0 && end >= nativeCount() - 1 && left == nativeCount()) {
+        setItemState(-1, 0, LVIS_SELECTED);
+        return;
+    }
+    for (int row = nextRow(-1, LVNI_SELECTED); row != -1 && row <= end;
+         row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
+        --left;
+        if (row >= start) setItemState(row, 0, LVIS_SELECTED);
+    }
 }
 
 void Table::setFocusIndex(int index) {

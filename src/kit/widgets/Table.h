@@ -250,9 +250,9 @@ private:
     void createItem(TableItem* item, int index);
     void destroyItem(TableItem* item);
     void deleteRow(int row);
-    // Slots for `count` rows (a virtual table makes them on demand).
-    void ensureSlots(int count);
     void shiftDown(int row, int count);
+    // Deselects the selected rows from start to end (see deselectRange).
+    void deselectSelected(int start, int end);
     void setTableEmpty();
     [[nodiscard]] bool checkData(TableItem* item, bool redraw);
     [[nodiscard]] bool checkDataAt(TableItem* item, int index, bool redraw);

@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/kithelper/Scopes.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -395,8 +396,11 @@ Point ToolBar::computeSize(int wHint, int hHint, bool) {
         RECT old{};
         GetWindowRect(handle, &old);
         const int border = getBorderWidth();
-        const int probeWidth = wHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : wHint + 2 * border;
-        const int probeHeight = hHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : hHint + 2 * border;
+        // A hint may be INT_MAX: the probe stops at the end of int.
+        const int probeWidth =
+            wHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : kithelper::saturatingAdd(wHint, border, border);
+        const int probeHeight =
+            hHint == KIT::DEFAULT ? TOOL_PROBE_EXTENT : kithelper::saturatingAdd(hHint, border, border);
         const bool redraw = drawCount == 0 && IsWindowVisible(handle);
         sizingSelf = true;
         if (redraw) UpdateWindow(handle);

@@ -330,7 +330,10 @@ std::optional<int> Tree::viewRow(HTREEITEM hItem) const {
     if (!hItem || !OS::getTreeItemRect(handle, hItem, &rect, false)) return std::nullopt;
     const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
     if (height <= 0) return std::nullopt;
-    return rect.top >= 0 ? rect.top / height : -((-rect.top + height - 1) / height);
+    // In 64 bits: a row of a list as long as the control can place may end
+    // or start at the end of int.
+    const long long top = rect.top;
+    return static_cast<int>(top >= 0 ? top / height : -((-top + height - 1) / height));
 }
 
 int Tree::endRow() const {
@@ -339,7 +342,8 @@ int Tree::endRow() const {
     if (!last || !OS::getTreeItemRect(handle, last, &rect, false)) return 0;
     const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
     if (height <= 0) return 0;
-    return rect.bottom >= 0 ? (rect.bottom + height - 1) / height : -(-rect.bottom / height);
+    const long long bottom = rect.bottom;
+    return static_cast<int>(bottom >= 0 ? (bottom + height - 1) / height : -(-bottom / height));
 }
 
 void Tree::makeRowsBetween(int firstRow, int lastRow) {
@@ -457,9 +461,14 @@ void Tree::prepareRows(UINT msg, WPARAM wParam, LPARAM lParam) {
         return;
     }
     case TVM_HITTEST: {
+        // A point outside the view hits no row (the control answers where it
+        // lies): only the rows on screen can be under one.
         const auto* info = reinterpret_cast<const TVHITTESTINFO*>(lParam);
         const int height = static_cast<int>(send(TVM_GETITEMHEIGHT));
-        if (info && height > 0 && info->pt.y >= 0) makeRowsBetween(0, info->pt.y / height + 1);
+        RECT client{};
+        GetClientRect(handle, &client);
+        if (info && height > 0 && info->pt.y >= 0 && info->pt.y < client.bottom)
+            makeRowsBetween(0, info->pt.y / height + 1);
         return;
     }
     default:

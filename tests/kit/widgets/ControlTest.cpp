@@ -23,6 +23,8 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/Text.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/List.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "WidgetTestSupport.h"
@@ -301,6 +303,10 @@ TEST_F(ControlTest, PreferredSizesWithABorderStopAtTheEndOfInt) {
         {"Sash", Sash::create(shell.get(), KIT::BORDER)},
         {"CoolBar", CoolBar::create(shell.get(), KIT::BORDER)},
         {"Text", Text::create(shell.get(), KIT::BORDER)},
+        {"ToolBar", ToolBar::create(shell.get(), KIT::BORDER)},
+        {"List", List::create(shell.get(), KIT::BORDER)},
+        {"Table", Table::create(shell.get(), KIT::BORDER)},
+        {"Tree", Tree::create(shell.get(), KIT::BORDER)},
     };
     for (const auto& [name, control] : controls) {
         ASSERT_GT(control->getBorderWidth(), 0) << name;

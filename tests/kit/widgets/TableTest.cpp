@@ -34,6 +34,9 @@
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 
+// After the toolkit's headers, which include the system's their own way.
+#include <psapi.h>
+
 namespace kit::widgets::test {
 namespace {
 
@@ -273,6 +276,34 @@ TEST_F(TableTest, VirtualCountPastWhatTheListViewPlacesIsCut) {
         EXPECT_GT(table->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 0) << count;
         paint(table.get());
     }
+    // Rows removed near the top of so long a list move only the items made:
+    // the row made at 5 is at 2 after three rows above it go.
+    const int held = table->getItemCount();
+    Ref<TableItem> made = table->getItem(5);
+    // The program's memory in use (a slot per row of so long a list takes a gigabyte).
+    const auto memoryInUse = [] {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof(counters);
+        K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return static_cast<long long>(counters.WorkingSetSize);
+    };
+    const long long before = memoryInUse();
+    table->remove(3);
+    table->removeRange(1, 2);
+    EXPECT_LT(memoryInUse() - before, 64LL << 20) << "a slot was made for every row";
+    EXPECT_EQ(table->getItemCount(), held - 3);
+    EXPECT_EQ(table->indexOf(made.get()), 2);
+    EXPECT_EQ(table->getItem(2), made);
+
+    // Deselecting a range of so many rows walks the selected ones.
+    auto multi = makeTable(KIT::VIRTUAL | KIT::MULTI);
+    multi->setItemCount(INT_MAX);
+    multi->selectIndices({1, 5, 7});
+    multi->deselectRange(3, INT_MAX);
+    EXPECT_EQ(multi->getSelectionIndices(), std::vector<int>{1});
+    multi->select(9);
+    multi->deselectRange(0, INT_MAX);
+    EXPECT_EQ(multi->getSelectionCount(), 0);
 }
 
 TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {

@@ -589,6 +589,27 @@ struct LargeList {
     }
 };
 
+// A point below the view hits no row and makes none: one at the end of int
+// would otherwise have every row of the list made.
+TEST_F(TreeTest, LargeVirtualListHitBelowTheViewMakesNoRows) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(100000);
+    paint(tree.get());
+    const int made = LargeList::nativeRows(tree.get());
+    ASSERT_LT(made, 1000);
+    const int below = tree->getClientArea().height + 20000;
+    for (int y : {below, INT_MAX}) {
+        kit::graphics::Point point(5, y);
+        EXPECT_EQ(tree->getItemAtPoint(&point), nullptr) << y;
+        ASSERT_EQ(LargeList::nativeRows(tree.get()), made) << "rows made for a hit at " << y;
+    }
+    const kit::graphics::Rectangle first = tree->getItem(0)->getBounds();
+    kit::graphics::Point onFirst(first.x + 1, first.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&onFirst), tree->getItem(0));
+}
+
 TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) {
     auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
     SetDataLog log;
@@ -663,6 +684,22 @@ TEST_F(TreeTest, VirtualCountPastWhatTheControlPlacesIsCut) {
         EXPECT_EQ(tree->indexOf(tree->getItem(held - 1).get()), held - 1) << count;
         EXPECT_GT(tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 0) << count;
         paint(tree.get());
+        // The last row ends at the end of int, nearer to it than a row's
+        // height at 18 pixels a row: End and the bar's bottom reach it.
+        tree->setItemHeight(18);
+        tree->setItemCount(count);
+        const int rows = tree->getItemCount();
+        ASSERT_EQ(rows, INT_MAX / 18) << count;
+        for (WPARAM key : {VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END}) {
+            PostMessageW(tree->getHandle(), WM_KEYDOWN, key, 1);
+            PostMessageW(tree->getHandle(), WM_KEYUP, key, 0xC0000001);
+        }
+        pump(display.get());
+        SendMessageW(tree->getHandle(), WM_VSCROLL, SB_TOP, 0);
+        SendMessageW(tree->getHandle(), WM_VSCROLL, SB_BOTTOM, 0);
+        paint(tree.get());
+        EXPECT_GT(LargeList::topIndex(tree.get()), rows - 1000) << count;
+        tree->setItemHeight(rowHeight);
     }
     tree->setItemCount(1);
     Ref<TreeItem> item = tree->getItem(0);
