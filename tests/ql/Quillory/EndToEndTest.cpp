@@ -1206,7 +1206,13 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
                 if (!IsWindowVisible(w)) return TRUE;
                 wchar_t name[64] = {}, title[256] = {};
                 GetClassNameW(w, name, 64);
-                if (std::wstring(name) == L"QuilloryIEStandIn" && s->browserWindows++ == 0) {
+                // EnumWindows lists the windows that were top-level when it
+                // began: the browser's may have been placed into the pane (and
+                // shown there) since, which is no showing outside it. Asked
+                // after its visibility, so a window seen shown was shown where
+                // this finds it.
+                const bool topLevel = GetAncestor(w, GA_PARENT) == GetDesktopWindow();
+                if (std::wstring(name) == L"QuilloryIEStandIn" && topLevel && s->browserWindows++ == 0) {
                     RECT r{};
                     GetWindowRect(w, &r);
                     char text[256];
