@@ -1,8 +1,5 @@
 #include "kitx/ui/resource/ResourceRegistry.h"
 
-#include "kit/kithelper/Runnable.h"
-#include "kit/widgets/Display.h"
-
 namespace kitx::ui::resource {
 
 void ResourceRegistry::addListener(const Ref<IPropertyChangeListener>& listener) {
@@ -11,15 +8,6 @@ void ResourceRegistry::addListener(const Ref<IPropertyChangeListener>& listener)
 
 void ResourceRegistry::removeListener(const Ref<IPropertyChangeListener>& listener) {
     EventManager::removeListener(listener);
-}
-
-void ResourceRegistry::clearWithDisplay(kit::widgets::Display* display) {
-    if (hookedDisplay_.lock().get() == display) return;
-    display->disposeExec(kit::kithelper::Runnable::fromDelegate([registry = Ref<ResourceRegistry>(this), display] {
-        if (registry->hookedDisplay_.lock().get() == display) registry->hookedDisplay_ = nullptr;
-        registry->clearCaches();
-    }));
-    hookedDisplay_ = display;
 }
 
 void ResourceRegistry::fireMappingChanged(const std::string& name, const Ref<Object>& oldValue,
