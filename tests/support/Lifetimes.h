@@ -22,7 +22,8 @@
 namespace qltest::lifetimes {
 
 // A count of something the process keeps, read before and after a run;
-// `parts`, when given, breaks it down (by window class, say) to name what grew.
+// `parts`, when given, breaks it down (by window class, say) to name what grew;
+// the parts sum to the count.
 struct Tally {
     std::string name;
     std::function<long long()> read;
@@ -122,6 +123,17 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
                 settleNow();
                 after = read(tallies);
             }
+            // A tally read by its parts is read once more, parts and total
+            // together: a window that came and went between two reads is no
+            // leak, and the parts name what a lasting change is.
+            std::map<std::string, std::map<std::string, long long>> partsAfter;
+            for (const Tally& t : tallies) {
+                if (!t.parts) continue;
+                partsAfter[t.name] = t.parts();
+                long long sum = 0;
+                for (const auto& [part, n] : partsAfter[t.name]) sum += n;
+                after[t.name] = sum;
+            }
             std::string grown;
             for (const auto& [name, value] : after) {
                 if (row.held.count(name) || way.held.count(name)) continue;
@@ -134,7 +146,7 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
                     continue;
                 const auto& was = partsBefore[t.name];
                 std::string parts;
-                for (const auto& [name, n] : t.parts()) {
+                for (const auto& [name, n] : partsAfter[t.name]) {
                     const auto it = was.find(name);
                     const long long d = n - (it == was.end() ? 0 : it->second);
                     if (d != 0) parts += (parts.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
