@@ -1,5 +1,7 @@
 // Buffers another input stream: bytes are fetched from it a buffer at a time
-// and handed out from memory.
+// and handed out from memory. A read, skip or available is one operation
+// under the stream's lock, the wrapped stream's call included; the lock is
+// re-entrant, so that call may use this stream again from the same thread.
 #pragma once
 
 #include <mutex>
@@ -36,6 +38,8 @@ private:
 
     std::recursive_mutex lock_;
     std::vector<uint8_t> buf_;
+    std::vector<uint8_t> spare_;  // the buffer the next fill reads into
+    size_t size_ = 0;  // the size each fill asks for
     bool hasBuffer_ = true;
     size_t count_ = 0;
     size_t pos_ = 0;

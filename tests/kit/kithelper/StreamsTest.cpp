@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "kit/kithelper/BufferedInputStream.h"
@@ -11,6 +13,7 @@
 #include "kit/kithelper/FileInputStream.h"
 #include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/utils.h"
+#include "support/Deadlocks.h"
 
 using namespace kit::kithelper;
 using ql_test::ChildProcess;
@@ -164,6 +167,128 @@ TEST(BufferedInputStream, CloseClosesTheSourceAndLaterReadsFail) {
     EXPECT_TRUE(under->closed);
     EXPECT_THROW(in.read(), IOException);
     in.close();  // again: nothing attached
+}
+
+// A source that, once, runs a callback from inside one of its own calls
+// before doing its work: the callback uses the buffered stream that wraps it
+// (its lock is re-entrant, so the same thread gets through).
+class CallingBackStream : public ByteArrayInputStream {
+public:
+    enum class From { Read, Skip, Available, Close };
+    CallingBackStream(std::vector<uint8_t> data, From from, std::function<void()> callback)
+        : ByteArrayInputStream(std::move(data)), from_(from), callback_(std::move(callback)) {}
+    int read() override {
+        if (from_ == From::Read) callOnce();
+        return ByteArrayInputStream::read();
+    }
+    int64_t skip(int64_t n) override {
+        if (from_ == From::Skip) callOnce();
+        return ByteArrayInputStream::skip(n);
+    }
+    int available() override {
+        if (from_ == From::Available) callOnce();
+        return ByteArrayInputStream::available();
+    }
+    void close() override {
+        closed = true;
+        if (from_ == From::Close) callOnce();
+    }
+    bool closed = false;
+
+private:
+    void callOnce() {
+        if (auto c = std::exchange(callback_, nullptr)) c();
+    }
+    From from_;
+    std::function<void()> callback_;
+};
+
+// The wrapped stream's calls run under the buffered stream's lock; a source
+// that reads, skips, asks or closes the buffered stream from inside them must
+// leave it whole: no byte handed out twice or lost, a close taking effect,
+// nothing of either stream used after it went.
+TEST(BufferedInputStream, ASourceUsingItsBufferFromInsideItsOwnCallsLosesNothing) {
+    using From = CallingBackStream::From;
+    enum class Op { Read, Skip, Available, Close };
+    const std::pair<From, const char*> froms[] = {
+        {From::Read, "read"}, {From::Skip, "skip"}, {From::Available, "available"}, {From::Close, "close"}};
+    const std::pair<Op, const char*> ops[] = {
+        {Op::Read, "reads"}, {Op::Skip, "skips"}, {Op::Available, "asks available"}, {Op::Close, "closes"}};
+    constexpr int total = 40;
+    for (const auto& [from, fromName] : froms) {
+        for (const auto& [op, opName] : ops) {
+            SCOPED_TRACE(std::string("inside the source's ") + fromName + ", a callback that " + opName);
+            std::vector<int> got;  // every byte handed out, in the order the calls returned
+            int64_t skipped = 0;
+            bool closedInside = false;
+            BufferedInputStream* self = nullptr;
+            auto use = [&](Op o) {
+                switch (o) {
+                case Op::Read: got.push_back(self->read()); break;
+                case Op::Skip: skipped += self->skip(3); break;
+                case Op::Available: EXPECT_GE(self->available(), 0); break;
+                case Op::Close:
+                    self->close();
+                    closedInside = true;
+                    break;
+                }
+            };
+            // The buffered stream holds the only reference to its source.
+            auto source = make<CallingBackStream>(bytes(total), from, [&, o = op] {
+                try {
+                    use(o);
+                } catch (const IOException&) {
+                    closedInside = true;  // the outer call closed it first
+                }
+            });
+            BufferedInputStream in(std::move(source), 8);
+            self = &in;
+            try {
+                switch (from) {
+                case From::Read: got.push_back(in.read()); break;
+                case From::Skip:
+                    got.push_back(in.read());  // one buffer in, then past it
+                    skipped += in.skip(10);
+                    break;
+                case From::Available: EXPECT_GE(in.available(), 0); break;
+                case From::Close: in.close(); break;
+                }
+                while (!closedInside && from != From::Close) {
+                    const int b = in.read();
+                    if (b < 0) break;
+                    got.push_back(b);
+                }
+            } catch (const IOException& e) {
+                EXPECT_EQ(e.msg, "Stream closed");
+                EXPECT_TRUE(closedInside || from == From::Close);
+            }
+            if (closedInside || from == From::Close) {
+                EXPECT_THROW(in.read(), IOException);
+                continue;
+            }
+            for (size_t i = 1; i < got.size(); ++i)
+                ASSERT_LT(got[i - 1], got[i]) << "a byte came twice or out of order";
+            EXPECT_EQ(static_cast<int64_t>(got.size()) + skipped, total) << "bytes lost";
+        }
+    }
+}
+
+// Another thread that reads the buffered stream while the source's read
+// runs under its lock waits for that read alone, then gets the next byte.
+TEST(BufferedInputStream, AnotherThreadsReadWaitsOnlyForTheSourcesRead) {
+    std::thread other;
+    int otherGot = -2;
+    BufferedInputStream* self = nullptr;
+    auto source = make<CallingBackStream>(bytes(20), CallingBackStream::From::Read,
+                                          [&] { other = std::thread([&] { otherGot = self->read(); }); });
+    BufferedInputStream in(std::move(source), 8);
+    self = &in;
+    qltest::finishes("a read while another thread's read runs the source", [&] {
+        EXPECT_EQ(in.read(), 1);
+        other.join();
+    });
+    EXPECT_EQ(otherGot, 2);
+    EXPECT_EQ(in.read(), 3);
 }
 
 TEST(ByteArrayOutputStream, CollectsEveryWriteInOrder) {
