@@ -593,6 +593,34 @@ TEST_F(TextLayoutTest, AnIndentFillingTheWidthBreaksOnlyItsOwnLine) {
     }
 }
 
+// A word wider than the width is cut where the line is full, wherever a
+// style starts or ends in it: a run boundary at a line's end keeps the line
+// within the width (the next run starts the next line) and leaves the lines
+// where the unstyled word has them.
+TEST_F(TextLayoutTest, AWordCutAtAStyleBoundaryStaysWithinTheWidth) {
+    const std::string word(24, 'm');
+    layout->setText(word);
+    const int letter = layout->getLocation(1, false).x - layout->getLocation(0, false).x;
+    ASSERT_GT(letter, 1);
+    Ref<TextStyle> underlined = style();
+    underlined->underline = true;
+    for (const int width : {5 * letter + letter / 2, 5 * letter, 7 * letter - 1}) {
+        layout->setText("");
+        layout->setText(word);
+        layout->setWidth(width);
+        const std::vector<int> unstyled = layout->getLineOffsets();
+        for (int boundary = 1; boundary < static_cast<int>(word.size()); ++boundary) {
+            layout->setText("");
+            layout->setText(word);
+            layout->setStyle(underlined.get(), 0, boundary - 1);
+            EXPECT_EQ(layout->getLineOffsets(), unstyled) << "width " << width << ", boundary " << boundary;
+            for (int line = 0; line < layout->getLineCount(); ++line)
+                EXPECT_LE(layout->getLineBounds(line).width, width)
+                    << "width " << width << ", boundary " << boundary << ", line " << line;
+        }
+    }
+}
+
 // Every break and tab is a run of its own, also where the system itemizes it
 // together with its neighbours (after right-to-left text, with blanks after
 // it): the break still ends its line and the tab still goes to its stop.
