@@ -621,6 +621,34 @@ TEST_F(TextLayoutTest, AWordCutAtAStyleBoundaryStaysWithinTheWidth) {
     }
 }
 
+// Segments at and past the text's ends (a segment list kept from a longer
+// text), with a tab overflowing a narrow line after an indent: the runs are
+// built without reading past the styles, and segments within the text leave
+// lines that hold the whole text.
+TEST_F(TextLayoutTest, SegmentsPastTheTextsEndKeepWithinTheStyles) {
+    layout->setFont(nullptr);
+    const std::string text = "f\tstne";
+    const int end = static_cast<int>(text.size());
+    for (const std::vector<int>& segments : std::vector<std::vector<int>>{{0, end + 1}, {0, end}, {end + 1}, {0}, {}})
+        for (const int width : {31, 20, 1}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", last segment " +
+                         (segments.empty() ? std::string("none") : std::to_string(segments.back())));
+            layout->setText("");
+            layout->setText(text);
+            layout->setSegments(segments);
+            layout->setIndent(16);
+            layout->setWidth(width);
+            const int lines = layout->getLineCount();
+            ASSERT_GE(lines, 1);
+            EXPECT_GT(layout->getBounds().height, 0);
+            if (segments.empty() || segments.back() <= end) {
+                EXPECT_EQ(layout->getLineOffsets().back(), end);
+                EXPECT_EQ(layout->getLineIndex(end), lines - 1);
+                EXPECT_EQ(layout->getLocation(end, false).y, layout->getLineBounds(lines - 1).y);
+            }
+        }
+}
+
 // Every break and tab is a run of its own, also where the system itemizes it
 // together with its neighbours (after right-to-left text, with blanks after
 // it): the break still ends its line and the tab still goes to its stop.
