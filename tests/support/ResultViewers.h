@@ -234,6 +234,26 @@ inline std::string selectedRows(kitx::ui::viewers::StructuredViewer& viewer) {
     return all;
 }
 
+// A viewer of the rows under `root` with the given filters and sorter.
+template <class V>
+kit::Ref<V> buildViewer(kit::widgets::Shell* shell, int style, kit::Ref<Row> root, const std::vector<char>& filters,
+                        bool sorted) {
+    auto v = V::create(shell, style);
+    v->getControl()->setBounds(0, 0, 200, 160);
+    v->setContentProvider(kit::make<RowProvider>());
+    v->setFilters(letterFilters(filters));
+    if (sorted) v->setComparator(kit::make<LabelComparator>());
+    v->setInput(root);
+    return v;
+}
+
+// The elements a viewer selects, to give a fresh one.
+inline std::vector<kit::Ref<Object>> selectedElements(kitx::ui::viewers::StructuredViewer& viewer) {
+    if (auto selection = kit::kithelper::cast<kitx::ui::viewers::IStructuredSelection>(viewer.getSelection()))
+        return selection->toList();
+    return {};
+}
+
 // ---- Table viewer --------------------------------------------------------
 
 inline Check<ViewerSubject<kitx::ui::viewers::TableViewer>> tableViewerCheck(kit::widgets::Shell* shell) {
@@ -243,13 +263,7 @@ inline Check<ViewerSubject<kitx::ui::viewers::TableViewer>> tableViewerCheck(kit
     kit::widgets::Display* display = shell->getDisplay();
     constexpr int style = KIT::MULTI | KIT::V_SCROLL | KIT::BORDER;
     auto build = [=](kit::Ref<Row> root, const std::vector<char>& filters, bool sorted) {
-        auto v = TableViewer::create(shell, style);
-        v->getTable()->setBounds(0, 0, 200, 160);
-        v->setContentProvider(kit::make<RowProvider>());
-        v->setFilters(letterFilters(filters));
-        if (sorted) v->setComparator(kit::make<LabelComparator>());
-        v->setInput(root);
-        return v;
+        return buildViewer<TableViewer>(shell, style, std::move(root), filters, sorted);
     };
     Check<Subject> check;
     check.steps = 14;
@@ -303,10 +317,7 @@ inline Check<ViewerSubject<kitx::ui::viewers::TableViewer>> tableViewerCheck(kit
         auto fresh = std::make_unique<Subject>(display, build(root, changed.filters, changed.sorted), root);
         fresh->filters = changed.filters;
         fresh->sorted = changed.sorted;
-        std::vector<kit::Ref<Object>> chosen;
-        if (auto selection = kit::kithelper::cast<IStructuredSelection>(changed.viewer->getSelection()))
-            chosen = selection->toList();
-        fresh->viewer->setSelection(kit::make<StructuredSelection>(chosen));
+        fresh->viewer->setSelection(kit::make<StructuredSelection>(selectedElements(*changed.viewer)));
         return fresh;
     };
     check.settle = [](Subject& s) { handleViewerEvents(s.display); };
@@ -345,13 +356,7 @@ inline Check<ViewerSubject<kitx::ui::viewers::TreeViewer>> treeViewerCheck(kit::
     kit::widgets::Display* display = shell->getDisplay();
     constexpr int style = KIT::MULTI | KIT::V_SCROLL | KIT::BORDER;
     auto build = [=](kit::Ref<Row> root, const std::vector<char>& filters, bool sorted) {
-        auto v = TreeViewer::create(shell, style);
-        v->getTree()->setBounds(0, 0, 200, 160);
-        v->setContentProvider(kit::make<RowProvider>());
-        v->setFilters(letterFilters(filters));
-        if (sorted) v->setComparator(kit::make<LabelComparator>());
-        v->setInput(root);
-        return v;
+        return buildViewer<TreeViewer>(shell, style, std::move(root), filters, sorted);
     };
     auto pickRow = [](Subject& s, Steps& steps) -> kit::Ref<Row> {
         std::vector<kit::Ref<Row>> all;
@@ -425,10 +430,7 @@ inline Check<ViewerSubject<kitx::ui::viewers::TreeViewer>> treeViewerCheck(kit::
         fresh->sorted = changed.sorted;
         // Selected first: selecting opens the rows above an element, which
         // need not be open in the changed viewer.
-        std::vector<kit::Ref<Object>> chosen;
-        if (auto selection = kit::kithelper::cast<IStructuredSelection>(changed.viewer->getSelection()))
-            chosen = selection->toList();
-        fresh->viewer->setSelection(kit::make<StructuredSelection>(chosen));
+        fresh->viewer->setSelection(kit::make<StructuredSelection>(selectedElements(*changed.viewer)));
         fresh->viewer->setExpandedElements(changed.viewer->getExpandedElements());
         return fresh;
     };
