@@ -123,7 +123,7 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
     }
     const int maxWidth = wrapWidth - lineWidth;
     int start = 0, width = 0;
-    while (start < wlen && width + piDx[static_cast<size_t>(start)] < maxWidth)
+    while (start < wlen && width + piDx[static_cast<size_t>(start)] <= maxWidth)
         width += piDx[static_cast<size_t>(start++)];
     const int firstStart = start;
     const int firstIndex = i;
@@ -163,10 +163,11 @@ void TextLayout::breakOverflow(HDC memDc, size_t& index, int lineStart, int line
         run = allRuns[static_cast<size_t>(i)].get();
         start = runWideLength(*run);
     } else if (start <= 0 && i == lineStart) {
-        // A line already full before the overflowing run ends after the run
-        // before it, when that run is on this line: an earlier run belongs to
-        // the line before, which ended with its own break.
-        if (lineWidth == wrapWidth && firstIndex > lineStart) {
+        // A line already full before the overflowing run (not even its first
+        // character fits) ends after the run before it, when that run is on
+        // this line: an earlier run belongs to the line before, which ended
+        // with its own break.
+        if ((lineWidth == wrapWidth || firstStart == 0) && firstIndex > lineStart) {
             i = firstIndex - 1;
             run = allRuns[static_cast<size_t>(i)].get();
             start = runWideLength(*run);

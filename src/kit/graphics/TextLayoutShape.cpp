@@ -122,7 +122,11 @@ std::vector<Ref<TextLayout::StyleItem>> TextLayout::merge(const std::vector<SCRI
             linkBefore = false;
         }
         const int itemLimit = wideToNarrow[static_cast<size_t>(items[itemIndex + 1].iCharPos)];
-        const int styleLimit = translateOffset(styles[styleIndex + 1]->start);
+        // The last style runs to the end of the shaped text: a segment's
+        // mark at the end of the text lies past the offset the text's end
+        // translates to.
+        const bool lastStyle = styleIndex + 2 >= styles.size();
+        const int styleLimit = lastStyle ? end : translateOffset(styles[styleIndex + 1]->start);
         if (styleLimit <= itemLimit) {
             ++styleIndex;
             start = styleLimit;

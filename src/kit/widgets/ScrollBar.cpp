@@ -171,7 +171,9 @@ void ScrollBar::setMaximum(int value) {
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
     // A range exactly one page wide is refused; the platform clamps the page
-    // to any other range.
+    // to any other range. A reversed range is refused too: the platform
+    // answers it by emptying the bar.
+    if (value < info.nMin) return;
     if (static_cast<uint32_t>(value - info.nMin - static_cast<int>(info.nPage)) < 1) return;
     // Setting a bar redraws it at once: a text widget sets its bars after
     // every key, mostly to the values they have.
@@ -186,6 +188,7 @@ void ScrollBar::setMinimum(int value) {
     SCROLLINFO info = readScrollInfo(SIF_RANGE | SIF_PAGE);
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
+    if (value > info.nMax) return;
     if (static_cast<uint32_t>(info.nMax - value - static_cast<int>(info.nPage)) < 1) return;
     info.nMin = value;
     setScrollInfo(hwnd, type, &info, true);

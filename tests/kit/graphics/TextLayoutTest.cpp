@@ -593,6 +593,62 @@ TEST_F(TextLayoutTest, AnIndentFillingTheWidthBreaksOnlyItsOwnLine) {
     }
 }
 
+// A word wider than the width is cut where the line is full, wherever a
+// style starts or ends in it: a run boundary at a line's end keeps the line
+// within the width (the next run starts the next line) and leaves the lines
+// where the unstyled word has them.
+TEST_F(TextLayoutTest, AWordCutAtAStyleBoundaryStaysWithinTheWidth) {
+    const std::string word(24, 'm');
+    layout->setText(word);
+    const int letter = layout->getLocation(1, false).x - layout->getLocation(0, false).x;
+    ASSERT_GT(letter, 1);
+    Ref<TextStyle> underlined = style();
+    underlined->underline = true;
+    for (const int width : {5 * letter + letter / 2, 5 * letter, 7 * letter - 1}) {
+        layout->setText("");
+        layout->setText(word);
+        layout->setWidth(width);
+        const std::vector<int> unstyled = layout->getLineOffsets();
+        for (int boundary = 1; boundary < static_cast<int>(word.size()); ++boundary) {
+            layout->setText("");
+            layout->setText(word);
+            layout->setStyle(underlined.get(), 0, boundary - 1);
+            EXPECT_EQ(layout->getLineOffsets(), unstyled) << "width " << width << ", boundary " << boundary;
+            for (int line = 0; line < layout->getLineCount(); ++line)
+                EXPECT_LE(layout->getLineBounds(line).width, width)
+                    << "width " << width << ", boundary " << boundary << ", line " << line;
+        }
+    }
+}
+
+// Segments at and past the text's ends (a segment list kept from a longer
+// text), with a tab overflowing a narrow line after an indent: the runs are
+// built without reading past the styles, and segments within the text leave
+// lines that hold the whole text.
+TEST_F(TextLayoutTest, SegmentsPastTheTextsEndKeepWithinTheStyles) {
+    layout->setFont(nullptr);
+    const std::string text = "f\tstne";
+    const int end = static_cast<int>(text.size());
+    for (const std::vector<int>& segments : std::vector<std::vector<int>>{{0, end + 1}, {0, end}, {end + 1}, {0}, {}})
+        for (const int width : {31, 20, 1}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", last segment " +
+                         (segments.empty() ? std::string("none") : std::to_string(segments.back())));
+            layout->setText("");
+            layout->setText(text);
+            layout->setSegments(segments);
+            layout->setIndent(16);
+            layout->setWidth(width);
+            const int lines = layout->getLineCount();
+            ASSERT_GE(lines, 1);
+            EXPECT_GT(layout->getBounds().height, 0);
+            if (segments.empty() || segments.back() <= end) {
+                EXPECT_EQ(layout->getLineOffsets().back(), end);
+                EXPECT_EQ(layout->getLineIndex(end), lines - 1);
+                EXPECT_EQ(layout->getLocation(end, false).y, layout->getLineBounds(lines - 1).y);
+            }
+        }
+}
+
 // Every break and tab is a run of its own, also where the system itemizes it
 // together with its neighbours (after right-to-left text, with blanks after
 // it): the break still ends its line and the tab still goes to its stop.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -498,6 +499,32 @@ TEST_F(ControlTest, ScrollBarValuesSetAgainOrChangedAllLand) {
             EXPECT_EQ(bar->getVisible(), visible);
         }
     }
+}
+
+// A minimum set above the maximum, or a maximum below the minimum, would hand
+// the system a reversed range, which it answers by emptying the bar (range
+// 0 .. 0, no thumb): the bar keeps its values instead.
+TEST_F(ControlTest, ScrollBarRangeIsNeverReversed) {
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    struct Case {
+        const char* call;
+        std::function<void(ScrollBar*)> apply;
+    } cases[] = {
+        {"setMinimum(70)", [](ScrollBar* b) { b->setMinimum(70); }},
+        {"setMinimum(61)", [](ScrollBar* b) { b->setMinimum(61); }},
+        {"setMaximum(5)", [](ScrollBar* b) { b->setMaximum(5); }},
+        {"setMaximum(0)", [](ScrollBar* b) { b->setMaximum(0); }},
+    };
+    for (ScrollBar* bar : {c->getVerticalBar(), c->getHorizontalBar()})
+        for (const Case& k : cases) {
+            bar->setValues(25, 10, 60, 20, 1, 10);
+            k.apply(bar);
+            EXPECT_EQ(bar->getMinimum(), 10) << k.call;
+            EXPECT_EQ(bar->getMaximum(), 60) << k.call;
+            EXPECT_EQ(bar->getThumb(), 20) << k.call;
+            EXPECT_EQ(bar->getSelection(), 25) << k.call;
+        }
 }
 
 namespace {

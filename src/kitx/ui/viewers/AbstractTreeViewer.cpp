@@ -274,7 +274,9 @@ void AbstractTreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
         if (hasPlus == needsPlus) return;
         if (!needsPlus) {
             for (auto& child : getChildren(item)) disposeItem(child.get());
-        } else {
+        } else if (!getExpanded(item)) {
+            // An open item's children are made already (every one of them
+            // filtered out): a placeholder would show as an empty row.
             newItem(item, 0, -1);
         }
         return;

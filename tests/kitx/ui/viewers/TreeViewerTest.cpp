@@ -442,6 +442,39 @@ TEST_F(TreeViewerTest, SortsByCategoryThenLabelAndFiltersKeepOrder) {
     EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
 }
 
+// An open item whose children are all filtered out shows no rows under it;
+// removing one of those hidden children (or another change that corrects its
+// expand button) must not put an empty placeholder row under it, while a
+// closed item still gets its expand button back.
+TEST_F(TreeViewerTest, AnOpenItemWithEveryChildFilteredShowsNoPlaceholder) {
+    class HidesX : public ViewerFilter {
+        bool select(Viewer*, const Object*, const Object* e) override {
+            return e->toString().find('x') == std::string::npos;
+        }
+    };
+    for (const bool open : {true, false}) {
+        auto v = makeViewer();
+        auto root = parseTree("p(ax bx cx)");
+        v->setContentProvider(make<TreeProvider>());
+        v->setInput(root);
+        Ref<Node> p = root->children[0];
+        if (open) v->expandAll();
+        v->addFilter(make<HidesX>());
+        Ref<Object> removed = child(p, 1);
+        p->children.erase(p->children.begin() + 1);
+        v->remove(std::vector<Ref<Object>>{removed});
+        auto item = v->getTree()->getItem(0);
+        if (open) {
+            for (auto& c : item->getItems())
+                EXPECT_NE(c->getData(), nullptr) << "an empty row shows under the open item";
+        } else {
+            EXPECT_FALSE(item->getExpanded());
+            EXPECT_EQ(item->getItemCount(), 1) << "the closed item keeps its expand button";
+        }
+        v->getTree()->dispose();
+    }
+}
+
 TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
     auto v = makeViewer();
     auto root = parseTree("p(b d) q");
