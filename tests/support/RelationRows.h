@@ -31,7 +31,7 @@ inline constexpr RelationRow relationRows[] = {
     {"ContributionManager.insert(int, const Ref<IContributionItem>&)",
      "kitx/ui/action MenuManagerTest.AManagerIsNeverAddedToItselfOrToAManagerInsideIt"},
     {"IContributionItem.setParent(IContributionManager*)",
-     "no cycle of its own: the manager's add and insert set it, after their refusal"},
+     "kitx/ui/action RelationCyclesTest.NoManagerHoldsItselfOrAManagerAboveIt"},
     {"IContributionManager.add(const Ref<IAction>&)", "no cycle: the action is wrapped in a new item"},
     {"ICoolBarManager.add(const Ref<IToolBarManager>&)", "no cycle: a tool bar manager holds no cool bar manager"},
     {"WindowManager.add(Window*)", "no cycle: a window holds no manager"},
