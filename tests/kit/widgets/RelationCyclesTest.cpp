@@ -1,8 +1,9 @@
 // Relations of the toolkit that may not form a cycle, tried over every row
 // of support/RelationRows.h this layer can try: a control of each container
 // class of the layer (RelationContainers.inc) moved under itself, its child
-// and its grandchild, and a cascade item given its own menu, the menu it
-// sits in and a menu above it. Each is refused with the row's error before
+// and its grandchild, a cascade item given its own menu, the menu it sits in
+// and a menu above it, and a control or shell given a pop-up menu or menu bar
+// of a shell above or below its own. Each is refused with the row's error before
 // anything changes, the object works after, and the move the other way (to
 // an ancestor, which is no cycle) is made.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
+#include "kit/widgets/Shell.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/Tree.h"
@@ -54,7 +56,8 @@ const std::map<std::string, std::string>& notMoved() {
 
 // The operations this run tries, as the relation rows name them.
 const std::vector<std::string>& tried() {
-    static const std::vector<std::string> t = {"Control.setParent(Composite*)", "MenuItem.setMenu(Menu*)"};
+    static const std::vector<std::string> t = {"Control.setParent(Composite*)", "MenuItem.setMenu(Menu*)",
+                                               "Control.setMenu(Menu*)", "Decorations.setMenuBar(Menu*)"};
     return t;
 }
 
@@ -138,6 +141,36 @@ TEST_F(RelationCyclesTest, NoCascadeHoldsItsOwnMenuOrOneAboveIt) {
     EXPECT_EQ(below->getParentItem(), deep.get());
     EXPECT_EQ(top->getItemCount(), 1);
     EXPECT_EQ(sub->getItemCount(), 1);
+}
+
+// A pop-up menu or a menu bar belongs to one shell: a control or shell is
+// never given one of a shell above or below its own.
+TEST_F(RelationCyclesTest, MenusOfAShellAboveOrBelowAreRefused) {
+    Ref<Shell> inner = Shell::create(shell.get(), KIT::SHELL_TRIM);
+    Ref<Shell> innermost = Shell::create(inner.get(), KIT::SHELL_TRIM);
+    Ref<Composite> control = Composite::create(inner.get(), KIT::NONE);
+    Ref<Menu> own = Menu::create(inner.get(), KIT::POP_UP);
+    Ref<Menu> ownBar = Menu::create(inner.get(), KIT::BAR);
+    control->setMenu(own.get());
+    inner->setMenuBar(ownBar.get());
+    const struct {
+        const char* name;
+        Shell* shellOf;
+    } cases[] = {{"the shell above", shell.get()}, {"the shell below", innermost.get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Menu> popUp = Menu::create(c.shellOf, KIT::POP_UP);
+        Ref<Menu> bar = Menu::create(c.shellOf, KIT::BAR);
+        EXPECT_EQ(kit_test::errorCode([&] { control->setMenu(popUp.get()); }), KIT::ERROR_WRONG_PARENT);
+        EXPECT_EQ(kit_test::errorCode([&] { inner->setMenuBar(bar.get()); }), KIT::ERROR_WRONG_PARENT);
+        EXPECT_EQ(control->getMenu(), own.get());
+        EXPECT_EQ(inner->getMenuBar(), ownBar.get());
+        EXPECT_EQ(GetMenu(inner->getHandle()), ownBar->getHandle());
+        // Its own shell's are still taken.
+        control->setMenu(nullptr);
+        control->setMenu(own.get());
+        EXPECT_EQ(control->getMenu(), own.get());
+    }
 }
 
 }  // namespace
