@@ -21,7 +21,7 @@
 #include "forms/menu/MainMenu.h"
 #include "forms/menu/Menu.h"
 #include "forms/textbox/TextBox.h"
-#include "support/RelationRows.h"
+#include "support/RelationTries.h"
 
 #include "LifetimeClasses.inc"
 
@@ -86,12 +86,7 @@ const std::vector<std::string>& tried() {
 }
 
 TEST(RelationCycles, EveryRowOfThisLayerAndEveryControlClassIsTried) {
-    for (const api_calls::RelationRow& row : api_calls::relationRows) {
-        const std::string where = row.tried;
-        const bool here = where.rfind("forms ", 0) == 0 || where.rfind("forms/", 0) == 0;
-        const bool covered = std::find(tried().begin(), tried().end(), row.operation) != tried().end();
-        EXPECT_EQ(here, covered) << row.operation << ": " << where;
-    }
+    EXPECT_EQ(api_calls::untriedRows({"forms"}, tried()), "");
     // A class of the layer whose name says it is a control, a form or a menu
     // needs a maker or a reason.
     for (const std::string& c : lifetime_classes::forms) {

@@ -4,8 +4,8 @@
 // events the widget sent, with their detail and position, and the state it
 // is left in (the sash's place, the column's width).
 //
-// The press, the moves and the release are queued before anything is
-// handled, as a user's quick drag is.
+// The press and the moves are queued before anything is handled, as a
+// user's quick drag is; the release comes once the pointer is at the end.
 #pragma once
 
 #include <windows.h>
@@ -41,6 +41,10 @@ namespace input {
         move.y = screen.y + dy * i / steps;
         if (!display->postInputEvent(&move)) return false;
     }
+    // The moves are handled before the release: the system may still be
+    // moving the pointer when a release queued at once is read.
+    if (!kit::widgets::test::pointerTo(POINT{screen.x + dx, screen.y + dy})) return false;
+    handle(display);
     e.type = KIT::MouseUp;
     if (!display->postInputEvent(&e)) return false;
     handle(display);
@@ -87,6 +91,13 @@ inline std::string sashDragTold(const std::vector<SashMove>& moves, bool vertica
     return problem.empty() ? problem
                            : problem + " (told: " + sashMovesText(moves) + "; " + std::to_string(start) + " to " +
                                  std::to_string(end) + " expected)";
+}
+
+// `f` called with the table or the tree `c` is.
+template <class F>
+auto withColumns(Control* c, F f) {
+    if (auto* t = dynamic_cast<kit::widgets::Table*>(c)) return f(t);
+    return f(static_cast<kit::widgets::Tree*>(c));
 }
 
 inline std::vector<Row> dividerRows() {
@@ -155,24 +166,14 @@ inline std::vector<Row> dividerRows() {
             [&](int) { return TreeItem::create(t.get(), KIT::NONE); });
         return Ref<Control>(t);
     };
-    auto headerOf = [](Control* c) {
-        if (auto* t = dynamic_cast<Table*>(c)) return t->getHeaderHandle();
-        return static_cast<Tree*>(c)->getHeaderHandle();
-    };
-    auto columnOf = [](Control* c, int i) -> Widget* {
-        if (auto* t = dynamic_cast<Table*>(c)) return t->getColumn(i).get();
-        return static_cast<Tree*>(c)->getColumn(i).get();
+    auto headerOf = [](Control* c) { return withColumns(c, [](auto* t) { return t->getHeaderHandle(); }); };
+    auto columnOf = [](Control* c, int i) {
+        return withColumns(c, [i](auto* t) -> Widget* { return t->getColumn(i).get(); });
     };
     auto widthOf = [](Control* c, int i) {
-        if (auto* t = dynamic_cast<Table*>(c)) return t->getColumn(i)->getWidth();
-        return static_cast<Tree*>(c)->getColumn(i)->getWidth();
+        return withColumns(c, [i](auto* t) { return t->getColumn(i)->getWidth(); });
     };
-    auto packed = [](Control* c, int i) {
-        if (auto* t = dynamic_cast<Table*>(c))
-            t->getColumn(i)->pack();
-        else
-            static_cast<Tree*>(c)->getColumn(i)->pack();
-    };
+    auto packed = [](Control* c, int i) { withColumns(c, [i](auto* t) { t->getColumn(i)->pack(); }); };
     // The client point of the control on column 0's divider in the header.
     auto divider = [=](Control* c) -> std::optional<POINT> {
         HWND header = headerOf(c);

@@ -25,7 +25,7 @@
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/Tree.h"
 #include "support/KitErrors.h"
-#include "support/RelationRows.h"
+#include "support/RelationTries.h"
 
 #include "RelationContainers.inc"
 
@@ -62,12 +62,7 @@ const std::vector<std::string>& tried() {
 }
 
 TEST(RelationCycles, EveryRowOfThisLayerAndEveryContainerIsTried) {
-    for (const api_calls::RelationRow& row : api_calls::relationRows) {
-        const std::string where = row.tried;
-        const bool here = where.rfind("kit/widgets ", 0) == 0;
-        const bool covered = std::find(tried().begin(), tried().end(), row.operation) != tried().end();
-        EXPECT_EQ(here, covered) << row.operation << ": " << where;
-    }
+    EXPECT_EQ(api_calls::untriedRows({"kit/widgets"}, tried()), "");
     for (const std::string& c : relation_listeners::containers)
         EXPECT_TRUE(makers().count(c) + notMoved().count(c) == 1) << c << " has no maker and no reason";
 }

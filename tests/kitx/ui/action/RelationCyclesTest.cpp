@@ -20,7 +20,7 @@
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/action/ToolBarManager.h"
 #include "support/KitErrors.h"
-#include "support/RelationRows.h"
+#include "support/RelationTries.h"
 
 namespace kitx::ui::action {
 namespace {
@@ -37,14 +37,7 @@ const std::vector<std::string>& tried() {
     return t;
 }
 
-TEST(RelationCycles, EveryRowOfThisLayerIsTried) {
-    for (const api_calls::RelationRow& row : api_calls::relationRows) {
-        const std::string where = row.tried;
-        const bool here = where.rfind("kitx/ui/action ", 0) == 0;
-        const bool covered = std::find(tried().begin(), tried().end(), row.operation) != tried().end();
-        EXPECT_EQ(here, covered) << row.operation << ": " << where;
-    }
-}
+TEST(RelationCycles, EveryRowOfThisLayerIsTried) { EXPECT_EQ(api_calls::untriedRows({"kitx/ui/action"}, tried()), ""); }
 
 // The managers that hold items, each made empty.
 struct Holder {
