@@ -14,6 +14,8 @@
 #include "support/DisposedWidgets.h"
 #include "support/RelationListeners.h"
 
+#include "RelationWorkRows.h"
+
 #include "ListenerCalls.inc"
 #include "RelationContainers.inc"
 
@@ -72,6 +74,7 @@ const std::vector<Row>& rows() {
         r.push_back(childrenLaidOut("kit::zentavo::LinkText", [](Composite* stage) -> Ref<Composite> {
             return kit::zentavo::LinkText::create(stage, KIT::NONE, "https://example.org/");
         }));
+        for (Row& work : customWorkRows()) r.push_back(std::move(work));
         return r;
     }();
     return all;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "support/InputDividers.h"
 #include "support/InputUser.h"
 
 namespace kit::widgets {
@@ -12,6 +13,11 @@ namespace {
 TEST(InputUser, EachInputDoesWhatItsRowSays) {
     Ref<Display> display = Display::getDefault();
     for (const std::string& failure : input::run(display.get(), input::widgetRows())) ADD_FAILURE() << failure;
+}
+
+TEST(InputUser, DividersMoveAsTheirRowsSay) {
+    Ref<Display> display = Display::getDefault();
+    for (const std::string& failure : input::run(display.get(), input::dividerRows())) ADD_FAILURE() << failure;
 }
 
 }  // namespace

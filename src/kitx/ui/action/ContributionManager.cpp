@@ -247,12 +247,13 @@ void ContributionManager::internalSetItems(const std::vector<Ref<IContributionIt
         if (allowItem(item.get())) contributions_.push_back(item);
 }
 
-void ContributionManager::refuseCycle(IContributionItem* item) {
+void ContributionManager::refuseCycleUnder(IContributionManager* holder, IContributionItem* item) {
     // A manager given as an item of itself or of a manager inside it would
-    // hold itself: every walk of the items would go round for ever.
+    // hold itself: every walk of the items (or up the parents) would go round
+    // for ever.
     auto* manager = dynamic_cast<IContributionManager*>(item);
     if (!manager) return;
-    IContributionManager* at = this;
+    IContributionManager* at = holder;
     Ref<IContributionManager> held;
     while (at) {
         if (at == manager) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NOT_VALID);

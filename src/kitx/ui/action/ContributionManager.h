@@ -64,7 +64,9 @@ protected:
     virtual bool allowItem(IContributionItem*) { return true; }
     // Raises the invalid-argument error when `item` is a manager that is this
     // one or holds it.
-    void refuseCycle(IContributionItem* item);
+    void refuseCycle(IContributionItem* item) { refuseCycleUnder(this, item); }
+    // The same for an item about to be held by `holder`.
+    static void refuseCycleUnder(IContributionManager* holder, IContributionItem* item);
     // Whether `item` may be added (after refuseCycle).
     bool admits(IContributionItem* item);
     virtual void itemAdded(const Ref<IContributionItem>& item);

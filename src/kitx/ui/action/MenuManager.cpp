@@ -139,7 +139,13 @@ std::optional<std::string> MenuManager::getMenuText() const {
 
 Ref<IContributionManager> MenuManager::getParent() const { return cast<IContributionManager>(parent_.lock()); }
 
-void MenuManager::setParent(IContributionManager* parent) { parent_ = WeakRef<Object>(static_cast<Object*>(parent)); }
+// A parent that is this manager or one it holds would make the walks up the
+// parents (dirtiness, overrides) go round for ever: refused before anything
+// changes.
+void MenuManager::setParent(IContributionManager* parent) {
+    if (parent) refuseCycleUnder(parent, this);
+    parent_ = WeakRef<Object>(static_cast<Object*>(parent));
+}
 
 bool MenuManager::isVisible() {
     if (!visible_) return false;
