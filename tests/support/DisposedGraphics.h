@@ -101,10 +101,18 @@ struct Live<kit::graphics::Image> {
         return kept(f, kit::graphics::Image::withSize(sampleDevice(), 8, 8));
     }
 };
+// The context a call that takes one is given instead of a new one on an
+// image (null: a new one), so such calls run on contexts in other states.
+inline kit::graphics::GC*& contextArgument() {
+    static kit::graphics::GC* gc = nullptr;
+    return gc;
+}
+
 template <>
 struct Live<kit::graphics::GC> {
     // On an image of its own: an image has one context at a time.
     static kit::graphics::GC* get(Fixture& f) {
+        if (kit::graphics::GC* given = contextArgument()) return given;
         sampleCanvas();
         return kept(f, kit::graphics::GC::create(Live<kit::graphics::Image>::get(f)));
     }
