@@ -112,11 +112,15 @@ Rectangle GC::getClipping() {
     checkNotDisposed();
     if (auto* graphics = data->gdipGraphics.get()) {
         GpRect r = visibleClipBounds(graphics);
+        if (r.Width < 0 || r.Height < 0) return Rectangle(0, 0, 0, 0);
         return Rectangle(r.X, r.Y, r.Width, r.Height);
     }
     RECT r{};
-    GetClipBox(handle, &r);
-    return Rectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // A clip that leaves nothing of the surface is an empty rectangle (the
+    // system may give the two sides of an empty overlap instead).
+    if (GetClipBox(handle, &r) == NULLREGION || r.right < r.left || r.bottom < r.top) return Rectangle(0, 0, 0, 0);
+    return Rectangle(r.left, r.top, kithelper::saturatingSub(r.right, r.left),
+                     kithelper::saturatingSub(r.bottom, r.top));
 }
 
 void GC::getClippingRegion(Region* region) {
