@@ -228,6 +228,9 @@ void GC::copyAreaToImage(Image* image, int x, int y) {
     checkNotDisposed();
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (image->type != Image::BITMAP || image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A printer's page holds no pixels to read (and the system's printer
+    // driver fails on a far source in a mirrored page): the image keeps its own.
+    if (GetDeviceCaps(handle, TECHNOLOGY) == DT_RASPRINTER) return;
     Rectangle bounds = image->getBounds();
     MemoryDC memory(handle);
     Selection select(memory.get(), image->handle);
