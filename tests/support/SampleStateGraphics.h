@@ -197,10 +197,9 @@ inline std::string everyGetter(GC* gc) {
     (void)gc->isClipped();
     (void)gc->getAdvanceWidth(U'W');
     (void)gc->getCharWidth(U'\u05D0');
-    for (const kit::graphics::Point& p : {gc->textExtent("ab\tc\nd&e"), gc->stringExtent("abc"),
-                                          gc->textExtentWithFlags("ab\tc", kit::KIT::DRAW_TAB)})
-        if (p.x < 0 || p.y < 0)
-            return "an extent of " + std::to_string(p.x) + " x " + std::to_string(p.y);
+    for (const kit::graphics::Point& p :
+         {gc->textExtent("ab\tc\nd&e"), gc->stringExtent("abc"), gc->textExtentWithFlags("ab\tc", kit::KIT::DRAW_TAB)})
+        if (p.x < 0 || p.y < 0) return "an extent of " + std::to_string(p.x) + " x " + std::to_string(p.y);
     return {};
 }
 

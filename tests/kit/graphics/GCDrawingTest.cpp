@@ -1006,9 +1006,9 @@ TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
 // A transform that flattens everything measures text as nothing, never as a
 // negative extent (GDI+ answers no number for such a measure).
 TEST_F(GCDrawingTest, ExtentsUnderAFlatteningTransformAreNotNegative) {
-    for (const std::vector<float>& m : {std::vector<float>{0, 0, 0, 0, 0, 0},
-                                        std::vector<float>{0, 0, 0, 0, 2147483647.0f, -2147483648.0f},
-                                        std::vector<float>{3e38f, 0, 0, 3e38f, 3e9f, -3e9f}}) {
+    for (const std::vector<float>& m :
+         {std::vector<float>{0, 0, 0, 0, 0, 0}, std::vector<float>{0, 0, 0, 0, 2147483647.0f, -2147483648.0f},
+          std::vector<float>{3e38f, 0, 0, 3e38f, 3e9f, -3e9f}}) {
         SCOPED_TRACE(testing::Message() << m[0] << " " << m[4]);
         auto surface = Image::withSize(device.get(), 16, 16);
         auto gc2 = GC::create(surface.get());

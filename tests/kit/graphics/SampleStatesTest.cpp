@@ -77,12 +77,10 @@ kit::printing::Printer* runPrinter() {
 
 const std::vector<GCTarget>& targets() {
     static const std::vector<GCTarget> t = {
-        {"an image",
-         [](int) -> Ref<Object> { return Image::withSize(sampleDevice(), 64, 48); },
+        {"an image", [](int) -> Ref<Object> { return Image::withSize(sampleDevice(), 64, 48); },
          [](Object* image, int style) { return GC::create(dynamic_cast<Image*>(image), style); },
          [](Object* image) { dynamic_cast<Image*>(image)->dispose(); }},
-        {"a window",
-         [](int style) -> Ref<Object> { return openCanvas(style); },
+        {"a window", [](int style) -> Ref<Object> { return openCanvas(style); },
          [](Object* canvas, int style) { return GC::create(dynamic_cast<Canvas*>(canvas), style); }, closeCanvas},
         {"a window in its paint",
          [](int style) -> Ref<Object> {
@@ -156,8 +154,7 @@ const std::vector<GCState>& states() {
              return text;
          }},
         {"clipped to the ends of int", 0, [](GC* gc) { gc->setClipping(INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, true},
-        {"clipped past the end of int", 0, [](GC* gc) { gc->setClipping(INT_MAX, INT_MAX, INT_MAX, INT_MAX); },
-         true},
+        {"clipped past the end of int", 0, [](GC* gc) { gc->setClipping(INT_MAX, INT_MAX, INT_MAX, INT_MAX); }, true},
         {"advanced, clipped to the ends of int", 0,
          [](GC* gc) {
              gc->setAdvanced(true);
@@ -227,6 +224,21 @@ const std::vector<supervised::Pending>& pendingStates() {
     return p;
 }
 
+// Steps not run, with why.
+const std::vector<supervised::Pending>& leftOut() {
+    static const std::vector<supervised::Pending> l = [] {
+        std::vector<supervised::Pending> out;
+        for (const char* target : {"an image", "a window", "a window in its paint"})
+            for (const char* state : {"line width INT_MAX", "XOR, line width INT_MAX"})
+                out.push_back({std::string("GC on ") + target + " [" + state + "]: then a line",
+                               "open: on a bitmap or window of the display, a line with a pen 2^31 pixels wide "
+                               "is drawn by the window system for minutes (on a device-independent bitmap at "
+                               "once); the width reads back and the other shapes draw"});
+        return out;
+    }();
+    return l;
+}
+
 const bool registered = [] {
     for (size_t t = 0; t < targets().size(); ++t)
         supervised::runs()["states-" + std::to_string(t)] = [t] {
@@ -234,7 +246,7 @@ const bool registered = [] {
             static std::map<size_t, std::deque<GCCase>> byTarget;
             std::deque<GCCase>& on = byTarget[t];
             if (on.empty()) on = casesOn(targets()[t].name);
-            return gcStateSteps(on, limitCalls, others(), 0, 1);
+            return gcStateSteps(on, limitCalls, others(), 0, 1, leftOut());
         };
     return true;
 }();

@@ -240,8 +240,13 @@ TEST_F(PrinterTest, PageCopiedToAnImageFromTheEndsOfInt) {
     Ref<kit::graphics::Image> image = kit::graphics::Image::withSize(printer.get(), 16, 16);
     for (int style : {0, static_cast<int>(KIT::RIGHT_TO_LEFT)}) {
         Ref<kit::graphics::GC> gc = kit::graphics::GC::create(printer.get(), style);
-        for (const auto& [x, y] : {std::pair{INT_MIN, 0}, {0, INT_MIN}, {INT_MAX, 0}, {0, INT_MAX}, {-1, -1},
-                                   {INT_MAX - 8, INT_MAX - 8}, {INT_MIN + 8, INT_MIN + 8}}) {
+        for (const auto& [x, y] : {std::pair{INT_MIN, 0},
+                                   {0, INT_MIN},
+                                   {INT_MAX, 0},
+                                   {0, INT_MAX},
+                                   {-1, -1},
+                                   {INT_MAX - 8, INT_MAX - 8},
+                                   {INT_MIN + 8, INT_MIN + 8}}) {
             SCOPED_TRACE(testing::Message() << style << ": " << x << ", " << y);
             gc->copyAreaToImage(image.get(), x, y);
         }
