@@ -10,6 +10,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/LineAttributes.h"
+#include "kit/graphics/PaletteData.h"
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/Point.h"
@@ -124,6 +125,13 @@ struct Live<kit::graphics::Path> {
 template <>
 struct Live<kit::graphics::Pattern> {
     static kit::graphics::Pattern* get(Fixture& f) { return kept(f, newPattern()); }
+};
+// A palette of three masks, as a direct image's.
+template <>
+struct Live<kit::graphics::PaletteData> {
+    static kit::graphics::PaletteData* get(Fixture& f) {
+        return kept(f, kit::make<kit::graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    }
 };
 template <>
 struct Live<kit::graphics::Region> {

@@ -21,6 +21,7 @@
 #include <climits>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,13 +63,14 @@ struct GCState {
     std::function<std::string(GC*)> readBack = nullptr;
 };
 
-// One target in one state, with the objects of other classes the calls
-// that take a context are made on (by class name, "kit::graphics::Path").
+// One target in one state.
 struct GCCase {
     std::string name;
     const GCTarget* target;
     const GCState* state;
 };
+// How the objects of other classes that the calls taking a context are made
+// on are made, by class name ("kit::graphics::Path").
 using Others = std::map<std::string, std::function<Ref<Object>()>>;
 
 // The sample the steps of a run share: one case's surface and context.
