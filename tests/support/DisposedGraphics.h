@@ -10,6 +10,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/LineAttributes.h"
+#include "kit/graphics/PaletteData.h"
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/Point.h"
@@ -101,10 +102,18 @@ struct Live<kit::graphics::Image> {
         return kept(f, kit::graphics::Image::withSize(sampleDevice(), 8, 8));
     }
 };
+// The context a call that takes one is given instead of a new one on an
+// image (null: a new one), so such calls run on contexts in other states.
+inline kit::graphics::GC*& contextArgument() {
+    static kit::graphics::GC* gc = nullptr;
+    return gc;
+}
+
 template <>
 struct Live<kit::graphics::GC> {
     // On an image of its own: an image has one context at a time.
     static kit::graphics::GC* get(Fixture& f) {
+        if (kit::graphics::GC* given = contextArgument()) return given;
         sampleCanvas();
         return kept(f, kit::graphics::GC::create(Live<kit::graphics::Image>::get(f)));
     }
@@ -116,6 +125,13 @@ struct Live<kit::graphics::Path> {
 template <>
 struct Live<kit::graphics::Pattern> {
     static kit::graphics::Pattern* get(Fixture& f) { return kept(f, newPattern()); }
+};
+// A palette of three masks, as a direct image's.
+template <>
+struct Live<kit::graphics::PaletteData> {
+    static kit::graphics::PaletteData* get(Fixture& f) {
+        return kept(f, kit::make<kit::graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    }
 };
 template <>
 struct Live<kit::graphics::Region> {

@@ -69,6 +69,29 @@ inline std::vector<State> standardStates(std::function<void(Widget*)> toEnd,
     return states;
 }
 
+// Every row with its filled state (or its first filled one) and its state
+// at its end laid out right to left too: a mirrored widget measures, draws
+// and scrolls from the other side.
+inline std::vector<Row> withMirroredStates(std::vector<Row> rows) {
+    for (Row& row : rows) {
+        std::vector<State> added;
+        const State* plain = nullptr;
+        for (const State& st : row.states) {
+            if (st.filled && !st.extremes && !plain) plain = &st;
+            if (st.name == "filled") plain = &st;
+        }
+        for (const State& st : row.states)
+            if (&st == plain || st.name == "at its end") {
+                State m = st;
+                m.name = st.name == "at its end" ? "RIGHT_TO_LEFT, at its end" : "RIGHT_TO_LEFT";
+                m.bits |= KIT::RIGHT_TO_LEFT;
+                added.push_back(std::move(m));
+            }
+        row.states.insert(row.states.end(), added.begin(), added.end());
+    }
+    return rows;
+}
+
 // What a row misses: a class of the table with no row, a bit its
 // computations test with no state and no reason.
 inline std::vector<std::string> rowProblems(

@@ -1257,6 +1257,13 @@ def state_bits_text(root):
     return "\n".join(out)
 
 
+# ---- Mirroring among the style bits of the sample states ------------------------------------------------------------
+
+# A widget laid out right to left mirrors its window, its drawing and its
+# scrolling: a class whose sources (or a base's) test the bit is tried mirrored.
+STATE_BITS.append("RIGHT_TO_LEFT")
+
+
 # ---- The containers of the relation listener tables ---------------------------------------------------------------
 
 # By table: the class whose descendants hold others and call out while they

@@ -112,11 +112,15 @@ Rectangle GC::getClipping() {
     checkNotDisposed();
     if (auto* graphics = data->gdipGraphics.get()) {
         GpRect r = visibleClipBounds(graphics);
+        if (r.Width < 0 || r.Height < 0) return Rectangle(0, 0, 0, 0);
         return Rectangle(r.X, r.Y, r.Width, r.Height);
     }
     RECT r{};
-    GetClipBox(handle, &r);
-    return Rectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // A clip that leaves nothing of the surface is an empty rectangle (the
+    // system may give the two sides of an empty overlap instead).
+    if (GetClipBox(handle, &r) == NULLREGION || r.right < r.left || r.bottom < r.top) return Rectangle(0, 0, 0, 0);
+    return Rectangle(r.left, r.top, kithelper::saturatingSub(r.right, r.left),
+                     kithelper::saturatingSub(r.bottom, r.top));
 }
 
 void GC::getClippingRegion(Region* region) {
@@ -224,6 +228,9 @@ void GC::copyAreaToImage(Image* image, int x, int y) {
     checkNotDisposed();
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (image->type != Image::BITMAP || image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A printer's page holds no pixels to read (and the system's printer
+    // driver fails on a far source in a mirrored page): the image keeps its own.
+    if (GetDeviceCaps(handle, TECHNOLOGY) == DT_RASPRINTER) return;
     Rectangle bounds = image->getBounds();
     MemoryDC memory(handle);
     Selection select(memory.get(), image->handle);

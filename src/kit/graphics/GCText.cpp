@@ -1,6 +1,7 @@
 // Graphics context: text drawing, extents, character widths and font
 // metrics. Texts arrive as UTF-8 and cross into Windows and GDI+ as UTF-16
 // without a terminator; lengths passed on are UTF-16 lengths.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/KIT.h"
@@ -32,8 +33,10 @@ constexpr int FORMAT_MEASURE_TRAILING_SPACES = 0x800;
 constexpr int FORMAT_RIGHT_TO_LEFT = 0x1;
 constexpr int HOTKEY_NONE = 0, HOTKEY_SHOW = 1, HOTKEY_HIDE = 2;
 
-// GDI+ sizes become whole pixels by rounding to the nearest, halves to even.
-int roundSize(float v) { return static_cast<int>(std::nearbyint(v)); }
+// GDI+ sizes become whole pixels by rounding to the nearest, halves to even;
+// a size GDI+ gives as no number (under a transform that flattens
+// everything) is nothing, one beyond int stops there.
+int roundSize(float v) { return std::max(0, kithelper::truncateToInt(std::nearbyint(v))); }
 
 // The string format of every GDI+ text call, deleted when this goes.
 class StringFormat {

@@ -922,9 +922,12 @@ int Table::getSelectionCount() {
 std::vector<int> Table::getSelectionIndices() {
     checkWidget();
     std::vector<int> result;
+    // One search per selected row: a search past the last one walks every
+    // row left.
     const int count = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
-    for (int row = nextRow(-1, LVNI_SELECTED); row != -1 && static_cast<int>(result.size()) < count;
-         row = nextRow(row, LVNI_SELECTED)) {
+    for (int row = -1; static_cast<int>(result.size()) < count;) {
+        row = nextRow(row, LVNI_SELECTED);
+        if (row == -1) break;
         result.push_back(row);
     }
     return result;
@@ -939,10 +942,14 @@ std::vector<Ref<TableItem>> Table::getSelection() {
 
 int Table::getSelectionIndex() {
     checkWidget();
+    // The selected rows are searched no further than the last (see
+    // getSelectionIndices).
+    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (left <= 0) return -1;
     const int focus = nextRow(-1, LVNI_FOCUSED);
     const int first = nextRow(-1, LVNI_SELECTED);
     if (focus == first) return first;
-    for (int row = first; row != -1; row = nextRow(row, LVNI_SELECTED)) {
+    for (int row = first; row != -1; row = --left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
         if (row == focus) return focus;
     }
     return first;
@@ -990,6 +997,7 @@ void Table::showItem(TableItem* item) {
 
 void Table::showSelection() {
     checkWidget();
+    if (send(LVM_GETSELECTEDCOUNT) == 0) return;
     const int row = nextRow(-1, LVNI_SELECTED);
     if (row != -1) showIndex(row);
 }

@@ -82,6 +82,10 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Table::dragImage(LPARAM lParam) {
+    // A search past the last selected row walks every row left: none is
+    // made without one, nor after the last.
+    int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (left <= 0) return 0;
     const int start = nextRow(static_cast<int>(send(LVM_GETTOPINDEX)) - 1, LVNI_SELECTED);
     if (start == -1) return 0;
     TableItem* item = getItemForIndex(start);
@@ -92,7 +96,8 @@ LRESULT Table::dragImage(LPARAM lParam) {
                                            TableItem::Extent::Content, nullptr);
     std::vector<RECT> rows{first};
     // Further selected rows as bands under the first, while they are on screen.
-    for (int row = nextRow(start, LVNI_SELECTED); row != -1; row = nextRow(row, LVNI_SELECTED)) {
+    for (int row = --left > 0 ? nextRow(start, LVNI_SELECTED) : -1; row != -1;
+         row = --left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
         RECT bounds{};
         if (!itemRect(row, LVIR_BOUNDS, &bounds) || bounds.top > client.bottom) break;
         rows.push_back({first.left, bounds.top, first.right, bounds.bottom});

@@ -1002,3 +1002,54 @@ TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
     region->dispose();
     DestroyWindow(hwnd);
 }
+
+// A transform that flattens everything measures text as nothing, never as a
+// negative extent (GDI+ answers no number for such a measure).
+TEST_F(GCDrawingTest, ExtentsUnderAFlatteningTransformAreNotNegative) {
+    for (const std::vector<float>& m :
+         {std::vector<float>{0, 0, 0, 0, 0, 0}, std::vector<float>{0, 0, 0, 0, 2147483647.0f, -2147483648.0f},
+          std::vector<float>{3e38f, 0, 0, 3e38f, 3e9f, -3e9f}}) {
+        SCOPED_TRACE(testing::Message() << m[0] << " " << m[4]);
+        auto surface = Image::withSize(device.get(), 16, 16);
+        auto gc2 = GC::create(surface.get());
+        auto t = Transform::create(device.get(), m[0], m[1], m[2], m[3], m[4], m[5]);
+        gc2->setTransform(t.get());
+        for (const Point& p : {gc2->textExtent("ab\tc\nd&e"), gc2->stringExtent("abc"),
+                               gc2->textExtentWithFlags("ab\tc", KIT::DRAW_TAB | KIT::DRAW_MNEMONIC)}) {
+            EXPECT_GE(p.x, 0);
+            EXPECT_GE(p.y, 0);
+        }
+        gc2->drawText("ab&c", 1, 1);
+        t->dispose();
+        gc2->dispose();
+        surface->dispose();
+    }
+}
+
+// A clip set wholly outside the surface, at the ends of int, reads back as
+// an empty rectangle, in both modes.
+TEST_F(GCDrawingTest, ClippingOutsideTheSurfaceReadsBackEmpty) {
+    const struct {
+        int x, y, width, height;
+    } clips[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {-100, -100, 50, 50}};
+    for (bool advanced : {false, true})
+        for (const auto& c : clips) {
+            SCOPED_TRACE(testing::Message() << (advanced ? "advanced " : "") << c.x << ", " << c.y);
+            auto surface = Image::withSize(device.get(), 16, 16);
+            auto gc2 = GC::create(surface.get());
+            gc2->setAdvanced(advanced);
+            gc2->setClipping(c.x, c.y, c.width, c.height);
+            const kit::graphics::Rectangle r = gc2->getClipping();
+            EXPECT_GE(r.width, 0);
+            EXPECT_GE(r.height, 0);
+            gc2->dispose();
+            surface->dispose();
+        }
+    // Nothing is visible through a transform that flattens everything.
+    auto flat = Transform::create(device.get(), 0, 0, 0, 0, 0, 0);
+    gc->setTransform(flat.get());
+    const kit::graphics::Rectangle r = gc->getClipping();
+    EXPECT_GE(r.width, 0);
+    EXPECT_GE(r.height, 0);
+    flat->dispose();
+}

@@ -10,15 +10,6 @@
 #include "support/DisposedGraphics.h"
 #include "support/LimitCalls.h"
 
-namespace api_calls {
-template <>
-struct Live<kit::graphics::PaletteData> {
-    static kit::graphics::PaletteData* get(Fixture& f) {
-        return kept(f, kit::make<kit::graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
-    }
-};
-}  // namespace api_calls
-
 #include "LimitCalls.inc"
 
 using namespace kit::graphics;

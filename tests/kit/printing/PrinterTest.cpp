@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "../graphics/GraphicsTestSupport.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
 #include "kit/printing/Printer.h"
 #include "support/PrintJob.h"
 
@@ -227,3 +229,31 @@ TEST_F(PrinterTest, PrintsToANamedFile) {
 }
 
 }  // namespace
+
+// A page read back into an image from anywhere, also from a context laid out
+// right to left (whose mirroring of a far source would wrap): the call
+// answers and the page prints on.
+TEST_F(PrinterTest, PageCopiedToAnImageFromTheEndsOfInt) {
+    Ref<Printer> printer = Printer::create();
+    ASSERT_TRUE(printer->startJob(nullptr));
+    ASSERT_TRUE(printer->startPage());
+    Ref<kit::graphics::Image> image = kit::graphics::Image::withSize(printer.get(), 16, 16);
+    for (int style : {0, static_cast<int>(KIT::RIGHT_TO_LEFT)}) {
+        Ref<kit::graphics::GC> gc = kit::graphics::GC::create(printer.get(), style);
+        for (const auto& [x, y] : {std::pair{INT_MIN, 0},
+                                   {0, INT_MIN},
+                                   {INT_MAX, 0},
+                                   {0, INT_MAX},
+                                   {-1, -1},
+                                   {INT_MAX - 8, INT_MAX - 8},
+                                   {INT_MIN + 8, INT_MIN + 8}}) {
+            SCOPED_TRACE(testing::Message() << style << ": " << x << ", " << y);
+            gc->copyAreaToImage(image.get(), x, y);
+        }
+        gc->fillRectangle(0, 0, 8, 8);
+        gc->dispose();
+    }
+    image->dispose();
+    printer->cancelJob();
+    printer->dispose();
+}

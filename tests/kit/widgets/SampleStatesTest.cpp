@@ -221,15 +221,17 @@ const std::vector<Row>& rows() {
              return s;
          }()},
         {"kit::widgets::Menu",
-         [](Composite* holder, int) -> Ref<Widget> { return Menu::create(holder->getShell(), KIT::POP_UP); },
+         [](Composite* holder, int style) -> Ref<Widget> {
+             return Menu::create(holder->getShell(), KIT::POP_UP | (style & KIT::RIGHT_TO_LEFT));
+         },
          0,
          {{"empty", 0, false}, {"filled", 0}, {"items of every kind", 0, true, itemsOfEveryKind}},
          {{"CHECK", kItemsStyle}}},
         {"kit::widgets::MenuItem",
          [](Composite* holder, int style) -> Ref<Widget> {
-             Ref<Menu> m = Menu::create(holder->getShell(), KIT::POP_UP);
+             Ref<Menu> m = Menu::create(holder->getShell(), KIT::POP_UP | (style & KIT::RIGHT_TO_LEFT));
              content::fill(m.get(), {&content::widgetsContent()});
-             return MenuItem::create(m.get(), style);
+             return MenuItem::create(m.get(), style & ~KIT::RIGHT_TO_LEFT);
          },
          0,
          {{"PUSH", KIT::PUSH},
@@ -254,7 +256,7 @@ const std::vector<Row>& rows() {
         {"kit::widgets::Sash", control<Sash>, 0, {{"plain", 0}, {"BORDER", KIT::BORDER}, {"VERTICAL", KIT::VERTICAL}}},
         {"kit::widgets::ScrollBar",
          [](Composite* holder, int style) -> Ref<Widget> {
-             Ref<Composite> c = Composite::create(holder, KIT::H_SCROLL | KIT::V_SCROLL);
+             Ref<Composite> c = Composite::create(holder, KIT::H_SCROLL | KIT::V_SCROLL | (style & KIT::RIGHT_TO_LEFT));
              return Ref<Widget>(style & KIT::V_SCROLL ? c->getVerticalBar() : c->getHorizontalBar());
          },
          0,
@@ -319,7 +321,7 @@ const std::vector<Row>& rows() {
           {"V_SCROLL", "taken off the style when the bar is made"}}},
         {"kit::widgets::ToolItem",
          [](Composite* holder, int style) -> Ref<Widget> {
-             const int barBits = KIT::WRAP | KIT::VERTICAL | KIT::FLAT;
+             const int barBits = KIT::WRAP | KIT::VERTICAL | KIT::FLAT | KIT::RIGHT_TO_LEFT;
              Ref<ToolBar> bar = ToolBar::create(holder, style & barBits);
              content::fill(bar.get(), {&content::widgetsContent()});
              Ref<ToolItem> item = ToolItem::create(bar.get(), (style & ~barBits) ? style & ~barBits : KIT::PUSH);
@@ -363,8 +365,13 @@ const std::vector<Row>& rows() {
     return r;
 }
 
+const std::vector<Row>& allRows() {
+    static const std::vector<Row> r = withMirroredStates(rows());
+    return r;
+}
+
 const std::deque<Case>& cases() {
-    static const std::deque<Case> c = widgetCases(rows());
+    static const std::deque<Case> c = widgetCases(allRows());
     return c;
 }
 
@@ -397,7 +404,7 @@ const bool registered = [] {
 }  // namespace
 
 TEST(WidgetStates, EveryClassHasAStateForEveryBitItsComputationsTest) {
-    EXPECT_EQ(api_calls::lines(rowProblems(limitSubjects, rows(), computationBits)), "");
+    EXPECT_EQ(api_calls::lines(rowProblems(limitSubjects, allRows(), computationBits)), "");
 }
 
 // One test per run; CTest runs each alone (QL_STATES_PART picks it).

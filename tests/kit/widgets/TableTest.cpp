@@ -1805,5 +1805,55 @@ TEST_F(TableTest, EmptyTableAnswersEverySelectionOperationWithNothing) {
     }
 }
 
+// A search for the next selected row after the last one walks every row left
+// (on a virtual list of millions, seconds): the selection is read with one
+// search per selected row and none when nothing is selected.
+LRESULT CALLBACK countSelectedSearches(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"test.previous"));
+    if (msg == LVM_GETNEXTITEM && (lParam & LVNI_SELECTED)) {
+        auto* count = reinterpret_cast<int*>(GetPropW(hwnd, L"test.count"));
+        ++*count;
+    }
+    return CallWindowProcW(previous, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(TableTest, SelectionIsReadWithoutSearchingPastItsLastRow) {
+    auto table = makeTable(KIT::VIRTUAL | KIT::MULTI);
+    table->setItemCount(1000);
+    HWND hwnd = table->getHandle();
+    int searches = 0;
+    SetPropW(hwnd, L"test.previous", reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)));
+    SetPropW(hwnd, L"test.count", reinterpret_cast<HANDLE>(&searches));
+    const LONG_PTR ours = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countSelectedSearches));
+    const struct {
+        std::vector<int> selected;
+        int focus;
+    } cases[] = {{{}, -1}, {{3}, 3}, {{3, 5, 700}, 5}, {{3, 5}, 900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected.size() << " selected, focus " << c.focus);
+        table->deselectAll();
+        for (int row : c.selected) table->select(row);
+        if (c.focus >= 0) {
+            LVITEMW focused{};
+            focused.stateMask = focused.state = LVIS_FOCUSED;
+            SendMessageW(hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(c.focus), reinterpret_cast<LPARAM>(&focused));
+        }
+        searches = 0;
+        EXPECT_EQ(table->getSelectionIndices(), c.selected);
+        EXPECT_LE(searches, static_cast<int>(c.selected.size()));
+        searches = 0;
+        EXPECT_EQ(table->getSelection().size(), c.selected.size());
+        EXPECT_LE(searches, static_cast<int>(c.selected.size()));
+        searches = 0;
+        const int index = table->getSelectionIndex();
+        EXPECT_LE(searches, static_cast<int>(c.selected.size()));
+        const bool focusSelected = std::find(c.selected.begin(), c.selected.end(), c.focus) != c.selected.end();
+        EXPECT_EQ(index, focusSelected ? c.focus : c.selected.empty() ? -1 : c.selected.front());
+    }
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, ours);
+    RemovePropW(hwnd, L"test.previous");
+    RemovePropW(hwnd, L"test.count");
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
