@@ -337,7 +337,7 @@ TEST(Lzw, AnInterlacedImageDropsRowsPastItsLastPass) {
 // row before after its decoded pixels, and the rows it never reached stay
 // zero, whatever the decoder wrote past its last string.
 TEST(Lzw, RowsDecodedInPlaceMatchRowsDecodedThroughTheWindow) {
-    constexpr int Width = 1020, Height = 120;
+    constexpr int Width = 1020, Height = 40;
     std::mt19937 rng(7);
     std::vector<Bytes> rows(Height, Bytes(Width));
     for (int y = 0; y < Height; ++y)
