@@ -44,9 +44,9 @@ public:
 
     // Decodes the sub-blocks that follow the code-size byte into `image`
     // (allocated and zero-filled by the caller; rows the data does not
-    // reach stay zero). A row is stored as soon as
-    // its last pixel is decoded; data that ends inside a row stores that
-    // row with the previous row's pixels after the decoded ones. Code sizes
+    // reach stay zero). A row is stored as soon as its last pixel is
+    // decoded; data that ends inside a row stores that row with the
+    // previous row's pixels after the decoded ones. Code sizes
     // outside MinCodeSize..MaxCodeSize, and codes that would chain in a
     // cycle, are an invalid image. Answers how many of the image's pixels
     // the data reached (the rows an interlaced image repeats while its
