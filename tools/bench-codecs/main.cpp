@@ -67,6 +67,29 @@ double rate(const std::function<void()>& body) {
     return runs / elapsed;
 }
 
+// Decodes per second of `body` when `between` runs before each of its
+// decodes (untimed): what the other decoder leaves in the allocator and the
+// caches is what `body` starts from, as in a program that decodes with
+// more than one library.
+double rateBetween(const std::function<void()>& body, const std::function<void()>& between) {
+    using clock = std::chrono::steady_clock;
+    between();
+    body();  // warm up
+    int runs = 0;
+    double timed = 0, elapsed = 0;
+    const auto start = clock::now();
+    do {
+        between();
+        const auto before = clock::now();
+        body();
+        const auto after = clock::now();
+        timed += std::chrono::duration<double>(after - before).count();
+        ++runs;
+        elapsed = std::chrono::duration<double>(after - start).count();
+    } while (elapsed < 2 * seconds);
+    return runs / timed;
+}
+
 // Reads the file in memory in place, as the reference libraries do (a
 // ByteArrayInputStream would copy it first).
 class MemoryInputStream : public kithelper::InputStream {
@@ -521,7 +544,7 @@ int main(int argc, char** argv) {
     // fresh processes, one a run.
     struct Reference {
         std::string decoder;
-        std::vector<double> ratios, freshRatios;
+        std::vector<double> ratios, freshRatios, betweenRatios;
     };
     struct Case {
         std::string name;
@@ -537,7 +560,7 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         Case c{name, std::move(b), {}, {}};
-        for (std::string& r : references) c.references.push_back({std::move(r), {}, {}});
+        for (std::string& r : references) c.references.push_back({std::move(r), {}, {}, {}});
         cases.push_back(std::move(c));
     };
     // PNG files are checked first: the same pixels from every decoder, or
@@ -710,11 +733,30 @@ int main(int argc, char** argv) {
                     const Decoder decode = decoders().at(decoder(side));
                     best[side] = std::max(best[side], rate([&] { decode(c.bytes); }));
                 }
+            // The same with the other side decoding the file before each
+            // decode: ours after each reference, each reference after ours.
+            std::vector<double> oursAfter(sides, 0), theirsAfter(sides, 0);
+            const Decoder mine = decoders().at("ours");
+            for (int round = 0; round < 5; ++round)
+                for (size_t side = 1; side < sides; ++side) {
+                    const Decoder theirs = decoders().at(decoder(side));
+                    oursAfter[side] =
+                        std::max(oursAfter[side], rateBetween([&] { mine(c.bytes); }, [&] { theirs(c.bytes); }));
+                    theirsAfter[side] =
+                        std::max(theirsAfter[side], rateBetween([&] { theirs(c.bytes); }, [&] { mine(c.bytes); }));
+                }
             seconds = total;
             std::printf("run %d  %-36s ours %8.1f/s", run + 1, c.name.c_str(), best[0]);
             for (size_t side = 1; side < sides; ++side) {
                 c.references[side - 1].ratios.push_back(best[0] / best[side]);
                 std::printf("  %s %8.1f/s ratio %.2f", decoder(side).c_str(), best[side], best[0] / best[side]);
+            }
+            std::printf("\n       each after the other side's decode:");
+            for (size_t side = 1; side < sides; ++side) {
+                const double ratio = oursAfter[side] / theirsAfter[side];
+                c.references[side - 1].betweenRatios.push_back(ratio);
+                std::printf("  ours %8.1f/s %s %8.1f/s ratio %.2f", oursAfter[side], decoder(side).c_str(),
+                            theirsAfter[side], ratio);
             }
             std::vector<std::vector<double>> micros(sides);
             std::vector<std::vector<double>> faults(sides);
@@ -743,28 +785,34 @@ int main(int argc, char** argv) {
                       *std::max_element(v.begin(), v.end()));
         return std::string(text);
     };
-    std::printf("\n%d run(s): median ratio (lowest to highest), steady state and fresh process\n", runs);
+    std::printf(
+        "\n%d run(s): median ratio (lowest to highest): steady state, steady with the other side decoding "
+        "between, fresh process\n",
+        runs);
     // Per kind of file and reference, every run's ratios of the files.
     std::map<std::string, std::vector<const Reference*>> byKind;
     for (const Case& c : cases)
         for (const Reference& r : c.references) {
-            std::printf("%-40s %-14s %-22s fresh %s\n", c.name.c_str(), r.decoder.c_str(), range(r.ratios).c_str(),
-                        range(r.freshRatios).c_str());
+            std::printf("%-40s %-14s %-22s between %-22s fresh %s\n", c.name.c_str(), r.decoder.c_str(),
+                        range(r.ratios).c_str(), range(r.betweenRatios).c_str(), range(r.freshRatios).c_str());
             byKind[c.name.substr(0, c.name.find(' ')) + " against " + r.decoder].push_back(&r);
         }
     for (const auto& [kind, all] : byKind) {
-        std::vector<double> means, freshMeans;
+        std::vector<double> means, betweenMeans, freshMeans;
         for (int run = 0; run < runs; ++run) {
-            double product = 1, freshProduct = 1;
+            double product = 1, betweenProduct = 1, freshProduct = 1;
             for (const Reference* r : all) {
                 product *= r->ratios[static_cast<size_t>(run)];
+                betweenProduct *= r->betweenRatios[static_cast<size_t>(run)];
                 freshProduct *= r->freshRatios[static_cast<size_t>(run)];
             }
-            means.push_back(std::pow(product, 1.0 / static_cast<double>(all.size())));
-            freshMeans.push_back(std::pow(freshProduct, 1.0 / static_cast<double>(all.size())));
+            const double n = static_cast<double>(all.size());
+            means.push_back(std::pow(product, 1.0 / n));
+            betweenMeans.push_back(std::pow(betweenProduct, 1.0 / n));
+            freshMeans.push_back(std::pow(freshProduct, 1.0 / n));
         }
-        std::printf("%-55s %-22s fresh %s\n", (kind + ", geometric mean").c_str(), range(means).c_str(),
-                    range(freshMeans).c_str());
+        std::printf("%-55s %-22s between %-22s fresh %s\n", (kind + ", geometric mean").c_str(), range(means).c_str(),
+                    range(betweenMeans).c_str(), range(freshMeans).c_str());
     }
     return 0;
 }

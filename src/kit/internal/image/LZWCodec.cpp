@@ -128,7 +128,8 @@ int LZWCodec::readCode() {
 void LZWCodec::putRow(const uint8_t* row, int target) {
     ImageData& img = *image_;
     if (img.depth == 8) {
-        std::memcpy(img.data.data() + static_cast<size_t>(target) * img.bytesPerLine, row, img.width);
+        uint8_t* to = img.data.data() + static_cast<size_t>(target) * img.bytesPerLine;
+        if (to != row) std::memcpy(to, row, img.width);  // a row decoded in place is there already
     } else {
         img.setPixelBytes(0, target, img.width, std::span<const uint8_t>(row, static_cast<size_t>(img.width)), 0);
     }
@@ -324,8 +325,11 @@ LZWCodec::Handover LZWCodec::decodeFast() {
             }
             if (out + len >= stop) [[unlikely]] {
                 const size_t pos = windowBase_ + static_cast<size_t>(out - window_);
-                if (pos + len > pixelCount_) {
-                    handOver = static_cast<int>(code);  // past the image: pixel by pixel from here
+                // Past the image, or near its end when the image's rows are
+                // the window (nothing may be written past them): pixel by
+                // pixel from here.
+                if (pos + len > pixelCount_ || (inPlace_ && pos + len > windowSize_)) {
+                    handOver = static_cast<int>(code);
                     ended = true;
                     break;
                 }
@@ -361,7 +365,8 @@ LZWCodec::Handover LZWCodec::decodeFast() {
             out += len;
         } while (--batch > 0);
     }
-    rowFromWindow(windowBase_ + static_cast<size_t>(out - window_));
+    fastEnd_ = windowBase_ + static_cast<size_t>(out - window_);
+    rowFromWindow(fastEnd_);
     if (handOver < 0) return {};
     codeWidth_ = codeWidth;
     widthLimit_ = static_cast<int>(mask) + 1;
@@ -463,9 +468,17 @@ size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageD
 
     const size_t width = static_cast<size_t>(image.width);
     pixelCount_ = width * static_cast<size_t>(image.height);
+    // Rows that follow one another in the image's bytes, one byte a pixel
+    // and no padding, are the pixel stream itself: the image is the window,
+    // and each row is written once, where it stays. The fast decoder writes
+    // a little past each string, so it stops short of the image's end by
+    // that room and leaves the last pixels to the careful decoder.
+    inPlace_ = !interlaced_ && image.depth == 8 && static_cast<size_t>(image.bytesPerLine) == width &&
+               pixelCount_ > WindowSlack && image.data.size() >= pixelCount_;
     // A slide keeps at most two rows or half the window, and the longest
     // string must fit after them.
-    windowSize_ = std::min(pixelCount_, std::max(WindowPixels, 4 * width + 2 * TableSize));
+    windowSize_ =
+        inPlace_ ? pixelCount_ - WindowSlack : std::min(pixelCount_, std::max(WindowPixels, 4 * width + 2 * TableSize));
     // The table and window of the last decode are kept for the next: on
     // fresh pages their first writes cost more than decoding a small image.
     // One set is kept for the process (still reachable, never freed).
@@ -473,15 +486,16 @@ size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageD
     scratch_.reset(spare.exchange(nullptr));
     kithelper::OnExit putBack([this] { delete spare.exchange(scratch_.release()); });
     if (!scratch_) scratch_ = std::make_unique_for_overwrite<DecodeScratch>();
-    if (scratch_->windowCapacity < windowSize_ + WindowSlack) {
+    if (!inPlace_ && scratch_->windowCapacity < windowSize_ + WindowSlack) {
         scratch_->window.reset();
         scratch_->windowCapacity = 0;
         scratch_->window = std::make_unique_for_overwrite<uint8_t[]>(windowSize_ + WindowSlack);
         scratch_->windowCapacity = windowSize_ + WindowSlack;
     }
     table_ = &scratch_->table;
-    window_ = scratch_->window.get();
+    window_ = inPlace_ ? image.data.data() : scratch_->window.get();
     windowBase_ = 0;
+    fastEnd_ = 0;
     rowsStored_ = rowsDecoded_ = 0;
     row_.assign(width, 0);
     rowFill_ = 0;
@@ -490,6 +504,13 @@ size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageD
     if (handover.pending) decodeCarefully(handover);
     const size_t reached = std::min(rowsDecoded_ * width + static_cast<size_t>(rowFill_), pixelCount_);
     if (rowFill_ > 0 && targetRow_ < image.height) storeRow(row_.data());
+    if (inPlace_ && targetRow_ < image.height) {
+        // The fast decoder wrote a little past its last string: rows the
+        // data did not reach keep their zeros.
+        const size_t from = static_cast<size_t>(targetRow_) * width;
+        const size_t to = std::min(pixelCount_, fastEnd_ + WindowSlack);
+        if (from < to) std::memset(image.data.data() + from, 0, to - from);
+    }
     skipRestOfData();
     return reached;
 }

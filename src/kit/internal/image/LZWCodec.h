@@ -43,9 +43,10 @@ public:
     enum class Rows { Sequential, Interlaced };
 
     // Decodes the sub-blocks that follow the code-size byte into `image`
-    // (allocated and zero-filled by the caller). A row is stored as soon as
-    // its last pixel is decoded; data that ends inside a row stores that
-    // row with the previous row's pixels after the decoded ones. Code sizes
+    // (allocated and zero-filled by the caller; rows the data does not
+    // reach stay zero). A row is stored as soon as its last pixel is
+    // decoded; data that ends inside a row stores that row with the
+    // previous row's pixels after the decoded ones. Code sizes
     // outside MinCodeSize..MaxCodeSize, and codes that would chain in a
     // cycle, are an invalid image. Answers how many of the image's pixels
     // the data reached (the rows an interlaced image repeats while its
@@ -141,6 +142,10 @@ private:
     DecodeTable* table_ = nullptr;
     uint8_t* window_ = nullptr;
     size_t windowBase_ = 0, windowSize_ = 0, pixelCount_ = 0;
+    // Whether the window is the image's own rows; where the fast decoder
+    // stopped in the pixel stream.
+    bool inPlace_ = false;
+    size_t fastEnd_ = 0;
     size_t rowsStored_ = 0;
     // Rows of pixels the data made, whole or in part (storeRow's calls).
     size_t rowsDecoded_ = 0;

@@ -331,6 +331,61 @@ TEST(Lzw, AnInterlacedImageDropsRowsPastItsLastPass) {
     EXPECT_EQ(image->data, expected);
 }
 
+// Rows of one byte a pixel with no padding are decoded in the image's own
+// bytes, others through the decoder's window. The same data, whole or cut
+// anywhere, gives the same rows both ways: a row the data ends in has the
+// row before after its decoded pixels, and the rows it never reached stay
+// zero, whatever the decoder wrote past its last string.
+TEST(Lzw, RowsDecodedInPlaceMatchRowsDecodedThroughTheWindow) {
+    constexpr int Width = 1020, Height = 40;
+    std::mt19937 rng(7);
+    std::vector<Bytes> rows(Height, Bytes(Width));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)  // long runs, repeated stretches and noise
+            rows[y][x] = static_cast<uint8_t>(y % 3 == 0 ? x / 40 : (y % 3 == 1 ? (x * 7 + y) % 13 : rng() % 200));
+    const Bytes framedData = encodedRows(rows);
+    Bytes data;  // the codes without their sub-block framing, to be cut anywhere
+    for (size_t at = 0; at < framedData.size() && framedData[at] != 0; at += 1 + framedData[at])
+        data.insert(data.end(), framedData.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                    framedData.begin() + static_cast<std::ptrdiff_t>(at + 1 + framedData[at]));
+    const auto decodeWithPad = [&](const Bytes& framed, int pad) {
+        auto image = make<ImageData>(Width, Height, 8, GIFFileFormat::greyPalette(256), pad,
+                                     Bytes(size_t((Width + pad - 1) / pad * pad) * Height, 0));
+        auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
+        const size_t reached =
+            LZWCodec().decodeImage(*in, *make<GIFFileFormat>(), *image, LZWCodec::Rows::Sequential, 8);
+        Bytes pixels;  // the rows without their padding
+        for (int y = 0; y < Height; ++y) {
+            const auto row = image->data.begin() + static_cast<std::ptrdiff_t>(y) * image->bytesPerLine;
+            pixels.insert(pixels.end(), row, row + Width);
+        }
+        return std::make_pair(reached, pixels);
+    };
+    ASSERT_EQ(decodeWithPad(framedData, 4).second.size(), size_t(Width) * Height);
+    // Cuts all along the data, the last bytes among them (the end of the
+    // image is decoded pixel by pixel).
+    std::vector<size_t> cuts{data.size(), data.size() - 1, data.size() - 3, data.size() - 40, size_t(9)};
+    for (size_t cut = 100; cut < data.size(); cut += 211) cuts.push_back(cut);
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "data cut to " << cut << " of " << data.size() << " bytes");
+        const Bytes framed = lzw_streams::subBlocks(std::span(data).first(cut));
+        const auto inPlace = decodeWithPad(framed, 4);  // 1020 bytes a row: no padding
+        const auto windowed = decodeWithPad(framed, 8);  // 1024 bytes a row
+        EXPECT_EQ(inPlace.first, windowed.first);
+        EXPECT_TRUE(inPlace.second == windowed.second);
+        if (cut == data.size()) {
+            Bytes all;
+            for (const Bytes& row : rows) all.insert(all.end(), row.begin(), row.end());
+            EXPECT_TRUE(inPlace.second == all);
+        } else {
+            // The rows after the row the data ended in are zero.
+            const size_t firstUnreached = (inPlace.first + Width - 1) / Width * Width;
+            EXPECT_TRUE(std::all_of(inPlace.second.begin() + static_cast<std::ptrdiff_t>(firstUnreached),
+                                    inPlace.second.end(), [](uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
 TEST(Lzw, EncoderOutputDecodesBackAtEveryDepth) {
     std::mt19937 rng(5);
     for (int depth : {1, 2, 4, 8}) {
