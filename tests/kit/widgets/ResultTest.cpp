@@ -31,13 +31,9 @@ struct WidgetResult : test::WidgetFixture {
 // Sequences whose trees differ from fresh ones, found by this check and not
 // yet looked into past what the reason says; each must still differ, so the
 // list only shrinks as they are fixed.
-constexpr const char* kTreeIndent = "item indent after a font change differs from a tree made with it";
-constexpr const char* kTreeRemoval = "sizes, bars and item bounds after items are removed and expanded";
+constexpr const char* kTreeBars = "a fresh tree shows a vertical bar while all its rows fit above its horizontal bar";
 
-const std::vector<result::Pending> kTreePending = {
-    {3, kTreeIndent},   {15, kTreeRemoval}, {16, kTreeRemoval}, {17, kTreeRemoval}, {21, kTreeIndent},
-    {26, kTreeRemoval}, {38, kTreeRemoval}, {48, kTreeRemoval}, {56, kTreeIndent},  {59, kTreeRemoval},
-};
+const std::vector<result::Pending> kTreePending = {{38, kTreeBars}};
 
 TEST_F(WidgetResult, ListsAnswerAsFreshOnes) { expectSame(result::listCheck(shell.get(), fonts), 60); }
 TEST_F(WidgetResult, TablesAnswerAsFreshOnes) { expectSame(result::tableCheck(shell.get(), fonts), 60); }
