@@ -28,16 +28,9 @@ struct WidgetResult : test::WidgetFixture {
     std::vector<Ref<graphics::Font>> fonts;
 };
 
-// Sequences whose trees differ from fresh ones, found by this check and not
-// yet looked into past what the reason says; each must still differ, so the
-// list only shrinks as they are fixed.
-constexpr const char* kTreeBars = "a fresh tree shows a vertical bar while all its rows fit above its horizontal bar";
-
-const std::vector<result::Pending> kTreePending = {{38, kTreeBars}};
-
 TEST_F(WidgetResult, ListsAnswerAsFreshOnes) { expectSame(result::listCheck(shell.get(), fonts), 60); }
 TEST_F(WidgetResult, TablesAnswerAsFreshOnes) { expectSame(result::tableCheck(shell.get(), fonts), 60); }
-TEST_F(WidgetResult, TreesAnswerAsFreshOnes) { expectSame(result::treeCheck(shell.get(), fonts), 60, kTreePending); }
+TEST_F(WidgetResult, TreesAnswerAsFreshOnes) { expectSame(result::treeCheck(shell.get(), fonts), 60); }
 
 }  // namespace
 }  // namespace kit::widgets
