@@ -1214,10 +1214,10 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         GetWindowRect(headerHandle, &rect);
         height = rect.bottom - rect.top;
     }
-    bool measuredShownRows = false;
+    bool measuredUnshownRows = false;
     for (HTREEITEM h = firstRoot(); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
         if (!(style & KIT::VIRTUAL) && (!look.firstPaintDone || !textMeasured(h))) {
-            measuredShownRows |= look.firstPaintDone;
+            measuredUnshownRows |= look.firstPaintDone;
             remeasureText(h);
         }
         RECT rect{};
@@ -1228,7 +1228,7 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
     }
     // Rows measured only now (the control had not shown them) count in its
     // scroll range only once it places its items again.
-    if (measuredShownRows) placeItemsAgain();
+    if (measuredUnshownRows) placeItemsAgain();
     // An empty tree still gets a usable default size.
     constexpr int DEFAULT_SIZE = 64;
     if (width == 0) width = DEFAULT_SIZE;
