@@ -3,6 +3,7 @@
 // scroll width of a table without columns, and the tool tips of header and
 // cells.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "kit/KIT.h"
@@ -167,12 +168,24 @@ void Table::destroyColumn(TableColumn* column) {
     for (int position : oldOrder) {
         if (position != index) order.push_back(position > index ? position - 1 : position);
     }
-    std::vector<int> nativeOrder(static_cast<size_t>(columnCount));
-    send(LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(columnCount), reinterpret_cast<LPARAM>(nativeOrder.data()));
-    if (nativeOrder != order) {
-        send(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(columnCount), reinterpret_cast<LPARAM>(order.data()));
-        InvalidateRect(handle, nullptr, TRUE);
+    // The order is given again even when the header kept it: the list view
+    // moves the columns after a deleted one by their index, not by where
+    // they are shown, and measures them all again from the header only
+    // when it is given an order (Wine's list view; a column shown after the
+    // deleted one but numbered before it would keep the deleted one's width
+    // in front of its cells).
+    send(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(columnCount), reinterpret_cast<LPARAM>(order.data()));
+    {
+        // Its rows' width, measured at the deletion, is measured again only
+        // when a column's width changes: the last one shown is widened and
+        // given its width back.
+        FlagScope quiet(ignoreColumnResize);
+        const WPARAM last = static_cast<WPARAM>(order.back());
+        const int width = static_cast<int>(send(LVM_GETCOLUMNWIDTH, last));
+        send(LVM_SETCOLUMNWIDTH, last, width < INT_MAX ? width + 1 : width - 1);
+        send(LVM_SETCOLUMNWIDTH, last, width);
     }
+    InvalidateRect(handle, nullptr, TRUE);
     moveColumnsAfter(order, orderIndex);
 }
 

@@ -970,7 +970,11 @@ Result Table::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
 
 Result Table::onSetFont(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSetFont(wParam, lParam)) return r;
-    if (headerHandle) SendMessageW(headerHandle, WM_SETFONT, 0, lParam);
+    // The header is reset for the list view to give it the new font; given
+    // the font it has already, the list view gives the header nothing (Wine),
+    // which would leave it measured with the stock font.
+    const bool sameFont = wParam != 0 && static_cast<WPARAM>(callWindowProc(handle, WM_GETFONT, 0, 0)) == wParam;
+    if (headerHandle && !sameFont) SendMessageW(headerHandle, WM_SETFONT, 0, lParam);
     if (headerToolTipHandle) SendMessageW(headerToolTipHandle, WM_SETFONT, wParam, lParam);
     return std::nullopt;
 }

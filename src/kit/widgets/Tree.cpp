@@ -270,6 +270,11 @@ void Tree::remeasureText(HTREEITEM item) {
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
 }
 
+bool Tree::textMeasured(HTREEITEM item) {
+    const TreeItem* known = getItemForHandle(item);
+    return known && known->isCached();
+}
+
 bool Tree::windowVisible() const { return IsWindowVisible(handle) != 0; }
 
 void Tree::nativeRedraw(bool on) {
@@ -389,6 +394,9 @@ HTREEITEM Tree::insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARA
 }
 
 void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
+    // The native item keeps its expanded state when its last child goes, so
+    // it would answer expanded where a new item without children cannot be.
+    const HTREEITEM owner = parentHandle(hItem);
     HTREEITEM hParent = nullptr;
     bool fixRedraw = false;
     RECT rect{};
@@ -418,6 +426,13 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
         if (hParent && countChildren(hParent) == 0 && OS::getTreeItemRect(handle, hParent, &rect, false)) {
             InvalidateRect(handle, &rect, TRUE);
         }
+    }
+    if (owner && countChildren(owner) == 0) {
+        TVITEMW collapse{};
+        collapse.mask = TVIF_HANDLE | TVIF_STATE;
+        collapse.hItem = owner;
+        collapse.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+        send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&collapse));
     }
     if (send(TVM_GETCOUNT) == 0) afterEmptied();
     updateScrollBar();

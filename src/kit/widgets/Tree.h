@@ -223,6 +223,11 @@ private:
     // ---- Items and lookup ------------------------------------------------------------------------
     TreeItem* getItemForHandle(HTREEITEM item);
     TreeItem* getItemForIndex(HTREEITEM item, LPARAM index);
+    // Whether the control has asked for the item's text since the first
+    // paint (a tree that is not VIRTUAL), so it has measured it.
+    bool textMeasured(HTREEITEM item);
+    // Makes the control place every item, and its scroll range, again.
+    void placeItemsAgain();
     TreeItem* itemAtSlot(LPARAM index) const;
     void createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem);
     void destroyItem(TreeItem* item, HTREEITEM hItem);

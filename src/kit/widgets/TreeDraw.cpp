@@ -1214,14 +1214,21 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         GetWindowRect(headerHandle, &rect);
         height = rect.bottom - rect.top;
     }
+    bool measuredUnshownRows = false;
     for (HTREEITEM h = firstRoot(); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
-        if (!(style & KIT::VIRTUAL) && !look.firstPaintDone) remeasureText(h);
+        if (!(style & KIT::VIRTUAL) && (!look.firstPaintDone || !textMeasured(h))) {
+            measuredUnshownRows |= look.firstPaintDone;
+            remeasureText(h);
+        }
         RECT rect{};
         if (OS::getTreeItemRect(handle, h, &rect, true)) {
             width = std::max(width, int64_t{rect.right});
             height += int64_t{rect.bottom} - rect.top;
         }
     }
+    // Rows measured only now (the control had not shown them) count in its
+    // scroll range only once it places its items again.
+    if (measuredUnshownRows) placeItemsAgain();
     // An empty tree still gets a usable default size.
     constexpr int DEFAULT_SIZE = 64;
     if (width == 0) width = DEFAULT_SIZE;
@@ -1306,6 +1313,18 @@ void Tree::setCheckboxImageList() {
     // The control owns the new list; the one it gives back is ours to destroy.
     UniqueImageList old(
         reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));
+    // The control places the items it has by the boxes' old width until it
+    // places them again.
+    int oldWidth = 0, oldHeight = 0;
+    if (old && ImageList_GetIconSize(old.get(), &oldWidth, &oldHeight) && oldWidth != h) placeItemsAgain();
+}
+
+void Tree::placeItemsAgain() {
+    // Wine's tree view places every item again, with its scroll range, only
+    // when its indent changes: a new indent and the old one back.
+    const WPARAM indent = static_cast<WPARAM>(send(TVM_GETINDENT));
+    send(TVM_SETINDENT, indent + 1);
+    send(TVM_SETINDENT, indent);
 }
 
 int Tree::imageIndex(graphics::Image* image, int column) {

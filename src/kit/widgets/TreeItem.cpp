@@ -613,7 +613,9 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
     const bool getText = part != CellPart::Image, getImage = part != CellPart::Text;
     const bool fullText = textExtent == CellExtent::Full, fullImage = imageExtent == CellExtent::Full;
     const bool clip = clipping == CellClip::ToColumn;
-    if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->look.firstPaintDone) tree->remeasureText(handle);
+    // Before the first paint, and for rows it has not shown since (below the
+    // view), the control has not measured the text yet.
+    if (!(tree->style & KIT::VIRTUAL) && !cached) tree->remeasureText(handle);
     bool firstColumn = index == 0;
     int count = 0;
     if (tree->headerHandle) {

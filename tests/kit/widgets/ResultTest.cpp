@@ -28,31 +28,9 @@ struct WidgetResult : test::WidgetFixture {
     std::vector<Ref<graphics::Font>> fonts;
 };
 
-// Sequences whose tables and trees differ from fresh ones, found by this
-// check and not yet looked into past what the reason says; each must still
-// differ, so the lists only shrink as they are fixed.
-constexpr const char* kHeaderAfterFont = "header height after a font change differs from a table made with it";
-// The list view places column 0's row part after a disposed column that was
-// shown before it (the header is right): seen under Wine's list view.
-constexpr const char* kColumnZero = "column 0's cells start after a disposed column that was shown before it";
-constexpr const char* kTableRemoval = "preferred size and cell bounds after rows and columns are removed";
-constexpr const char* kTreeIndent = "item indent after a font change differs from a tree made with it";
-constexpr const char* kTreeRemoval = "sizes, bars and item bounds after items are removed and expanded";
-
-const std::vector<result::Pending> kTablePending = {
-    {4, kColumnZero},       {6, kHeaderAfterFont},  {20, kColumnZero},      {31, kHeaderAfterFont},
-    {36, kTableRemoval},    {37, kHeaderAfterFont}, {40, kHeaderAfterFont}, {44, kTableRemoval},
-    {46, kHeaderAfterFont}, {47, kTableRemoval},    {49, kColumnZero},      {53, kTableRemoval},
-    {54, kTableRemoval},    {55, kHeaderAfterFont}, {57, kHeaderAfterFont}, {60, kTableRemoval},
-};
-const std::vector<result::Pending> kTreePending = {
-    {3, kTreeIndent},   {15, kTreeRemoval}, {16, kTreeRemoval}, {17, kTreeRemoval}, {21, kTreeIndent},
-    {26, kTreeRemoval}, {38, kTreeRemoval}, {48, kTreeRemoval}, {56, kTreeIndent},  {59, kTreeRemoval},
-};
-
 TEST_F(WidgetResult, ListsAnswerAsFreshOnes) { expectSame(result::listCheck(shell.get(), fonts), 60); }
-TEST_F(WidgetResult, TablesAnswerAsFreshOnes) { expectSame(result::tableCheck(shell.get(), fonts), 60, kTablePending); }
-TEST_F(WidgetResult, TreesAnswerAsFreshOnes) { expectSame(result::treeCheck(shell.get(), fonts), 60, kTreePending); }
+TEST_F(WidgetResult, TablesAnswerAsFreshOnes) { expectSame(result::tableCheck(shell.get(), fonts), 60); }
+TEST_F(WidgetResult, TreesAnswerAsFreshOnes) { expectSame(result::treeCheck(shell.get(), fonts), 60); }
 
 }  // namespace
 }  // namespace kit::widgets

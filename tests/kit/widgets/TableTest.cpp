@@ -1853,6 +1853,84 @@ TEST_F(TableTest, SelectionIsReadWithoutSearchingPastItsLastRow) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, ours);
     RemovePropW(hwnd, L"test.previous");
     RemovePropW(hwnd, L"test.count");
+// A table whose columns were removed, moved or given a font answers as one
+// made directly with its final columns and font: column positions, cell
+// bounds, the preferred size and the header's height.
+struct TableLikeFresh : TableTest {
+    // A table with a header, two rows and columns of the given widths shown
+    // in the given order.
+    Ref<Table> makeColumns(const std::vector<int>& widths, const std::vector<int>& order) {
+        auto table = makeTable(KIT::CHECK | KIT::FULL_SELECTION);
+        table->setHeaderVisible(true);
+        for (int width : widths) TableColumn::create(table.get(), KIT::NONE)->setWidth(width);
+        if (!order.empty()) table->setColumnOrder(order);
+        for (int row = 0; row < 2; ++row) TableItem::create(table.get(), KIT::NONE)->setText("row");
+        return table;
+    }
+    static std::string answers(Table& table) {
+        std::string all = "header " + std::to_string(table.getHeaderHeight());
+        const auto size = table.computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+        all += " preferred " + std::to_string(size.x) + "," + std::to_string(size.y) + " cells";
+        for (int row = 0; row < table.getItemCount(); ++row)
+            for (int c = 0; c < std::max(1, table.getColumnCount()); ++c) {
+                const auto r = table.getItem(row)->getBoundsAt(c);
+                all += " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width);
+            }
+        return all;
+    }
+};
+
+TEST_F(TableLikeFresh, ColumnsLeftAfterARemovalKeepTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<int> widths, order;
+        int removed;
+        std::vector<int> widthsLeft, orderLeft;
+    };
+    const Case cases[] = {
+        {"the first shown, after column 0", {70, 50}, {1, 0}, 1, {70}, {}},
+        {"the first shown, column 0 itself", {70, 50}, {1, 0}, 0, {50}, {}},
+        {"the middle one, after column 0", {40, 60, 80}, {1, 2, 0}, 2, {40, 60}, {1, 0}},
+        {"the first shown of three", {40, 60, 80}, {2, 0, 1}, 2, {40, 60}, {0, 1}},
+        {"the last shown", {40, 60, 80}, {2, 0, 1}, 1, {40, 80}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = makeColumns(c.widths, c.order);
+        changed->getColumn(c.removed)->dispose();
+        auto fresh = makeColumns(c.widthsLeft, c.orderLeft);
+        EXPECT_EQ(changed->getColumnOrder(), fresh->getColumnOrder());
+        EXPECT_EQ(answers(*changed), answers(*fresh));
+        changed->dispose();
+        fresh->dispose();
+    }
+}
+
+TEST_F(TableLikeFresh, AFontGivenAgainLeavesTheHeaderAsTheFontMakesIt) {
+    auto font = graphics::Font::create(display.get(), "Courier New", 7, KIT::BOLD);
+    struct Case {
+        const char* name;
+        std::vector<graphics::Font*> given;  // the fonts set, in turn
+        graphics::Font* last;
+    };
+    const Case cases[] = {
+        {"the default font named", {nullptr}, nullptr},
+        {"the same font twice", {font.get(), font.get()}, font.get()},
+        {"a font, then the default", {font.get(), nullptr}, nullptr},
+        {"the default, then a font", {nullptr, font.get()}, font.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = makeColumns({70, 50}, {});
+        for (graphics::Font* f : c.given) changed->setFont(f);
+        auto fresh = makeColumns({70, 50}, {});
+        if (c.last) fresh->setFont(c.last);
+        pump(display.get());
+        EXPECT_EQ(answers(*changed), answers(*fresh));
+        changed->dispose();
+        fresh->dispose();
+    }
+    font->dispose();
 }
 
 }  // namespace

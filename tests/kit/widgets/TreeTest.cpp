@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -2674,6 +2675,171 @@ TEST_F(TreeTest, EmptyTreeAnswersIndexesWithTheirErrorAndTheRestWithNothing) {
         repaint(tree.get());
         tree->dispose();
     }
+}
+
+// A tree whose items were renamed, removed or given a font answers as one
+// made directly with its final items and font: item bounds (the indent and
+// the text width), expanded flags, the preferred size and the scroll bars.
+struct TreeLikeFresh : TreeTest {
+    // Roots with their children's texts; every root with children expanded.
+    struct Shape {
+        std::vector<std::pair<std::string, std::vector<std::string>>> roots;
+    };
+    Ref<Tree> make(const Shape& shape, int style, graphics::Font* font) {
+        auto tree = makeTree(style);
+        tree->setBounds(0, 0, 200, 140);
+        if (font) tree->setFont(font);
+        for (const auto& [text, children] : shape.roots) {
+            Ref<TreeItem> root = TreeItem::create(tree.get(), KIT::NONE);
+            root->setText(text);
+            for (const std::string& child : children) TreeItem::create(root.get(), KIT::NONE)->setText(child);
+            root->setExpanded(!children.empty());
+        }
+        return tree;
+    }
+    std::string answers(Tree* tree) {
+        // The changed and the fresh tree overlap: each is asked on top, as
+        // the control measures texts as it paints them.
+        tree->moveAbove(nullptr);
+        repaint(tree);
+        const auto size = tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+        std::string all = "preferred " + std::to_string(size.x) + "," + std::to_string(size.y);
+        const HWND hwnd = reinterpret_cast<HWND>(tree->getHandle());
+        for (const int bar : {SB_HORZ, SB_VERT}) {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE | SIF_PAGE;
+            const bool shown = GetWindowLongW(hwnd, GWL_STYLE) & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL);
+            if (shown && GetScrollInfo(hwnd, bar, &info))
+                all += " bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage);
+        }
+        std::function<void(const std::vector<Ref<TreeItem>>&)> walk = [&](const std::vector<Ref<TreeItem>>& items) {
+            for (const Ref<TreeItem>& i : items) {
+                const auto r = i->getBounds();
+                all += "; " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+                       (i->getExpanded() ? "+" : "");
+                walk(i->getItems());
+            }
+        };
+        walk(tree->getItems());
+        return all;
+    }
+};
+
+TEST_F(TreeLikeFresh, ChangedTreesAnswerAsFreshOnes) {
+    auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    const std::string wide = std::string(60, 'W');
+    struct Case {
+        const char* name;
+        int style;
+        Shape before;
+        std::function<void(Tree&)> change;
+        Shape after;
+        graphics::Font* font;  // the font the fresh tree is made with
+    };
+    // Twelve roots, the last of them below the view.
+    auto below = [](const std::string& last) {
+        Shape shape;
+        for (int i = 0; i < 11; ++i) shape.roots.push_back({"r" + std::to_string(i), {}});
+        shape.roots.push_back({last, {}});
+        return shape;
+    };
+    // Roots, the last with the given text.
+    auto rows = [](int count, const std::string& last) {
+        Shape shape;
+        for (int i = 0; i + 1 < count; ++i) shape.roots.push_back({"r" + std::to_string(i), {}});
+        shape.roots.push_back({last, {}});
+        return shape;
+    };
+    const Case cases[] = {
+        {"a root's text emptied",
+         KIT::NONE,
+         {{{wide, {}}, {"b", {}}}},
+         [](Tree& t) { t.getItem(0)->setText(""); },
+         {{{"", {}}, {"b", {}}}},
+         nullptr},
+        {"a child's text emptied",
+         KIT::CHECK,
+         {{{"a", {wide, "c"}}}},
+         [](Tree& t) { t.getItem(0)->getItem(0)->setText(""); },
+         {{{"a", {"", "c"}}}},
+         nullptr},
+        {"a text emptied, then the tree painted",
+         KIT::NONE,
+         {{{"a", {}}, {wide, {}}}},
+         [this](Tree& t) {
+             repaint(&t);
+             t.getItem(1)->setText("");
+         },
+         {{{"a", {}}, {"", {}}}},
+         nullptr},
+        {"a text emptied below the view, after it was shown", KIT::NONE, below(wide),
+         [this](Tree& t) {
+             t.setBounds(0, 0, 200, 400);
+             repaint(&t);
+             t.setBounds(0, 0, 200, 140);
+             t.getItem(11)->setText("");
+         },
+         below(""), nullptr},
+        {"a text widened below the view, after it was shown", KIT::NONE, below("a"),
+         [&](Tree& t) {
+             t.setBounds(0, 0, 200, 400);
+             repaint(&t);
+             t.setBounds(0, 0, 200, 140);
+             t.getItem(11)->setText(wide);
+         },
+         below(wide), nullptr},
+        {"a text widened below the view", KIT::NONE, below("a"), [&](Tree& t) { t.getItem(11)->setText(wide); },
+         below(wide), nullptr},
+        {"rows that fit above a horizontal bar", KIT::NONE, rows(7, "a"), [&](Tree& t) { t.getItem(6)->setText(wide); },
+         rows(7, wide), nullptr},
+        {"an expanded item's last child removed",
+         KIT::NONE,
+         {{{"a", {"child"}}, {"b", {}}}},
+         [](Tree& t) { t.getItem(0)->getItem(0)->dispose(); },
+         {{{"a", {}}, {"b", {}}}},
+         nullptr},
+        {"an expanded item's children removed one by one",
+         KIT::CHECK,
+         {{{"a", {"x", "y"}}}},
+         [](Tree& t) {
+             t.getItem(0)->getItem(1)->dispose();
+             t.getItem(0)->getItem(0)->dispose();
+         },
+         {{{"a", {}}}},
+         nullptr},
+        {"an expanded item's children all removed",
+         KIT::NONE,
+         {{{"a", {"x", "y"}}}},
+         [](Tree& t) { t.getItem(0)->removeAll(); },
+         {{{"a", {}}}},
+         nullptr},
+        {"a font with check boxes",
+         KIT::CHECK,
+         {{{"a", {"x", "y"}}, {"b", {}}}},
+         [&](Tree& t) { t.setFont(big.get()); },
+         {{{"a", {"x", "y"}}, {"b", {}}}},
+         big.get()},
+        {"a font with check boxes, then the default",
+         KIT::CHECK,
+         {{{"a", {"x"}}}},
+         [&](Tree& t) {
+             t.setFont(big.get());
+             t.setFont(nullptr);
+         },
+         {{{"a", {"x"}}}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = make(c.before, c.style, nullptr);
+        c.change(*changed);
+        auto fresh = make(c.after, c.style, c.font);
+        EXPECT_EQ(answers(changed.get()), answers(fresh.get()));
+        changed->dispose();
+        fresh->dispose();
+    }
+    big->dispose();
 }
 
 }  // namespace
