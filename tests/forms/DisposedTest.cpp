@@ -141,6 +141,11 @@ const Exceptions& answersDisposed() {
     static const Exceptions e = {
         {"Control.spareStop()", "stops the program by design: no code may reach it"},
         {"Control.createHandle()", Excuse(needsWindow).butFor(forms, noFormWindow)},
+        {"Control.getHandle()", Excuse(needsWindow).butFor(forms, noFormWindow)},
+        {"WaitHandle.waitOne()",
+         {Expect::raises<FormsException>("Wait failure"), "a closed handle has nothing to wait on"}},
+        {"WaitHandle.waitOneFor(int)",
+         {Expect::raises<FormsException>("Wait failure"), "a closed handle has nothing to wait on"}},
         {"Control.setParent(Control*)",
          Excuse(noWindow, "joining a parent that has a window makes the control's own")
              .butFor(forms, Expect::raises<FormsException>("Cannot add a top level control to a control"))},
@@ -177,6 +182,7 @@ const Exceptions& answersDisposed() {
 // Operations whose null argument is refused, with their answer.
 const Exceptions& takesNull() {
     static const Excuse noItem(Expect::raises<FormsException>("Invalid menu item"), "a menu holds items, not none");
+    static const Excuse noWindowFound(Expect::works(), "no window: nothing found");
     static const Exceptions e = {
         {"IContainerControl.setActiveControl(Control*) c=null",
          {Expect::raises<FormsException>("Unable to activate control"), "no control cannot take the focus"}},
@@ -187,6 +193,22 @@ const Exceptions& takesNull() {
         {"MenuItemCollection.append(Ref<MenuItem>) item=null", noItem},
         {"MenuItemCollection.replaceAt(size_t, Ref<MenuItem>) item=null",
          {Expect::raises<FormsException>("Invalid menu index"), "the index is checked first: the menu is empty"}},
+        // The library's lookups by window: no window is no control's, holds
+        // no posted call and starts or ends no walk.
+        {"Control.walkToNext(HWND, Form&, HWND, const WalkRules&) root=null", noWindowFound},
+        {"Control.walkToNext(HWND, Form&, HWND, const WalkRules&) start=null", noWindowFound},
+        {"Control.controlOfWindow(HWND) w=null", noWindowFound},
+        {"Control.controlOfWindowOrAncestor(HWND) w=null", noWindowFound},
+        {"Control.takePosted(LPARAM) token=null", {Expect::works(), "no token names no posted call: nothing"}},
+        {"Control.dropPosted(HWND) window=null", noWindowFound},
+        {"ScrollableControl.measureScaleSize(HWND, const Font*, Color) w=null",
+         {Expect::works(), "measured on the screen's context"}},
+        {"ScrollableControl.measureScaleSize(HWND, const Font*, Color) font=null",
+         {Expect::works(), "measured with the system's font"}},
+        {"Picture.loadPicture(IStream*) stream=null", {Expect::works(), "no stream loads no picture: null"}},
+        {"Picture.loadPicture(Ref<Stream>) stream=null", {Expect::works(), "no stream loads no picture: null"}},
+        {"MemoryGraphics.toBitmap(HDC) dc=null",
+         {Expect::raises<FormsException>("Unable to allocate image"), "no context to make the bitmap for"}},
     };
     return e;
 }

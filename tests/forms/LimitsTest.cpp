@@ -80,6 +80,16 @@ kit::Ref<drawing::CommonGraphics> screenDC() {
 }
 kit::Ref<drawing::MemoryGraphics> memoryBitmap() { return kit::make<drawing::MemoryGraphics>(8, 8); }
 
+// A wait handle on an event that is set: every wait ends at once, whatever
+// its time limit.
+LimitSample signalledEvent() {
+    LimitSample s;
+    s.make = [](Fixture&) -> Ref<Object> {
+        return kit::make<base::WaitHandle>(CreateEventW(nullptr, TRUE, TRUE, nullptr), true);
+    };
+    return s;
+}
+
 // The second of three items of a context menu.
 LimitSample menuItem() {
     LimitSample s;
@@ -106,6 +116,7 @@ const LimitSamples& limitSamples() {
         {"forms::drawing::Graphics", graphics<drawing::Graphics>(memoryDC)},
         {"forms::drawing::MemoryGraphics", graphics<drawing::MemoryGraphics>(memoryBitmap)},
         {"forms::form::Form", formsControl<form::Form>(form<form::Form>)},
+        {"forms::base::WaitHandle", signalledEvent()},
         {"forms::form::MdiClient", formsControl<form::MdiClient>(placed<form::MdiClient>)},
         {"forms::label::Label", formsControl<label::Label>(placed<label::Label>)},
         {"forms::menu::MenuItem", menuItem()},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <memory>
 
@@ -81,6 +82,17 @@ struct Live<HMONITOR__> {
 template <>
 struct Live<HKL__> {
     static HKL get(Fixture&) { return GetKeyboardLayout(0); }
+};
+
+// A data object of the system's (the clipboard's view), as a drop target is
+// handed one; null where the system gives none.
+template <>
+struct Live<IDataObject> {
+    static IDataObject* get(Fixture& f) {
+        IDataObject* data = nullptr;
+        if (FAILED(OleGetClipboard(&data))) return nullptr;
+        return keptHandle(f, data, [](IDataObject* d) { d->Release(); });
+    }
 };
 
 }  // namespace api_calls

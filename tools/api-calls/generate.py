@@ -103,7 +103,8 @@ TABLES = [
           limit_roots=["kit::graphics::FontData", "kit::graphics::ImageData", "kit::graphics::PaletteData",
                        "kit::graphics::Rectangle", "kit::graphics::TextStyle", "kit::graphics::LineAttributes"],
           lifetimes="tests/kit/graphics/LifetimeClasses.inc", every_operation=True),
-    Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc"),
+    Table("printing", ["kit/printing"], ["kit::graphics::Device"], "tests/kit/printing/DisposedCalls.inc",
+          every_operation=True),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
           lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
@@ -111,7 +112,8 @@ TABLES = [
           limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
           lifetimes="tests/kit/custom/LifetimeClasses.inc", every_operation=True),
     Table("dnd", ["kit/dnd"], ["kit::widgets::Widget", "kit::dnd::Clipboard"], "tests/kit/dnd/DisposedCalls.inc",
-          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc"),
+          limits="tests/kit/dnd/LimitCalls.inc", event_fields=True, listeners="tests/kit/dnd/ListenerCalls.inc",
+          every_operation=True),
     # The layouts and their data have no disposed state: only their integer
     # table, window-free (natively too), over stand-ins for a composite.
     Table("layouts", ["kit/layout", "kit/custom"], ["kit::layout::HostedLayout"], None,
@@ -121,7 +123,7 @@ TABLES = [
     Table("util", ["kitx/ui/util"], [], None, limits="tests/kitx/ui/util/LimitCalls.inc", disposed=False,
           limit_roots=["kitx::ui::util::Geometry"], every_operation=True),
     Table("accessibility", ["kit/accessibility"], ["kit::accessibility::Accessible"],
-          "tests/kit/accessibility/DisposedCalls.inc"),
+          "tests/kit/accessibility/DisposedCalls.inc", every_operation=True),
     # The display: its test disposes it in a process of its own, since a
     # program's other tests share the thread's display.
     Table("display", ["kit/widgets"], ["kit::widgets::Display"], "tests/kit/widgets/DisplayDisposedCalls.inc",
@@ -159,7 +161,8 @@ TABLES = [
           "tests/forms/DisposedCalls.inc", context=["vexa/io"],
           parts={"forms::control::Control::ControlCollection": ("forms::control::Control", "o.controls()"),
                  "forms::menu::Menu::MenuItemCollection": ("forms::menu::Menu", "o.items")},
-          every_class=True, limits="tests/forms/LimitCalls.inc", lifetimes="tests/forms/LifetimeClasses.inc"),
+          every_class=True, limits="tests/forms/LimitCalls.inc", lifetimes="tests/forms/LifetimeClasses.inc",
+          every_operation=True),
 ]
 
 # Written types that belong to the platform binding: an operation whose
@@ -190,6 +193,7 @@ EXCLUDED = {
     "Display.hookEmbedded": "installs the hooks once, for the thread an embedding starts on",
     "Display.monitorEnumProc": "the monitor enumeration's callback: the system calls it with its own records",
     "Display.monitorEnumCallback": "the monitor enumeration's callback: the system calls it with its own records",
+    "Timer.timerProc": "the timer's callback: the system calls it with the window and id its SetTimer gave",
 }
 
 
@@ -237,6 +241,9 @@ class Param:
     # pointer; a list that may be absent included): called once more with a
     # null entry. The type to build, as withNullElement spells it.
     null_element: str = None
+    # The null of a parameter that is no pointer in C++ but carries one (a
+    # message's record address), or None.
+    null_expr: str = None
 
 
 @dataclass
@@ -405,7 +412,7 @@ def param_of(p):
             nullable = True
     # A native record may be declared only (a handle's, the drawing library's).
     header = header_of(t, strict=not NATIVE.search(c.spelling))
-    return Param(p.spelling or "value", written, expr, nullable, c.spelling, header, object_list(c))
+    return carried_address(Param(p.spelling or "value", written, expr, nullable, c.spelling, header, object_list(c)))
 
 
 def object_list(c):
@@ -503,7 +510,7 @@ def makeable(cls):
 
 def call_text(m, null_at=None, receiver="o", element_at=None):
     # A typed null, so an overloaded operation stays one call.
-    args = ", ".join(f"static_cast<{p.canonical}>(nullptr)" if i == null_at else
+    args = ", ".join((p.null_expr or f"static_cast<{p.canonical}>(nullptr)") if i == null_at else
                      f"withNullElement<{p.null_element}>(f)" if i == element_at else p.expr
                      for i, p in enumerate(m.params))
     call = f"{m.cls}::{m.name}({args})" if m.static else f"{receiver}.{m.name}({args})"
@@ -950,7 +957,8 @@ def limits_text(model, table):
             if not table.disposed and names_widgets(m):
                 continue  # window-free: no widget to give
             varied = [(i, None) for i, p in enumerate(m.params) if p.canonical in NUMBERS]
-            varied += [(i, xy) for i, p in enumerate(m.params) for xy in value_fields(p, m.static or m.native)]
+            varied += [(i, xy) for i, p in enumerate(m.params)
+                       for xy in value_fields(p, m.static or m.native or table.every_operation)]
             if not varied:
                 continue
             # An operation of a layer below is that layer's table's to try;
@@ -1009,6 +1017,8 @@ def limits_text(model, table):
         "",
     ]
     out += [f'#include "{h}"' for h in sorted(headers)]
+    if native_records_used(lines):
+        out.append('#include "support/NativeLimits.h"')
     out += ["", "namespace api_calls {", ""]
     for text in stubs + listeners:
         out += [text, ""]
@@ -1017,6 +1027,34 @@ def limits_text(model, table):
     out += ["};", "", "inline const std::vector<LimitCall> limitCalls = {"] + lines
     out += ["};", "", "}  // namespace api_calls", "", "// clang-format on", ""]
     return "\n".join(out)
+
+
+# ---- Native parameters of the every_operation tables ----------------------------------------------------------------
+
+# A message's second parameter carries the address of the record the message
+# describes (a notification's header, an item to draw or measure, a window's
+# new place) for many messages: any sender can post one with none, so a
+# handler is tried with 0 there too, as a null.
+CARRIED_ADDRESS = {"LPARAM"}
+
+
+def carried_address(param):
+    if param.written in CARRIED_ADDRESS:
+        return dataclasses.replace(param, nullable=True, null_expr=f"{param.written}{{0}}")
+    return param
+
+
+# The system's own value records, varied like the toolkit's (support/NativeLimits.h makes them).
+VALUE_RECORDS.update({"tagRECT": ("limitRECT", ("left", "top", "right", "bottom")),
+                      "tagPOINT": ("limitPOINT", ("x", "y")),
+                      "_POINTL": ("limitPOINTL", ("x", "y")),
+                      "tagSIZE": ("limitSIZE", ("cx", "cy"))})
+NATIVE_RECORDS = {"tagRECT", "tagPOINT", "_POINTL", "tagSIZE"}
+
+
+def native_records_used(lines):
+    """Whether a table's calls make native value records (its text includes their helpers then)."""
+    return any(re.search(rf"\b{VALUE_RECORDS[r][0]}\(", line) for r in NATIVE_RECORDS for line in lines)
 
 
 # ---- The listener table ---------------------------------------------------------------------------------------------

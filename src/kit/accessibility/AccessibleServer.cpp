@@ -77,6 +77,7 @@ void Accessible::callControlListeners(AccessibleControlEvent* e, F operation) {
 
 HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     if (child.vt != VT_I4) return E_INVALIDARG;
     HRESULT code = E_INVALIDARG;
     switch (query) {
@@ -164,6 +165,7 @@ HRESULT Accessible::get_accValue(VARIANT child, BSTR* out) { return textQuery(Te
 
 HRESULT Accessible::get_accChildCount(long* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     HRESULT code = standard_->get_accChildCount(out);
     if (controlListeners_.empty() || !out) return code;
     auto e = make<AccessibleControlEvent>(Ref<Object>(this));
@@ -177,8 +179,8 @@ HRESULT Accessible::get_accChildCount(long* out) {
 HRESULT Accessible::get_accChild(VARIANT child, IDispatch** out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
     if (child.vt != VT_I4) return E_INVALIDARG;
-    if (controlListeners_.empty()) return invalidAsFalse(standard_->get_accChild(child, out));
     if (!out) return E_POINTER;
+    if (controlListeners_.empty()) return invalidAsFalse(standard_->get_accChild(child, out));
     auto e = make<AccessibleControlEvent>(Ref<Object>(this));
     e->childID = nativeToChildId(child.lVal);
     callControlListeners(e.get(), &AccessibleControlListener::getChild);
@@ -217,6 +219,7 @@ HRESULT Accessible::accLocation(long* left, long* top, long* width, long* height
 
 HRESULT Accessible::accHitTest(long x, long y, VARIANT* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     if (controlListeners_.empty() || !out) return standard_->accHitTest(x, y, out);
     auto e = make<AccessibleControlEvent>(Ref<Object>(this));
     e->childID = ACC::ChildIdNone;
@@ -230,6 +233,7 @@ HRESULT Accessible::accHitTest(long x, long y, VARIANT* out) {
 
 HRESULT Accessible::focusOrSelection(bool selection, VARIANT* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     HRESULT code = selection ? standard_->get_accSelection(out) : standard_->get_accFocus(out);
     if (controlListeners_.empty() || !out) return code;
     int childID = ACC::ChildIdNone;
@@ -267,6 +271,7 @@ HRESULT Accessible::get_accSelection(VARIANT* out) { return focusOrSelection(tru
 HRESULT Accessible::roleOrState(bool state, VARIANT child, VARIANT* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
     if (child.vt != VT_I4) return E_INVALIDARG;
+    if (!out) return E_POINTER;
     HRESULT code = invalidAsFalse(state ? standard_->get_accState(child, out) : standard_->get_accRole(child, out));
     if (!out || (controlListeners_.empty() && !isTreeOrTable(control_))) return code;
     int value = state ? 0 : ACC::RoleClientArea;
@@ -313,10 +318,12 @@ HRESULT Accessible::get_accState(VARIANT child, VARIANT* out) { return roleOrSta
 
 HRESULT Accessible::get_accParent(IDispatch** out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     return standard_->get_accParent(out);
 }
 HRESULT Accessible::get_accHelpTopic(BSTR* file, VARIANT child, long* topic) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!file || !topic) return E_POINTER;
     return invalidAsFalse(standard_->get_accHelpTopic(file, child, topic));
 }
 HRESULT Accessible::accSelect(long flags, VARIANT child) {
@@ -325,6 +332,7 @@ HRESULT Accessible::accSelect(long flags, VARIANT child) {
 }
 HRESULT Accessible::accNavigate(long direction, VARIANT start, VARIANT* out) {
     if (!standard_) return CO_E_OBJNOTCONNECTED;
+    if (!out) return E_POINTER;
     return invalidAsFalse(standard_->accNavigate(direction, start, out));
 }
 HRESULT Accessible::accDoDefaultAction(VARIANT child) {
@@ -353,6 +361,9 @@ HRESULT Accessible::withStandardEnum(F call) {
 }
 
 HRESULT Accessible::Next(ULONG celt, VARIANT* rgvar, ULONG* fetched) {
+    // The system's own enumerator writes through whatever it is given: the
+    // records are checked here for it too.
+    if (!rgvar || (!fetched && celt != 1)) return E_INVALIDARG;
     if (controlListeners_.empty()) {
         return withStandardEnum([&](IEnumVARIANT* e) {
             ULONG got = 0;
@@ -410,6 +421,7 @@ HRESULT Accessible::Reset() {
 }
 
 HRESULT Accessible::Clone(IEnumVARIANT** out) {
+    if (!out) return E_INVALIDARG;
     if (controlListeners_.empty()) return withStandardEnum([&](IEnumVARIANT* e) { return e->Clone(out); });
     if (!standard_) return CO_E_OBJNOTCONNECTED;
     if (!out) return E_INVALIDARG;

@@ -47,12 +47,63 @@ const Exceptions& answersDisposed() {
         {"Accessible.AddRef()", com},
         {"Accessible.Release()", com},
     };
-    return e;
+    // The COM faces a client holds answer it with an error code once the
+    // control is gone (an exception never crosses them), and hand out the
+    // faces themselves; the control's WM_GETOBJECT answer is reached only
+    // through its window.
+    static const Exceptions all = [] {
+        static const Excuse answers(Expect::works(), "a COM method: answers its client with a code, never raises");
+        Exceptions x = e;
+        for (const char* key : {"Accessible.QueryInterface(const IID&, void**)",
+                                "Accessible.accDoDefaultAction(VARIANT)",
+                                "Accessible.accHitTest(long, long, VARIANT*)",
+                                "Accessible.accLocation(long*, long*, long*, long*, VARIANT)",
+                                "Accessible.accNavigate(long, VARIANT, VARIANT*)",
+                                "Accessible.accSelect(long, VARIANT)",
+                                "Accessible.get_accChild(VARIANT, IDispatch**)",
+                                "Accessible.get_accChildCount(long*)",
+                                "Accessible.get_accDefaultAction(VARIANT, BSTR*)",
+                                "Accessible.get_accDescription(VARIANT, BSTR*)",
+                                "Accessible.get_accFocus(VARIANT*)",
+                                "Accessible.get_accHelp(VARIANT, BSTR*)",
+                                "Accessible.get_accHelpTopic(BSTR*, VARIANT, long*)",
+                                "Accessible.get_accKeyboardShortcut(VARIANT, BSTR*)",
+                                "Accessible.get_accName(VARIANT, BSTR*)",
+                                "Accessible.get_accParent(IDispatch**)",
+                                "Accessible.get_accRole(VARIANT, VARIANT*)",
+                                "Accessible.get_accSelection(VARIANT*)",
+                                "Accessible.get_accState(VARIANT, VARIANT*)",
+                                "Accessible.get_accValue(VARIANT, BSTR*)",
+                                "Accessible.put_accName(VARIANT, BSTR)",
+                                "Accessible.put_accValue(VARIANT, BSTR)",
+                                "Accessible.Next(ULONG, VARIANT*, ULONG*)",
+                                "Accessible.Skip(ULONG)",
+                                "Accessible.Reset()",
+                                "Accessible.Clone(IEnumVARIANT**)"})
+            x.emplace(key, answers);
+        x.emplace("Accessible.accessibleFace()", Excuse(Expect::works(), "hands out the COM face clients hold"));
+        x.emplace("Accessible.enumVariantFace()", Excuse(Expect::works(), "hands out the COM face clients hold"));
+        x.emplace("Accessible.answerGetObject(WPARAM, LPARAM)",
+                  "the control's WM_GETOBJECT answer: only its window calls it, and a disposed control has none");
+        return x;
+    }();
+    return all;
 }
 
 // Operations whose object parameter may be null.
 const Exceptions& takesNull() {
-    static const Exceptions e = {};
+    static const Excuse answers(Expect::works(), "a COM method: a null out-pointer is answered with E_POINTER");
+    static const Exceptions e = {
+        {"Accessible.Next(ULONG, VARIANT*, ULONG*) rgvar=null", answers},
+        {"Accessible.accHitTest(long, long, VARIANT*) out=null", answers},
+        {"Accessible.accNavigate(long, VARIANT, VARIANT*) out=null", answers},
+        {"Accessible.get_accFocus(VARIANT*) out=null", answers},
+        {"Accessible.get_accRole(VARIANT, VARIANT*) out=null", answers},
+        {"Accessible.get_accSelection(VARIANT*) out=null", answers},
+        {"Accessible.get_accState(VARIANT, VARIANT*) out=null", answers},
+        {"Accessible.answerGetObject(WPARAM, LPARAM) lParam=null",
+         {Expect::works(), "a WM_GETOBJECT without an object id asks for no face: answers nothing"}},
+    };
     return e;
 }
 

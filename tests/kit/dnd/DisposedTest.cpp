@@ -61,6 +61,8 @@ const Samples& samples() {
 // widgets layer).
 const Exceptions& answersDisposed() {
     static const Excuse noCheck = "reads or replaces a field, without checks (also from inside a notification)";
+    static const Excuse face(Expect::works(), "hands out the COM face the system holds");
+    static const Excuse com(Expect::works(), "a COM method: answers the system with a code, never raises");
     static const Exceptions e = {
         {"Clipboard.dispose()", "disposal is idempotent"},
         {"Clipboard.isDisposed()", "answers the state it asks about"},
@@ -75,6 +77,20 @@ const Exceptions& answersDisposed() {
         {"DropTarget.setTransfer(vector<Ref<Transfer>>)", noCheck},
         {"DropTarget.getDropTargetEffect()", noCheck},
         {"DropTarget.setDropTargetEffect(Ref<DropTargetEffect>)", noCheck},
+        // The COM faces the system holds answer it with a code (an exception
+        // never crosses them), and are handed out as they are.
+        {"Clipboard.dataObject()", face},
+        {"DragSource.dropSource()", face},
+        {"DragSource.dataObject()", face},
+        {"DropTarget.dropTarget()", face},
+        {"DragSource.queryInterface(const IID&, void**)", com},
+        {"DragSource.queryContinueDrag(BOOL, DWORD)", com},
+        {"DragSource.getData(FORMATETC*, STGMEDIUM*)", com},
+        {"DragSource.queryGetData(FORMATETC*)", com},
+        {"DragSource.setData(FORMATETC*, STGMEDIUM*, BOOL)", com},
+        {"DragSource.enumFormatEtc(DWORD, IEnumFORMATETC**)", com},
+        {"DropTarget.dragOver(DWORD, POINTL, DWORD*)", com},
+        {"DropTarget.dragLeave()", com},
     };
     return e;
 }
@@ -85,6 +101,7 @@ const Exceptions& takesNull() {
     static const Excuse nullEntry(kit::KIT::ERROR_ARGUMENT_NOT_VALID,
                                   "a null object or transfer is refused as not valid (error 5)");
     static const Excuse unchecked(Expect::works(), "the transfer list is stored as given");
+    static const Excuse com(Expect::works(), "a COM method: answers the system with a code, never raises");
     static const Exceptions e = {
         {"Clipboard.setContents(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&) objects[0]=null", nullEntry},
         {"Clipboard.setContents(const vector<Ref<Object>>&, const vector<Ref<Transfer>>&) transfers[0]=null",
@@ -97,6 +114,15 @@ const Exceptions& takesNull() {
         {"DropTarget.setTransfer(vector<Ref<Transfer>>) transfers[0]=null", unchecked},
         {"DragSource.setDragSourceEffect(Ref<DragSourceEffect>) effect=null", "null means no feedback"},
         {"DropTarget.setDropTargetEffect(Ref<DropTargetEffect>) effect=null", "null means no feedback"},
+        // The COM methods answer a null record with E_INVALIDARG, and a drop
+        // without data as one the control does not take.
+        {"DragSource.getData(FORMATETC*, STGMEDIUM*) format=null", com},
+        {"DragSource.getData(FORMATETC*, STGMEDIUM*) medium=null", com},
+        {"DragSource.queryGetData(FORMATETC*) format=null", com},
+        {"DragSource.setData(FORMATETC*, STGMEDIUM*, BOOL) format=null", com},
+        {"DragSource.setData(FORMATETC*, STGMEDIUM*, BOOL) medium=null", com},
+        {"DropTarget.dragEnter(IDataObject*, DWORD, POINTL, DWORD*) data=null", com},
+        {"DropTarget.drop(IDataObject*, DWORD, POINTL, DWORD*) data=null", com},
     };
     return e;
 }

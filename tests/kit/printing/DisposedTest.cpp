@@ -54,6 +54,7 @@ const Exceptions& takesNull() {
     static const Exceptions e = {
         {"Device.untrackObject(Resource*) object=null", "an object that is not tracked changes nothing"},
         {"Printer.startJob(const string*) jobName=null", "a null name starts an untitled document"},
+        {"Printer.create(const PrinterData*) data=null", {Expect::works(), "null asks for the default printer"}},
     };
     return e;
 }
