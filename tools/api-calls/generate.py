@@ -1338,6 +1338,65 @@ def layer_state_bits_text(root, layer):
     return "\n".join(out)
 
 
+# ---- The properties of the forms library's sample states -----------------------------------------------------
+
+# The forms library has no style bits: its controls take the properties that
+# enter a size, layout or scroll computation through setters (setBorderStyle,
+# setScrollSize...). Each class of the library that has one (its own or a
+# base class's) is listed with them, for its sample states test.
+FORMS_STATE_PROPERTIES = ["BorderStyle", "FormBorderStyle", "Multiline", "WordWrap", "ScrollBars", "AutoSize", "Dock",
+                          "ScrollSize"]
+FORMS_STATE_OUT = "tests/forms/SampleStateProperties.inc"
+
+
+def forms_state_properties(root):
+    """Qualified class -> the FORMS_STATE_PROPERTIES whose setter it or a public base class declares."""
+    setter = re.compile(r"\bvoid\s+set(" + "|".join(FORMS_STATE_PROPERTIES) + r")\s*\(")
+    heads = re.compile(r"^class\s+(\w+)(?:\s+final)?\s*(?::\s*public\s+(?:[\w:]+::)?(\w+))?[^;{]*\{", re.M)
+    bases, own, names = {}, {}, {}
+    for h in sorted(glob.glob(os.path.join(root, "src", "forms", "**", "*.h"), recursive=True)):
+        text = open(h, encoding="utf-8").read()
+        folder = os.path.relpath(os.path.dirname(h), os.path.join(root, "src"))
+        found = list(heads.finditer(text))
+        for i, m in enumerate(found):
+            body = text[m.end():found[i + 1].start() if i + 1 < len(found) else len(text)]
+            name = m.group(1)
+            bases[name] = m.group(2)
+            own[name] = set(setter.findall(body))
+            names[name] = folder.replace("/", "::") + "::" + name
+
+    def all_props(name, seen=()):
+        if name not in own or name in seen:
+            return set()
+        return own[name] | all_props(bases.get(name), seen + (name,))
+
+    return {names[n]: sorted(all_props(n), key=FORMS_STATE_PROPERTIES.index)
+            for n in sorted(names, key=names.get) if all_props(n)}
+
+
+def forms_state_properties_text(root):
+    rows = [f"    {{{cstr(q)}, {{{', '.join(cstr(p) for p in props)}}}}},"
+            for q, props in forms_state_properties(root).items()]
+    out = [
+        "// The properties that enter a size, layout or scroll computation, per class of",
+        "// the forms library (the setters a class or a base class declares): generated",
+        "// by tools/api-calls/generate.py from the headers of src/forms.",
+        "// Do not edit: the native test run regenerates it and fails when it differs.",
+        "// clang-format off",
+        "",
+        "#include <map>",
+        "#include <string>",
+        "#include <vector>",
+        "",
+        "namespace sample_states {",
+        "",
+        "inline const std::map<std::string, std::vector<std::string>> computationProperties = {",
+    ]
+    out += rows
+    out += ["};", "", "}  // namespace sample_states", "", "// clang-format on", ""]
+    return "\n".join(out)
+
+
 # ---- The containers of the relation listener tables ---------------------------------------------------------------
 
 # By table: the class whose descendants hold others and call out while they
@@ -1403,6 +1462,7 @@ def main(argv):
                 print(f"wrote {out}")
     outputs = [] if only else [(STATE_OUT, state_bits_text(root))]
     outputs += [] if only else [(out, layer_state_bits_text(root, layer)) for layer, (_, _, out) in STATE_LAYERS.items()]
+    outputs += [] if only else [(FORMS_STATE_OUT, forms_state_properties_text(root))]
     for out, text in outputs:
         path = os.path.join(root, out)
         old = open(path, encoding="utf-8").read() if os.path.exists(path) else None

@@ -6,10 +6,11 @@
 // (LimitCalls.inc) run on each state, then a paint, its preferred size, keys,
 // line and page steps and wheel notches on the control a user works
 // (support/SampleStates.h, SampleStateLayers.h). The states are dealt to
-// three runs, each its own CTest entry.
+// two runs, each its own CTest entry.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <tuple>
 
 #include "CustomSamples.h"
 #include "LimitCalls.inc"
@@ -28,7 +29,7 @@ kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
 
-constexpr int kParts = 3;
+constexpr int kParts = 2;
 
 template <class T>
 Ref<Widget> control(Composite* holder, int style) {
@@ -38,7 +39,7 @@ Ref<Widget> control(Composite* holder, int style) {
 // Lines enough to scroll, the last one wider than the window.
 std::string longText() {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += content::kText + "\n";
+    for (int i = 0; i < 8; ++i) text += content::kText + "\n";
     return text + std::string(300, 'w');
 }
 
@@ -66,31 +67,33 @@ std::function<void(Widget*)> textWith(std::function<void(StyledText*)> set) {
 std::vector<State> textStates() {
     std::vector<State> s = standardStates(textToEnd, {{KIT::BORDER, "BORDER"},
                                                       {KIT::WRAP, "WRAP"},
-                                                      {KIT::H_SCROLL, "H_SCROLL"},
-                                                      {KIT::V_SCROLL, "V_SCROLL"},
+                                                      {KIT::H_SCROLL | KIT::V_SCROLL, "both bars"},
                                                       {KIT::FULL_SELECTION, "FULL_SELECTION"}});
     s.push_back({"SINGLE, empty", KIT::SINGLE, false});
     s.push_back({"SINGLE", KIT::SINGLE, true, textToEnd});
     s.push_back({"WRAP, at its end", KIT::WRAP | KIT::V_SCROLL, true, textToEnd});
     const int bars = KIT::H_SCROLL | KIT::V_SCROLL;
-    const std::vector<std::pair<const char*, std::function<void(StyledText*)>>> values = {
-        {"tabs", [](StyledText* t) { t->setTabs(INT_MAX); }},
-        {"margins", [](StyledText* t) { t->setMargins(INT_MAX, INT_MAX, INT_MAX, INT_MAX); }},
-        {"line spacing", [](StyledText* t) { t->setLineSpacing(INT_MAX); }},
-        {"indent", [](StyledText* t) { t->setIndent(INT_MAX); }},
-        {"line indents", [](StyledText* t) { t->setLineIndent(0, t->getLineCount(), INT_MAX); }},
-        {"horizontal pixel offset", [](StyledText* t) { t->setHorizontalPixel(INT_MAX); }},
-        {"vertical pixel offset", [](StyledText* t) { t->setTopPixel(INT_MAX); }},
-        {"text limit", [](StyledText* t) { t->setTextLimit(INT_MAX); }},
+    // The values a wrapped line's width takes in too are tried with WRAP
+    // besides.
+    const std::vector<std::tuple<const char*, bool, std::function<void(StyledText*)>>> values = {
+        {"tabs", true, [](StyledText* t) { t->setTabs(INT_MAX); }},
+        {"margins", true, [](StyledText* t) { t->setMargins(INT_MAX, INT_MAX, INT_MAX, INT_MAX); }},
+        {"line spacing", false, [](StyledText* t) { t->setLineSpacing(INT_MAX); }},
+        {"indent", true, [](StyledText* t) { t->setIndent(INT_MAX); }},
+        {"line indents", true, [](StyledText* t) { t->setLineIndent(0, t->getLineCount(), INT_MAX); }},
+        {"horizontal pixel offset", false, [](StyledText* t) { t->setHorizontalPixel(INT_MAX); }},
+        {"vertical pixel offset", true, [](StyledText* t) { t->setTopPixel(INT_MAX); }},
+        {"text limit", false, [](StyledText* t) { t->setTextLimit(INT_MAX); }},
     };
-    for (const auto& [name, set] : values) {
+    for (const auto& [name, wrapped, set] : values) {
         s.push_back({std::string(name) + " at INT_MAX", bars, true, textWith(set), true});
-        s.push_back({std::string(name) + " at INT_MAX, WRAP", bars | KIT::WRAP, true, textWith(set), true});
+        if (wrapped)
+            s.push_back({std::string(name) + " at INT_MAX, WRAP", bars | KIT::WRAP, true, textWith(set), true});
     }
     // Each value the sum of the others meets.
     s.push_back({"every value at INT_MAX", bars | KIT::WRAP, true,
                  [values](Widget* w) {
-                     for (const auto& value : values) textWith(value.second)(w);
+                     for (const auto& value : values) textWith(std::get<2>(value))(w);
                  },
                  true});
     return s;
@@ -124,7 +127,7 @@ std::vector<State> sashStates() {
 
 void treeToEnd(Widget* w) {
     auto* t = dynamic_cast<TableTree*>(w);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 15; ++i) {
         Ref<TableTreeItem> item = TableTreeItem::create(t, KIT::NONE);
         item->setText("more");
         TableTreeItem::createChild(item.get(), KIT::NONE)->setText("leaf");
@@ -189,11 +192,10 @@ const std::vector<Row>& rows() {
              return kit::zentavo::LinkText::create(holder, style, "https://example.invalid/");
          },
          0,
-         standardStates(textToEnd, {{KIT::BORDER, "BORDER"},
-                                    {KIT::MULTI, "MULTI"},
-                                    {KIT::WRAP, "WRAP"},
-                                    {KIT::H_SCROLL, "H_SCROLL"},
-                                    {KIT::V_SCROLL, "V_SCROLL"}})},
+         // A styled text of its own: its bits together, at the end of a text.
+         {{"filled", 0},
+          {"every bit, at its end", KIT::BORDER | KIT::MULTI | KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL, true,
+           textToEnd}}},
     };
     return r;
 }

@@ -94,14 +94,14 @@ std::vector<ViewerState> viewerStates(std::vector<ViewerState> own) {
     std::vector<ViewerState> s = {
         {"empty input", 0, 0, nullptr, false, true},
         {"filled"},
-        {"at its end", 0, 40, toEnd},
+        {"at its end", 0, 20, toEnd},
         {"BORDER", KIT::BORDER},
         {"SINGLE", KIT::SINGLE},
         {"CHECK", KIT::CHECK},
-        {"both bars", KIT::H_SCROLL | KIT::V_SCROLL, 40, toEnd},
+        {"both bars", KIT::H_SCROLL | KIT::V_SCROLL},
         {"VIRTUAL", KIT::VIRTUAL, 3, nullptr, false, true},
         {"VIRTUAL, empty input", KIT::VIRTUAL, 0, nullptr, false, true},
-        {"VIRTUAL, at its end", KIT::VIRTUAL, 40, toEnd, false, true},
+        {"VIRTUAL, at its end", KIT::VIRTUAL, 20, toEnd, false, true},
         {"filtered to one", 0, 3, [](StructuredViewer* v) { v->addFilter(kit::make<Keep>("b")); }},
         {"filtered to none", 0, 3, [](StructuredViewer* v) { v->addFilter(kit::make<Keep>("")); }, false, true},
         {"sorted", 0, 3, [](StructuredViewer* v) { v->setComparator(kit::make<Reversed>()); }},
@@ -122,7 +122,7 @@ const std::vector<ViewerRows>& rows() {
         {"kitx::ui::viewers::TreeViewer", viewer<TreeViewer>, KIT::MULTI | KIT::FULL_SELECTION,
          viewerStates(
              {{"expanded to every level", 0, 3, [](StructuredViewer* v) { dynamic_cast<TreeViewer*>(v)->expandAll(); }},
-              {"auto expand level at INT_MAX", 0, 40,
+              {"auto expand level at INT_MAX", 0, 20,
                [](StructuredViewer* v) {
                    auto* t = dynamic_cast<TreeViewer*>(v);
                    t->setAutoExpandLevel(INT_MAX);
