@@ -1265,6 +1265,7 @@ def state_bits_text(root):
 STATE_LAYERS = {
     "custom": (["kit/custom", "kit/zentavo"], ["kit/widgets"], "tests/kit/custom/SampleStateBits.inc"),
     "viewers": (["kitx/ui/viewers"], [], "tests/kitx/ui/viewers/SampleStateBits.inc"),
+    "dnd": (["kit/dnd"], [], "tests/kit/dnd/SampleStateBits.inc"),
 }
 
 
