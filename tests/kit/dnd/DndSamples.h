@@ -1,5 +1,7 @@
-// What the drag and drop integer and sample state tests share: drag sources
-// and drop targets on live controls, and the drags that make their events.
+// What the drag and drop integer and sample state tests share: the live
+// arguments of their generated table (included before it, LimitCalls.inc),
+// drag sources and drop targets on live controls, and the drags that make
+// their events.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +18,17 @@
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Event.h"
 #include "support/ContentCalls.h"
+#include "support/DisposedWidgets.h"
+
+// The transfer the generated table's calls take.
+namespace api_calls {
+template <>
+struct Live<kit::dnd::Transfer> {
+    static kit::dnd::Transfer* get(Fixture& f) {
+        return kept(f, Ref<kit::dnd::Transfer>(kit::dnd::TextTransfer::getInstance()));
+    }
+};
+}  // namespace api_calls
 
 namespace dnd_samples {
 

@@ -20,15 +20,6 @@
 #include "support/ContentCalls.h"
 #include "support/DisposedWidgets.h"
 
-namespace api_calls {
-template <>
-struct Live<kit::dnd::Transfer> {
-    static kit::dnd::Transfer* get(Fixture& f) {
-        return kept(f, Ref<kit::dnd::Transfer>(kit::dnd::TextTransfer::getInstance()));
-    }
-};
-}  // namespace api_calls
-
 #include "LimitCalls.inc"
 
 using namespace api_calls;

@@ -17,15 +17,6 @@
 #include "support/DisposedWidgets.h"
 #include "support/SampleStateLayers.h"
 
-namespace api_calls {
-template <>
-struct Live<kit::dnd::Transfer> {
-    static kit::dnd::Transfer* get(Fixture& f) {
-        return kept(f, Ref<kit::dnd::Transfer>(kit::dnd::TextTransfer::getInstance()));
-    }
-};
-}  // namespace api_calls
-
 #include "LimitCalls.inc"
 #include "SampleStateBits.inc"
 
