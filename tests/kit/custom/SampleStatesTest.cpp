@@ -158,7 +158,8 @@ void aloneRow(Widget* w) {
 }
 
 const std::vector<Row>& rows() {
-    static const std::vector<Row> r = {
+    // Each row also laid out right to left, filled and at its end.
+    static const std::vector<Row> r = withMirroredStates({
         {"kit::custom::CLabel", control<CLabel>, 0,
          [] {
              std::vector<State> s = standardStates(
@@ -196,7 +197,7 @@ const std::vector<Row>& rows() {
          {{"filled", 0},
           {"every bit, at its end", KIT::BORDER | KIT::MULTI | KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL, true,
            textToEnd}}},
-    };
+    });
     return r;
 }
 

@@ -70,6 +70,8 @@ const std::vector<Over>& controls() {
         {"an empty table", made<Table>(KIT::BORDER), false, true},
         {"a table", made<Table>(KIT::BORDER)},
         {"a table at its end", made<Table>(KIT::BORDER | KIT::V_SCROLL, tableToEnd), true, true},
+        {"a RIGHT_TO_LEFT table at its end", made<Table>(KIT::BORDER | KIT::V_SCROLL | KIT::RIGHT_TO_LEFT, tableToEnd),
+         true, true},
         {"a table with CHECK, MULTI, FULL_SELECTION", made<Table>(KIT::CHECK | KIT::MULTI | KIT::FULL_SELECTION)},
         {"a VIRTUAL table", made<Table>(KIT::VIRTUAL | KIT::BORDER)},
         {"an empty tree", made<Tree>(KIT::BORDER), false},
@@ -174,10 +176,15 @@ const std::deque<Case>& cases() {
 }
 
 // The rows as the coverage check reads them: the states are the control's,
-// and the classes have no style bits of their own.
+// and the classes have no style bits of their own but the direction of the
+// control they are on.
 std::vector<Row> coverageRows() {
     std::vector<Row> r;
-    for (const Case& c : cases()) r.push_back({c.className, nullptr, 0, {{c.name, 0}}});
+    for (const Case& c : cases())
+        r.push_back({c.className,
+                     nullptr,
+                     0,
+                     {{c.name, c.name.find("RIGHT_TO_LEFT") != std::string::npos ? KIT::RIGHT_TO_LEFT : 0}}});
     return r;
 }
 
