@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Fixture.h"
-#include "ql/extends/TreeViewerSoftsLabelProvider.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "support/TextUnits.h"
 
@@ -63,7 +62,6 @@ TEST(CatalogTextUnits, NamesAndPagesComeBackWholeInEveryScript) {
     ql::DB db;
     auto config = make<ql::config::Config>();
     NoHost host;
-    ql::extends::TreeViewerSoftsLabelProvider labels;
     auto root = make<GuiNode>("", nullptr);
     std::vector<std::string> tops;
     for (const Names& n : names) tops.push_back(n.top);
@@ -79,8 +77,9 @@ TEST(CatalogTextUnits, NamesAndPagesComeBackWholeInEveryScript) {
         EXPECT_EQ(qltest::names(*sub), std::vector<std::string>{n.program}) << script;
         auto program = sub->findChild(n.program);
         ASSERT_TRUE(program) << script;
-        EXPECT_EQ(labels.getText(top.get()), n.top) << script;
-        EXPECT_EQ(labels.getText(program.get()), n.program) << script;
+        // The tree's label of a node is its text.
+        EXPECT_EQ(top->toString(), n.top) << script;
+        EXPECT_EQ(program->toString(), n.program) << script;
         const std::string page = ql::subwindow::TreeViewerSofts::getHtml(*program, *config, &host);
         EXPECT_TRUE(has(page, "<title>" + n.program + "</title>")) << script;
         EXPECT_TRUE(has(page, "<h4>" + scripts[i].word + "</h4>")) << script;
