@@ -31,9 +31,9 @@
 namespace qltest::process_tallies {
 
 // The bytes the program holds from operator new, counted by the
-// replacements below. The system heap's own figure is too coarse: Wine's
-// HeapWalk reports small blocks by the group (a few kilobytes), so a new
-// thread or window shows as one group more.
+// replacements below. The process heaps' own figure (HeapWalk) also holds
+// what Wine allocates in the process for its windows and threads; this one
+// holds the program's own allocations alone.
 inline std::atomic<long long> heapBytesInUse{0};
 
 // The kernel handles the program made and has not closed.
