@@ -10,6 +10,8 @@
 // One run, one CTest entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DndSamples.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/Text.h"
@@ -175,16 +177,16 @@ const std::deque<Case>& cases() {
     return c;
 }
 
-// The rows as the coverage check reads them: the states are the control's,
-// and the classes have no style bits of their own but the direction of the
-// control they are on.
+// The rows as the coverage check reads them, one a class: the states are
+// the control's, and the classes have no style bits of their own but the
+// direction of the control they are on.
 std::vector<Row> coverageRows() {
     std::vector<Row> r;
-    for (const Case& c : cases())
-        r.push_back({c.className,
-                     nullptr,
-                     0,
-                     {{c.name, c.name.find("RIGHT_TO_LEFT") != std::string::npos ? KIT::RIGHT_TO_LEFT : 0}}});
+    for (const Case& c : cases()) {
+        auto row = std::find_if(r.begin(), r.end(), [&](const Row& one) { return one.className == c.className; });
+        if (row == r.end()) row = r.insert(r.end(), Row{c.className, nullptr, 0, {}});
+        row->states.push_back({c.name, c.name.find("RIGHT_TO_LEFT") != std::string::npos ? KIT::RIGHT_TO_LEFT : 0});
+    }
     return r;
 }
 

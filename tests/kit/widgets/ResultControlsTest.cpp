@@ -36,14 +36,13 @@ constexpr const char* kEditBar = "a wrapping text's vertical bar range and page 
 constexpr const char* kEditWrap = "a wrapping text's line count and caret line after edits or a font";
 constexpr const char* kColumnsClient = "client area and preferred size of a tree after columns are changed";
 constexpr const char* kColumnsHeader = "header height of a tree after a font change differs from a tree made with it";
-constexpr const char* kColumnsItem = "an item's bounds in a tree with columns after cells and widths change";
 
 const std::vector<result::Pending> kWrapPending = {
     {6, kEditBar}, {15, kEditBar}, {26, kEditWrap}, {31, kEditWrap}, {39, kEditBar},
 };
 const std::vector<result::Pending> kColumnsPending = {
-    {8, kColumnsClient}, {9, kColumnsHeader},  {15, kColumnsItem},   {16, kColumnsClient},
-    {18, kColumnsItem},  {19, kColumnsHeader}, {20, kColumnsClient}, {29, kColumnsClient},
+    {8, kColumnsClient},  {9, kColumnsHeader},  {16, kColumnsClient},
+    {19, kColumnsHeader}, {20, kColumnsClient}, {29, kColumnsClient},
 };
 
 TEST_F(ControlResult, SingleLineTextsAnswerAsFreshOnes) {
