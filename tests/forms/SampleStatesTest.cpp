@@ -225,6 +225,8 @@ const std::map<std::string, std::string>& stateless() {
         {"forms::drawing::Graphics", "a drawing context: its integer table draws on it at every value"},
         {"forms::drawing::MemoryGraphics", "a drawing context: its integer table draws on it at every value"},
         {"forms::menu::MenuItem", "an item of a native menu: its index is its only number, tried by the table"},
+        {"forms::base::WaitHandle",
+         "an event: its only numbers are waits, tried by the table on a set one (one not set waits as long as told)"},
     };
     return s;
 }

@@ -119,6 +119,16 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             // the reading after the runs sees this one's.
             auto before = read(tallies);
             before = read(tallies);
+            // A tally read by its parts starts from its parts, read now: the
+            // end compares their sum read in one go, and a window that came
+            // or went between this reading and the first is no change.
+            for (const Tally& t : tallies) {
+                if (!t.parts) continue;
+                partsBefore[t.name] = t.parts();
+                long long sum = 0;
+                for (const auto& [part, n] : partsBefore[t.name]) sum += n;
+                before[t.name] = sum;
+            }
             for (int i = 0; i < way.times; ++i) {
                 way.once();
                 if (i % 10 == 9) settleNow();
