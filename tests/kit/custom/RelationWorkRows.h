@@ -1,8 +1,8 @@
 // The custom widgets' own work, beside their generic layout row: a styled
 // text replaced, typed into, painted and scrolled by keys; a label given a
 // text and an image and painted; a table tree opened and closed by keys and
-// its table sized; a link set, which sizes it to the address (it handles no
-// clicks itself). Each row's listener is on the
+// its table sized; a link set, which sizes it to the address, and pressed
+// (its owner listens for the press). Each row's listener is on the
 // event that work sends (support/RelationListeners.h); the widget sits in a
 // frame of its own, so its parent is the frame and its ancestor the stage.
 #pragma once
@@ -241,6 +241,19 @@ inline std::vector<Row> linkTextRows() {
         linkRow("Resize while a new link packs it", KIT::Resize,
                 [](kit::zentavo::LinkText* link) {
                     link->setLink(odd() ? "https://example.org/a/longer/address" : "https://example.org/");
+                }),
+        // The owner's listener opens the address when a button is pressed
+        // on the link; the press also moves the caret and takes the focus.
+        // Button events are posted after their message: the display runs
+        // them, as its event loop would.
+        linkRow("MouseDown while a button is pressed on it", KIT::MouseDown,
+                [](kit::zentavo::LinkText* link) {
+                    Display* display = link->getDisplay();
+                    SendMessageW(hwndOf(link), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+                    display->runDeferredEvents();
+                    if (link->isDisposed()) return;
+                    SendMessageW(hwndOf(link), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+                    display->runDeferredEvents();
                 }),
     };
 }
