@@ -19,10 +19,10 @@ inline constexpr RelationRow relationRows[] = {
     {"Control.setParent(Composite*)",
      "kit/widgets ControlTest.ReparentingUnderItselfOrADescendantIsRefusedAndChangesNothing"},
     {"MenuItem.setMenu(Menu*)", "kit/widgets MenuTest.ACascadeThatWouldHoldItsOwnMenuIsRefusedAndChangesNothing"},
-    {"Menu.setCascade(MenuItem*)", "no cycle of its own: MenuItem.setMenu sets it, after its own refusal"},
+    {"Menu.setCascade(MenuItem*)", "kit/widgets RelationCyclesTest.NoMenuNamesItsOwnItemOrOneBelowAsItsCascade"},
     {"Control.setMenu(Menu*)", "kit/widgets RelationCyclesTest.MenusOfAShellAboveOrBelowAreRefused"},
     {"Decorations.setMenuBar(Menu*)", "kit/widgets RelationCyclesTest.MenusOfAShellAboveOrBelowAreRefused"},
-    {"ImageList.add(Image*)", "no cycle: an image holds no list"},
+    {"ImageList.add(Image*)", "kit/widgets RelationCyclesTest.AnImageAddedTwiceToAListTakesTwoEntriesAndBothWork"},
     {"Region.add(const Rectangle*)", "no cycle: the union of shapes keeps no reference"},
     {"Region.add(const Region*)", "no cycle: the union of shapes keeps no reference"},
     // The framework.

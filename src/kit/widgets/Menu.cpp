@@ -1,6 +1,7 @@
 #include "kit/widgets/Menu.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "kit/KIT.h"
 #include "kit/events/HelpListener.h"
@@ -220,6 +221,17 @@ Decorations* Menu::getParent() {
 MenuItem* Menu::getParentItem() {
     checkWidget();
     return cascade;
+}
+
+void Menu::setCascade(MenuItem* item) {
+    // Up from the item's menu through the cascades; each menu is looked at
+    // once, so a chain made some other way cannot keep the walk going.
+    std::unordered_set<Menu*> seen;
+    for (Menu* m = item ? item->parent : nullptr; m && seen.insert(m).second;
+         m = m->cascade ? m->cascade->parent : nullptr) {
+        if (m == this) KIT::error(KIT::ERROR_CANNOT_SET_MENU);
+    }
+    cascade = item;
 }
 
 Menu* Menu::getParentMenu() {

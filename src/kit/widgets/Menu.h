@@ -96,7 +96,9 @@ public:
     virtual int imageIndex(graphics::Image* image) { return -2; }  // I_IMAGENONE: no image list
     graphics::OptionalPixel foregroundPixel() const { return foreground; }
     // Set by a cascade item when this drop-down menu is attached or detached.
-    void setCascade(MenuItem* item) { cascade = item; }
+    // An item of this menu, or of a menu below it, would make the menu its
+    // own ancestor: error 29 (cannot set menu), nothing changed.
+    void setCascade(MenuItem* item);
 
     std::string getNameText() const override;
 

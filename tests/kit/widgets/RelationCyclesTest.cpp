@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
@@ -57,7 +60,8 @@ const std::map<std::string, std::string>& notMoved() {
 // The operations this run tries, as the relation rows name them.
 const std::vector<std::string>& tried() {
     static const std::vector<std::string> t = {"Control.setParent(Composite*)", "MenuItem.setMenu(Menu*)",
-                                               "Control.setMenu(Menu*)", "Decorations.setMenuBar(Menu*)"};
+                                               "Menu.setCascade(MenuItem*)",    "Control.setMenu(Menu*)",
+                                               "Decorations.setMenuBar(Menu*)", "ImageList.add(Image*)"};
     return t;
 }
 
@@ -136,6 +140,80 @@ TEST_F(RelationCyclesTest, NoCascadeHoldsItsOwnMenuOrOneAboveIt) {
     EXPECT_EQ(below->getParentItem(), deep.get());
     EXPECT_EQ(top->getItemCount(), 1);
     EXPECT_EQ(sub->getItemCount(), 1);
+}
+
+// The cascade a drop-down menu names is the item that opens it: a menu is
+// never told it opens from one of its own items or from an item of a menu it
+// opens, and an item elsewhere is taken (it is what the cascade item sets).
+TEST_F(RelationCyclesTest, NoMenuNamesItsOwnItemOrOneBelowAsItsCascade) {
+    Ref<Menu> bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    Ref<MenuItem> file = MenuItem::create(bar.get(), KIT::CASCADE);
+    Ref<Menu> top = Menu::create(bar.get());
+    file->setMenu(top.get());
+    Ref<MenuItem> middle = MenuItem::create(top.get(), KIT::CASCADE);
+    Ref<Menu> sub = Menu::create(bar.get());
+    middle->setMenu(sub.get());
+    Ref<MenuItem> deep = MenuItem::create(sub.get(), KIT::CASCADE);
+    Ref<MenuItem> plain = MenuItem::create(sub.get(), KIT::PUSH);
+    const struct {
+        const char* name;
+        Menu* menu;
+        MenuItem* item;
+    } cases[] = {
+        {"an item of its own", sub.get(), deep.get()},
+        {"a plain item of its own", sub.get(), plain.get()},
+        {"an item of the menu it opens", top.get(), deep.get()},
+        {"an item two menus below", top.get(), plain.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItem* before = c.menu->getParentItem();
+        EXPECT_EQ(kit_test::errorCode([&] { c.menu->setCascade(c.item); }), KIT::ERROR_CANNOT_SET_MENU);
+        ASSERT_EQ(c.menu->getParentItem(), before);
+        // Walks up the menus end, and the menus still answer.
+        EXPECT_EQ(sub->getParentMenu(), top.get());
+        EXPECT_EQ(top->getParentMenu(), bar.get());
+        EXPECT_TRUE(sub->isEnabled());
+        EXPECT_FALSE(sub->getVisible());
+        EXPECT_EQ(GetSubMenu(top->getHandle(), 0), sub->getHandle());
+    }
+    // The item of a menu above is no cycle.
+    Ref<Menu> spare = Menu::create(bar.get());
+    spare->setCascade(middle.get());
+    EXPECT_EQ(spare->getParentMenu(), top.get());
+    spare->setCascade(nullptr);
+    EXPECT_EQ(spare->getParentItem(), nullptr);
+    sub->setEnabled(false);
+    EXPECT_FALSE(sub->isEnabled());
+}
+
+// An image list holds images, and an image holds no list, so the list can
+// never reach itself: the same image added twice takes two entries, and the
+// list and the image both work after.
+TEST_F(RelationCyclesTest, AnImageAddedTwiceToAListTakesTwoEntriesAndBothWork) {
+    Ref<graphics::Image> image = graphics::Image::withSize(display.get(), 16, 16);
+    auto list = kit::make<ImageList>(KIT::NONE);
+    EXPECT_EQ(list->add(image.get()), 0);
+    EXPECT_EQ(list->add(image.get()), 1);
+    EXPECT_EQ(list->size(), 2);
+    EXPECT_EQ(list->indexOf(image.get()), 0);
+    EXPECT_EQ(list->get(1).get(), image.get());
+    EXPECT_EQ(ImageList_GetImageCount(list->getHandle()), 2);
+    EXPECT_EQ(list->getImageSize(), graphics::Point(16, 16));
+    list->remove(0);
+    EXPECT_EQ(list->size(), 1);
+    EXPECT_EQ(list->indexOf(image.get()), 0);
+    list->put(0, image.get());
+    EXPECT_EQ(list->add(image.get()), 1);
+    list->dispose();
+    // The image outlives the list, whole.
+    ASSERT_FALSE(image->isDisposed());
+    EXPECT_EQ(image->getBounds().width, 16);
+    Ref<graphics::GC> gc = graphics::GC::create(image.get());
+    gc->fillRectangle(0, 0, 16, 16);
+    gc->dispose();
+    image->dispose();
 }
 
 // A pop-up menu or a menu bar belongs to one shell: a control or shell is
