@@ -23,8 +23,8 @@ inline constexpr RelationRow relationRows[] = {
     {"Control.setMenu(Menu*)", "kit/widgets RelationCyclesTest.MenusOfAShellAboveOrBelowAreRefused"},
     {"Decorations.setMenuBar(Menu*)", "kit/widgets RelationCyclesTest.MenusOfAShellAboveOrBelowAreRefused"},
     {"ImageList.add(Image*)", "kit/widgets RelationCyclesTest.AnImageAddedTwiceToAListTakesTwoEntriesAndBothWork"},
-    {"Region.add(const Rectangle*)", "no cycle: the union of shapes keeps no reference"},
-    {"Region.add(const Region*)", "no cycle: the union of shapes keeps no reference"},
+    {"Region.add(const Rectangle*)", "kit/graphics RegionPathTest.ARegionAddedToItselfOrItsOwnBoundsKeepsItsArea"},
+    {"Region.add(const Region*)", "kit/graphics RegionPathTest.ARegionAddedToItselfOrItsOwnBoundsKeepsItsArea"},
     // The framework.
     {"IContributionManager.add(const Ref<IContributionItem>&)",
      "kitx/ui/action MenuManagerTest.AManagerIsNeverAddedToItselfOrToAManagerInsideIt"},

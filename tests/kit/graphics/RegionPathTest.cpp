@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 #include "TestDevice.h"
@@ -13,6 +14,7 @@
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Region.h"
 #include "kit/graphics/Transform.h"
+#include "support/RelationTries.h"
 
 using namespace kit::graphics;
 using kit::KIT;
@@ -33,6 +35,49 @@ protected:
     void TearDown() override { device->dispose(); }
     Ref<ScreenDevice> device;
 };
+
+// The operations of this layer that tie two objects, each tried below.
+TEST(RelationCycles, EveryRowOfThisLayerIsTried) {
+    EXPECT_EQ(api_calls::untriedRows({"kit/graphics"},
+                                     {"Region.add(const Rectangle*)", "Region.add(const Region*)"}),
+              "");
+}
+
+// A union copies the shapes it is given and keeps no reference to them, so
+// no region ever holds itself: a region added to itself, or given its own
+// bounds, stays the same area, and one added to another can change or go
+// without touching it.
+TEST_F(RegionPathTest, ARegionAddedToItselfOrItsOwnBoundsKeepsItsArea) {
+    Ref<Region> r = Region::create(device.get());
+    r->add(0, 0, 10, 10);
+    const std::vector<int> triangle{20, 0, 30, 0, 20, 10};
+    r->add(&triangle);
+    const Rect bounds = r->getBounds();
+    r->add(r.get());
+    EXPECT_EQ(r->getBounds(), bounds);
+    EXPECT_TRUE(r->contains(21, 1));
+    EXPECT_FALSE(r->contains(15, 5)) << "adding itself filled the gap between its shapes";
+    const Rect own = r->getBounds();
+    r->add(&own);
+    EXPECT_EQ(r->getBounds(), bounds);
+    EXPECT_TRUE(r->contains(15, 5)) << "its bounds, added, cover the gap";
+
+    // Another region added and then changed or disposed leaves it as it was.
+    Ref<Region> other = Region::create(device.get());
+    other->add(40, 40, 5, 5);
+    r->add(other.get());
+    r->add(other.get());
+    other->add(r.get());
+    EXPECT_EQ(r->getBounds(), Rect(0, 0, 45, 45));
+    other->subtract(0, 0, 100, 100);
+    other->dispose();
+    EXPECT_TRUE(r->contains(44, 44));
+    r->subtract(r.get());
+    EXPECT_TRUE(r->isEmpty()) << "subtracting itself leaves nothing";
+    r->add(1, 1, 2, 2);
+    EXPECT_EQ(r->getBounds(), Rect(1, 1, 2, 2));
+    r->dispose();
+}
 
 TEST_F(RegionPathTest, RegionUnionsSubtractsAndContains) {
     Ref<Region> r = Region::create(device.get());
