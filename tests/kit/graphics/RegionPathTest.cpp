@@ -38,8 +38,7 @@ protected:
 
 // The operations of this layer that tie two objects, each tried below.
 TEST(RelationCycles, EveryRowOfThisLayerIsTried) {
-    EXPECT_EQ(api_calls::untriedRows({"kit/graphics"},
-                                     {"Region.add(const Rectangle*)", "Region.add(const Region*)"}),
+    EXPECT_EQ(api_calls::untriedRows({"kit/graphics"}, {"Region.add(const Rectangle*)", "Region.add(const Region*)"}),
               "");
 }
 

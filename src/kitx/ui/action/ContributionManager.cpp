@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/strings.h"
@@ -9,6 +10,8 @@
 #include "kit/KIT.h"
 #include "kitx/ui/action/ActionContributionItem.h"
 #include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/SubContributionItem.h"
+#include "kitx/ui/action/ToolBarContributionItem.h"
 
 namespace kitx::ui::action {
 
@@ -19,6 +22,16 @@ Ref<IContributionManager> holderOf(IContributionManager* manager) {
     if (auto* menu = dynamic_cast<MenuManager*>(manager)) return menu->getParent();
     if (auto* item = dynamic_cast<ContributionItem*>(manager)) return item->getParent();
     return nullptr;
+}
+
+// The manager an item stands for: the item itself when it is one, a tool bar
+// item's tool bar manager, a sub-item's inner item's; or null.
+Ref<IContributionManager> managerOf(IContributionItem* item) {
+    Ref<IContributionItem> held(item);
+    while (auto* sub = dynamic_cast<SubContributionItem*>(held.get())) held = sub->getInnerItem();
+    if (auto* bar = dynamic_cast<ToolBarContributionItem*>(held.get()))
+        return kit::kithelper::cast<IContributionManager>(bar->getToolBarManager());
+    return kit::kithelper::cast<IContributionManager>(held);
 }
 
 using kit::kithelper::IllegalArgumentException;
@@ -251,7 +264,8 @@ void ContributionManager::refuseCycleUnder(IContributionManager* holder, IContri
     // A manager given as an item of itself or of a manager inside it would
     // hold itself: every walk of the items (or up the parents) would go round
     // for ever.
-    auto* manager = dynamic_cast<IContributionManager*>(item);
+    const Ref<IContributionManager> stands = managerOf(item);
+    IContributionManager* manager = stands.get();
     if (!manager) return;
     IContributionManager* at = holder;
     Ref<IContributionManager> held;
@@ -259,6 +273,21 @@ void ContributionManager::refuseCycleUnder(IContributionManager* holder, IContri
         if (at == manager) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NOT_VALID);
         held = holderOf(at);
         at = held.get();
+    }
+    // A manager that knows no holder of its own (a tool bar manager under a
+    // tool bar item) is found from below: down from the manager through the
+    // items that stand for managers, each looked into once.
+    std::vector<Ref<IContributionManager>> pending{stands};
+    std::unordered_set<IContributionManager*> seen{manager};
+    while (!pending.empty()) {
+        const Ref<IContributionManager> next = std::move(pending.back());
+        pending.pop_back();
+        for (const auto& below : next->getItems()) {
+            Ref<IContributionManager> inner = managerOf(below.get());
+            if (!inner) continue;
+            if (inner.get() == holder) kit::KIT::error(kit::KIT::ERROR_ARGUMENT_NOT_VALID);
+            if (seen.insert(inner.get()).second) pending.push_back(std::move(inner));
+        }
     }
 }
 

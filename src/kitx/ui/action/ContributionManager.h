@@ -62,8 +62,8 @@ protected:
     // follows another (of a run of separators the last one stays).
     std::vector<Ref<IContributionItem>> visibleItemsToShow() const;
     virtual bool allowItem(IContributionItem*) { return true; }
-    // Raises the invalid-argument error when `item` is a manager that is this
-    // one or holds it.
+    // Raises the invalid-argument error when `item` is a manager, or stands
+    // for one (a tool bar item, a sub-item), that is this one or holds it.
     void refuseCycle(IContributionItem* item) { refuseCycleUnder(this, item); }
     // The same for an item about to be held by `holder`.
     static void refuseCycleUnder(IContributionManager* holder, IContributionItem* item);

@@ -18,6 +18,8 @@
 #include "kitx/ui/action/CoolBarManager.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/StatusLineManager.h"
+#include "kitx/ui/action/SubContributionItem.h"
+#include "kitx/ui/action/ToolBarContributionItem.h"
 #include "kitx/ui/action/ToolBarManager.h"
 #include "support/KitErrors.h"
 #include "support/RelationTries.h"
@@ -33,6 +35,7 @@ const std::vector<std::string>& tried() {
         "IContributionManager.add(const Ref<IContributionItem>&)",
         "ContributionManager.insert(int, const Ref<IContributionItem>&)",
         "IContributionItem.setParent(IContributionManager*)",
+        "ICoolBarManager.add(const Ref<IToolBarManager>&)",
     };
     return t;
 }
@@ -99,6 +102,138 @@ TEST_F(RelationCyclesTest, NoManagerHoldsItselfOrAManagerAboveIt) {
             EXPECT_EQ(low->getParent().get(), dynamic_cast<IContributionManager*>(h.get()));
         }
     }
+}
+
+// An item that stands for a manager (a tool bar item over its tool bar
+// manager, a sub-item over its inner item) holds that manager: a manager
+// given one that stands for itself, or for a manager that holds it, would
+// hold itself, and disposing it would go round for ever.
+TEST_F(RelationCyclesTest, NoManagerHoldsAnItemThatStandsForItselfOrAManagerAboveIt) {
+    struct Case {
+        const char* name;
+        // The holder that is given the item, the item, and the manager whose
+        // disposal goes through both.
+        std::function<void(Ref<ContributionManager>&, Ref<IContributionItem>&, Ref<ContributionManager>&)> make;
+    };
+    const auto barItem = [](const Ref<ToolBarManager>& m) {
+        return Ref<IContributionItem>(make<ToolBarContributionItem>(Ref<IToolBarManager>(m)));
+    };
+    const auto subItem = [](const Ref<IContributionItem>& inner) {
+        return Ref<IContributionItem>(make<SubContributionItem>(inner));
+    };
+    const Case cases[] = {
+        {"a tool bar manager, an item over itself",
+         [&](auto& holder, auto& item, auto& top) {
+             auto bar = make<ToolBarManager>();
+             bar->add(test::action("Leaf"));
+             holder = bar;
+             item = barItem(bar);
+             top = bar;
+         }},
+        {"a tool bar manager, an item over one that holds it",
+         [&](auto& holder, auto& item, auto& top) {
+             auto lower = make<ToolBarManager>();
+             auto upper = make<ToolBarManager>();
+             lower->add(test::action("Leaf"));
+             upper->add(barItem(lower));
+             holder = lower;
+             item = barItem(upper);
+             top = upper;
+         }},
+        {"a tool bar manager, its own item from the cool bar",
+         [&](auto& holder, auto& item, auto& top) {
+             auto cool = make<CoolBarManager>();
+             auto bar = make<ToolBarManager>();
+             bar->add(test::action("Leaf"));
+             cool->add(Ref<IToolBarManager>(bar));
+             holder = bar;
+             item = cool->getItems().back();
+             top = cool;
+         }},
+        {"a tool bar manager, a sub-item over an item over itself",
+         [&](auto& holder, auto& item, auto& top) {
+             auto bar = make<ToolBarManager>();
+             holder = bar;
+             item = subItem(barItem(bar));
+             top = bar;
+         }},
+        {"a menu manager, a sub-item over itself",
+         [&](auto& holder, auto& item, auto& top) {
+             auto menu = make<MenuManager>(std::string("Menu"));
+             menu->add(test::action("Leaf"));
+             holder = menu;
+             item = subItem(menu);
+             top = menu;
+         }},
+        {"a menu manager, a sub-item over the one above it",
+         [&](auto& holder, auto& item, auto& top) {
+             auto upper = make<MenuManager>(std::string("Upper"));
+             auto lower = make<MenuManager>(std::string("Lower"));
+             upper->add(lower);
+             lower->add(test::action("Leaf"));
+             holder = lower;
+             item = subItem(upper);
+             top = upper;
+         }},
+    };
+    using Put = std::function<void(ContributionManager*, const Ref<IContributionItem>&)>;
+    const std::pair<const char*, Put> puts[] = {
+        {"add", [](ContributionManager* m, const Ref<IContributionItem>& i) { m->add(i); }},
+        {"insert at 0", [](ContributionManager* m, const Ref<IContributionItem>& i) { m->insert(0, i); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [how, put] : puts) {
+            SCOPED_TRACE(std::string(c.name) + ", " + how);
+            Ref<ContributionManager> holder, top;
+            Ref<IContributionItem> item;
+            c.make(holder, item, top);
+            const std::vector<Ref<IContributionItem>> before = holder->getItems();
+            EXPECT_EQ(kit_test::errorCode([&] { put(holder.get(), item); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+            ASSERT_EQ(holder->getItems(), before) << "the holder changed";
+            // Everything still works and ends: an update, the controls made,
+            // and the disposal that goes through every item.
+            holder->update(true);
+            if (auto* cool = dynamic_cast<CoolBarManager*>(top.get())) {
+                cool->createControl(shell.get());
+                cool->update(true);
+                cool->dispose();
+            } else if (auto* bar = dynamic_cast<ToolBarManager*>(top.get())) {
+                bar->createControl(shell.get());
+                bar->update(true);
+                bar->dispose();
+            } else if (auto* menu = dynamic_cast<MenuManager*>(top.get())) {
+                auto menuBar = menu->createMenuBar(shell.get());
+                menu->updateAll(true);
+                menu->dispose();
+                menuBar->dispose();
+            }
+        }
+    }
+}
+
+// A cool bar manager holds tool bar managers, and a tool bar manager holds no
+// cool bar manager: the same one added twice is wrapped twice, and the bars
+// are made, updated and disposed after; an item over a tool bar manager
+// added to another tool bar manager is no cycle either.
+TEST_F(RelationCyclesTest, ACoolBarManagerTakesTheSameToolBarManagerTwiceAndWorksAfter) {
+    auto cool = make<CoolBarManager>();
+    auto bar = make<ToolBarManager>();
+    bar->add(test::action("Leaf"));
+    cool->add(Ref<IToolBarManager>(bar));
+    cool->add(Ref<IToolBarManager>(bar));
+    ASSERT_EQ(cool->getSize(), 2);
+    auto coolBar = cool->createControl(shell.get());
+    cool->update(true);
+    EXPECT_GE(coolBar->getItemCount(), 1);
+    auto other = make<ToolBarManager>();
+    other->add(make<ToolBarContributionItem>(Ref<IToolBarManager>(bar)));
+    other->createControl(shell.get());
+    other->update(true);
+    bar->markDirty();
+    cool->update(true);
+    cool->dispose();
+    other->dispose();
+    EXPECT_TRUE(coolBar->isDisposed());
 }
 
 }  // namespace
