@@ -35,7 +35,7 @@ inline constexpr RelationRow relationRows[] = {
     {"IContributionManager.add(const Ref<IAction>&)", "no cycle: the action is wrapped in a new item"},
     {"ICoolBarManager.add(const Ref<IToolBarManager>&)",
      "kitx/ui/action RelationCyclesTest.ACoolBarManagerTakesTheSameToolBarManagerTwiceAndWorksAfter"},
-    {"WindowManager.add(Window*)", "no cycle: a window holds no manager"},
+    {"WindowManager.add(Window*)", "kitx/ui/window WindowTest.AManagerTakesAWindowAndThoseItParentsOnceEach"},
     {"Viewer.setInput(const Ref<Object>&)",
      "kitx/ui/viewers Inputs/WidgetInputTest.AViewerShowingItsOwnLineageNeverWalksForEverAndRefreshes"},
     {"AbstractTableViewer.add(const Elements&)", "no cycle: model elements, not objects of the toolkit"},

@@ -13,6 +13,7 @@
 #include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/window/SameShellProvider.h"
 #include "kitx/ui/window/WindowManager.h"
+#include "support/RelationTries.h"
 
 namespace kitx::ui::window::test {
 namespace {
@@ -196,6 +197,46 @@ TEST_F(WindowTest, AWindowBelongsToOneManagerAtATime) {
     EXPECT_EQ(first->getWindowCount(), 0) << "closing left the manager it belonged to";
     EXPECT_EQ(second->getWindowCount(), 0);
     EXPECT_EQ(w->getWindowManager(), nullptr);
+}
+
+TEST(RelationCycles, EveryRowOfThisLayerIsTried) {
+    EXPECT_EQ(api_calls::untriedRows({"kitx/ui/window"}, {"WindowManager.add(Window*)"}), "");
+}
+
+// A manager holds windows and a window names one manager, so no manager
+// holds itself: a window, the window its shell parents and the one below
+// that, each added again and joining again through its own setter, are
+// members once, in the order they joined, and all close together after.
+TEST_F(WindowTest, AManagerTakesAWindowAndThoseItParentsOnceEach) {
+    auto manager = kit::kithelper::make<WindowManager>();
+    auto top = Window::construct<TestWindow>(nullptr);
+    top->create();
+    auto child = Window::construct<TestWindow>(top->getShell());
+    child->create();
+    auto grandchild = Window::construct<TestWindow>(child->getShell());
+    grandchild->create();
+    const std::vector<Window*> lineage{top.get(), child.get(), grandchild.get()};
+    for (Window* w : lineage) manager->add(w);
+    for (Window* w : {grandchild.get(), top.get(), child.get()}) {
+        manager->add(w);
+        w->setWindowManager(manager.get());
+    }
+    ASSERT_EQ(manager->getWindowCount(), 3);
+    for (size_t i = 0; i < lineage.size(); ++i) {
+        EXPECT_EQ(manager->getWindows()[i].get(), lineage[i]);
+        EXPECT_EQ(lineage[i]->getWindowManager(), manager.get());
+    }
+    // Each still works, and the manager closes them all.
+    grandchild->getShell()->setText("below");
+    EXPECT_EQ(grandchild->getShell()->getText(), "below");
+    EXPECT_TRUE(manager->close());
+    EXPECT_EQ(manager->getWindowCount(), 0);
+    // The windows below went with the top's shell; closing them found their
+    // shells disposed and kept the field.
+    for (Window* w : lineage) {
+        EXPECT_TRUE(!w->getShell() || w->getShell()->isDisposed());
+        EXPECT_EQ(w->getWindowManager(), nullptr);
+    }
 }
 
 TEST_F(WindowTest, ModalWindowWithoutParentTakesTheActiveShell) {
