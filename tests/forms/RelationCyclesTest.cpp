@@ -81,6 +81,7 @@ const std::vector<std::string>& tried() {
         "MenuItemCollection.add(Ref<MenuItem>)",
         "MenuItemCollection.add(const vector<Ref<MenuItem>>&)",
         "MenuItemCollection.insert(size_t, Ref<MenuItem>)",
+        "Form.setMenu(Ref<MainMenu>)",
     };
     return t;
 }
@@ -213,6 +214,52 @@ TEST_F(RelationCyclesTest, NoMenuItemGoesIntoItselfOrBelowItself) {
         middle->items.add("new");
         EXPECT_EQ(middle->items.count(), 1u);
     }
+}
+
+// A main menu holds items, never a form, so a form's menu bar forms no
+// cycle: the same bar given again, or given to the form's owner and to a form
+// it owns, is taken by the last form; the bar redraws that form's window, and
+// the forms that held it before let go of nothing they no longer hold.
+TEST_F(RelationCyclesTest, AMainMenuGivenToAFormItsOwnerAndAFormItOwnsServesTheLast) {
+    auto owner = shownForm(), middle = shownForm(), owned = shownForm();
+    middle->setOwner(owner.get());
+    owned->setOwner(middle.get());
+    owned->show();
+    ASSERT_TRUE(owner->handle() && middle->handle() && owned->handle());
+    auto bar = kit::make<menu::MainMenu>();
+    bar->items.add("file");
+    middle->setMenu(bar);
+    middle->setMenu(bar);
+    EXPECT_EQ(bar->ownerWindow(), middle->handle());
+    EXPECT_EQ(GetMenu(middle->handle()), bar->handle);
+    const struct {
+        const char* name;
+        form::Form* taker;
+        form::Form* before;
+    } cases[] = {{"its owner", owner.get(), middle.get()}, {"a form it owns", owned.get(), owner.get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.taker->setMenu(bar);
+        EXPECT_EQ(bar->ownerWindow(), c.taker->handle());
+        EXPECT_EQ(GetMenu(c.taker->handle()), bar->handle);
+        // The form that had it before lets go of its own bar only.
+        c.before->setMenu(nullptr);
+        EXPECT_EQ(bar->ownerWindow(), c.taker->handle()) << "a form let go of a bar another form holds";
+        EXPECT_EQ(GetMenu(c.before->handle()), nullptr);
+    }
+    // A form that closes after another took its bar leaves the bar to that
+    // form (the form it owns closes with it).
+    middle->setMenu(bar);
+    owner->setMenu(bar);
+    middle->dispose();
+    EXPECT_EQ(bar->ownerWindow(), owner->handle()) << "a closed form let go of a bar another form holds";
+    ASSERT_TRUE(IsMenu(bar->handle));
+    bar->items.add("edit");
+    EXPECT_EQ(GetMenuItemCount(bar->handle), 2);
+    EXPECT_EQ(GetMenu(owner->handle()), bar->handle);
+    owner->setMenu(nullptr);
+    EXPECT_EQ(bar->ownerWindow(), nullptr);
+    EXPECT_EQ(GetMenu(owner->handle()), nullptr);
 }
 
 }  // namespace

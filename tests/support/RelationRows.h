@@ -54,7 +54,8 @@ inline constexpr RelationRow relationRows[] = {
      "forms/menu MenuItems.MovingAndRemovingKeepListAndNativeMenuInStep"},
     {"MenuItemCollection.insert(size_t, Ref<MenuItem>)",
      "forms/menu MenuItems.MovingAndRemovingKeepListAndNativeMenuInStep"},
-    {"Form.setMenu(Ref<MainMenu>)", "no cycle: a main menu holds menu items, never a form"},
+    {"Form.setMenu(Ref<MainMenu>)",
+     "forms RelationCyclesTest.AMainMenuGivenToAFormItsOwnerAndAFormItOwnsServesTheLast"},
 };
 
 }  // namespace api_calls

@@ -110,7 +110,7 @@ std::vector<Form*> Form::ownedForms() const {
 void Form::setMenu(kit::Ref<menu::MainMenu> m) {
     if (menu_.get() == m.get()) return;
     control::Size client = clientSize();
-    if (menu_) menu_->setOwnerWindow(nullptr);
+    letGoOfMenuBar();
     menu_ = std::move(m);
     if (handle()) {
         SetMenu(handle(), menu_ ? menu_->handle : nullptr);
@@ -118,6 +118,11 @@ void Form::setMenu(kit::Ref<menu::MainMenu> m) {
     } else {
         setClientSizeCore(client.width, client.height);  // the bar comes out of the window, not the client area
     }
+}
+
+void Form::letGoOfMenuBar() {
+    // A bar another form took since redraws that form's window.
+    if (menu_ && menu_->ownerWindow() == handle()) menu_->setOwnerWindow(nullptr);
 }
 
 kit::Ref<MdiClient> Form::createMdiClient() {
@@ -725,7 +730,7 @@ void Form::onWindowDestroyed() {
         mdiParent_ = nullptr;  // a closed document no longer keeps its frame alive
     }
     if (menu_) {
-        menu_->setOwnerWindow(nullptr);
+        letGoOfMenuBar();
         if (handle()) SetMenu(handle(), nullptr);  // the menu object, not the window, destroys its handle
     }
     if (filterRegistered_) {

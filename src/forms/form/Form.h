@@ -212,6 +212,9 @@ protected:
 private:
     friend class FormMessageFilter;
     bool hasMenu() const { return menu_.get() != nullptr; }
+    // Stops the menu bar redrawing this form's window, unless another form
+    // has taken it since.
+    void letGoOfMenuBar();
     void applyStyles();
     void updateSystemMenu();
     void refreshIcons();
