@@ -2,7 +2,8 @@
 // control's parent, a child of the control. The content provider shows the
 // widget tree, so the viewer lists its own control among its elements; no
 // input may make the viewer walk for ever, and the viewer refreshes,
-// selects and reveals as with any other input.
+// selects and reveals as with any other input. Every viewer class of the
+// layer is tried.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,8 @@
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+
+#include "LifetimeClasses.inc"
 
 namespace viewers_test {
 namespace {
@@ -138,6 +141,13 @@ std::string caseName(const ::testing::TestParamInfo<Case>& param) {
     return std::string(c.tree ? "Tree" : "Table") + (c.input == Input::Itself   ? "Itself"
                                                      : c.input == Input::Parent ? "Parent"
                                                                                 : "Child");
+}
+
+// Every viewer class the layer can make (generated from the headers) is
+// tried: a new viewer class needs its cases above.
+TEST(WidgetInputs, EveryViewerClassOfTheLayerIsTried) {
+    const std::vector<std::string> tried = {"kitx::ui::viewers::TableViewer", "kitx::ui::viewers::TreeViewer"};
+    EXPECT_EQ(lifetime_classes::viewers, tried);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WidgetInputTest,
