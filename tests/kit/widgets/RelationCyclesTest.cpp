@@ -2,10 +2,12 @@
 // of support/RelationRows.h this layer can try: a control of each container
 // class of the layer (RelationContainers.inc) moved under itself, its child
 // and its grandchild, a cascade item given its own menu, the menu it sits in
-// and a menu above it, and a control or shell given a pop-up menu or menu bar
-// of a shell above or below its own. Each is refused with the row's error before
+// and a menu above it, a drop-down menu told it opens from its own item or
+// one below it, and a control or shell given a pop-up menu or menu bar of a
+// shell above or below its own. Each is refused with the row's error before
 // anything changes, the object works after, and the move the other way (to
-// an ancestor, which is no cycle) is made.
+// an ancestor, which is no cycle) is made. An image list, which holds images
+// that hold no list, takes the same image twice and both work after.
 #include <gtest/gtest.h>
 
 #include <algorithm>

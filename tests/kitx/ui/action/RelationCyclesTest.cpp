@@ -1,9 +1,12 @@
 // Relations of the contribution managers that may not form a cycle, tried
 // over every row of support/RelationRows.h this layer names: a chain of
-// three menu managers (the lowest with an action) in a manager of each kind, each added or inserted into
-// itself or a manager inside it, and each given itself or a manager inside
-// it as its parent. Each is refused with error 5 before anything changes,
-// and the managers still update after.
+// three menu managers (the lowest with an action) in a manager of each kind,
+// each added or inserted into itself or a manager inside it, and each given
+// itself or a manager inside it as its parent; items that stand for a
+// manager (tool bar items, sub-items) given to that manager or one below it.
+// Each is refused with error 5 before anything changes, and the managers
+// still update and dispose after. A cool bar manager, which holds tool bar
+// managers that hold no cool bar manager, takes the same one twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
