@@ -260,6 +260,12 @@ TEST_F(RelationCyclesTest, AMainMenuGivenToAFormItsOwnerAndAFormItOwnsServesTheL
     owner->setMenu(nullptr);
     EXPECT_EQ(bar->ownerWindow(), nullptr);
     EXPECT_EQ(GetMenu(owner->handle()), nullptr);
+    // The last form that shows it closes: the bar redraws no window, and
+    // lives on.
+    owner->setMenu(bar);
+    owner->dispose();
+    EXPECT_EQ(bar->ownerWindow(), nullptr);
+    EXPECT_TRUE(IsMenu(bar->handle));
 }
 
 }  // namespace
