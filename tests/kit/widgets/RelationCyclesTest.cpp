@@ -73,7 +73,28 @@ TEST(RelationCycles, EveryRowOfThisLayerAndEveryContainerIsTried) {
         EXPECT_TRUE(makers().count(c) + notMoved().count(c) == 1) << c << " has no maker and no reason";
 }
 
-struct RelationCyclesTest : WidgetFixture {};
+// The shell's menu bar with two drop-down menus one below the other:
+// bar > file > top > middle > sub > deep.
+struct MenuChain {
+    Ref<Menu> bar, top, sub;
+    Ref<MenuItem> file, middle, deep;
+};
+
+struct RelationCyclesTest : WidgetFixture {
+    MenuChain menuChain() {
+        MenuChain c;
+        c.bar = Menu::create(shell.get(), KIT::BAR);
+        shell->setMenuBar(c.bar.get());
+        c.file = MenuItem::create(c.bar.get(), KIT::CASCADE);
+        c.top = Menu::create(c.bar.get());
+        c.file->setMenu(c.top.get());
+        c.middle = MenuItem::create(c.top.get(), KIT::CASCADE);
+        c.sub = Menu::create(c.bar.get());
+        c.middle->setMenu(c.sub.get());
+        c.deep = MenuItem::create(c.sub.get(), KIT::CASCADE);
+        return c;
+    }
+};
 
 TEST_F(RelationCyclesTest, NoControlIsMovedUnderItselfOrItsDescendants) {
     for (const auto& [name, make] : makers()) {
@@ -107,15 +128,9 @@ TEST_F(RelationCyclesTest, NoControlIsMovedUnderItselfOrItsDescendants) {
 }
 
 TEST_F(RelationCyclesTest, NoCascadeHoldsItsOwnMenuOrOneAboveIt) {
-    Ref<Menu> bar = Menu::create(shell.get(), KIT::BAR);
-    shell->setMenuBar(bar.get());
-    Ref<MenuItem> file = MenuItem::create(bar.get(), KIT::CASCADE);
-    Ref<Menu> top = Menu::create(bar.get());
-    file->setMenu(top.get());
-    Ref<MenuItem> middle = MenuItem::create(top.get(), KIT::CASCADE);
-    Ref<Menu> sub = Menu::create(bar.get());
-    middle->setMenu(sub.get());
-    Ref<MenuItem> deep = MenuItem::create(sub.get(), KIT::CASCADE);
+    const MenuChain chain = menuChain();
+    const Ref<Menu>&bar = chain.bar, &top = chain.top, &sub = chain.sub;
+    const Ref<MenuItem>&file = chain.file, &middle = chain.middle, &deep = chain.deep;
     const struct {
         const char* name;
         MenuItem* item;
@@ -148,15 +163,9 @@ TEST_F(RelationCyclesTest, NoCascadeHoldsItsOwnMenuOrOneAboveIt) {
 // never told it opens from one of its own items or from an item of a menu it
 // opens, and an item elsewhere is taken (it is what the cascade item sets).
 TEST_F(RelationCyclesTest, NoMenuNamesItsOwnItemOrOneBelowAsItsCascade) {
-    Ref<Menu> bar = Menu::create(shell.get(), KIT::BAR);
-    shell->setMenuBar(bar.get());
-    Ref<MenuItem> file = MenuItem::create(bar.get(), KIT::CASCADE);
-    Ref<Menu> top = Menu::create(bar.get());
-    file->setMenu(top.get());
-    Ref<MenuItem> middle = MenuItem::create(top.get(), KIT::CASCADE);
-    Ref<Menu> sub = Menu::create(bar.get());
-    middle->setMenu(sub.get());
-    Ref<MenuItem> deep = MenuItem::create(sub.get(), KIT::CASCADE);
+    const MenuChain chain = menuChain();
+    const Ref<Menu>&bar = chain.bar, &top = chain.top, &sub = chain.sub;
+    const Ref<MenuItem>&file = chain.file, &middle = chain.middle, &deep = chain.deep;
     Ref<MenuItem> plain = MenuItem::create(sub.get(), KIT::PUSH);
     const struct {
         const char* name;
@@ -174,6 +183,7 @@ TEST_F(RelationCyclesTest, NoMenuNamesItsOwnItemOrOneBelowAsItsCascade) {
         EXPECT_EQ(kit_test::errorCode([&] { c.menu->setCascade(c.item); }), KIT::ERROR_CANNOT_SET_MENU);
         ASSERT_EQ(c.menu->getParentItem(), before);
         // Walks up the menus end, and the menus still answer.
+        EXPECT_EQ(top->getParentItem(), file.get());
         EXPECT_EQ(sub->getParentMenu(), top.get());
         EXPECT_EQ(top->getParentMenu(), bar.get());
         EXPECT_TRUE(sub->isEnabled());
