@@ -107,33 +107,49 @@ protected:
 
 int channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
-// A 20 x 10 memory device context laid out right to left, as a mirrored
-// window's is, and a context over it.
-class MirroredDC {
+// A memory device context over a device-independent bitmap of 32 bits a
+// pixel, laid out as `layout` says, and a context over it.
+class DIBContext {
 public:
-    explicit MirroredDC(Device* device) : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(20, 10, 32)) {
+    DIBContext(Device* device, int width, int height, DWORD layout = 0)
+        : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(width, height, 32, &bits_)) {
         old_ = SelectObject(hdc, bitmap_);
-        SetLayout(hdc, LAYOUT_RTL);
+        if (layout) SetLayout(hdc, layout);
         data = make<GCData>();
         data->device = device;
         gc = GC::createForDeviceContext(hdc, data);
     }
-    ~MirroredDC() {
+    ~DIBContext() {
         if (!gc->isDisposed()) gc->dispose();
         SelectObject(hdc, old_);
         DeleteObject(bitmap_);
         DeleteDC(hdc);
     }
-    MirroredDC(const MirroredDC&) = delete;
-    MirroredDC& operator=(const MirroredDC&) = delete;
+    DIBContext(const DIBContext&) = delete;
+    DIBContext& operator=(const DIBContext&) = delete;
 
     const HDC hdc;
     Ref<GCData> data;
     Ref<GC> gc;
 
+protected:
+    // The pixels, top row first, once drawing has finished.
+    const uint32_t* bits() const {
+        GdiFlush();
+        return static_cast<const uint32_t*>(bits_);
+    }
+
 private:
+    void* bits_ = nullptr;
     HBITMAP bitmap_;
     HGDIOBJ old_ = nullptr;
+};
+
+// A 20 x 10 memory device context laid out right to left, as a mirrored
+// window's is, and a context over it.
+class MirroredDC : public DIBContext {
+public:
+    explicit MirroredDC(Device* device) : DIBContext(device, 20, 10, LAYOUT_RTL) {}
 };
 
 // A context over `hdc`, a device context of the window `hwnd`.
@@ -1139,31 +1155,15 @@ void drawStrokeNatively(HDC hdc, const HugeStroke& s, DWORD capAndJoin, DWORD wi
     DeleteObject(pen);
 }
 
-// A white 32 x 32 device-independent bitmap in a memory device context,
-// where the system draws any pen at once, and a context over it.
-class DIBSurface {
+// A white 32 x 32 device-independent bitmap in a memory device context and
+// a context over it.
+class DIBSurface : public DIBContext {
 public:
-    explicit DIBSurface(Device* device)
-        : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(32, 32, 32, &bits_)) {
-        old_ = SelectObject(hdc, bitmap_);
-        PatBlt(hdc, 0, 0, 32, 32, WHITENESS);
-        auto data = make<GCData>();
-        data->device = device;
-        gc = GC::createForDeviceContext(hdc, data);
-    }
-    ~DIBSurface() {
-        if (!gc->isDisposed()) gc->dispose();
-        SelectObject(hdc, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(hdc);
-    }
-    DIBSurface(const DIBSurface&) = delete;
-    DIBSurface& operator=(const DIBSurface&) = delete;
+    explicit DIBSurface(Device* device) : DIBContext(device, 32, 32) { PatBlt(hdc, 0, 0, 32, 32, WHITENESS); }
 
     // The pixels, a row of '#' (black) and '.' (anything else) each.
     std::string picture() const {
-        GdiFlush();
-        const auto* px = static_cast<const uint32_t*>(bits_);
+        const uint32_t* px = bits();
         std::string out;
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) out += (px[y * 32 + x] & 0xFFFFFF) == 0 ? '#' : '.';
@@ -1171,14 +1171,6 @@ public:
         }
         return out;
     }
-
-    const HDC hdc;
-    Ref<GC> gc;
-
-private:
-    void* bits_ = nullptr;
-    HBITMAP bitmap_;
-    HGDIOBJ old_ = nullptr;
 };
 
 }  // namespace
@@ -1190,29 +1182,27 @@ private:
 // an outline; 65536 pixels reach across the surface from every vertex of
 // these outlines, turns included, as INT_MAX would.)
 TEST_F(GCDrawingTest, HugePensCoverWhatAnyWiderPenCovers) {
-    const struct {
-        int cap;
-        DWORD nativeCap;
+    // A cap or join: the context's value, the system's flag, a name.
+    struct PenShape {
+        int value;
+        DWORD flag;
         const char* name;
-    } caps[] = {{KIT::CAP_FLAT, PS_ENDCAP_FLAT, "flat"},
-                {KIT::CAP_SQUARE, PS_ENDCAP_SQUARE, "square"},
-                {KIT::CAP_ROUND, PS_ENDCAP_ROUND, "round"}};
-    const struct {
-        int join;
-        DWORD nativeJoin;
-        const char* name;
-    } joins[] = {{KIT::JOIN_MITER, PS_JOIN_MITER, "miter"},
-                 {KIT::JOIN_BEVEL, PS_JOIN_BEVEL, "bevel"},
-                 {KIT::JOIN_ROUND, PS_JOIN_ROUND, "round"}};
+    };
+    const PenShape caps[] = {{KIT::CAP_FLAT, PS_ENDCAP_FLAT, "flat"},
+                             {KIT::CAP_SQUARE, PS_ENDCAP_SQUARE, "square"},
+                             {KIT::CAP_ROUND, PS_ENDCAP_ROUND, "round"}};
+    const PenShape joins[] = {{KIT::JOIN_MITER, PS_JOIN_MITER, "miter"},
+                              {KIT::JOIN_BEVEL, PS_JOIN_BEVEL, "bevel"},
+                              {KIT::JOIN_ROUND, PS_JOIN_ROUND, "round"}};
     for (const HugeStroke& s : hugeStrokes())
         for (const auto& cap : caps)
             for (const auto& join : joins) {
                 SCOPED_TRACE(std::string(s.name) + ", " + cap.name + " cap, " + join.name + " join");
                 DIBSurface wide(device.get()), drawn(device.get());
-                drawStrokeNatively(wide.hdc, s, cap.nativeCap | join.nativeJoin, 65536);
+                drawStrokeNatively(wide.hdc, s, cap.flag | join.flag, 65536);
                 drawn.gc->setForeground(black.get());
-                drawn.gc->setLineCap(cap.cap);
-                drawn.gc->setLineJoin(join.join);
+                drawn.gc->setLineCap(cap.value);
+                drawn.gc->setLineJoin(join.value);
                 drawn.gc->setLineWidth(INT_MAX);
                 drawStroke(drawn.gc.get(), s);
                 EXPECT_EQ(drawn.picture(), wide.picture());
