@@ -128,6 +128,16 @@ int fittedPenWidth(HDC hdc, const GCData& d, const POINT* points, size_t count, 
     return needed < double(width) ? static_cast<int>(needed) : 0;
 }
 
+// The same for a curve in the box from (left, top) to (right, bottom): every
+// point of it lies within D of the box's corners. The system divides a
+// curve into steps of its own, whose turns are not known here, so only a
+// pen with round joins is fitted.
+int fittedCurvePenWidth(HDC hdc, const GCData& d, int left, int top, int right, int bottom) {
+    if (d.lineJoin != KIT::JOIN_ROUND) return 0;
+    const POINT corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    return fittedPenWidth(hdc, d, corners, 4, false);
+}
+
 // A pen selected into a device context while this lives, then deleted.
 class TemporaryPen {
 public:
@@ -292,8 +302,10 @@ void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         return;
     }
     x = kithelper::saturatingSub(x, strokeShift(d));
-    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
-              arcHeight);
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    RoundRect(handle, x, y, right, bottom, arcWidth, arcHeight);
 }
 
 void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
@@ -393,7 +405,10 @@ void GC::drawOval(int x, int y, int width, int height) {
         return;
     }
     x = kithelper::saturatingSub(x, strokeShift(d));
-    Ellipse(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    Ellipse(handle, x, y, right, bottom);
 }
 
 void GC::fillOval(int x, int y, int width, int height) {
@@ -455,8 +470,10 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
     x = kithelper::saturatingSub(x, strokeShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Arc(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
-        p2.y);
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    Arc(handle, x, y, right, bottom, p1.x, p1.y, p2.x, p2.y);
 }
 
 void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {

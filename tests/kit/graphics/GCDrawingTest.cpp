@@ -1247,3 +1247,32 @@ TEST_F(GCDrawingTest, HugePensCoverTheDisplaysBitmap) {
     EXPECT_EQ(pixel(25, 30), WHITE);
     EXPECT_EQ(gc->getLineWidth(), INT_MAX);
 }
+
+// Curves too, with round joins (the system divides a curve into steps of
+// its own; their turns are not known to the context): every pixel lies
+// within 2^30 pixels of these.
+TEST_F(GCDrawingTest, HugePensWithRoundJoinsCoverAroundCurves) {
+    gc->setForeground(black.get());
+    gc->setLineWidth(INT_MAX);
+    gc->setLineJoin(KIT::JOIN_ROUND);
+    const struct {
+        const char* name;
+        int cap;
+        void (*draw)(GC*);
+    } rows[] = {
+        {"an oval", KIT::CAP_FLAT, [](GC* g) { g->drawOval(2, 2, 30, 20); }},
+        {"a round rectangle", KIT::CAP_FLAT, [](GC* g) { g->drawRoundRectangle(2, 2, 30, 20, 6, 6); }},
+        {"a whole arc", KIT::CAP_FLAT, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 360); }},
+        {"a quarter arc with round ends", KIT::CAP_ROUND, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 90); }},
+        // Its round joins between the steps reach around too.
+        {"a quarter arc with flat ends", KIT::CAP_FLAT, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 90); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        paper();
+        gc->setLineCap(row.cap);
+        row.draw(gc.get());
+        EXPECT_EQ(count(BLACK), 1024);
+    }
+    EXPECT_EQ(gc->getLineWidth(), INT_MAX);
+}
