@@ -161,53 +161,54 @@ void GC::syncAttributes(int mask) {
         syncGdip(dirty);
 }
 
+HPEN GC::createGdiPen(int width) const {
+    const GCData& d = *data;
+    auto color = static_cast<COLORREF>(d.foreground.value());
+    DWORD penStyle = PS_SOLID;
+    std::vector<DWORD> dashes;
+    switch (d.lineStyle) {
+    case KIT::LINE_SOLID: break;
+    case KIT::LINE_DASH: penStyle = PS_DASH; break;
+    case KIT::LINE_DOT: penStyle = PS_DOT; break;
+    case KIT::LINE_DASHDOT: penStyle = PS_DASHDOT; break;
+    case KIT::LINE_DASHDOTDOT: penStyle = PS_DASHDOTDOT; break;
+    case KIT::LINE_CUSTOM:
+        if (!d.lineDashes.empty()) {
+            penStyle = PS_USERSTYLE;
+            for (float v : d.lineDashes) dashes.push_back(static_cast<DWORD>(kithelper::truncateToInt(v)));
+        }
+        break;
+    default: break;
+    }
+    DWORD join = 0, cap = 0;
+    switch (d.lineJoin) {
+    case KIT::JOIN_MITER: join = PS_JOIN_MITER; break;
+    case KIT::JOIN_ROUND: join = PS_JOIN_ROUND; break;
+    case KIT::JOIN_BEVEL: join = PS_JOIN_BEVEL; break;
+    default: break;
+    }
+    switch (d.lineCap) {
+    case KIT::CAP_ROUND: cap = PS_ENDCAP_ROUND; break;
+    case KIT::CAP_FLAT: cap = PS_ENDCAP_FLAT; break;
+    case KIT::CAP_SQUARE: cap = PS_ENDCAP_SQUARE; break;
+    default: break;
+    }
+    DWORD style = penStyle | join | cap;
+    if ((width == 0 && penStyle != PS_USERSTYLE) || style == 0)
+        return CreatePen(static_cast<int>(style & 0xF), width, color);
+    LOGBRUSH logBrush{BS_SOLID, color, 0};
+    return ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(std::max(width, 1)), &logBrush,
+                        static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
+}
+
 void GC::syncGdi(int dirty) {
     GCData& d = *data;
     HDC hdc = handle;
     if (dirty & (FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN)) {
-        auto color = static_cast<COLORREF>(d.foreground.value());
-        // The width is a float: INT_MAX is kept as 2^31, which stops at the end of int.
-        int width = kithelper::truncateToInt(d.lineWidth);
-        DWORD penStyle = PS_SOLID;
-        std::vector<DWORD> dashes;
-        switch (d.lineStyle) {
-        case KIT::LINE_SOLID: break;
-        case KIT::LINE_DASH: penStyle = PS_DASH; break;
-        case KIT::LINE_DOT: penStyle = PS_DOT; break;
-        case KIT::LINE_DASHDOT: penStyle = PS_DASHDOT; break;
-        case KIT::LINE_DASHDOTDOT: penStyle = PS_DASHDOTDOT; break;
-        case KIT::LINE_CUSTOM:
-            if (!d.lineDashes.empty()) {
-                penStyle = PS_USERSTYLE;
-                for (float v : d.lineDashes) dashes.push_back(static_cast<DWORD>(kithelper::truncateToInt(v)));
-            }
-            break;
-        default: break;
-        }
         // Gaps of dashed lines stay unpainted.
         if (dirty & LINE_STYLE) SetBkMode(hdc, d.lineStyle == KIT::LINE_SOLID ? OPAQUE : OS::TRANSPARENT);
-        DWORD join = 0, cap = 0;
-        switch (d.lineJoin) {
-        case KIT::JOIN_MITER: join = PS_JOIN_MITER; break;
-        case KIT::JOIN_ROUND: join = PS_JOIN_ROUND; break;
-        case KIT::JOIN_BEVEL: join = PS_JOIN_BEVEL; break;
-        default: break;
-        }
-        switch (d.lineCap) {
-        case KIT::CAP_ROUND: cap = PS_ENDCAP_ROUND; break;
-        case KIT::CAP_FLAT: cap = PS_ENDCAP_FLAT; break;
-        case KIT::CAP_SQUARE: cap = PS_ENDCAP_SQUARE; break;
-        default: break;
-        }
-        DWORD style = penStyle | join | cap;
-        HPEN newPen;
-        if ((width == 0 && penStyle != PS_USERSTYLE) || style == 0) {
-            newPen = CreatePen(static_cast<int>(style & 0xF), width, color);
-        } else {
-            LOGBRUSH logBrush{BS_SOLID, color, 0};
-            newPen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(std::max(width, 1)), &logBrush,
-                                  static_cast<DWORD>(dashes.size()), dashes.empty() ? nullptr : dashes.data());
-        }
+        // The width is a float: INT_MAX is kept as 2^31, which stops at the end of int.
+        HPEN newPen = createGdiPen(kithelper::truncateToInt(d.lineWidth));
         // A pen the system refused leaves the current one selected (and
         // alive: it must not be deleted while selected).
         if (newPen) {

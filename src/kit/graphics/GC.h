@@ -280,6 +280,9 @@ private:
     [[nodiscard]] static int checkStyle(int style);
     void syncGdi(int dirty);
     void syncGdip(int dirty);
+    // A GDI pen with the context's colour, style, cap and join at `width`;
+    // null when the system refuses one.
+    HPEN createGdiPen(int width) const;
     void checkNotDisposed(std::source_location where = std::source_location::current()) const;
     // The drawing steps are public and may be reached without drawImage's
     // checks: they refuse a disposed context and a null image themselves.

@@ -5,6 +5,7 @@
 // right and bottom edges one pixel further out, so that a shape covers
 // width + 1 by height + 1 pixels in both modes; GDI leaves the last pixel of
 // a thin line undrawn, so it is set by hand.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -29,7 +30,9 @@ using internal::gdip::GpPoint;
 using internal::gdip::UniqueGdipMatrix;
 using internal::gdip::UniqueGdipPath;
 using internal::gdip::UniqueGdipRegion;
+using internal::win32::GdiObject;
 using internal::win32::SavedDC;
+using internal::win32::Selection;
 using internal::win32::UniqueRegion;
 
 namespace {
@@ -71,6 +74,82 @@ std::vector<GpPoint> toGpPoints(const std::vector<int>& a) {
 
 int gdipFillMode(HDC hdc) { return GetPolyFillMode(hdc) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate; }
 
+// The width of a pen that covers, inside the device context's clip box,
+// exactly the pixels the context's solid pen covers along the outline
+// through `points`, when it is narrower than that pen; else 0.
+//
+// D, the largest distance between a corner of the box and a vertex, bounds
+// the distance from any point of the box to any vertex and to the line of
+// any segment. A body, a flat, square or round cap, a round join and a
+// miter with its tip all reach everything within half the width of a
+// vertex in their direction, so once half the width passes D they cover in
+// the box whatever a wider pen covers there. A bevel (or a miter cut down
+// to one) at a vertex where the outline turns by t reaches along its
+// bisector only half the width times cos(t / 2), which the width is divided
+// by. Two pixels are added to D: the rasteriser's rounding, and the pixel a
+// rectangle's right and bottom edges are moved out by.
+int fittedPenWidth(HDC hdc, const GCData& d, const POINT* points, size_t count, bool closed) {
+    // Dashes of a geometric pen are scaled by its width.
+    bool solid = d.lineStyle == KIT::LINE_SOLID || (d.lineStyle == KIT::LINE_CUSTOM && d.lineDashes.empty());
+    int width = kithelper::truncateToInt(d.lineWidth);
+    if (!solid || width <= 2 || count == 0 || !d.pen || GetCurrentObject(hdc, OBJ_PEN) != d.pen) return 0;
+    if (GetMapMode(hdc) != MM_TEXT) return 0;
+    if (GetGraphicsMode(hdc) == GM_ADVANCED) {
+        XFORM xf{};
+        if (!GetWorldTransform(hdc, &xf) || xf.eM11 != 1 || xf.eM12 != 0 || xf.eM21 != 0 || xf.eM22 != 1 ||
+            xf.eDx != 0 || xf.eDy != 0)
+            return 0;
+    }
+    RECT box{};
+    if (GetClipBox(hdc, &box) == ERROR) return 0;
+    double reach = 0;
+    for (size_t i = 0; i < count; ++i)
+        for (LONG cx : {box.left, box.right})
+            for (LONG cy : {box.top, box.bottom})
+                reach = std::max(reach, std::hypot(double(cx) - points[i].x, double(cy) - points[i].y));
+    double needed = 2 * (reach + 2);
+    if (d.lineJoin != KIT::JOIN_ROUND && (closed ? count >= 2 : count > 2)) {
+        // The outline turns at the inner vertices, and at every vertex of a closed one.
+        double least = 1;
+        for (size_t i = closed ? 0 : 1; i < (closed ? count : count - 1); ++i) {
+            const POINT& a = points[(i + count - 1) % count];
+            const POINT& v = points[i];
+            const POINT& b = points[(i + 1) % count];
+            double ax = double(v.x) - a.x, ay = double(v.y) - a.y, bx = double(b.x) - v.x, by = double(b.y) - v.y;
+            double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            if (la == 0 || lb == 0) return 0;  // a turn without a direction
+            double turn = std::clamp((ax * bx + ay * by) / (la * lb), -1.0, 1.0);
+            least = std::min(least, std::sqrt((1 + turn) / 2));
+        }
+        if (!(least > 0)) return 0;
+        needed /= least;
+    }
+    needed = std::ceil(needed);
+    return needed < double(width) ? static_cast<int>(needed) : 0;
+}
+
+// The same for a curve in the box from (left, top) to (right, bottom): every
+// point of it lies within D of the box's corners. The system divides a
+// curve into steps of its own, whose turns are not known here, so only a
+// pen with round joins is fitted.
+int fittedCurvePenWidth(HDC hdc, const GCData& d, int left, int top, int right, int bottom) {
+    if (d.lineJoin != KIT::JOIN_ROUND) return 0;
+    const POINT corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    return fittedPenWidth(hdc, d, corners, 4, false);
+}
+
+// A pen selected into a device context while this lives, then deleted.
+class TemporaryPen {
+public:
+    TemporaryPen(HDC hdc, HPEN pen) : pen_(pen) {
+        if (pen_) selected_.emplace(hdc, pen_.get());
+    }
+
+private:
+    GdiObject<HPEN> pen_;
+    std::optional<Selection> selected_;  // restored before the pen goes
+};
+
 }  // namespace
 
 // The pixel a mirrored GDI stroke of an even width is moved left by.
@@ -100,6 +179,9 @@ void GC::drawLine(int x1, int y1, int x2, int y2) {
     int shift = strokeShift(d);
     x1 = kithelper::saturatingSub(x1, shift);
     x2 = kithelper::saturatingSub(x2, shift);
+    const POINT ends[] = {{x1, y1}, {x2, y2}};
+    int fitted = fittedPenWidth(handle, d, ends, 2, false);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
     MoveToEx(handle, x1, y1, nullptr);
     LineTo(handle, x2, y2);
     lastPixel(handle, d, x2, y2);
@@ -128,6 +210,8 @@ void GC::drawPolyline(const std::vector<int>& pointArray) {
     }
     // Shifted copies: the caller's array stays as it was.
     auto points = toPoints(pointArray, strokeShift(d));
+    int fitted = fittedPenWidth(handle, d, points.data(), points.size(), false);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
     Polyline(handle, points.data(), static_cast<int>(points.size()));
     lastPixel(handle, d, points.back().x, points.back().y);
 }
@@ -144,6 +228,8 @@ void GC::drawPolygon(const std::vector<int>& pointArray) {
         return;
     }
     auto points = toPoints(pointArray, strokeShift(d));
+    int fitted = fittedPenWidth(handle, d, points.data(), points.size(), true);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
     Polygon(handle, points.data(), static_cast<int>(points.size()));
 }
 
@@ -181,7 +267,11 @@ void GC::drawRectangle(int x, int y, int width, int height) {
         bool thinExtended = !(w > 1) && d.pen && GetObjectW(d.pen, 0, nullptr) != sizeof(LOGPEN);
         if (oddWide || thinExtended) x = kithelper::saturatingAdd(x, 1);
     }
-    ::Rectangle(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    const POINT corners[] = {{x, y}, {right, y}, {right, bottom}, {x, bottom}};
+    int fitted = fittedPenWidth(handle, d, corners, 4, true);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    ::Rectangle(handle, x, y, right, bottom);
 }
 
 void GC::drawRectangleRect(const Rectangle& rect) { drawRectangle(rect.x, rect.y, rect.width, rect.height); }
@@ -212,8 +302,10 @@ void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, i
         return;
     }
     x = kithelper::saturatingSub(x, strokeShift(d));
-    RoundRect(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), arcWidth,
-              arcHeight);
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    RoundRect(handle, x, y, right, bottom, arcWidth, arcHeight);
 }
 
 void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
@@ -313,7 +405,10 @@ void GC::drawOval(int x, int y, int width, int height) {
         return;
     }
     x = kithelper::saturatingSub(x, strokeShift(d));
-    Ellipse(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1));
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    Ellipse(handle, x, y, right, bottom);
 }
 
 void GC::fillOval(int x, int y, int width, int height) {
@@ -375,8 +470,10 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
     x = kithelper::saturatingSub(x, strokeShift(d));
     POINT p1, p2;
     radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
-    Arc(handle, x, y, kithelper::saturatingAdd(x, width, 1), kithelper::saturatingAdd(y, height, 1), p1.x, p1.y, p2.x,
-        p2.y);
+    int right = kithelper::saturatingAdd(x, width, 1), bottom = kithelper::saturatingAdd(y, height, 1);
+    int fitted = fittedCurvePenWidth(handle, d, x, y, right, bottom);
+    TemporaryPen pen(handle, fitted ? createGdiPen(fitted) : nullptr);
+    Arc(handle, x, y, right, bottom, p1.x, p1.y, p2.x, p2.y);
 }
 
 void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <climits>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "support/KitErrors.h"
 #include "TestDevice.h"
@@ -103,33 +107,49 @@ protected:
 
 int channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
-// A 20 x 10 memory device context laid out right to left, as a mirrored
-// window's is, and a context over it.
-class MirroredDC {
+// A memory device context over a device-independent bitmap of 32 bits a
+// pixel, laid out as `layout` says, and a context over it.
+class DIBContext {
 public:
-    explicit MirroredDC(Device* device) : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(20, 10, 32)) {
+    DIBContext(Device* device, int width, int height, DWORD layout = 0)
+        : hdc(CreateCompatibleDC(nullptr)), bitmap_(Image::createDIB(width, height, 32, &bits_)) {
         old_ = SelectObject(hdc, bitmap_);
-        SetLayout(hdc, LAYOUT_RTL);
+        if (layout) SetLayout(hdc, layout);
         data = make<GCData>();
         data->device = device;
         gc = GC::createForDeviceContext(hdc, data);
     }
-    ~MirroredDC() {
+    ~DIBContext() {
         if (!gc->isDisposed()) gc->dispose();
         SelectObject(hdc, old_);
         DeleteObject(bitmap_);
         DeleteDC(hdc);
     }
-    MirroredDC(const MirroredDC&) = delete;
-    MirroredDC& operator=(const MirroredDC&) = delete;
+    DIBContext(const DIBContext&) = delete;
+    DIBContext& operator=(const DIBContext&) = delete;
 
     const HDC hdc;
     Ref<GCData> data;
     Ref<GC> gc;
 
+protected:
+    // The pixels, top row first, once drawing has finished.
+    const uint32_t* bits() const {
+        GdiFlush();
+        return static_cast<const uint32_t*>(bits_);
+    }
+
 private:
+    void* bits_ = nullptr;
     HBITMAP bitmap_;
     HGDIOBJ old_ = nullptr;
+};
+
+// A 20 x 10 memory device context laid out right to left, as a mirrored
+// window's is, and a context over it.
+class MirroredDC : public DIBContext {
+public:
+    explicit MirroredDC(Device* device) : DIBContext(device, 20, 10, LAYOUT_RTL) {}
 };
 
 // A context over `hdc`, a device context of the window `hwnd`.
@@ -1052,4 +1072,207 @@ TEST_F(GCDrawingTest, ClippingOutsideTheSurfaceReadsBackEmpty) {
     EXPECT_GE(r.width, 0);
     EXPECT_GE(r.height, 0);
     flat->dispose();
+}
+
+// ---- Pens far wider than the surface -------------------------------------------------------
+
+namespace {
+
+enum class Outline { Line, Polyline, Polygon, Rectangle };
+
+// An outline drawn with a pen INT_MAX wide: a line's two ends, a polyline's
+// or polygon's vertices, or a rectangle's x, y, width and height. Where a
+// flat end crosses the surface its segment runs along an axis: the system
+// rounds the corners of a slanted end by a pixel either way at any width.
+struct HugeStroke {
+    const char* name;
+    Outline kind;
+    std::vector<int> values;
+};
+
+const std::vector<HugeStroke>& hugeStrokes() {
+    static const std::vector<HugeStroke> strokes = {
+        {"a line across", Outline::Line, {-5, -5, 45, 33}},
+        {"a short line", Outline::Line, {4, 10, 20, 10}},
+        {"a line ending inside", Outline::Line, {16, -50, 16, 10}},
+        {"a far line whose pen reaches", Outline::Line, {-20000, -20000, -20000, 20000}},
+        {"a far line that ends short", Outline::Line, {-20000, 10, -10, 10}},
+        {"a polyline", Outline::Polyline, {-10, -10, 20, 5, -10, 40}},
+        {"a polyline turning back", Outline::Polyline, {60, 11, 8, 16, 60, 21}},
+        {"a polyline turning back sharply", Outline::Polyline, {60, 14, 8, 16, 60, 18}},
+        {"a polyline ending inside", Outline::Polyline, {-40, 3, 10, 3, 10, 12}},
+        {"a polygon", Outline::Polygon, {1, 1, 20, 5, 3, 30}},
+        {"a polygon turning back", Outline::Polygon, {31, 12, 8, 16, 31, 20}},
+        {"a rectangle", Outline::Rectangle, {2, 2, 30, 20}},
+        {"a small rectangle", Outline::Rectangle, {10, 10, 4, 4}},
+    };
+    return strokes;
+}
+
+const HugeStroke& hugeStroke(const std::string& name) {
+    for (const HugeStroke& s : hugeStrokes())
+        if (name == s.name) return s;
+    throw std::logic_error("no stroke " + name);
+}
+
+std::vector<POINT> strokePoints(const std::vector<int>& v) {
+    std::vector<POINT> p;
+    for (size_t i = 0; i + 1 < v.size(); i += 2) p.push_back({v[i], v[i + 1]});
+    return p;
+}
+
+void drawStroke(GC* gc, const HugeStroke& s) {
+    const std::vector<int>& v = s.values;
+    switch (s.kind) {
+    case Outline::Line: gc->drawLine(v[0], v[1], v[2], v[3]); break;
+    case Outline::Polyline: gc->drawPolyline(v); break;
+    case Outline::Polygon: gc->drawPolygon(v); break;
+    case Outline::Rectangle: gc->drawRectangle(v[0], v[1], v[2], v[3]); break;
+    }
+}
+
+// The same outline drawn by the system with a pen `width` wide, as the
+// context draws it (a rectangle's right and bottom edges one pixel out).
+void drawStrokeNatively(HDC hdc, const HugeStroke& s, DWORD capAndJoin, DWORD width) {
+    LOGBRUSH brush{BS_SOLID, BLACK, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | capAndJoin, width, &brush, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ old = SelectObject(hdc, pen);
+    HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+    const std::vector<int>& v = s.values;
+    std::vector<POINT> p = strokePoints(v);
+    switch (s.kind) {
+    case Outline::Line:
+        MoveToEx(hdc, v[0], v[1], nullptr);
+        LineTo(hdc, v[2], v[3]);
+        break;
+    case Outline::Polyline: Polyline(hdc, p.data(), static_cast<int>(p.size())); break;
+    case Outline::Polygon: Polygon(hdc, p.data(), static_cast<int>(p.size())); break;
+    case Outline::Rectangle: ::Rectangle(hdc, v[0], v[1], v[0] + v[2] + 1, v[1] + v[3] + 1); break;
+    }
+    SelectObject(hdc, oldBrush);
+    SelectObject(hdc, old);
+    DeleteObject(pen);
+}
+
+// A white 32 x 32 device-independent bitmap in a memory device context and
+// a context over it.
+class DIBSurface : public DIBContext {
+public:
+    explicit DIBSurface(Device* device) : DIBContext(device, 32, 32) { PatBlt(hdc, 0, 0, 32, 32, WHITENESS); }
+
+    // The pixels, a row of '#' (black) and '.' (anything else) each.
+    std::string picture() const {
+        const uint32_t* px = bits();
+        std::string out;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) out += (px[y * 32 + x] & 0xFFFFFF) == 0 ? '#' : '.';
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+// The context draws a pen wider than the surface narrower, as wide as
+// reaches every pixel it could cover; what it covers is what the system
+// covers with any wider pen, for every cap and join. (The system's own pen
+// of INT_MAX pixels misses whole lines and takes seconds for each turn of
+// an outline; 65536 pixels reach across the surface from every vertex of
+// these outlines, turns included, as INT_MAX would.)
+TEST_F(GCDrawingTest, HugePensCoverWhatAnyWiderPenCovers) {
+    // A cap or join: the context's value, the system's flag, a name.
+    struct PenShape {
+        int value;
+        DWORD flag;
+        const char* name;
+    };
+    const PenShape caps[] = {{KIT::CAP_FLAT, PS_ENDCAP_FLAT, "flat"},
+                             {KIT::CAP_SQUARE, PS_ENDCAP_SQUARE, "square"},
+                             {KIT::CAP_ROUND, PS_ENDCAP_ROUND, "round"}};
+    const PenShape joins[] = {{KIT::JOIN_MITER, PS_JOIN_MITER, "miter"},
+                              {KIT::JOIN_BEVEL, PS_JOIN_BEVEL, "bevel"},
+                              {KIT::JOIN_ROUND, PS_JOIN_ROUND, "round"}};
+    for (const HugeStroke& s : hugeStrokes())
+        for (const auto& cap : caps)
+            for (const auto& join : joins) {
+                SCOPED_TRACE(std::string(s.name) + ", " + cap.name + " cap, " + join.name + " join");
+                DIBSurface wide(device.get()), drawn(device.get());
+                drawStrokeNatively(wide.hdc, s, cap.flag | join.flag, 65536);
+                drawn.gc->setForeground(black.get());
+                drawn.gc->setLineCap(cap.value);
+                drawn.gc->setLineJoin(join.value);
+                drawn.gc->setLineWidth(INT_MAX);
+                drawStroke(drawn.gc.get(), s);
+                EXPECT_EQ(drawn.picture(), wide.picture());
+                EXPECT_EQ(drawn.gc->getLineWidth(), INT_MAX);
+            }
+}
+
+// On a bitmap of the display the system's pen of INT_MAX pixels covered
+// nothing, and took seconds for each turn of an outline: the context's
+// narrower pen covers at once what the whole width covers.
+TEST_F(GCDrawingTest, HugePensCoverTheDisplaysBitmap) {
+    const struct {
+        const char* stroke;
+        int cap;
+        int black;  // pixels covered, of 1024
+    } rows[] = {
+        {"a line across", KIT::CAP_FLAT, 1024},
+        {"a far line whose pen reaches", KIT::CAP_FLAT, 1024},
+        {"a far line that ends short", KIT::CAP_FLAT, 0},
+        {"a far line that ends short", KIT::CAP_SQUARE, 1024},
+        {"a far line that ends short", KIT::CAP_ROUND, 1024},
+        {"a polyline", KIT::CAP_FLAT, 1024},
+        {"a polygon", KIT::CAP_FLAT, 1024},
+        {"a rectangle", KIT::CAP_FLAT, 1024},
+    };
+    gc->setForeground(black.get());
+    gc->setLineWidth(INT_MAX);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stroke + std::string(", cap ") + std::to_string(row.cap));
+        paper();
+        gc->setLineCap(row.cap);
+        drawStroke(gc.get(), hugeStroke(row.stroke));
+        EXPECT_EQ(count(BLACK), row.black);
+    }
+    // Where a flat end crosses the surface, one side is covered.
+    paper();
+    gc->setLineCap(KIT::CAP_FLAT);
+    drawStroke(gc.get(), hugeStroke("a line ending inside"));
+    EXPECT_EQ(pixel(5, 2), BLACK);
+    EXPECT_EQ(pixel(25, 8), BLACK);
+    EXPECT_EQ(pixel(5, 20), WHITE);
+    EXPECT_EQ(pixel(25, 30), WHITE);
+    EXPECT_EQ(gc->getLineWidth(), INT_MAX);
+}
+
+// Curves too, with round joins (the system divides a curve into steps of
+// its own; their turns are not known to the context): every pixel lies
+// within 2^30 pixels of these.
+TEST_F(GCDrawingTest, HugePensWithRoundJoinsCoverAroundCurves) {
+    gc->setForeground(black.get());
+    gc->setLineWidth(INT_MAX);
+    gc->setLineJoin(KIT::JOIN_ROUND);
+    const struct {
+        const char* name;
+        int cap;
+        void (*draw)(GC*);
+    } rows[] = {
+        {"an oval", KIT::CAP_FLAT, [](GC* g) { g->drawOval(2, 2, 30, 20); }},
+        {"a round rectangle", KIT::CAP_FLAT, [](GC* g) { g->drawRoundRectangle(2, 2, 30, 20, 6, 6); }},
+        {"a whole arc", KIT::CAP_FLAT, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 360); }},
+        {"a quarter arc with round ends", KIT::CAP_ROUND, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 90); }},
+        // Its round joins between the steps reach around too.
+        {"a quarter arc with flat ends", KIT::CAP_FLAT, [](GC* g) { g->drawArc(2, 2, 30, 20, 0, 90); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        paper();
+        gc->setLineCap(row.cap);
+        row.draw(gc.get());
+        EXPECT_EQ(count(BLACK), 1024);
+    }
+    EXPECT_EQ(gc->getLineWidth(), INT_MAX);
 }

@@ -215,21 +215,6 @@ const std::vector<supervised::Pending>& pendingStates() {
     return p;
 }
 
-// Steps not run, with why.
-const std::vector<supervised::Pending>& leftOut() {
-    static const std::vector<supervised::Pending> l = [] {
-        std::vector<supervised::Pending> out;
-        for (const char* target : {"an image", "a window", "a window in its paint"})
-            for (const char* state : {"line width INT_MAX", "XOR, line width INT_MAX"})
-                out.push_back({std::string("GC on ") + target + " [" + state + "]: then a line",
-                               "open: on a bitmap or window of the display, a line with a pen 2^31 pixels wide "
-                               "is drawn by the window system for minutes (on a device-independent bitmap at "
-                               "once); the width reads back and the other shapes draw"});
-        return out;
-    }();
-    return l;
-}
-
 const bool registered = [] {
     for (size_t t = 0; t < targets().size(); ++t)
         supervised::runs()["states-" + std::to_string(t)] = [t] {
@@ -237,7 +222,7 @@ const bool registered = [] {
             static std::map<size_t, std::deque<GCCase>> byTarget;
             std::deque<GCCase>& on = byTarget[t];
             if (on.empty()) on = casesOn(targets()[t].name);
-            return gcStateSteps(on, limitCalls, others(), 0, 1, leftOut());
+            return gcStateSteps(on, limitCalls, others(), 0, 1);
         };
     return true;
 }();
