@@ -181,6 +181,19 @@ void Text::breakLinesAgain() {
     if (!(style & KIT::WRAP) || !isMultiLine()) return;
     callWindowProc(handle, WM_SETFONT, static_cast<WPARAM>(callWindowProc(handle, WM_GETFONT, 0, 0)), 0);
     setMargins();
+    followCaretSideways();
+}
+
+void Text::followCaretSideways() {
+    // A line the control cannot break (a tab and ideographs) may be wider
+    // than the text, and breaking again leaves the caret where it was in
+    // pixels: it can end past the edge, which a wrapping text has no bar to
+    // reach. The caret is brought back into view across only: the top line
+    // stays.
+    const auto top = callWindowProc(handle, EM_GETFIRSTVISIBLELINE, 0, 0);
+    callWindowProc(handle, EM_SCROLLCARET, 0, 0);
+    const auto now = callWindowProc(handle, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (now != top) callWindowProc(handle, EM_LINESCROLL, 0, static_cast<LPARAM>(top - now));
 }
 
 void Text::releaseWidget() {

@@ -144,6 +144,7 @@ protected:
     virtual void updateAlignment();
     virtual void setMargins();
     void breakLinesAgain();
+    void followCaretSideways();
 
 private:
     bool verifying() const;

@@ -225,7 +225,10 @@ TEST_F(TextTest, TabsOfAnyWidth) {
 
 // A wrapping text given tabs, a font or a width after its text breaks its
 // lines as one made with them first: line count, the caret's line and the
-// vertical bar.
+// vertical bar. A line too wide to break ("\t" and two ideographs on a
+// narrow text) can move the caret past the right edge, with no bar to reach
+// it: the text follows it sideways as a fresh one given that caret does,
+// so it is shown from the same place.
 TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
     auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
     constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
@@ -246,6 +249,9 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
         {"the default font back", {6, big.get()}, {6}},
         {"narrower", {8, nullptr, 160}, {8, nullptr, 70}},
         {"wider", {8, nullptr, 70}, {8, nullptr, 160}},
+        {"a font on a narrow text", {6, nullptr, 70}, {6, big.get(), 70}},
+        {"wider tabs on a narrow text", {2, big.get(), 70}, {6, big.get(), 70}},
+        {"narrower with a font", {6, big.get(), 160}, {6, big.get(), 70}},
     };
     auto answers = [](Text& t) {
         const HWND hwnd = reinterpret_cast<HWND>(t.getHandle());
@@ -253,8 +259,11 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE | SIF_PAGE;
         GetScrollInfo(hwnd, SB_VERT, &info);
+        const auto top = SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(t.getTopIndex()), 0);
+        const auto shownFrom = static_cast<short>(LOWORD(SendMessageW(hwnd, EM_POSFROMCHAR, top, 0)));
         return std::to_string(t.getLineCount()) + " lines, caret on " + std::to_string(t.getCaretLineNumber()) +
-               ", bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage);
+               ", bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage) + ", shown from x " +
+               std::to_string(shownFrom) + ", caret at x " + std::to_string(t.getCaretLocation().x);
     };
     auto apply = [](Text& t, const Settings& s) {
         t.setTabs(s.tabs);
