@@ -35,13 +35,16 @@ TEST_F(ControlResult, SingleLineTextsAnswerAsFreshOnes) {
 TEST_F(ControlResult, WrappingTextsAnswerAsFreshOnes) {
     expectSame(result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts), 40);
 }
-// Tabs, then a font, move the caret of a line too wide to break past the
-// right edge: the text follows it sideways as a fresh one given that caret.
-TEST_F(ControlResult, WrappingTextGivenTabsThenAFontIsShownFromWhereAFreshOneIs) {
-    const auto outcome =
-        result::runSequence(result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts),
-                            31);
-    EXPECT_TRUE(outcome.same()) << outcome.describe();
+// Sequences that left a wrapping text shown sideways from elsewhere than a
+// fresh one with its caret: a line too wide to break ("\t" and ideographs),
+// its caret taken past the right edge by tabs and then a font (31), or the
+// view kept from an earlier caret further along (112).
+TEST_F(ControlResult, WrappingTextsWithALineTooWideAreShownFromWhereFreshOnesAre) {
+    const auto check = result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts);
+    for (const uint32_t seed : {31u, 112u}) {
+        const auto outcome = result::runSequence(check, seed);
+        EXPECT_TRUE(outcome.same()) << outcome.describe();
+    }
 }
 TEST_F(ControlResult, ScrollableCanvasesAnswerAsFreshOnes) { expectSame(result::scrollableCheck(shell.get()), 40); }
 TEST_F(ControlResult, TreeColumnsAnswerAsFreshOnes) { expectSame(result::treeColumnCheck(shell.get(), fonts), 30); }

@@ -288,6 +288,65 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
     big->dispose();
 }
 
+// A wrapping text has no horizontal bar: where a line too wide to break is
+// shown from follows from the caret alone, as in a fresh text given that
+// caret, not from where earlier carets took it.
+TEST_F(TextTest, WrappingTextIsShownSidewaysFromWhereItsCaretAloneTakesIt) {
+    constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
+    auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    const std::string content =
+        "short\r\n\t\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\r\nend";
+    const int farAt = 7 + 3, nearAt = 7 + 1;
+    struct Case {
+        const char* name;
+        std::function<void(Text&)> before;
+        int caret;
+    };
+    const Case cases[] = {
+        {"a caret far along, then near", [&](Text& t) { t.setSelectionRange(farAt, farAt); }, nearAt},
+        {"an insertion far along, then a caret near",
+         [&](Text& t) {
+             t.setSelectionRange(farAt, farAt);
+             t.insert("");
+         },
+         nearAt},
+        {"a caret far along, then shown again near",
+         [&](Text& t) {
+             t.setSelectionRange(farAt, farAt);
+             t.setRedraw(false);
+             SendMessageW(reinterpret_cast<HWND>(t.getHandle()), EM_SETSEL, nearAt, nearAt);
+             t.setRedraw(true);
+         },
+         -1},
+        {"a caret far along", [&](Text& t) { t.setSelectionRange(farAt, farAt); }, -1},
+    };
+    auto shownFrom = [](Text& t) {
+        const HWND hwnd = reinterpret_cast<HWND>(t.getHandle());
+        const auto first = SendMessageW(hwnd, EM_LINEINDEX, 1, 0);
+        return static_cast<short>(LOWORD(SendMessageW(hwnd, EM_POSFROMCHAR, first, 0)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = Text::create(shell.get(), style);
+        changed->setFont(big.get());
+        changed->setTabs(6);
+        changed->setBounds(0, 0, 70, 80);
+        changed->setText(content);
+        c.before(*changed);
+        if (c.caret >= 0) changed->setSelectionRange(c.caret, c.caret);
+        const int caret = changed->getCaretPosition();
+        auto fresh = Text::create(shell.get(), style);
+        fresh->setFont(big.get());
+        fresh->setTabs(6);
+        fresh->setBounds(0, 0, 70, 80);
+        fresh->setText(content);
+        fresh->setSelectionRange(caret, caret);
+        EXPECT_EQ(shownFrom(*changed), shownFrom(*fresh)) << "caret " << caret;
+        changed->dispose();
+        fresh->dispose();
+    }
+}
+
 // A wrapping text edited breaks its lines as one given its final text: the
 // native control breaks again only the lines an edit touches, which can
 // leave a word on a line it no longer fits.
