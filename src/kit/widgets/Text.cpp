@@ -181,6 +181,27 @@ void Text::breakLinesAgain() {
     if (!(style & KIT::WRAP) || !isMultiLine()) return;
     callWindowProc(handle, WM_SETFONT, static_cast<WPARAM>(callWindowProc(handle, WM_GETFONT, 0, 0)), 0);
     setMargins();
+    scrollCaretIntoView(true);
+}
+
+void Text::scrollCaretIntoView(bool keepTopLine) {
+    if ((style & KIT::WRAP) && isMultiLine()) {
+        // A line the control cannot break (a tab and ideographs) may be
+        // wider than the text, which then scrolls sideways with its caret
+        // and has no bar to scroll back. It is shown from the start of its
+        // lines unless the caret needs otherwise, so where it is shown
+        // follows from the caret alone, not from where earlier carets took
+        // it (breaking the lines again leaves the view where it was in
+        // pixels). The control scrolls by average characters, clamped at
+        // the lines' start.
+        const int across = std::max<int>(1, fontMetrics(handle).tmAveCharWidth);
+        SendMessageW(handle, EM_LINESCROLL, static_cast<WPARAM>(static_cast<INT_PTR>(-(INT_MAX / 2 / across))), 0);
+    }
+    const auto top = SendMessageW(handle, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    if (!keepTopLine) return;
+    const auto now = SendMessageW(handle, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (now != top) SendMessageW(handle, EM_LINESCROLL, 0, static_cast<LPARAM>(top - now));
 }
 
 void Text::releaseWidget() {
@@ -412,13 +433,13 @@ std::string Text::getSelectionText() {
 void Text::setSelection(int offset) {
     checkWidget();
     SendMessageW(handle, EM_SETSEL, offset, offset);
-    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    scrollCaretIntoView(false);
 }
 
 void Text::setSelectionRange(int start, int end) {
     checkWidget();
     SendMessageW(handle, EM_SETSEL, start, end);
-    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    scrollCaretIntoView(false);
 }
 
 void Text::setSelectionPoint(const Point* selection) {
@@ -439,7 +460,7 @@ void Text::selectAll() {
 
 void Text::showSelection() {
     checkWidget();
-    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    scrollCaretIntoView(false);
 }
 
 void Text::copy() {
@@ -630,7 +651,7 @@ void Text::setRedraw(bool redraw) {
         oldStart = start;
         oldEnd = end;
     } else if (start != oldStart || end != oldEnd) {
-        SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+        scrollCaretIntoView(false);
     }
 }
 

@@ -144,6 +144,8 @@ protected:
     virtual void updateAlignment();
     virtual void setMargins();
     void breakLinesAgain();
+    // EM_SCROLLCARET; a wrapping text is first shown from its lines' start.
+    void scrollCaretIntoView(bool keepTopLine);
 
 private:
     bool verifying() const;

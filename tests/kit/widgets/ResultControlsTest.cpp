@@ -29,22 +29,22 @@ struct ControlResult : test::WidgetFixture {
     std::vector<Ref<graphics::Font>> fonts;
 };
 
-// Sequences whose widgets differ from fresh ones, found by this check and not
-// yet looked into past what the reason says; each must still differ, so the
-// lists only shrink as they are fixed.
-constexpr const char* kTabsThenFont =
-    "offsets of points of a wrapping text given tabs, then a font, differ from a text made with both";
-
-const std::vector<result::Pending> kWrapPending = {
-    {31, kTabsThenFont},
-};
-
 TEST_F(ControlResult, SingleLineTextsAnswerAsFreshOnes) {
     expectSame(result::textCheck(shell.get(), KIT::SINGLE | KIT::BORDER, fonts), 60);
 }
 TEST_F(ControlResult, WrappingTextsAnswerAsFreshOnes) {
-    expectSame(result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts), 40,
-               kWrapPending);
+    expectSame(result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts), 40);
+}
+// Sequences that left a wrapping text shown sideways from elsewhere than a
+// fresh one with its caret: a line too wide to break ("\t" and ideographs),
+// its caret taken past the right edge by tabs and then a font (31), or the
+// view kept from an earlier caret further along (112).
+TEST_F(ControlResult, WrappingTextsWithALineTooWideAreShownFromWhereFreshOnesAre) {
+    const auto check = result::textCheck(shell.get(), KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER, fonts);
+    for (const uint32_t seed : {31u, 112u}) {
+        const auto outcome = result::runSequence(check, seed);
+        EXPECT_TRUE(outcome.same()) << outcome.describe();
+    }
 }
 TEST_F(ControlResult, ScrollableCanvasesAnswerAsFreshOnes) { expectSame(result::scrollableCheck(shell.get()), 40); }
 TEST_F(ControlResult, TreeColumnsAnswerAsFreshOnes) { expectSame(result::treeColumnCheck(shell.get(), fonts), 30); }

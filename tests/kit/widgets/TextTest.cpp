@@ -225,7 +225,10 @@ TEST_F(TextTest, TabsOfAnyWidth) {
 
 // A wrapping text given tabs, a font or a width after its text breaks its
 // lines as one made with them first: line count, the caret's line and the
-// vertical bar.
+// vertical bar. A line too wide to break ("\t" and two ideographs on a
+// narrow text) can move the caret past the right edge, with no bar to reach
+// it: the text follows it sideways as a fresh one given that caret does,
+// so it is shown from the same place.
 TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
     auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
     constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
@@ -246,6 +249,9 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
         {"the default font back", {6, big.get()}, {6}},
         {"narrower", {8, nullptr, 160}, {8, nullptr, 70}},
         {"wider", {8, nullptr, 70}, {8, nullptr, 160}},
+        {"a font on a narrow text", {6, nullptr, 70}, {6, big.get(), 70}},
+        {"wider tabs on a narrow text", {2, big.get(), 70}, {6, big.get(), 70}},
+        {"narrower with a font", {6, big.get(), 160}, {6, big.get(), 70}},
     };
     auto answers = [](Text& t) {
         const HWND hwnd = reinterpret_cast<HWND>(t.getHandle());
@@ -253,8 +259,11 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE | SIF_PAGE;
         GetScrollInfo(hwnd, SB_VERT, &info);
+        const auto top = SendMessageW(hwnd, EM_LINEINDEX, static_cast<WPARAM>(t.getTopIndex()), 0);
+        const auto shownFrom = static_cast<short>(LOWORD(SendMessageW(hwnd, EM_POSFROMCHAR, top, 0)));
         return std::to_string(t.getLineCount()) + " lines, caret on " + std::to_string(t.getCaretLineNumber()) +
-               ", bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage);
+               ", bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage) + ", shown from x " +
+               std::to_string(shownFrom) + ", caret at x " + std::to_string(t.getCaretLocation().x);
     };
     auto apply = [](Text& t, const Settings& s) {
         t.setTabs(s.tabs);
@@ -277,6 +286,65 @@ TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
         fresh->dispose();
     }
     big->dispose();
+}
+
+// A wrapping text has no horizontal bar: where a line too wide to break is
+// shown from follows from the caret alone, as in a fresh text given that
+// caret, not from where earlier carets took it.
+TEST_F(TextTest, WrappingTextIsShownSidewaysFromWhereItsCaretAloneTakesIt) {
+    constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
+    auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    const std::string content =
+        "short\r\n\t\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\r\nend";
+    const int farAt = 7 + 3, nearAt = 7 + 1;
+    struct Case {
+        const char* name;
+        std::function<void(Text&)> before;
+        int caret;
+    };
+    const Case cases[] = {
+        {"a caret far along, then near", [&](Text& t) { t.setSelectionRange(farAt, farAt); }, nearAt},
+        {"an insertion far along, then a caret near",
+         [&](Text& t) {
+             t.setSelectionRange(farAt, farAt);
+             t.insert("");
+         },
+         nearAt},
+        {"a caret far along, then shown again near",
+         [&](Text& t) {
+             t.setSelectionRange(farAt, farAt);
+             t.setRedraw(false);
+             SendMessageW(reinterpret_cast<HWND>(t.getHandle()), EM_SETSEL, nearAt, nearAt);
+             t.setRedraw(true);
+         },
+         -1},
+        {"a caret far along", [&](Text& t) { t.setSelectionRange(farAt, farAt); }, -1},
+    };
+    auto shownFrom = [](Text& t) {
+        const HWND hwnd = reinterpret_cast<HWND>(t.getHandle());
+        const auto first = SendMessageW(hwnd, EM_LINEINDEX, 1, 0);
+        return static_cast<short>(LOWORD(SendMessageW(hwnd, EM_POSFROMCHAR, first, 0)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = Text::create(shell.get(), style);
+        changed->setFont(big.get());
+        changed->setTabs(6);
+        changed->setBounds(0, 0, 70, 80);
+        changed->setText(content);
+        c.before(*changed);
+        if (c.caret >= 0) changed->setSelectionRange(c.caret, c.caret);
+        const int caret = changed->getCaretPosition();
+        auto fresh = Text::create(shell.get(), style);
+        fresh->setFont(big.get());
+        fresh->setTabs(6);
+        fresh->setBounds(0, 0, 70, 80);
+        fresh->setText(content);
+        fresh->setSelectionRange(caret, caret);
+        EXPECT_EQ(shownFrom(*changed), shownFrom(*fresh)) << "caret " << caret;
+        changed->dispose();
+        fresh->dispose();
+    }
 }
 
 // A wrapping text edited breaks its lines as one given its final text: the
