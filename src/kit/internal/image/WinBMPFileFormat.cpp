@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "kit/kithelper/ByteArrayOutputStream.h"
@@ -178,13 +179,31 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
 
 std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream& in, size_t stride,
                                                               int64_t storedHeight) {
-    // The rows must all be in the file before the image's memory is asked
-    // for, so they arrive in pieces that are neither cleared nor moved as
-    // they grow; then each row is copied once, in display order, and each
-    // piece is let go as soon as its rows are placed.
-    constexpr size_t PieceBytes = size_t(1) << 20;
     const size_t rows = static_cast<size_t>(std::abs(storedHeight));
     const size_t size = stride * rows;
+    // A stream that knows how much it holds says at once whether the rows
+    // are all there: then they are read straight into their place in the
+    // image, the last stored row first for a bottom-up file.
+    if (const std::optional<int64_t> left = in.remainingBytes()) {
+        if (*left < 0 || static_cast<uint64_t>(*left) < size) invalidImage();
+        std::vector<uint8_t> data(size);
+        const bool bottomUp = storedHeight > 0;
+        for (size_t r = 0; r < rows; ++r) {
+            const std::span<uint8_t> row(data.data() + (bottomUp ? rows - 1 - r : r) * stride, stride);
+            for (size_t got = 0; got < stride;) {
+                const size_t want = std::min<size_t>(stride - got, INT32_MAX);
+                const int n = in.readRange(row.subspan(got), 0, static_cast<int>(want));
+                if (n <= 0) invalidImage();  // shorter than the stream said after all
+                got += static_cast<size_t>(n);
+            }
+        }
+        return data;
+    }
+    // Otherwise the rows must all be in the file before the image's memory
+    // is asked for, so they arrive in pieces that are neither cleared nor
+    // moved as they grow; then each row is copied once, in display order,
+    // and each piece is let go as soon as its rows are placed.
+    constexpr size_t PieceBytes = size_t(1) << 20;
     std::vector<std::unique_ptr<uint8_t[]>> pieces;
     for (size_t at = 0; at < size; at += PieceBytes) {
         const size_t want = std::min(PieceBytes, size - at);
