@@ -179,6 +179,8 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
 
 std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream& in, size_t stride,
                                                               int64_t storedHeight) {
+    // Rows of at most NarrowRow bytes are read in groups of GroupBytes.
+    constexpr size_t NarrowRow = 512, GroupBytes = size_t(16) << 10;
     const size_t rows = static_cast<size_t>(std::abs(storedHeight));
     const size_t size = stride * rows;
     // A stream that knows how much it holds says at once whether the rows
@@ -187,15 +189,35 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream&
     if (const std::optional<int64_t> left = in.remainingBytes()) {
         if (*left < 0 || static_cast<uint64_t>(*left) < size) invalidImage();
         std::vector<uint8_t> data(size);
-        const bool bottomUp = storedHeight > 0;
-        for (size_t r = 0; r < rows; ++r) {
-            const std::span<uint8_t> row(data.data() + (bottomUp ? rows - 1 - r : r) * stride, stride);
-            for (size_t got = 0; got < stride;) {
-                const size_t want = std::min<size_t>(stride - got, INT32_MAX);
-                const int n = in.readRange(row.subspan(got), 0, static_cast<int>(want));
+        const auto readInto = [&in](std::span<uint8_t> to) {
+            for (size_t got = 0; got < to.size();) {
+                const size_t want = std::min<size_t>(to.size() - got, INT32_MAX);
+                const int n = in.readRange(to.subspan(got), 0, static_cast<int>(want));
                 if (n <= 0) invalidImage();  // shorter than the stream said after all
                 got += static_cast<size_t>(n);
             }
+        };
+        if (storedHeight < 0) {
+            readInto(data);  // top-down: the rows are stored as shown
+            return data;
+        }
+        // Bottom-up: narrow rows are read a group at a time into a buffer
+        // that stays in the cache and copied to their places from there, so
+        // a read is not paid for each row; wide ones are read one by one
+        // straight into their place.
+        const size_t group = stride <= NarrowRow ? GroupBytes / stride : 1;
+        std::unique_ptr<uint8_t[]> buffer;
+        if (group > 1) buffer = std::make_unique_for_overwrite<uint8_t[]>(group * stride);
+        for (size_t r = 0; r < rows;) {
+            const size_t n = std::min(group, rows - r);
+            uint8_t* last = data.data() + (rows - 1 - r) * stride;  // where the first of the n rows goes
+            if (n == 1) {
+                readInto({last, stride});
+            } else {
+                readInto({buffer.get(), n * stride});
+                for (size_t i = 0; i < n; ++i) std::memcpy(last - i * stride, buffer.get() + i * stride, stride);
+            }
+            r += n;
         }
         return data;
     }

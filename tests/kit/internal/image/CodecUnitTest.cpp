@@ -1590,6 +1590,14 @@ TEST(BmpDecoding, RowsReadAlikeWhetherOrNotTheStreamTellsItsLength) {
     for (size_t i = 0; i < rows32.size(); ++i) rows32[i] = static_cast<uint8_t>(0xF0 - i * 9);
     Bytes os2{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 3, 0, 3, 0, 1, 0, 24, 0};
     os2.insert(os2.end(), rows24.begin(), rows24.end());
+    // Rows wide enough to be read one by one (200 pixels of 3 bytes), and
+    // narrow rows of 4 bytes in more than one group, the last of one row.
+    const auto pattern = [](size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + i / 251);
+        return b;
+    };
+    const Bytes grey(1024, 0x40);
     struct Case {
         const char* what;
         Bytes file;
@@ -1600,6 +1608,9 @@ TEST(BmpDecoding, RowsReadAlikeWhetherOrNotTheStreamTellsItsLength) {
         {"32-bit 10-10-10 bit fields, bytes turned", bmpFile(40, 2, 2, 32, 3, masks1010, rows32)},
         {"32-bit 10-10-10 bit fields, top-down", bmpFile(40, 2, -2, 32, 3, masks1010, rows32)},
         {"OS/2 24-bit", os2},
+        {"24-bit, wide rows", bmpFile(40, 200, 5, 24, 0, {}, pattern(600 * 5))},
+        {"8-bit, narrow rows in groups", bmpFile(40, 4, 4097, 8, 0, grey, pattern(4 * 4097))},
+        {"8-bit, narrow rows, top-down", bmpFile(40, 4, -4097, 8, 0, grey, pattern(4 * 4097))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
