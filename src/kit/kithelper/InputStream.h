@@ -28,8 +28,8 @@ public:
     // Bytes that can be read without blocking; the base class knows of none.
     virtual int available() { return 0; }
     // The bytes left to read when the stream knows them all in advance (an
-    // array in memory); none when it does not. A reader may refuse data
-    // that cannot be long enough before it asks for memory to hold it.
+    // array in memory, a file); none when it does not. A reader may refuse
+    // data that cannot be long enough before it asks for memory to hold it.
     virtual std::optional<int64_t> remainingBytes() { return std::nullopt; }
 
     // Not implemented for a plain stream: streams that can be closed or
