@@ -27,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,6 +107,7 @@ public:
         return static_cast<int>(n);
     }
     int available() override { return static_cast<int>(b_.size() - at_); }
+    std::optional<int64_t> remainingBytes() override { return static_cast<int64_t>(b_.size() - at_); }
     void close() override {}
 
 private:

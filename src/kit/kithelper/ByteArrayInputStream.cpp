@@ -35,6 +35,11 @@ int ByteArrayInputStream::available() {
     return pos_ < buf_.size() ? static_cast<int>(buf_.size() - pos_) : 0;
 }
 
+std::optional<int64_t> ByteArrayInputStream::remainingBytes() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return pos_ < buf_.size() ? static_cast<int64_t>(buf_.size() - pos_) : 0;
+}
+
 void ByteArrayInputStream::reset() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     pos_ = 0;

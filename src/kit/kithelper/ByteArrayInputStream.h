@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "kit/kithelper/InputStream.h"
@@ -17,6 +18,7 @@ public:
     // Moves forward by up to n bytes, not past the end; returns how far.
     int64_t skip(int64_t n) override;
     int available() override;
+    std::optional<int64_t> remainingBytes() override;
     void close() override {}
     void mark(int) override {}
     // Back to the start of the array.

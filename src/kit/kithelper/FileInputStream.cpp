@@ -1,5 +1,6 @@
 #include "kit/kithelper/FileInputStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,7 @@ FileInputStream::FileInputStream(const std::string& name) : name_(name) {
     std::string error;
     file_.reset(platform::openFile(name, "rb", error));
     if (!file_) throw IOException("cannot open " + name + ": " + error);
+    length_ = platform::fileLength(file_.get());
 }
 
 int FileInputStream::read() {
@@ -27,6 +29,7 @@ int FileInputStream::read() {
         size_t n = std::fread(buf_.data(), 1, buf_.size(), file_.get());
         pos_ = 0;
         count_ = n;
+        fetched_ += static_cast<int64_t>(n);
         if (n == 0) {
             // A folder opens for reading on POSIX systems and fails at its
             // first read: it is no empty file.
@@ -48,5 +51,12 @@ void FileInputStream::close() {
 }
 
 int FileInputStream::available() { utils::exitNotImplemented(); }
+
+std::optional<int64_t> FileInputStream::remainingBytes() {
+    if (closed_ || length_ < 0) return std::nullopt;
+    // Counted from the length at the opening: a file cut short since then
+    // is found out by the reads.
+    return std::max<int64_t>(length_ - fetched_, 0) + static_cast<int64_t>(count_ - pos_);
+}
 
 }  // namespace kit::kithelper

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
 
     // Not implemented for files.
     int available() override;
+    // What is left of a regular file's length as it was when opened; none
+    // for a pipe or a device, or once closed.
+    std::optional<int64_t> remainingBytes() override;
 
 private:
     std::string name_;
@@ -38,6 +42,8 @@ private:
     std::vector<uint8_t> buf_;
     size_t pos_ = 0;
     size_t count_ = 0;
+    int64_t length_ = -1;  // -1: not a regular file
+    int64_t fetched_ = 0;  // bytes taken from the file into buf_ so far
     bool eof_ = false;
     bool closed_ = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "kit/kithelper/Object.h"
@@ -26,6 +27,10 @@ public:
     virtual int64_t skip(int64_t n);
     // Bytes that can be read without blocking; the base class knows of none.
     virtual int available() { return 0; }
+    // The bytes left to read when the stream knows them all in advance (an
+    // array in memory, a file); none when it does not. A reader may refuse
+    // data that cannot be long enough before it asks for memory to hold it.
+    virtual std::optional<int64_t> remainingBytes() { return std::nullopt; }
 
     // Not implemented for a plain stream: streams that can be closed or
     // marked override these.

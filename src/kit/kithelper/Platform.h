@@ -19,6 +19,10 @@ void writeRaw(std::FILE* stream, std::string_view bytes);
 // sets `error` to a description when the file cannot be opened.
 std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& error);
 
+// The length in bytes of the regular file `file` is open on; -1 for
+// anything else (a pipe, a device) or when it cannot be told.
+int64_t fileLength(std::FILE* file);
+
 // Bytes the process's heap holds from the platform.
 uint64_t heapBytes();
 

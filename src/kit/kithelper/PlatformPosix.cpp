@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace kit::kithelper::platform {
 
 void writeRaw(std::FILE* stream, std::string_view bytes) {
@@ -20,6 +22,12 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& 
     std::FILE* f = std::fopen(utf8Name.c_str(), mode);
     if (!f) error = std::strerror(errno);
     return f;
+}
+
+int64_t fileLength(std::FILE* file) {
+    struct stat st {};
+    if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 uint64_t heapBytes() {

@@ -5,6 +5,7 @@
 #include <io.h>
 #include <psapi.h>
 #include <share.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,12 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& 
     std::FILE* f = _wfsopen(name.c_str(), wmode.c_str(), _SH_DENYRW);
     if (!f) error = std::strerror(errno);
     return f;
+}
+
+int64_t fileLength(std::FILE* file) {
+    struct _stati64 st {};
+    if (!file || _fstati64(_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG)) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 uint64_t heapBytes() {

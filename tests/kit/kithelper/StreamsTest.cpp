@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -95,6 +96,21 @@ TEST(ByteArrayInputStream, ReadSkipAvailableReset) {
     EXPECT_EQ(in.read(), 2);
     EXPECT_FALSE(in.markSupported());
     in.close();  // nothing to do
+}
+
+// An array knows what it has left, and a file its length; a plain stream
+// and one that ends nowhere in particular do not say.
+TEST(InputStream, RemainingBytesAreToldOnlyWhenKnown) {
+    ByteArrayInputStream array(bytes(5));
+    EXPECT_EQ(array.remainingBytes(), 5);
+    EXPECT_EQ(array.skip(2), 2);
+    EXPECT_EQ(array.remainingBytes(), 3);
+    EXPECT_EQ(array.skip(9), 3);
+    EXPECT_EQ(array.remainingBytes(), 0);
+    struct Plain : InputStream {
+        int read() override { return -1; }
+    };
+    EXPECT_EQ(Plain().remainingBytes(), std::nullopt);
 }
 
 TEST(BufferedInputStream, EmptySourceDetachesThenReportsClosed) {
@@ -324,10 +340,18 @@ TEST(FileStreams, RoundTripUnderANonAsciiName) {
     // The name on disk is the UTF-8 name, not a code-page mangling of it.
     EXPECT_TRUE(fs::exists(fs::path(u8"stream-t\u00EBst-\u65E5-0.bin")));
     FileInputStream in(f.name());
-    EXPECT_EQ(readAll(in), data);
+    EXPECT_EQ(in.remainingBytes(), static_cast<int64_t>(data.size()));
+    // The first read takes a whole block from the file: what is left still
+    // counts the bytes of it not yet read.
+    EXPECT_EQ(in.read(), data[0]);
+    EXPECT_EQ(in.remainingBytes(), static_cast<int64_t>(data.size()) - 1);
+    const std::vector<uint8_t> rest = readAll(in);
+    EXPECT_EQ(rest, std::vector<uint8_t>(data.begin() + 1, data.end()));
+    EXPECT_EQ(in.remainingBytes(), 0);
     EXPECT_EQ(in.read(), -1);  // and stays at the end
     EXPECT_EQ(in.read(), -1);
     in.close();
+    EXPECT_EQ(in.remainingBytes(), std::nullopt);
     EXPECT_THROW(in.read(), IOException);
 }
 

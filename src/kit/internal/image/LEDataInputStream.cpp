@@ -87,6 +87,13 @@ int LEDataInputStream::available() {
     return static_cast<int>(std::min<int64_t>(pending + source().available(), INT32_MAX));
 }
 
+std::optional<int64_t> LEDataInputStream::remainingBytes() {
+    if (closed_ || !source_) return std::nullopt;
+    const std::optional<int64_t> left = source_->remainingBytes();
+    if (!left || *left < 0) return std::nullopt;
+    return *left + (static_cast<int64_t>(buffer_.size()) - bufferPos_);
+}
+
 void LEDataInputStream::close() {
     closed_ = true;
     buffer_.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // I/O failure.
     int readRange(std::span<uint8_t> b, int offset, int length) override;
     int available() override;
+    // The pushed-back bytes and what the wrapped stream knows it has left.
+    std::optional<int64_t> remainingBytes() override;
     // Skips by reading, so the position stays right and the end of the data
     // ends the skip; answers the number of bytes skipped.
     int64_t skip(int64_t n) override;

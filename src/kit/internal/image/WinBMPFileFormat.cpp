@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "kit/kithelper/ByteArrayOutputStream.h"
@@ -178,13 +179,53 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
 
 std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream& in, size_t stride,
                                                               int64_t storedHeight) {
-    // The rows must all be in the file before the image's memory is asked
-    // for, so they arrive in pieces that are neither cleared nor moved as
-    // they grow; then each row is copied once, in display order, and each
-    // piece is let go as soon as its rows are placed.
-    constexpr size_t PieceBytes = size_t(1) << 20;
+    // Rows of at most NarrowRow bytes are read in groups of GroupBytes.
+    constexpr size_t NarrowRow = 512, GroupBytes = size_t(16) << 10;
     const size_t rows = static_cast<size_t>(std::abs(storedHeight));
     const size_t size = stride * rows;
+    // A stream that knows how much it holds says at once whether the rows
+    // are all there: then they are read straight into their place in the
+    // image, the last stored row first for a bottom-up file.
+    if (const std::optional<int64_t> left = in.remainingBytes()) {
+        if (*left < 0 || static_cast<uint64_t>(*left) < size) invalidImage();
+        std::vector<uint8_t> data(size);
+        const auto readInto = [&in](std::span<uint8_t> to) {
+            for (size_t got = 0; got < to.size();) {
+                const size_t want = std::min<size_t>(to.size() - got, INT32_MAX);
+                const int n = in.readRange(to.subspan(got), 0, static_cast<int>(want));
+                if (n <= 0) invalidImage();  // shorter than the stream said after all
+                got += static_cast<size_t>(n);
+            }
+        };
+        if (storedHeight < 0) {
+            readInto(data);  // top-down: the rows are stored as shown
+            return data;
+        }
+        // Bottom-up: narrow rows are read a group at a time into a buffer
+        // that stays in the cache and copied to their places from there, so
+        // a read is not paid for each row; wide ones are read one by one
+        // straight into their place.
+        const size_t group = stride <= NarrowRow ? GroupBytes / stride : 1;
+        std::unique_ptr<uint8_t[]> buffer;
+        if (group > 1) buffer = std::make_unique_for_overwrite<uint8_t[]>(group * stride);
+        for (size_t r = 0; r < rows;) {
+            const size_t n = std::min(group, rows - r);
+            uint8_t* last = data.data() + (rows - 1 - r) * stride;  // where the first of the n rows goes
+            if (n == 1) {
+                readInto({last, stride});
+            } else {
+                readInto({buffer.get(), n * stride});
+                for (size_t i = 0; i < n; ++i) std::memcpy(last - i * stride, buffer.get() + i * stride, stride);
+            }
+            r += n;
+        }
+        return data;
+    }
+    // Otherwise the rows must all be in the file before the image's memory
+    // is asked for, so they arrive in pieces that are neither cleared nor
+    // moved as they grow; then each row is copied once, in display order,
+    // and each piece is let go as soon as its rows are placed.
+    constexpr size_t PieceBytes = size_t(1) << 20;
     std::vector<std::unique_ptr<uint8_t[]>> pieces;
     for (size_t at = 0; at < size; at += PieceBytes) {
         const size_t want = std::min(PieceBytes, size - at);

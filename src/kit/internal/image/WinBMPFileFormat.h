@@ -76,7 +76,9 @@ public:
     static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
     // Uncompressed rows of `stride` bytes, stored bottom-up when
     // storedHeight is positive, read and returned top-down; error 40 when
-    // the data ends first. Memory grows with the bytes that arrive.
+    // the data ends first. A stream that knows its length is checked first
+    // and read straight into the image; from any other, memory grows with
+    // the bytes that arrive.
     [[nodiscard]] static std::vector<uint8_t> readRowsInDisplayOrder(LEDataInputStream& input, size_t stride,
                                                                      int64_t storedHeight);
     // Bytes of the image's rows as a file stores them: each padded to 4 bytes.

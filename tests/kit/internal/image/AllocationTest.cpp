@@ -890,6 +890,23 @@ TEST(DecoderAllocation, EveryAllocationAHeaderSizesWaitsForTheData) {
     }
 }
 
+// A bitmap's uncompressed rows from a stream that knows its length go
+// straight into the image: the decode holds the image and little more, not
+// the file's rows beside it, whichever way the rows are stored.
+TEST(DecoderAllocation, BitmapRowsFromAnArrayAreHeldOnce) {
+    constexpr int32_t Width = 2000, Height = 1500;
+    constexpr size_t ImageBytes = size_t(Width) * 3 * Height;
+    for (int32_t height : {Height, -Height}) {
+        SCOPED_TRACE(height);
+        const auto stream = make<kithelper::ByteArrayInputStream>(bitmap(Width, height, ImageBytes));
+        ImageList images;
+        const size_t peak = peakBytesIn([&] { images = FileFormat::load(stream, nullptr); });
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->data.size(), ImageBytes);
+        EXPECT_LE(peak, ImageBytes + (size_t(256) << 10));
+    }
+}
+
 // A PNG of few rows holds its rows, a group of them to unfilter (at most
 // as many as it has) and the row before the group, and these count against
 // the budget.

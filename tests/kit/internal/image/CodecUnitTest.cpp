@@ -1555,6 +1555,97 @@ TEST(BmpDecoding, ShortTableWithoutColourCountEndsWhereThePixelsBegin) {
     EXPECT_EQ(errorCode([&] { load(b); }), KIT::ERROR_INVALID_IMAGE);
 }
 
+// A stream over bytes in memory that does not say how many are left, and
+// hands out at most `step` bytes a read: the rows arrive as from a pipe.
+struct UntoldLength final : kithelper::InputStream {
+    UntoldLength(Bytes bytes, size_t step) : bytes(std::move(bytes)), step(step) {}
+    int read() override { return at < bytes.size() ? bytes[at++] : -1; }
+    int readRange(std::span<uint8_t> b, int offset, int length) override {
+        checkRange(b, offset, length);
+        if (length == 0) return 0;
+        if (at >= bytes.size()) return -1;
+        const size_t n = std::min({static_cast<size_t>(length), step, bytes.size() - at});
+        std::memcpy(b.data() + offset, bytes.data() + at, n);
+        at += n;
+        return static_cast<int>(n);
+    }
+    Bytes bytes;
+    size_t step;
+    size_t at = 0;
+};
+
+// Uncompressed rows come out the same whether the stream tells its length
+// (then they are read straight into the image) or not (then they are
+// gathered first): either orientation, Windows and OS/2 headers, 32-bit
+// pixels whose bytes are turned, rows of any length against the reads.
+// Rows one byte short are refused either way, with or without bytes
+// pushed back in front of the stream.
+TEST(BmpDecoding, RowsReadAlikeWhetherOrNotTheStreamTellsItsLength) {
+    Bytes rows24(size_t(3) * 12, 0);  // 3 x 3 at 24 bits: rows of 9 bytes padded to 12
+    for (size_t i = 0; i < rows24.size(); ++i) rows24[i] = static_cast<uint8_t>(i * 7 + 1);
+    Bytes masks1010{};
+    for (uint32_t m : {0x3FF00000u, 0x000FFC00u, 0x000003FFu})
+        for (int k = 0; k < 4; ++k) masks1010.push_back(static_cast<uint8_t>(m >> (8 * k)));
+    Bytes rows32(size_t(2) * 2 * 4);
+    for (size_t i = 0; i < rows32.size(); ++i) rows32[i] = static_cast<uint8_t>(0xF0 - i * 9);
+    Bytes os2{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 3, 0, 3, 0, 1, 0, 24, 0};
+    os2.insert(os2.end(), rows24.begin(), rows24.end());
+    // Rows wide enough to be read one by one (200 pixels of 3 bytes), and
+    // narrow rows of 4 bytes in more than one group, the last of one row.
+    const auto pattern = [](size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + i / 251);
+        return b;
+    };
+    const Bytes grey(1024, 0x40);
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"24-bit, bottom-up", bmpFile(40, 3, 3, 24, 0, {}, rows24)},
+        {"24-bit, top-down", bmpFile(40, 3, -3, 24, 0, {}, rows24)},
+        {"32-bit 10-10-10 bit fields, bytes turned", bmpFile(40, 2, 2, 32, 3, masks1010, rows32)},
+        {"32-bit 10-10-10 bit fields, top-down", bmpFile(40, 2, -2, 32, 3, masks1010, rows32)},
+        {"OS/2 24-bit", os2},
+        {"24-bit, wide rows", bmpFile(40, 200, 5, 24, 0, {}, pattern(600 * 5))},
+        {"8-bit, narrow rows in groups", bmpFile(40, 4, 4097, 8, 0, grey, pattern(4 * 4097))},
+        {"8-bit, narrow rows, top-down", bmpFile(40, 4, -4097, 8, 0, grey, pattern(4 * 4097))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageList told = load(c.file);
+        ASSERT_EQ(told.size(), 1u);
+        for (size_t step : {size_t(1), size_t(5), size_t(4096)}) {
+            SCOPED_TRACE(step);
+            graphics::ImageLoader loader;
+            const ImageList untold = FileFormat::load(make<UntoldLength>(c.file, step), &loader);
+            ASSERT_EQ(untold.size(), 1u);
+            EXPECT_EQ(untold[0]->data, told[0]->data);
+            EXPECT_EQ(toRgba(*untold[0]), toRgba(*told[0]));
+        }
+        // Trailing bytes after the rows are no harm; a missing one is.
+        Bytes longer = c.file;
+        longer.push_back(0x77);
+        EXPECT_EQ(load(longer)[0]->data, told[0]->data);
+        const Bytes shorter(c.file.begin(), c.file.end() - 1);
+        EXPECT_EQ(errorCode([&] { load(shorter); }), KIT::ERROR_INVALID_IMAGE);
+        graphics::ImageLoader loader;
+        EXPECT_EQ(errorCode([&] { FileFormat::load(make<UntoldLength>(shorter, 5), &loader); }),
+                  KIT::ERROR_INVALID_IMAGE);
+    }
+    // The push-back store counts with what the stream has left.
+    LEDataInputStream in(make<kithelper::ByteArrayInputStream>(Bytes{1, 2, 3, 4, 5, 6}));
+    Bytes four(4);
+    ASSERT_EQ(in.readRange(four, 0, 4), 4);
+    EXPECT_EQ(in.remainingBytes(), 2);
+    in.unread(Bytes{3, 4});
+    EXPECT_EQ(in.remainingBytes(), 4);
+    EXPECT_EQ(LEDataInputStream(make<UntoldLength>(Bytes{1, 2}, 1)).remainingBytes(), std::nullopt);
+    in.close();
+    EXPECT_EQ(in.remainingBytes(), std::nullopt);
+}
+
 TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     std::vector<RGB> many(300, RGB(1, 2, 3));
     auto img = make<ImageData>(3, 2, 8, make<PaletteData>(many));
