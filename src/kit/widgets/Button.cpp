@@ -713,6 +713,7 @@ Result Button::wmColorChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Button::wmDrawChild(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     if (!(style & KIT::ARROW)) return Control::wmDrawChild(wParam, lParam);
     auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     const bool pressed = (item->itemState & ODS_SELECTED) != 0;

@@ -34,7 +34,10 @@ HBITMAP bitmapOf(graphics::Image* image) { return image ? static_cast<HBITMAP>(i
 
 int Control::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_BTNFACE)); }
 int Control::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)); }
-HFONT Control::defaultFont() { return display->getSystemFontHandle(); }
+HFONT Control::defaultFont() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
+    return display->getSystemFontHandle();
+}
 
 Ref<graphics::Color> Control::getBackground() {
     checkWidget();
@@ -156,12 +159,14 @@ HBRUSH Control::findBrush(intptr_t value, int lbStyle) {
 // ---- Painting backgrounds ----------------------------------------------------------------------
 
 void Control::drawBackground(HDC hdc) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     RECT rect{};
     GetClientRect(handle, &rect);
     drawBackgroundRect(hdc, rect);
 }
 
 void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalPixel pixel) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     Control* control = findBackgroundControl();
     if (control) {
         if (control->backgroundImage) {
@@ -180,6 +185,7 @@ void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalP
 }
 
 void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect)) return;
     if (display->hPalette) {
         SelectPalette(hdc, display->hPalette.get(), FALSE);
@@ -189,16 +195,19 @@ void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
 }
 
 void Control::fillImageBackground(HDC hdc, Control* control, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect) || !control || !control->backgroundImage) return;
     control->drawImageBackground(hdc, handle, bitmapOf(control->backgroundImage.get()), rect);
 }
 
 void Control::fillThemeBackground(HDC hdc, Control* control, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect) || !control) return;
     control->drawThemeBackground(hdc, handle, rect);
 }
 
 void Control::drawImageBackground(HDC hdc, HWND hwnd, HBITMAP bitmap, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     RECT r{};
     GetClientRect(hwnd, &r);
     // Tiles line up with this control's origin, whatever window is painted.

@@ -451,6 +451,7 @@ graphics::Rectangle MenuItem::getBounds() {
 }
 
 Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     if (image) {
         auto data = make<graphics::GCData>();
@@ -475,6 +476,7 @@ Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
 }
 
 Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     int width = 0, height = 0;
     if (image) {

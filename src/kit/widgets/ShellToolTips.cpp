@@ -44,11 +44,13 @@ HWND Shell::createTipWindow(DWORD tipStyle) {
 }
 
 HWND Shell::toolTipHandle() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (!toolTipWindow) toolTipWindow = createToolTipHandle();
     return toolTipWindow;
 }
 
 HWND Shell::balloonTipHandle() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (!balloonTipWindow) balloonTipWindow = createBalloonTipHandle();
     return balloonTipWindow;
 }

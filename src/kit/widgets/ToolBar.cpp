@@ -717,6 +717,7 @@ Result ToolBar::onMouseLeave(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Result r = Composite::onWindowPosChanging(wParam, lParam);
     if (r || sizingSelf || drawCount != 0 || !(style & KIT::WRAP) || !IsWindowVisible(handle)) return r;
     if (send(TB_GETROWS) == 1) return r;
@@ -743,6 +744,7 @@ Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     switch (hdr->code) {
     case TBN_DROPDOWN: {
         auto* info = reinterpret_cast<NMTOOLBARW*>(hdr);

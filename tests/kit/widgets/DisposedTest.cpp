@@ -12,6 +12,7 @@
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Text.h"
 #include "support/DisposedWidgets.h"
+#include "support/MessageHandlers.h"
 
 #include "DisposedCalls.inc"
 
@@ -62,8 +63,22 @@ const Samples& samples() {
 
 // The widgets layer's exceptions live with its samples' helpers, which the
 // layers above share (support/DisposedWidgets.h).
-const Exceptions& answersDisposed() { return widgetsAnswerDisposed(); }
-const Exceptions& takesNull() { return widgetsTakeNull(); }
+const Exceptions& answersDisposed() {
+    static const Exceptions e = [] {
+        Exceptions all = messageHandlersOfDisposed(calls);
+        all.insert(widgetsAnswerDisposed().begin(), widgetsAnswerDisposed().end());
+        return all;
+    }();
+    return e;
+}
+const Exceptions& takesNull() {
+    static const Exceptions e = [] {
+        Exceptions all = messagesWithoutRecords(calls);
+        all.insert(widgetsTakeNull().begin(), widgetsTakeNull().end());
+        return all;
+    }();
+    return e;
+}
 
 QL_DISPOSED_AND_NULL_TESTS(WidgetsDisposed, answersDisposed(), takesNull())
 
