@@ -540,6 +540,7 @@ int Button::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_BTNF
 int Button::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_BTNTEXT)); }
 
 void Button::printWidget(HWND hwnd, graphics::GC* gc) {
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (OS::PrintWindow && OS::PrintWindow(hwnd, gc->handle, 0)) return;
     SendMessageW(hwnd, WM_PRINT, reinterpret_cast<WPARAM>(gc->handle),
                  PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);

@@ -393,6 +393,7 @@ void MenuItem::fixMenus(Decorations* newParent) {
 // ---- Accelerators ------------------------------------------------------------------------------------
 
 bool MenuItem::fillAccel(ACCEL* accel) {
+    if (!accel) error(KIT::ERROR_ARGUMENT_NULL);
     *accel = ACCEL{};
     if (accelerator == 0 || !getEnabled()) return false;
     if (accelerator & KIT::COMMAND) return false;
