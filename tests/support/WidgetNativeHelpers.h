@@ -5,6 +5,9 @@
 // (null, false or nothing done) and raise nothing.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "support/DisposedCalls.h"
 
 namespace api_calls {
@@ -16,18 +19,24 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
     static const Excuse loop(Expect::works(),
                              "a step of the message loop: a disposed widget takes no message and answers false");
     static const Excuse nothing(Expect::works(), "an internal step on the widget's window: with none it does nothing");
+    // The controls, whose own versions check the widget first.
+    static const std::set<std::string> controls = {"Button", "Canvas", "Composite", "CoolBar", "Label",
+                                                   "Link",   "List",   "ProgressBar", "Sash", "Shell",
+                                                   "Table",  "Text",   "ToolBar",   "Tree"};
     static const Exceptions e = {
         {"Control.getHandle()", handle},
         {"Control.topHandle()", handle},
         {"Control.borderHandle()", handle},
-        {"Control.windowClass()", {Expect::works(), "the class name is fixed by the widget's kind, window or not"}},
-        {"Control.windowClassProc()", {Expect::works(), "the class procedure is fixed by the widget's kind"}},
+        {"Control.windowClass()", {Expect::works(), "the class name is fixed by the widget's kind, window or not",
+                                   {"Canvas", "Composite", "Sash", "Shell"}}},
+        {"Control.windowClassProc()",
+         {Expect::works(), "the class procedure is fixed by the widget's kind", {"Canvas", "Composite"}}},
         {"Control.findBrush(intptr_t, int)", {Expect::works(), "a disposed control has no parent: no brush, null"}},
         {"Control.ownsHandle(HWND)", {Expect::works(), "a disposed control owns no window: false"}},
         {"Control.printWidget(HWND, GC*)", givenWindow},
         {"Control.drawThemeBackground(HDC, HWND, const RECT&)", givenWindow},
         {"Control.applyBackgroundImage(HBITMAP)", nothing},
-        {"Control.translateAccelerator(MSG*)", loop},
+        {"Control.translateAccelerator(MSG*)", {Expect::works(), loop.why, {"Shell"}}},
         {"Control.translateMnemonic(MSG*)", loop},
         {"Control.translateTraversal(MSG*)", loop},
         {"Decorations.translateMenuAccelerator(MSG*)", loop},
@@ -35,7 +44,8 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
         {"Decorations.findMenu(HMENU)", {Expect::works(), "a disposed shell has no menus: null"}},
         {"Composite.resizeEmbeddedHandle(HWND, int, int)", givenWindow},
         {"Composite.resizeChildrenDeferred(bool, vector<WINDOWPOS>*)", givenWindow},
-        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*)", loop},
+        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*)",
+         {Expect::works(), loop.why, {"Canvas", "Composite", "CoolBar", "Shell", "Table", "Tree"}}},
         {"Scrollable.scrolledHandle()", handle},
         {"ScrollBar.hwndScrollBar()", handle},
         {"ScrollBar.readScrollInfo(UINT)", {Expect::works(), "without a window the system answers empty values"}},
@@ -57,12 +67,12 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
         {"Tree.getItemToolTipHandle()", handle},
         {"TreeItem.getHandle()", handle},
         {"ToolTip.hwndToolTip()", handle},
-        {"Widget.createGC(Ref<GCData>)", {Expect::works(), "a widget without its own context answers null"}},
+        {"Widget.createGC(Ref<GCData>)", {Expect::works(), "an item has no context of its own: null", controls}},
         {"Widget.mapEvent(HWND, Event*)", givenWindow},
         {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT)", givenWindow},
         {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT)", givenWindow},
         {"Widget.sendKeyEventRecord(EventType, int, WPARAM, LPARAM, Event*)",
-         {Expect::works(), "a disposed widget sends no event: the key goes on (the record's doit)"}},
+         {Expect::works(), "a disposed widget sends no event: the key goes on (the record's doit)", {"Shell"}}},
     };
     return e;
 }

@@ -8,6 +8,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
@@ -218,7 +219,8 @@ void Control::drawImageBackground(HDC hdc, HWND hwnd, HBITMAP bitmap, const RECT
     GetWindowOrgEx(hdc, &org);
     SetBrushOrgEx(hdc, -r.left - org.x, -r.top - org.y, &saved);
     HGDIOBJ old = SelectObject(hdc, brush);
-    PatBlt(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+    PatBlt(hdc, rect.left, rect.top, kithelper::saturatingSub(rect.right, rect.left),
+           kithelper::saturatingSub(rect.bottom, rect.top), PATCOPY);
     SetBrushOrgEx(hdc, saved.x, saved.y, nullptr);
     SelectObject(hdc, old);
 }

@@ -186,7 +186,9 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
 int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width, int,
                                int depth) {
     if (!data1 || !data2) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    int value1 = std::abs(data1->width - width), value2 = std::abs(data2->width - width);
+    // Distances in 64 bits: a width from the caller may be any int.
+    const int64_t value1 = std::llabs(int64_t{data1->width} - width);
+    const int64_t value2 = std::llabs(int64_t{data2->width} - width);
     if (value1 != value2) return value1 < value2 ? -1 : 1;
     int transparent1 = data1->getTransparencyType(), transparent2 = data2->getTransparencyType();
     if (transparent1 == transparent2) {

@@ -14,6 +14,7 @@
 #include "kit/widgets/Text.h"
 #include "support/ContentCalls.h"
 #include "support/DisposedWidgets.h"
+#include "support/LimitParts.h"
 
 // The parents the widgets' factories take, made fresh for each call.
 namespace api_calls {
@@ -118,6 +119,7 @@ const LimitSamples& limitSamples() {
         {"kit::widgets::Tree", control<Tree>(KIT::MULTI | KIT::CHECK)},
         {"kit::widgets::TreeColumn", itemOf<Tree, TreeColumn>(&tree, &Tree::getColumns, 0)},
         {"kit::widgets::TreeItem", itemOf<Tree, TreeItem>(&tree, &Tree::getItems)},
+        {"kit::widgets::TrayItem", widgetLimit([](Composite*) -> Ref<Widget> { return widgets_made::trayItem(); })},
     };
     return s;
 }
@@ -132,6 +134,6 @@ const std::vector<supervised::Pending>& pendingLimits() {
 
 }  // namespace
 
-QL_LIMIT_TESTS(WidgetsLimits, "widgets")
+QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 6)
 
 int main(int argc, char** argv) { return supervised::main(argc, argv); }
