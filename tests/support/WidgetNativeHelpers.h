@@ -77,4 +77,16 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
     return e;
 }
 
+// Null arguments the widgets' native helpers are not called with; these
+// take the place of a layer's general excuse for the same call.
+inline const Exceptions& widgetNativeHelpersNotGivenNull() {
+    static const Exceptions e = {
+        {"Control.onRButtonDown(WPARAM, LPARAM) lParam=null",
+         Excuse("a right press on a table runs the list view's own tracking, which waits for the real button to be "
+                "released whatever the point (the input tests press it with the real pointer); the other classes "
+                "take it as the left press, which is called")},
+    };
+    return e;
+}
+
 }  // namespace api_calls

@@ -76,6 +76,7 @@ void Shell::setToolTipText(HWND hwnd, const std::string* text) {
 // area (over the title bar, say) the tip gets an empty text, never the one
 // it would have had.
 void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
+    if (!info) error(KIT::ERROR_ARGUMENT_NULL);
     tipTextWide_.assign(isPointerInside() ? text : std::wstring_view());
     info->lpszText = tipTextWide_.data();
     info->szText[0] = 0;
@@ -83,6 +84,7 @@ void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
 }
 
 void Shell::setToolTipTextAnsi(NMTTDISPINFOA* info, std::string_view bytes) {
+    if (!info) error(KIT::ERROR_ARGUMENT_NULL);
     tipTextAnsi_.assign(isPointerInside() ? bytes : std::string_view());
     info->lpszText = tipTextAnsi_.data();
     info->szText[0] = 0;
