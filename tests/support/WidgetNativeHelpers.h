@@ -85,6 +85,100 @@ inline const Exceptions& widgetNativeHelpersNotGivenNull() {
          Excuse("a right press on a table runs the list view's own tracking, which waits for the real button to be "
                 "released whatever the point (the input tests press it with the real pointer); the other classes "
                 "take it as the left press, which is called")},
+        {"Control.onRButtonUp(WPARAM, LPARAM) lParam=null",
+         Excuse("a right release on a text opens the edit control's own menu, which waits for the user whatever the "
+                "point; the other classes take it as the left release, which is called")},
+    };
+    return e;
+}
+
+// The widgets' native helpers given a null window, context or record: each
+// is judged to refuse it or to do nothing, as the system does with the null.
+inline const Exceptions& widgetNativeHelpersTakeNull() {
+    static const Excuse noWindow(Expect::works(),
+                                 "a message for no window: the system answers it by default (0), nothing is done");
+    static const Excuse noContext(Expect::works(), "no context: returns without drawing, as the system refuses it");
+    static const Excuse nothingToDraw(Expect::works(), "nothing to draw from: returns without drawing");
+    static const Excuse systemRefuses(Expect::works(), "the system refuses the null window: nothing is done");
+    static const Excuse zTop(Expect::works(), "null places the window at the top of the z-order");
+    static const Excuse mouseNoWindow(Expect::works(),
+                                      "the event is sent at the point given; no window takes the capture");
+    static const Excuse notOwnTip(Expect::works(), "a tip that is not the widget's own: false");
+    static const Exceptions e = {
+        {"Composite.resizeChildrenDeferred(bool, vector<WINDOWPOS>*) positions=null", {Expect::works(), "no positions: nothing to move, true"}},
+        {"Composite.resizeEmbeddedHandle(HWND, int, int) embedded=null", {Expect::works(), "no embedded window: nothing to resize"}},
+        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*) hwndFrom=null", notOwnTip},
+        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*) text=null", {Expect::works(), "a tip that is not the widget's own is answered false before the text is written", {"ToolBar"}}},
+        {"Control.applyBackgroundImage(HBITMAP) bitmap=null", {Expect::works(), "null is no image: the control is only redrawn"}},
+        {"Control.drawBackground(HDC) hdc=null", noContext},
+        {"Control.drawBackgroundPixel(HDC, const RECT&, OptionalPixel) hdc=null", noContext},
+        {"Control.drawBackgroundRect(HDC, const RECT&) hdc=null", noContext},
+        {"Control.drawImageBackground(HDC, HWND, HBITMAP, const RECT&) bitmap=null", nothingToDraw},
+        {"Control.drawImageBackground(HDC, HWND, HBITMAP, const RECT&) hdc=null", noContext},
+        {"Control.drawImageBackground(HDC, HWND, HBITMAP, const RECT&) hwnd=null", nothingToDraw},
+        {"Control.drawThemeBackground(HDC, HWND, const RECT&) hdc=null", noContext},
+        {"Control.drawThemeBackground(HDC, HWND, const RECT&) hwnd=null", nothingToDraw},
+        {"Control.fillBackground(HDC, int, const RECT&) hdc=null", noContext},
+        {"Control.fillImageBackground(HDC, Control*, const RECT&) control=null", nothingToDraw},
+        {"Control.fillImageBackground(HDC, Control*, const RECT&) hdc=null", noContext},
+        {"Control.fillThemeBackground(HDC, Control*, const RECT&) control=null", nothingToDraw},
+        {"Control.fillThemeBackground(HDC, Control*, const RECT&) hdc=null", noContext},
+        {"Control.ownsHandle(HWND) hwnd=null", {Expect::works(), "no window is the widget's: false"}},
+        {"Control.printWidget(HWND, GC*) hwnd=null", systemRefuses},
+        {"Control.windowProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Control.wmNotifyChild(NMHDR*, WPARAM, LPARAM) hdr=null", {Expect::works(), "a notification without its record is answered as one the widget does not handle"}},
+        {"Decorations.findMenu(HMENU) hMenu=null", {Expect::works(), "no menu handle is the shell's: null"}},
+        {"Shell.create(Display*, int) display=null", {Expect::works(), "null is the current thread's display"}},
+        {"Shell.create(Shell*, int) parent=null", {Expect::works(), "a shell without a parent is a top-level shell"}},
+        {"Shell.getCurrentToolTipOf(HWND) hwnd=null", {Expect::works(), "no window has a tip: null"}},
+        {"Shell.isTipWindow(HWND) hwnd=null", {Expect::works(), "no window is a tip: false"}},
+        {"Shell.setToolTipText(HWND, const string*) hwnd=null", systemRefuses},
+        {"Shell.setToolTipText(HWND, const string*) text=null", {Expect::works(), "null clears the text"}},
+        {"Shell.setToolTipTitle(HWND, const string*, int) hwnd=null", systemRefuses},
+        {"Shell.setToolTipTitle(HWND, const string*, int) text=null", {Expect::works(), "null clears the title"}},
+        {"Shell.setTrackedToolTip(HWND, int) hwnd=null", {Expect::works(), "no tip: none is tracked"}},
+        {"Tray.create(Display*, int) display=null", {Expect::works(), "null is the current thread's display"}},
+        {"TrayItem.messageProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.callWindowProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.createGC(Ref<GCData>) data=null", {Expect::works(), "null data: the context takes the widget's defaults (an item has none and answers null)"}},
+        {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) hdwp=null", systemRefuses},
+        {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) hwnd=null", systemRefuses},
+        {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) insertAfter=null", zTop},
+        {"Widget.mapEvent(HWND, Event*) hwnd=null", {Expect::works(), "the widget's own events need no mapping: the window is not read"}},
+        {"Widget.sendMouseEvent(EventType, int, HWND, int, WPARAM, LPARAM) hwnd=null", mouseNoWindow},
+        {"Widget.sendMouseEventDetailed(EventType, int, int, int, bool, HWND, int, WPARAM, LPARAM) hwnd=null", mouseNoWindow},
+        {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT) hwnd=null", systemRefuses},
+        {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT) insertAfter=null", zTop},
+        {"Widget.wmCaptureChanged(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmChar(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmContextMenu(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmIMEChar(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmKeyDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmKeyUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmKillFocus(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmLButtonDblClk(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmLButtonDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmLButtonUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMButtonDblClk(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMButtonDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMButtonUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMouseHover(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMouseLeave(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMouseMove(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmMouseWheel(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmNCPaint(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmPaint(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmPrint(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmRButtonDblClk(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmRButtonDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmRButtonUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmSetFocus(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmSysChar(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmSysKeyDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmSysKeyUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmXButtonDblClk(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmXButtonDown(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
+        {"Widget.wmXButtonUp(HWND, WPARAM, LPARAM) hwnd=null", noWindow},
     };
     return e;
 }

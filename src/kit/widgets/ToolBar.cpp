@@ -561,6 +561,7 @@ bool ToolBar::setTabItemFocus() {
 }
 
 bool ToolBar::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) {
+    if (!text) error(KIT::ERROR_ARGUMENT_NULL);
     if (flags & TTF_IDISHWND) return false;
     if (!isPointerInside()) {
         *text = "";

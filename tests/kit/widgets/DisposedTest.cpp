@@ -85,6 +85,7 @@ const Exceptions& takesNull() {
     static const Exceptions e = [] {
         Exceptions all = messagesWithoutRecords(calls);
         all.insert(widgetsTakeNull().begin(), widgetsTakeNull().end());
+        all.insert(widgetNativeHelpersTakeNull().begin(), widgetNativeHelpersTakeNull().end());
         for (const auto& [key, excuse] : widgetNativeHelpersNotGivenNull()) all.insert_or_assign(key, excuse);
         return all;
     }();
