@@ -29,20 +29,19 @@ inline supervised::Steps limitStepsPart(const supervised::Steps& all, int part, 
 // every class has a sample; every call at every extreme ends in an answer,
 // run `Part/Suite##Run.Steps/k` holding share k. The test defines
 // limitSamples() and pendingLimits(), like QL_LIMIT_TESTS.
-#define QL_LIMIT_TESTS_IN_PARTS(Suite, RunName, Parts)                                                            \
-    TEST(Suite, TheTableCoversEveryClass) {                                                                       \
-        EXPECT_EQ(::api_calls::lines(::api_calls::limitProblems(limitSubjects, limitSamples())), "");             \
-    }                                                                                                             \
-    class Suite##Run : public ::testing::TestWithParam<int> {};                                                   \
-    TEST_P(Suite##Run, EveryNumberAtItsLimitsEndsInAnAnswer) {                                                    \
-        supervised::expectClean(std::string(RunName) + "-" + std::to_string(GetParam()), pendingLimits());       \
-    }                                                                                                             \
-    INSTANTIATE_TEST_SUITE_P(Part, Suite##Run, ::testing::Range(0, Parts));                                       \
-    const bool registered##Suite = [] {                                                                           \
-        for (int part = 0; part < (Parts); ++part)                                                                \
-            supervised::runs()[std::string(RunName) + "-" + std::to_string(part)] = [part] {                     \
-                return ::api_calls::limitStepsPart(::api_calls::limitSteps(limitCalls, limitSamples()), part,     \
-                                                   Parts);                                                        \
-            };                                                                                                    \
-        return true;                                                                                              \
+#define QL_LIMIT_TESTS_IN_PARTS(Suite, RunName, Parts)                                                                \
+    TEST(Suite, TheTableCoversEveryClass) {                                                                           \
+        EXPECT_EQ(::api_calls::lines(::api_calls::limitProblems(limitSubjects, limitSamples())), "");                 \
+    }                                                                                                                 \
+    class Suite##Run : public ::testing::TestWithParam<int> {};                                                       \
+    TEST_P(Suite##Run, EveryNumberAtItsLimitsEndsInAnAnswer) {                                                        \
+        supervised::expectClean(std::string(RunName) + "-" + std::to_string(GetParam()), pendingLimits());            \
+    }                                                                                                                 \
+    INSTANTIATE_TEST_SUITE_P(Part, Suite##Run, ::testing::Range(0, Parts));                                           \
+    const bool registered##Suite = [] {                                                                               \
+        for (int part = 0; part < (Parts); ++part)                                                                    \
+            supervised::runs()[std::string(RunName) + "-" + std::to_string(part)] = [part] {                          \
+                return ::api_calls::limitStepsPart(::api_calls::limitSteps(limitCalls, limitSamples()), part, Parts); \
+            };                                                                                                        \
+        return true;                                                                                                  \
     }();

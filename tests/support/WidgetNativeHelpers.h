@@ -12,6 +12,15 @@
 
 namespace api_calls {
 
+// The controls of the table (short names), whose own versions of the helpers
+// below check the widget and their arguments first.
+inline const std::set<std::string>& widgetControls() {
+    static const std::set<std::string> c = {"Button", "Canvas", "Composite",   "CoolBar", "Label",
+                                            "Link",   "List",   "ProgressBar", "Sash",    "Shell",
+                                            "Table",  "Text",   "ToolBar",     "Tree"};
+    return c;
+}
+
 inline const Exceptions& widgetNativeHelpersOfDisposed() {
     static const Excuse handle(Expect::works(), "an internal accessor of a window: a disposed widget has none, null");
     static const Excuse givenWindow(Expect::works(),
@@ -19,16 +28,14 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
     static const Excuse loop(Expect::works(),
                              "a step of the message loop: a disposed widget takes no message and answers false");
     static const Excuse nothing(Expect::works(), "an internal step on the widget's window: with none it does nothing");
-    // The controls, whose own versions check the widget first.
-    static const std::set<std::string> controls = {"Button", "Canvas", "Composite", "CoolBar", "Label",
-                                                   "Link",   "List",   "ProgressBar", "Sash", "Shell",
-                                                   "Table",  "Text",   "ToolBar",   "Tree"};
     static const Exceptions e = {
         {"Control.getHandle()", handle},
         {"Control.topHandle()", handle},
         {"Control.borderHandle()", handle},
-        {"Control.windowClass()", {Expect::works(), "the class name is fixed by the widget's kind, window or not",
-                                   {"Canvas", "Composite", "Sash", "Shell"}}},
+        {"Control.windowClass()",
+         {Expect::works(),
+          "the class name is fixed by the widget's kind, window or not",
+          {"Canvas", "Composite", "Sash", "Shell"}}},
         {"Control.windowClassProc()",
          {Expect::works(), "the class procedure is fixed by the widget's kind", {"Canvas", "Composite"}}},
         {"Control.findBrush(intptr_t, int)", {Expect::works(), "a disposed control has no parent: no brush, null"}},
@@ -67,7 +74,8 @@ inline const Exceptions& widgetNativeHelpersOfDisposed() {
         {"Tree.getItemToolTipHandle()", handle},
         {"TreeItem.getHandle()", handle},
         {"ToolTip.hwndToolTip()", handle},
-        {"Widget.createGC(Ref<GCData>)", {Expect::works(), "an item has no context of its own: null", controls}},
+        {"Widget.createGC(Ref<GCData>)",
+         {Expect::works(), "an item has no context of its own: null", widgetControls()}},
         {"Widget.mapEvent(HWND, Event*)", givenWindow},
         {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT)", givenWindow},
         {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT)", givenWindow},
@@ -105,11 +113,17 @@ inline const Exceptions& widgetNativeHelpersTakeNull() {
                                       "the event is sent at the point given; no window takes the capture");
     static const Excuse notOwnTip(Expect::works(), "a tip that is not the widget's own: false");
     static const Exceptions e = {
-        {"Composite.resizeChildrenDeferred(bool, vector<WINDOWPOS>*) positions=null", {Expect::works(), "no positions: nothing to move, true"}},
-        {"Composite.resizeEmbeddedHandle(HWND, int, int) embedded=null", {Expect::works(), "no embedded window: nothing to resize"}},
+        {"Composite.resizeChildrenDeferred(bool, vector<WINDOWPOS>*) positions=null",
+         {Expect::works(), "no positions: nothing to move, true"}},
+        {"Composite.resizeEmbeddedHandle(HWND, int, int) embedded=null",
+         {Expect::works(), "no embedded window: nothing to resize"}},
         {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*) hwndFrom=null", notOwnTip},
-        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*) text=null", {Expect::works(), "a tip that is not the widget's own is answered false before the text is written", {"ToolBar"}}},
-        {"Control.applyBackgroundImage(HBITMAP) bitmap=null", {Expect::works(), "null is no image: the control is only redrawn"}},
+        {"Composite.toolTipText(UINT, HWND, UINT_PTR, string*) text=null",
+         {Expect::works(),
+          "a tip that is not the widget's own is answered false before the text is written",
+          {"ToolBar"}}},
+        {"Control.applyBackgroundImage(HBITMAP) bitmap=null",
+         {Expect::works(), "null is no image: the control is only redrawn"}},
         {"Control.drawBackground(HDC) hdc=null", noContext},
         {"Control.drawBackgroundPixel(HDC, const RECT&, OptionalPixel) hdc=null", noContext},
         {"Control.drawBackgroundRect(HDC, const RECT&) hdc=null", noContext},
@@ -126,7 +140,8 @@ inline const Exceptions& widgetNativeHelpersTakeNull() {
         {"Control.ownsHandle(HWND) hwnd=null", {Expect::works(), "no window is the widget's: false"}},
         {"Control.printWidget(HWND, GC*) hwnd=null", systemRefuses},
         {"Control.windowProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
-        {"Control.wmNotifyChild(NMHDR*, WPARAM, LPARAM) hdr=null", {Expect::works(), "a notification without its record is answered as one the widget does not handle"}},
+        {"Control.wmNotifyChild(NMHDR*, WPARAM, LPARAM) hdr=null",
+         {Expect::works(), "a notification without its record is answered as one the widget does not handle"}},
         {"Decorations.findMenu(HMENU) hMenu=null", {Expect::works(), "no menu handle is the shell's: null"}},
         {"Shell.create(Display*, int) display=null", {Expect::works(), "null is the current thread's display"}},
         {"Shell.create(Shell*, int) parent=null", {Expect::works(), "a shell without a parent is a top-level shell"}},
@@ -140,13 +155,16 @@ inline const Exceptions& widgetNativeHelpersTakeNull() {
         {"Tray.create(Display*, int) display=null", {Expect::works(), "null is the current thread's display"}},
         {"TrayItem.messageProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
         {"Widget.callWindowProc(HWND, UINT, WPARAM, LPARAM) hwnd=null", noWindow},
-        {"Widget.createGC(Ref<GCData>) data=null", {Expect::works(), "null data: the context takes the widget's defaults (an item has none and answers null)"}},
+        {"Widget.createGC(Ref<GCData>) data=null",
+         {Expect::works(), "an item has no context of its own: null", widgetControls()}},
         {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) hdwp=null", systemRefuses},
         {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) hwnd=null", systemRefuses},
         {"Widget.deferWindowPos(HDWP, HWND, HWND, int, int, int, int, UINT) insertAfter=null", zTop},
-        {"Widget.mapEvent(HWND, Event*) hwnd=null", {Expect::works(), "the widget's own events need no mapping: the window is not read"}},
+        {"Widget.mapEvent(HWND, Event*) hwnd=null",
+         {Expect::works(), "the widget's own events need no mapping: the window is not read"}},
         {"Widget.sendMouseEvent(EventType, int, HWND, int, WPARAM, LPARAM) hwnd=null", mouseNoWindow},
-        {"Widget.sendMouseEventDetailed(EventType, int, int, int, bool, HWND, int, WPARAM, LPARAM) hwnd=null", mouseNoWindow},
+        {"Widget.sendMouseEventDetailed(EventType, int, int, int, bool, HWND, int, WPARAM, LPARAM) hwnd=null",
+         mouseNoWindow},
         {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT) hwnd=null", systemRefuses},
         {"Widget.setWindowPos(HWND, HWND, int, int, int, int, UINT) insertAfter=null", zTop},
         {"Widget.wmCaptureChanged(HWND, WPARAM, LPARAM) hwnd=null", noWindow},

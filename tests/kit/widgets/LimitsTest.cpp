@@ -134,6 +134,6 @@ const std::vector<supervised::Pending>& pendingLimits() {
 
 }  // namespace
 
-QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 8)
+QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 12)
 
 int main(int argc, char** argv) { return supervised::main(argc, argv); }
