@@ -16,6 +16,7 @@
 #include "FormsMade.h"
 #include "FormsTestSupport.h"
 #include "support/Lifetimes.h"
+#include "support/ProcessTallies.h"
 #include "support/ProcessWindows.h"
 #include "support/SystemObjects.h"
 
@@ -170,7 +171,7 @@ std::vector<Tally> tallies() {
     const auto held = [](size_t H::*field) {
         return [field]() -> long long { return static_cast<long long>(Application::holdings().*field); };
     };
-    return {
+    std::vector<Tally> tallies = {
         {"windows", qltest::lifetimes::processWindows, qltest::lifetimes::processWindowClasses},
         {"GDI objects", [] { return so::Counting::count(so::Gdi); }},
         {"icons", [] { return so::Counting::count(so::Icon); }},
@@ -181,6 +182,8 @@ std::vector<Tally> tallies() {
         {"running timers", held(&H::timers)},
         {"menu table", held(&H::menus)},
     };
+    for (Tally& t : qltest::process_tallies::tallies()) tallies.push_back(std::move(t));
+    return tallies;
 }
 
 TEST(FormsLifetimes, EveryClassHasARow) {

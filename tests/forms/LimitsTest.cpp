@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "FormsMade.h"
+#include "FormsSamples.h"
 #include "support/LimitCalls.h"
 
 #include "LimitCalls.inc"
@@ -20,16 +21,6 @@ using namespace forms;
 namespace {
 
 const std::string kText = "alpha beta\r\ngamma delta\r\nepsilon";
-
-// Lays the control and its parent out and runs their paint code.
-void exercise(control::Control& c) {
-    if (c.isDisposed()) return;
-    if (control::Control* parent = c.parent()) parent->performLayout(nullptr, false);
-    c.performLayout(nullptr, false);
-    SendMessageW(c.getHandle(), WM_PAINT, 0, 0);
-    bool keepGoing = true;
-    application::Application::pumpPending(keepGoing);
-}
 
 // A control with its window and a text, on the hidden parent form (a form of
 // its own for forms).

@@ -28,6 +28,10 @@ struct Tally {
     std::string name;
     std::function<long long()> read;
     std::function<std::map<std::string, long long>()> parts;
+    // A growth up to this much a run is no leak (a count that moves with
+    // the allocator, such as the heap's bytes): more, over the run, is, and
+    // such a count may fall.
+    long long slackPerRun = 0;
 };
 
 // One way an object of a class ends: `once` makes one (with whatever it
@@ -76,9 +80,13 @@ inline std::vector<std::string> coverageProblems(const std::vector<std::string>&
     return problems;
 }
 
+// All counts are read before the map of them is made: a count of the heap
+// then sees the same bookkeeping at every reading.
 inline std::map<std::string, long long> read(const std::vector<Tally>& tallies) {
+    std::vector<long long> counts(tallies.size());
+    for (size_t i = 0; i < tallies.size(); ++i) counts[i] = tallies[i].read();
     std::map<std::string, long long> values;
-    for (const Tally& t : tallies) values[t.name] = t.read();
+    for (size_t i = 0; i < tallies.size(); ++i) values[tallies[i].name] = counts[i];
     return values;
 }
 
@@ -100,10 +108,27 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             const auto started = std::chrono::steady_clock::now();
             if (way.warm) way.once();
             settleNow();
-            const auto before = read(tallies);
+            // What the run's own bookkeeping keeps is made before the first
+            // reading, so a count of the heap does not take it for a leak.
             std::map<std::string, std::map<std::string, long long>> partsBefore;
             for (const Tally& t : tallies)
                 if (t.parts) partsBefore[t.name] = t.parts();
+            std::map<std::string, long long> slack;
+            for (const Tally& t : tallies) slack[t.name] = t.slackPerRun * way.times;
+            // Read twice: the second reading sees the first one's map held, as
+            // the reading after the runs sees this one's.
+            auto before = read(tallies);
+            before = read(tallies);
+            // A tally read by its parts starts from its parts, read now: the
+            // end compares their sum read in one go, and a window that came
+            // or went between this reading and the first is no change.
+            for (const Tally& t : tallies) {
+                if (!t.parts) continue;
+                partsBefore[t.name] = t.parts();
+                long long sum = 0;
+                for (const auto& [part, n] : partsBefore[t.name]) sum += n;
+                before[t.name] = sum;
+            }
             for (int i = 0; i < way.times; ++i) {
                 way.once();
                 if (i % 10 == 9) settleNow();
@@ -113,14 +138,21 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             // A count read while another thread's windows come or go (the
             // system's own windows of a thread that ended) is read again
             // once that has settled: a leak stays, a passing change does not.
+            // A count with slack fails by growing alone: the allocator may
+            // give back what the warm-up took.
+            const auto changed = [&](const std::string& name, long long d) {
+                return d > slack[name] || (d < 0 && slack[name] == 0);
+            };
             const auto differs = [&] {
                 for (const auto& [name, value] : after)
-                    if (!row.held.count(name) && !way.held.count(name) && value != before.at(name)) return true;
+                    if (!row.held.count(name) && !way.held.count(name) && changed(name, value - before.at(name)))
+                        return true;
                 return false;
             };
             for (int again = 0; again < 10 && differs(); ++again) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(300)));
                 settleNow();
+                after.clear();
                 after = read(tallies);
             }
             // A tally read by its parts is read once more, parts and total
@@ -138,7 +170,8 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             for (const auto& [name, value] : after) {
                 if (row.held.count(name) || way.held.count(name)) continue;
                 const long long d = value - before.at(name);
-                if (d != 0) grown += (grown.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
+                if (changed(name, d))
+                    grown += (grown.empty() ? "" : ", ") + name + (d > 0 ? " +" : " ") + std::to_string(d);
             }
             for (const Tally& t : tallies) {
                 if (!t.parts || row.held.count(t.name) || way.held.count(t.name) ||

@@ -14,6 +14,7 @@
 #include "kit/kithelper/Registrations.h"
 #include "kit/widgets/Display.h"
 #include "support/Lifetimes.h"
+#include "support/ProcessTallies.h"
 #include "support/ProcessWindows.h"
 #include "support/SystemObjects.h"
 #include "support/TimeScale.h"
@@ -29,7 +30,7 @@ inline std::vector<Tally> toolkitTallies(kit::widgets::Display* display) {
     const auto held = [display](int H::*field) {
         return [display, field]() -> long long { return display->isDisposed() ? 0 : display->holdings().*field; };
     };
-    return {
+    std::vector<Tally> tallies = {
         {"windows", processWindows, processWindowClasses},
         {"GDI objects", [] { return system_objects::Counting::count(system_objects::Gdi); }},
         {"icons", [] { return system_objects::Counting::count(system_objects::Icon); }},
@@ -48,6 +49,8 @@ inline std::vector<Tally> toolkitTallies(kit::widgets::Display* display) {
         {"display listeners", held(&H::listeners)},
         {"display data keys", held(&H::dataKeys)},
     };
+    for (Tally& t : process_tallies::tallies()) tallies.push_back(std::move(t));
+    return tallies;
 }
 
 // Runs what the display has deferred (dispose events, asynchronous runnables,

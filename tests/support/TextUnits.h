@@ -6,7 +6,9 @@
 // not: ones that share its first UTF-8 byte, or whose low byte is that byte.
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ inline const std::vector<Script>& scripts() {
     return all;
 }
 
+#ifdef _WIN32
 inline std::wstring wide(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -70,5 +73,7 @@ inline bool cutWhole(const std::wstring& field, const std::wstring& full, size_t
     const size_t room = limit - 1;
     return field.size() == room || (field.size() + 1 == room && full[room - 1] >= 0xD800 && full[room - 1] <= 0xDBFF);
 }
+
+#endif  // _WIN32
 
 }  // namespace text_units

@@ -2,6 +2,7 @@
 // ToolTips and the tip titles.
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Utf16.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Shell.h"
 #include "kit/widgets/ToolTip.h"
@@ -74,9 +75,11 @@ void Shell::setToolTipText(HWND hwnd, const std::string* text) {
 // The tip reads the text after the notification returns: it lives in the
 // shell until the next request or the shell's release. Outside the client
 // area (over the title bar, say) the tip gets an empty text, never the one
-// it would have had.
+// it would have had. The tip copies at most INFOTIPSIZE - 1 units of it: the
+// text is cut to that here, between whole characters.
 void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
     if (!info) error(KIT::ERROR_ARGUMENT_NULL);
+    text = text.substr(0, internal::win32::utf16::fittingLength<wchar_t>(text, INFOTIPSIZE - 1));
     tipTextWide_.assign(isPointerInside() ? text : std::wstring_view());
     info->lpszText = tipTextWide_.data();
     info->szText[0] = 0;

@@ -170,6 +170,16 @@ void Text::setDefaultFont() {
 void Text::setFont(graphics::Font* newFont) {
     Scrollable::setFont(newFont);
     applyTabStops(tabs);
+    breakLinesAgain();
+    setMargins();
+}
+
+void Text::breakLinesAgain() {
+    // The native control breaks its lines and sets its vertical bar again
+    // when it is given a font, but neither when its tab stops change nor
+    // when it is resized: it is given its own font again.
+    if (!(style & KIT::WRAP) || !isMultiLine()) return;
+    callWindowProc(handle, WM_SETFONT, static_cast<WPARAM>(callWindowProc(handle, WM_GETFONT, 0, 0)), 0);
     setMargins();
 }
 
@@ -197,6 +207,7 @@ void Text::replaceSelection(std::string_view text) {
     std::wstring units = textlimit::fit(OS::toWide(text), room);
     const auto flag = raised(ignoreCharacter);
     SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(units.c_str()));
+    if (!isDisposed()) breakLinesAgain();
 }
 
 // ---- Listeners -----------------------------------------------------------------------------------------
@@ -501,6 +512,7 @@ void Text::setTabs(int value) {
     if (value < 0) return;
     tabs = value;
     applyTabStops(tabs);
+    breakLinesAgain();
 }
 
 int Text::measureTabWidth(int count) {
@@ -787,6 +799,12 @@ LRESULT Text::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         callWindowProc(hwnd, WM_KILLFOCUS, 0, 0);
         callWindowProc(hwnd, WM_SETFOCUS, 0, 0);
         return 1;
+    }
+    if (msg == WM_SIZE && hwnd == handle) {
+        const auto alive = keepAlive(this);  // Resize listeners may dispose the text
+        const LRESULT code = Scrollable::windowProc(hwnd, msg, wParam, lParam);
+        if (!isDisposed() && handle) breakLinesAgain();
+        return code;
     }
     return Scrollable::windowProc(hwnd, msg, wParam, lParam);
 }

@@ -143,6 +143,7 @@ protected:
     static int clampOffsetOut(int offset) { return offset < 0 ? 0 : offset; }
     virtual void updateAlignment();
     virtual void setMargins();
+    void breakLinesAgain();
 
 private:
     bool verifying() const;

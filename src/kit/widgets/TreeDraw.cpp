@@ -1519,6 +1519,8 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
     if (headerHandle) {
         SendMessageW(headerHandle, WM_SETFONT, 0, lParam);
         SendMessageW(headerHandle, WM_SETFONT, wParam, lParam);
+        // The header is as high as its font: placed again with it.
+        updateScrollWidth();
     }
     if (itemToolTipHandle) SendMessageW(itemToolTipHandle, WM_SETFONT, wParam, lParam);
     if (headerToolTipHandle) SendMessageW(headerToolTipHandle, WM_SETFONT, wParam, lParam);

@@ -451,13 +451,14 @@ void Tree::updateScrollBar() {
     info.fMask = SIF_ALL;
     if (send(TVM_GETCOUNT) != 0) {
         GetScrollInfo(handle, SB_VERT, &info);
-        if (info.nPage == 0) {
-            SCROLLBARINFO bar{};
-            bar.cbSize = sizeof(bar);
-            if (GetScrollBarInfo(handle, OBJID_VSCROLL, &bar) && (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-                info.nPage = static_cast<UINT>(info.nMax + 1);
-            }
-        }
+        // The control hides a bar its rows no longer need and keeps the
+        // bar's page and range as they were: a hidden bar is one page long.
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof(bar);
+        const bool hidden =
+            !(GetWindowLongPtrW(handle, GWL_STYLE) & WS_VSCROLL) ||
+            (GetScrollBarInfo(handle, OBJID_VSCROLL, &bar) && (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE));
+        if (hidden) info.nPage = static_cast<UINT>(info.nMax + 1);
     } else {
         GetScrollInfo(frameHandle, SB_VERT, &info);
         info.nPage = static_cast<UINT>(info.nMax + 1);

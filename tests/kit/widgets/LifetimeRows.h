@@ -237,14 +237,20 @@ const std::vector<Row>& rows() {
                         way.times = 30;
                         way.why = "a table or tree with columns and items is dear under Wine";
                     }
-        // Each tray icon is a round trip to Wine's desktop process.
+        // Each tray icon is a round trip to Wine's desktop process. A tray
+        // item's parent is the display's tray: no composite's disposal and
+        // no shell's close ends it, so those ways would only pile items up.
         for (Row& row : out)
-            if (row.cls == "kit::widgets::TrayItem")
+            if (row.cls == "kit::widgets::TrayItem") {
+                std::erase_if(row.ways, [](const Way& way) {
+                    return way.name == "its parent disposed" || way.name == "its shell closed";
+                });
                 for (Way& way : row.ways)
                     if (way.times > 20) {
                         way.times = 20;
                         way.why = "a tray icon is a round trip to the desktop process";
                     }
+            }
         // The tray is the display's own, one per display: it ends with it.
         out.push_back({"kit::widgets::Tray",
                        {{"its display released",

@@ -32,18 +32,11 @@ struct ControlResult : test::WidgetFixture {
 // Sequences whose widgets differ from fresh ones, found by this check and not
 // yet looked into past what the reason says; each must still differ, so the
 // lists only shrink as they are fixed.
-constexpr const char* kEditBar = "a wrapping text's vertical bar range and page after edits and resizes";
-constexpr const char* kEditWrap = "a wrapping text's line count and caret line after edits or a font";
-constexpr const char* kColumnsClient = "client area and preferred size of a tree after columns are changed";
-constexpr const char* kColumnsHeader = "header height of a tree after a font change differs from a tree made with it";
-constexpr const char* kColumnsItem = "an item's bounds in a tree with columns after cells and widths change";
+constexpr const char* kTabsThenFont =
+    "offsets of points of a wrapping text given tabs, then a font, differ from a text made with both";
 
 const std::vector<result::Pending> kWrapPending = {
-    {6, kEditBar}, {15, kEditBar}, {26, kEditWrap}, {31, kEditWrap}, {39, kEditBar},
-};
-const std::vector<result::Pending> kColumnsPending = {
-    {8, kColumnsClient}, {9, kColumnsHeader},  {15, kColumnsItem},   {16, kColumnsClient},
-    {18, kColumnsItem},  {19, kColumnsHeader}, {20, kColumnsClient}, {29, kColumnsClient},
+    {31, kTabsThenFont},
 };
 
 TEST_F(ControlResult, SingleLineTextsAnswerAsFreshOnes) {
@@ -54,9 +47,7 @@ TEST_F(ControlResult, WrappingTextsAnswerAsFreshOnes) {
                kWrapPending);
 }
 TEST_F(ControlResult, ScrollableCanvasesAnswerAsFreshOnes) { expectSame(result::scrollableCheck(shell.get()), 40); }
-TEST_F(ControlResult, TreeColumnsAnswerAsFreshOnes) {
-    expectSame(result::treeColumnCheck(shell.get(), fonts), 30, kColumnsPending);
-}
+TEST_F(ControlResult, TreeColumnsAnswerAsFreshOnes) { expectSame(result::treeColumnCheck(shell.get(), fonts), 30); }
 
 }  // namespace
 }  // namespace kit::widgets

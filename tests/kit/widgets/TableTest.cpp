@@ -1853,6 +1853,8 @@ TEST_F(TableTest, SelectionIsReadWithoutSearchingPastItsLastRow) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, ours);
     RemovePropW(hwnd, L"test.previous");
     RemovePropW(hwnd, L"test.count");
+}
+
 // A table whose columns were removed, moved or given a font answers as one
 // made directly with its final columns and font: column positions, cell
 // bounds, the preferred size and the header's height.

@@ -8,6 +8,7 @@
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "kit/graphics/Font.h"
 #include "kit/widgets/Text.h"
 
 using namespace kit;
@@ -220,6 +221,103 @@ TEST_F(TextTest, TabsOfAnyWidth) {
     }
     text->setTabs(-1);  // ignored
     EXPECT_EQ(text->getTabs(), std::numeric_limits<int>::max());
+}
+
+// A wrapping text given tabs, a font or a width after its text breaks its
+// lines as one made with them first: line count, the caret's line and the
+// vertical bar.
+TEST_F(TextTest, WrappingTextBreaksItsLinesAgainAfterTabsFontsAndWidths) {
+    auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
+    const std::string content = "\t\xE4\xB8\xAD\xE6\x96\x87nd li\r\nword\tword\tword word";
+    struct Settings {
+        int tabs = 8;
+        graphics::Font* font = nullptr;
+        int width = 120;
+    };
+    struct Case {
+        const char* name;
+        Settings before, after;
+    };
+    const Case cases[] = {
+        {"wider tabs", {2}, {12}},
+        {"narrower tabs", {12}, {2}},
+        {"a font", {6}, {6, big.get()}},
+        {"the default font back", {6, big.get()}, {6}},
+        {"narrower", {8, nullptr, 160}, {8, nullptr, 70}},
+        {"wider", {8, nullptr, 70}, {8, nullptr, 160}},
+    };
+    auto answers = [](Text& t) {
+        const HWND hwnd = reinterpret_cast<HWND>(t.getHandle());
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE;
+        GetScrollInfo(hwnd, SB_VERT, &info);
+        return std::to_string(t.getLineCount()) + " lines, caret on " + std::to_string(t.getCaretLineNumber()) +
+               ", bar " + std::to_string(info.nMax) + " page " + std::to_string(info.nPage);
+    };
+    auto apply = [](Text& t, const Settings& s) {
+        t.setTabs(s.tabs);
+        t.setFont(s.font);
+        t.setBounds(0, 0, s.width, 60);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = Text::create(shell.get(), style);
+        apply(*changed, c.before);
+        changed->setText(content);
+        changed->setSelectionRange(3, 3);
+        apply(*changed, c.after);
+        auto fresh = Text::create(shell.get(), style);
+        apply(*fresh, c.after);
+        fresh->setText(content);
+        fresh->setSelectionRange(3, 3);
+        EXPECT_EQ(answers(*changed), answers(*fresh));
+        changed->dispose();
+        fresh->dispose();
+    }
+    big->dispose();
+}
+
+// A wrapping text edited breaks its lines as one given its final text: the
+// native control breaks again only the lines an edit touches, which can
+// leave a word on a line it no longer fits.
+TEST_F(TextTest, WrappingTextEditedBreaksItsLinesAsAFreshOne) {
+    constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
+    const std::string words = "x\r\ny\r\nz several short words that wrap at the width ";
+    const std::string before = words + std::string(36, 'm') + "\xCE\xB1\xCE\xB2" + std::string(7, 'm');
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(Text&)> edit;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a long word appended", before, [](Text& t) { t.append(std::string(50, 'm')); },
+         before + std::string(50, 'm')},
+        {"a long word inserted", before,
+         [](Text& t) {
+             t.setSelectionRange(9, 9);
+             t.insert(std::string(50, 'm'));
+         },
+         before.substr(0, 9) + std::string(50, 'm') + before.substr(9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = Text::create(shell.get(), style);
+        changed->setBounds(0, 0, 336, 55);
+        changed->setTabs(3);
+        changed->setText(c.before);
+        c.edit(*changed);
+        auto fresh = Text::create(shell.get(), style);
+        fresh->setBounds(0, 0, 336, 55);
+        fresh->setTabs(3);
+        fresh->setText(c.after);
+        EXPECT_EQ(changed->getText(), fresh->getText());
+        EXPECT_EQ(changed->getLineCount(), fresh->getLineCount());
+        changed->dispose();
+        fresh->dispose();
+    }
 }
 
 // Past the last character the native control answers no position: a blank

@@ -2842,5 +2842,82 @@ TEST_F(TreeLikeFresh, ChangedTreesAnswerAsFreshOnes) {
     big->dispose();
 }
 
+// A tree with columns whose font, bounds or columns were changed answers as
+// one made directly with its final font, bounds and columns: the header's
+// height, the client area and the preferred size. Its six rows fill the view
+// but for the room a horizontal bar takes.
+struct TreeColumnsLikeFresh : TreeTest {
+    Ref<Tree> make(int columns, graphics::Font* font, int width, int height) {
+        auto tree = makeTree(KIT::MULTI | KIT::FULL_SELECTION | KIT::V_SCROLL | KIT::H_SCROLL | KIT::BORDER);
+        tree->setBounds(0, 0, width, height);
+        tree->setHeaderVisible(true);
+        if (font) tree->setFont(font);
+        for (int c = 0; c < columns; ++c) {
+            auto column = TreeColumn::create(tree.get(), KIT::NONE);
+            column->setText("column");
+            column->setWidth(70);
+        }
+        for (int i = 0; i < 6; ++i) TreeItem::create(tree.get(), KIT::NONE)->setText("row");
+        return tree;
+    }
+    std::string answers(Tree* tree) {
+        tree->moveAbove(nullptr);
+        repaint(tree);
+        const auto size = tree->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+        const auto client = tree->getClientArea();
+        return "header " + std::to_string(tree->getHeaderHeight()) + " preferred " + std::to_string(size.x) + "," +
+               std::to_string(size.y) + " client " + std::to_string(client.width) + "," + std::to_string(client.height);
+    }
+};
+
+TEST_F(TreeColumnsLikeFresh, ChangedTreesAnswerAsFreshOnes) {
+    auto big = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> change;
+        int columns;  // the fresh tree's
+        graphics::Font* font;  // the fresh tree's
+        int width, height;  // the fresh tree's
+    };
+    const Case cases[] = {
+        {"a font", [&](Tree& t) { t.setFont(big.get()); }, 2, big.get(), 240, 140},
+        {"a font, then the default",
+         [&](Tree& t) {
+             t.setFont(big.get());
+             t.setFont(nullptr);
+         },
+         2, nullptr, 240, 140},
+        {"shorter, then taller, then a column",
+         [&](Tree& t) {
+             t.setBounds(0, 0, 240, 50);
+             t.setBounds(0, 0, 240, 140);
+             TreeColumn::create(&t, KIT::NONE)->setWidth(70);
+         },
+         3, nullptr, 240, 140},
+        {"narrower than the columns, then wider",
+         [&](Tree& t) {
+             t.setBounds(0, 0, 100, 140);
+             t.setBounds(0, 0, 240, 140);
+         },
+         2, nullptr, 240, 140},
+        {"a column wider than the view and back, with rows that fill the view",
+         [&](Tree& t) {
+             t.getColumn(1)->setWidth(300);
+             t.getColumn(1)->setWidth(70);
+         },
+         2, nullptr, 240, 140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = make(2, nullptr, 240, 140);
+        c.change(*changed);
+        auto fresh = make(c.columns, c.font, c.width, c.height);
+        EXPECT_EQ(answers(changed.get()), answers(fresh.get()));
+        changed->dispose();
+        fresh->dispose();
+    }
+    big->dispose();
+}
+
 }  // namespace
 }  // namespace kit::widgets::test

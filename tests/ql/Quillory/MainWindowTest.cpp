@@ -93,7 +93,10 @@ struct MainWindowTest : ::testing::Test {
     static void press(WORD key, WORD held = 0) {
         HWND shell = window()->getShell()->topHandle();
         SetForegroundWindow(shell);
-        pumpUntil([shell] { return GetForegroundWindow() == shell; }, 2000);
+        // A key sent to a window that is not in front goes elsewhere: say so
+        // rather than later that the key did nothing.
+        EXPECT_TRUE(pumpUntil([shell] { return GetForegroundWindow() == shell; }, 2000))
+            << "the window is not in front; the key would be lost";
         tree()->setFocus();
         std::vector<INPUT> input;
         const auto push = [&input](WORD vk, DWORD flags) {

@@ -19,7 +19,8 @@ namespace forms::internal::wincom {
 template <typename I>
 class ComObject : public base::DObject, public I {
 public:
-    ComObject() = default;
+    ComObject() { ++kit::internal::win32::comObjectsAlive(); }
+    ~ComObject() override { --kit::internal::win32::comObjectsAlive(); }
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 

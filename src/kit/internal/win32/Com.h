@@ -25,6 +25,19 @@ namespace kit::internal::win32 {
 // the address of the REFIID parameter (`&iid`), never the reference itself.
 inline bool isIid(const void* asked, const IID& known) { return std::memcmp(asked, &known, sizeof known) == 0; }
 
+// Process-wide tallies a test reads to find what outlived its owner: the COM
+// objects of the libraries alive now (Implements and the forms library's
+// ComObject count themselves), and the interface references ComRefs hold
+// (one that was handed out as an out parameter counts until it is reset).
+inline std::atomic<long long>& comObjectsAlive() {
+    static std::atomic<long long> n{0};
+    return n;
+}
+inline std::atomic<long long>& comReferencesHeld() {
+    static std::atomic<long long> n{0};
+    return n;
+}
+
 // Owns one reference to a COM interface.
 template <typename T>
 class ComRef {
@@ -35,6 +48,7 @@ public:
     static ComRef adopt(T* p) {
         ComRef r;
         r.p_ = p;
+        r.count(p != nullptr);
         return r;
     }
     // Adds a reference of its own.
@@ -44,14 +58,17 @@ public:
     }
     ComRef(const ComRef& o) : p_(o.p_) {
         if (p_) p_->AddRef();
+        count(p_ != nullptr);
     }
-    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)), counted_(std::exchange(o.counted_, false)) {}
     ComRef& operator=(ComRef o) noexcept {
         std::swap(p_, o.p_);
+        std::swap(counted_, o.counted_);
         return *this;
     }
     ~ComRef() {
         if (p_) p_->Release();
+        count(false);
     }
 
     T* get() const { return p_; }
@@ -60,16 +77,27 @@ public:
     // For out parameters: releases what is held first.
     T** put() {
         reset();
+        count(true);
         return &p_;
     }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
-    [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
+    [[nodiscard]] T* detach() {
+        count(false);
+        return std::exchange(p_, nullptr);
+    }
     void reset() {
         if (p_) std::exchange(p_, nullptr)->Release();
+        count(false);
     }
 
 private:
+    // Whether this holds a reference for comReferencesHeld().
+    void count(bool holds) {
+        if (holds != counted_) comReferencesHeld() += holds ? 1 : -1;
+        counted_ = holds;
+    }
     T* p_ = nullptr;
+    bool counted_ = false;
 };
 
 // COM interfaces have no virtual destructor: a COM object is deleted by its own
@@ -112,7 +140,7 @@ struct DispatchDefaults<I, true> : I {
 template <typename I>
 class Implements : public kit::Object, public detail::DispatchDefaults<I> {
 public:
-    explicit Implements(const IID& own) : ownIid_(own) {}
+    explicit Implements(const IID& own) : ownIid_(own) { ++comObjectsAlive(); }
 
     // The object's COM identity.
     I* comPtr() { return static_cast<I*>(this); }
@@ -145,7 +173,7 @@ public:
     long refCount() const { return refCount_; }
 
 protected:
-    ~Implements() override = default;
+    ~Implements() override { --comObjectsAlive(); }
 
 private:
     std::atomic<long> refCount_{1};

@@ -256,7 +256,13 @@ void AbstractTableViewer::setItemCount(int count) {
             if (Ref<Item> row = doGetItem(i); row->getData()) disassociate(row.get());
     }
     doSetItemCount(count);
-    if (virtualManager_) virtualManager_->adjustCacheSize(count);  // rows past the cache have no element yet
+    // Rows past the cache have no element yet: the cache is only cut to the
+    // rows the table kept (a count the table clamped is no size to pad it to).
+    if (virtualManager_) {
+        const int rows = doGetItemCount();
+        if (rows >= 0 && static_cast<size_t>(rows) < virtualManager_->cachedElements().size())
+            virtualManager_->adjustCacheSize(rows);
+    }
     getControl()->redraw();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "WindowsMade.h"
 #include "kit/widgets/Display.h"
@@ -77,6 +78,18 @@ std::vector<Way> ways(const Maker& make, bool parented = true, bool opened = fal
                            parent->dispose();
                        },
                        kShellRuns, kShellWhy});
+    // A window's shell is made on its thread's display: on a thread of its
+    // own with a display of its own, released with the window still held.
+    out.push_back({"its display released",
+                   [make] {
+                       std::thread([&] {
+                           Ref<Display> d = Display::newDisplay();
+                           Ref<window::Window> w = made(make, nullptr);
+                           w->create();
+                           d->dispose();
+                       }).join();
+                   },
+                   kShellRuns, "each run makes a display on a thread of its own and a top-level shell", false});
     if (opened)
         out.push_back({"opened and closed, then its last reference dropped",
                        [make] {

@@ -80,6 +80,7 @@ template <class R>
 std::vector<Way> registryWays(const std::function<Ref<R>(Display*)>& make) {
     Way dropped{"cleared and dropped while its display lives", [make] { make(display())->clearCaches(); }};
     dropped.held["display dispose runnables"] = "the display holds the registry until it ends, and clears it then";
+    dropped.held["heap bytes in use"] = "the registry itself, held on the display's dispose list until it ends";
     return {
         dropped,
         {"its display released", [make] { onOwnDisplay([&](Display* d) { make(d); }); }, kDisplayRuns, kDisplayWhy,

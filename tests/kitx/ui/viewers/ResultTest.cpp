@@ -21,16 +21,8 @@ struct ViewerResult : kit::widgets::test::WidgetFixture {
     }
 };
 
-// A sequence whose tree viewer differs from a fresh one, found by this check
-// and not yet looked into past what the reason says; it must still differ.
-constexpr const char* kCollapsedSelection =
-    "a selected row under a collapsed row: the fresh viewer's collapse moves the selection to the parent";
-const std::vector<result::Pending> kTreePending = {{50, kCollapsedSelection}};
-
 TEST_F(ViewerResult, TableViewersAnswerAsFreshOnes) { expectSame(result::tableViewerCheck(shell.get()), 60); }
-TEST_F(ViewerResult, TreeViewersAnswerAsFreshOnes) {
-    expectSame(result::treeViewerCheck(shell.get()), 60, kTreePending);
-}
+TEST_F(ViewerResult, TreeViewersAnswerAsFreshOnes) { expectSame(result::treeViewerCheck(shell.get()), 60); }
 
 }  // namespace
 }  // namespace kitx::ui::viewers

@@ -442,10 +442,10 @@ TEST_F(TreeViewerTest, SortsByCategoryThenLabelAndFiltersKeepOrder) {
     EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
 }
 
-// An open item whose children are all filtered out shows no rows under it;
+// An item whose children are all filtered out shows no rows under it;
 // removing one of those hidden children (or another change that corrects its
-// expand button) must not put an empty placeholder row under it, while a
-// closed item still gets its expand button back.
+// expand button) must not put an empty row under an open item, and the item
+// gets its expand button back.
 TEST_F(TreeViewerTest, AnOpenItemWithEveryChildFilteredShowsNoPlaceholder) {
     class HidesX : public ViewerFilter {
         bool select(Viewer*, const Object*, const Object* e) override {
@@ -464,13 +464,15 @@ TEST_F(TreeViewerTest, AnOpenItemWithEveryChildFilteredShowsNoPlaceholder) {
         p->children.erase(p->children.begin() + 1);
         v->remove(std::vector<Ref<Object>>{removed});
         auto item = v->getTree()->getItem(0);
-        if (open) {
+        // An open item left with no rows is no longer open, as a new item
+        // without rows: no empty row shows under an open item, and the item
+        // keeps its expand button either way.
+        if (item->getExpanded()) {
             for (auto& c : item->getItems())
                 EXPECT_NE(c->getData(), nullptr) << "an empty row shows under the open item";
-        } else {
-            EXPECT_FALSE(item->getExpanded());
-            EXPECT_EQ(item->getItemCount(), 1) << "the closed item keeps its expand button";
         }
+        EXPECT_FALSE(item->getExpanded());
+        EXPECT_EQ(item->getItemCount(), 1) << "the item keeps its expand button";
         v->getTree()->dispose();
     }
 }
