@@ -132,8 +132,27 @@ const std::vector<supervised::Pending>& pendingLimits() {
     return p;
 }
 
+// What works what the display shares with every test on it takes it: the
+// shell sample opens and takes the front, traversal moves the focus, drag
+// detection captures the pointer and waits for its moves, the tray's icons
+// show on the desktop, and the native positioning helpers are given flags
+// that activate the window they move. Those helpers work on the window they
+// are given, never on the widget: they are tried on the button alone. The
+// rest run with their shell behind.
+LimitRun limitRunOf(const std::string& sample, const std::string& call) {
+    if (call.empty())
+        return sample == "kit::widgets::Shell" || sample == "kit::widgets::Tray" || sample == "kit::widgets::TrayItem"
+                   ? LimitRun::Display
+                   : LimitRun::Beside;
+    if (call.rfind("Widget.setWindowPos(", 0) == 0 || call.rfind("Widget.deferWindowPos(", 0) == 0)
+        return sample == "kit::widgets::Button" ? LimitRun::Display : LimitRun::Skipped;
+    if (call.rfind("Control.traverse(", 0) == 0 || call.rfind("Control.dragDetectAt(", 0) == 0)
+        return LimitRun::Display;
+    return LimitRun::Beside;
+}
+
 }  // namespace
 
-QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 12)
+QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 4)
 
 int main(int argc, char** argv) { return supervised::main(argc, argv); }
