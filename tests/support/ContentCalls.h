@@ -151,8 +151,8 @@ inline void empty(Widget* w, const std::vector<const Content*>& layers) {
         if (c->empty(w)) return;
 }
 
-// Whether openShell's shell stays behind every other window and never
-// becomes the active one: for a run that shares the display with tests that
+// Whether openShell's shell is shown behind every other window and never
+// made the foreground one: for a run that shares the display with tests that
 // work the focus, the pointer or synthetic input. Set before the first
 // openShell.
 inline bool& shellBehind() {
