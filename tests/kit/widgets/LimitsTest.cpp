@@ -15,26 +15,7 @@
 #include "support/ContentCalls.h"
 #include "support/DisposedWidgets.h"
 #include "support/LimitParts.h"
-
-// The parents the widgets' factories take, made fresh for each call.
-namespace api_calls {
-template <>
-struct Live<kit::widgets::CoolBar> {
-    static kit::widgets::CoolBar* get(Fixture& f) { return kept(f, widgets_made::coolBar()); }
-};
-template <>
-struct Live<kit::widgets::Scrollable> {
-    static kit::widgets::Scrollable* get(Fixture& f) { return kept(f, widgets_made::composite()); }
-};
-template <>
-struct Live<kit::widgets::Tray> {
-    static kit::widgets::Tray* get(Fixture& f) { return kept(f, widgets_made::tray()); }
-};
-template <>
-struct Live<kit::widgets::Display> {
-    static kit::widgets::Display* get(Fixture&) { return sampleDisplay(); }
-};
-}  // namespace api_calls
+#include "support/WidgetLimitParents.h"
 
 #include "LimitCalls.inc"
 

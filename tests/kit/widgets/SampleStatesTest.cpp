@@ -18,6 +18,7 @@
 #include "kit/widgets/Text.h"
 #include "support/DisposedWidgets.h"
 #include "support/SampleStateWidgets.h"
+#include "support/WidgetLimitParents.h"
 
 #include "LimitCalls.inc"
 #include "SampleStateBits.inc"
@@ -346,6 +347,10 @@ const std::vector<Row>& rows() {
          {{"plain", 0}, {"BALLOON", KIT::BALLOON}}},
         {"kit::widgets::Tray",
          [](Composite*, int style) -> Ref<Widget> { return Tray::create(sampleDisplay(), style); },
+         0,
+         {{"plain", 0}}},
+        {"kit::widgets::TrayItem",
+         [](Composite*, int) -> Ref<Widget> { return widgets_made::trayItem(); },
          0,
          {{"plain", 0}}},
         {"kit::widgets::Tree", control<Tree>, 0, rowsStates(treeToEnd)},
