@@ -151,12 +151,31 @@ inline void empty(Widget* w, const std::vector<const Content*>& layers) {
         if (c->empty(w)) return;
 }
 
+// Whether openShell's shell is shown behind every other window and never
+// made the foreground one: for a run that shares the display with tests that
+// work the focus, the pointer or synthetic input. Set before the first
+// openShell.
+inline bool& shellBehind() {
+    static bool behind = false;
+    return behind;
+}
+
 // The open shell the integer tables make their widgets in.
 inline Shell* openShell() {
     static Ref<Shell> s = [] {
         Ref<Shell> shell = Shell::create(Display::getDefault().get(), KIT::SHELL_TRIM);
         shell->setSize(420, 320);
-        shell->open();
+        if (shellBehind()) {
+            // Shown by the system without activation and lowest of all, so
+            // another test's pointer and clicks reach its own windows: the
+            // toolkit's show activates a process's first window whatever
+            // it is asked. It then finds the shell shown and only notes it.
+            SetWindowPos(shell->getHandle(), HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            shell->setVisible(true);
+        } else {
+            shell->open();
+        }
         return shell;
     }();
     return s.get();

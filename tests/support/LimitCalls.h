@@ -189,6 +189,26 @@ inline std::vector<Extreme> extremes(Number number, int count, bool otherInts) {
     return values;
 }
 
+// How the fields of a rectangle record (the toolkit's Rectangle, the
+// system's RECT) are tried: with every extreme, or at the two ends of int
+// only (field by field and all at once), where the other values would only
+// repeat what the number parameters' own rows find.
+enum class RecordValues { All, Ends };
+
+inline bool rectangleFieldCall(const LimitCall& c) {
+    const size_t open = c.key.find('('), close = c.key.find(')');
+    if (c.field || open == std::string::npos || close == std::string::npos || close < open) return false;
+    const std::string params = c.key.substr(open, close - open);
+    return c.key.find('.', close) != std::string::npos &&
+           (params.find("Rectangle") != std::string::npos || params.find("RECT") != std::string::npos);
+}
+
+inline std::vector<Extreme> valuesOf(const LimitCall& c, int count, RecordValues records) {
+    if (records == RecordValues::Ends && c.number == Number::Int && rectangleFieldCall(c))
+        return {{INT_MIN, 0, 0, "INT_MIN"}, {INT_MAX, 0, 0, "INT_MAX"}};
+    return extremes(c.number, count, c.hasOtherInts());
+}
+
 // An answer is a return or a toolkit error; what else happened, in words.
 inline std::string limitVerdict(const std::function<void()>& body) {
     try {
@@ -245,7 +265,8 @@ inline const LimitSample& staticSample() {
 
 // The steps of a layer's integer run: every call that applies to a sample,
 // with every extreme, and every static operation once, with every extreme.
-inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const LimitSamples& samples) {
+inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const LimitSamples& samples,
+                                    RecordValues records = RecordValues::All) {
     supervised::Steps steps;
     std::vector<std::pair<std::string, const LimitSample*>> all;
     for (const auto& [name, sample] : samples) all.emplace_back(name, &sample);
@@ -259,7 +280,7 @@ inline supervised::Steps limitSteps(const std::vector<LimitCall>& calls, const L
         for (const LimitCall& c : calls) {
             if (c.isStatic != statics) continue;
             if (!statics && (!c.appliesTo(name, probe.get()) || (sample.tries && !sample.tries(c)))) continue;
-            const std::vector<Extreme> values = extremes(c.number, count, c.hasOtherInts());
+            const std::vector<Extreme> values = valuesOf(c, count, records);
             for (size_t i = 0; i < values.size(); ++i) {
                 const LimitSample* s = &sample;
                 const LimitCall* call = &c;

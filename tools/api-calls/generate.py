@@ -107,7 +107,7 @@ TABLES = [
           every_operation=True),
     Table("widgets", ["kit/widgets"], ["kit::widgets::Widget"], "tests/kit/widgets/DisposedCalls.inc",
           limits="tests/kit/widgets/LimitCalls.inc", listeners="tests/kit/widgets/ListenerCalls.inc",
-          lifetimes="tests/kit/widgets/LifetimeClasses.inc"),
+          lifetimes="tests/kit/widgets/LifetimeClasses.inc", every_operation=True),
     Table("custom", ["kit/custom", "kit/zentavo"], ["kit::widgets::Widget"], "tests/kit/custom/DisposedCalls.inc",
           limits="tests/kit/custom/LimitCalls.inc", listeners="tests/kit/custom/ListenerCalls.inc",
           lifetimes="tests/kit/custom/LifetimeClasses.inc", every_operation=True),

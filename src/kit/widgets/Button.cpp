@@ -540,6 +540,7 @@ int Button::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_BTNF
 int Button::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_BTNTEXT)); }
 
 void Button::printWidget(HWND hwnd, graphics::GC* gc) {
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (OS::PrintWindow && OS::PrintWindow(hwnd, gc->handle, 0)) return;
     SendMessageW(hwnd, WM_PRINT, reinterpret_cast<WPARAM>(gc->handle),
                  PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
@@ -713,6 +714,7 @@ Result Button::wmColorChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Button::wmDrawChild(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     if (!(style & KIT::ARROW)) return Control::wmDrawChild(wParam, lParam);
     auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     const bool pressed = (item->itemState & ODS_SELECTED) != 0;

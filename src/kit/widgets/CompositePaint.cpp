@@ -380,6 +380,7 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // ---- Tool tips -------------------------------------------------------------------------------------------
 
 Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     switch (hdr->code) {
     case TTN_SHOW:

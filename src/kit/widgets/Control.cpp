@@ -1053,6 +1053,7 @@ Result Control::onCtlColor(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     if (record->CtlType == ODT_MENU) {
         MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
@@ -1064,6 +1065,7 @@ Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onMeasureItem(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (record->CtlType == ODT_MENU) {
         MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
@@ -1075,6 +1077,7 @@ Result Control::onMeasureItem(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onHelp(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Decorations* shell = menuShell();
     if (!shell->isEnabled()) return std::nullopt;
     auto* info = reinterpret_cast<HELPINFO*>(lParam);
@@ -1109,6 +1112,7 @@ Result Control::onHScroll(WPARAM wParam, LPARAM lParam) {
 Result Control::onVScroll(WPARAM wParam, LPARAM lParam) { return Control::onHScroll(wParam, lParam); }
 
 bool Control::translateAccelerator(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     // A window without a parent has no top-level window to take keys for it.
     if (!parent) return false;
     Decorations* shell = menuShell();
@@ -1230,6 +1234,7 @@ Result Control::onNcHitTest(WPARAM, LPARAM) {
 Result Control::onNotify(WPARAM wParam, LPARAM lParam) { return wmNotify(wParam, lParam); }
 
 Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     Control* control = display->getControl(hdr->hwndFrom);
     if (!control) return std::nullopt;
@@ -1307,6 +1312,7 @@ int& Control::windowPosNesting() {
 }
 
 Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     ++windowPosNesting();
     kithelper::OnExit nesting([] { --windowPosNesting(); });
     LRESULT code = callWindowProc(handle, WM_WINDOWPOSCHANGED, wParam, lParam);
@@ -1314,6 +1320,7 @@ Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     if (drawCount == 0 || dynamic_cast<Shell*>(this) || !parent) return std::nullopt;
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
     if ((pos->flags & SWP_NOMOVE) && (pos->flags & SWP_NOSIZE)) return std::nullopt;

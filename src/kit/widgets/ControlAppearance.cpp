@@ -8,6 +8,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
@@ -34,7 +35,10 @@ HBITMAP bitmapOf(graphics::Image* image) { return image ? static_cast<HBITMAP>(i
 
 int Control::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_BTNFACE)); }
 int Control::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)); }
-HFONT Control::defaultFont() { return display->getSystemFontHandle(); }
+HFONT Control::defaultFont() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
+    return display->getSystemFontHandle();
+}
 
 Ref<graphics::Color> Control::getBackground() {
     checkWidget();
@@ -156,12 +160,14 @@ HBRUSH Control::findBrush(intptr_t value, int lbStyle) {
 // ---- Painting backgrounds ----------------------------------------------------------------------
 
 void Control::drawBackground(HDC hdc) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     RECT rect{};
     GetClientRect(handle, &rect);
     drawBackgroundRect(hdc, rect);
 }
 
 void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalPixel pixel) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     Control* control = findBackgroundControl();
     if (control) {
         if (control->backgroundImage) {
@@ -180,6 +186,7 @@ void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalP
 }
 
 void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect)) return;
     if (display->hPalette) {
         SelectPalette(hdc, display->hPalette.get(), FALSE);
@@ -189,16 +196,19 @@ void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
 }
 
 void Control::fillImageBackground(HDC hdc, Control* control, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect) || !control || !control->backgroundImage) return;
     control->drawImageBackground(hdc, handle, bitmapOf(control->backgroundImage.get()), rect);
 }
 
 void Control::fillThemeBackground(HDC hdc, Control* control, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (emptyRect(rect) || !control) return;
     control->drawThemeBackground(hdc, handle, rect);
 }
 
 void Control::drawImageBackground(HDC hdc, HWND hwnd, HBITMAP bitmap, const RECT& rect) {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     RECT r{};
     GetClientRect(hwnd, &r);
     // Tiles line up with this control's origin, whatever window is painted.
@@ -209,7 +219,8 @@ void Control::drawImageBackground(HDC hdc, HWND hwnd, HBITMAP bitmap, const RECT
     GetWindowOrgEx(hdc, &org);
     SetBrushOrgEx(hdc, -r.left - org.x, -r.top - org.y, &saved);
     HGDIOBJ old = SelectObject(hdc, brush);
-    PatBlt(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+    PatBlt(hdc, rect.left, rect.top, kithelper::saturatingSub(rect.right, rect.left),
+           kithelper::saturatingSub(rect.bottom, rect.top), PATCOPY);
     SetBrushOrgEx(hdc, saved.x, saved.y, nullptr);
     SelectObject(hdc, old);
 }

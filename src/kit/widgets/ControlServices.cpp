@@ -166,6 +166,7 @@ Point Control::toDisplayPoint(const Point* point) {
 }
 
 void Control::mapEvent(HWND hwnd, Event* event) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
     if (hwnd == handle) return;
     POINT pt{event->x, event->y};
     MapWindowPoints(hwnd, handle, &pt, 1);
@@ -206,6 +207,7 @@ bool Control::print(graphics::GC* gc) {
 }
 
 void Control::printWidget(HWND hwnd, graphics::GC* gc) {
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (OS::PrintWindow) OS::PrintWindow(hwnd, gc->handle, 0);
 }
 

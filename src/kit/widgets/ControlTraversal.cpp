@@ -141,6 +141,7 @@ bool Control::traverseMnemonic(char16_t key) {
 }
 
 bool Control::translateTraversal(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (!parent && !dynamic_cast<Decorations*>(this)) return false;
     Display* d = display;
     HWND hwnd = msg->hwnd;
@@ -250,6 +251,7 @@ bool Control::isMnemonicKey(std::string_view text, char16_t key) {
 }
 
 bool Control::translateMnemonic(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (msg->wParam < internal::win32::keys::CHAR_SPACE) return false;  // control characters
     if (!parent && !dynamic_cast<Decorations*>(this)) return false;
     HWND hwnd = msg->hwnd;
@@ -287,6 +289,7 @@ bool Composite::translateMnemonicEvent(Event* event, Control* control) {
 }
 
 bool Composite::translateTraversal(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (state & TOOLKIT_DRAWN) {
         // An embedded foreign window handles its own keys.
         if (style & KIT::EMBEDDED) return false;

@@ -542,6 +542,7 @@ Result CoolBar::onSize(WPARAM wParam, LPARAM lParam) {
 }
 
 Result CoolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     switch (hdr->code) {
     case RBN_BEGINDRAG: {
         POINT point{};

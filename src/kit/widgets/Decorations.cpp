@@ -185,7 +185,10 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
 
 int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width, int,
                                int depth) {
-    int value1 = std::abs(data1->width - width), value2 = std::abs(data2->width - width);
+    if (!data1 || !data2) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    // Distances in 64 bits: a width from the caller may be any int.
+    const int64_t value1 = std::llabs(int64_t{data1->width} - width);
+    const int64_t value2 = std::llabs(int64_t{data2->width} - width);
     if (value1 != value2) return value1 < value2 ? -1 : 1;
     int transparent1 = data1->getTransparencyType(), transparent2 = data2->getTransparencyType();
     if (transparent1 == transparent2) {
@@ -724,6 +727,7 @@ Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Result r = Canvas::onWindowPosChanging(wParam, lParam);
     if (!r && display->lockActiveWindow) reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOZORDER;
     return r;
@@ -819,6 +823,7 @@ LRESULT Decorations::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 bool Decorations::translateMenuAccelerator(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (accelTable == STALE_ACCELERATORS) createAccelerators();
     return accelTable && TranslateAcceleratorW(handle, accelTable, msg) != 0;
 }
@@ -843,12 +848,14 @@ bool Decorations::traverseDecorations(bool next) {
 }
 
 bool Decorations::translateMDIAccelerator(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     // Framed children inside a shell's client window are not built; a shell
     // has no MDI keys of its own.
     return false;
 }
 
 bool Decorations::translateAccelerator(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (!isEnabled() || !isActive()) return false;
     if (menuBar && !menuBar->isEnabled()) return false;
     if (translateMDIAccelerator(msg) || translateMenuAccelerator(msg)) return true;

@@ -147,6 +147,7 @@ void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image*
 }
 
 bool isHeaderTipNotify(LPARAM lParam) {
+    if (!lParam) return false;
     switch (reinterpret_cast<NMHDR*>(lParam)->code) {
     case TTN_SHOW:
     case TTN_POP:

@@ -232,6 +232,7 @@ Result Label::wmColorChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Label::wmDrawChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     drawBackground(item->hDC);
     RECT rect = item->rcItem;

@@ -500,6 +500,7 @@ Result Link::wmColorChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Link::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     if (hdr->code == NM_CLICK || hdr->code == NM_RETURN) {
         const LITEM& item = reinterpret_cast<NMLINK*>(hdr)->item;
         const std::string url = OS::fromWide(item.szUrl);

@@ -393,6 +393,7 @@ void MenuItem::fixMenus(Decorations* newParent) {
 // ---- Accelerators ------------------------------------------------------------------------------------
 
 bool MenuItem::fillAccel(ACCEL* accel) {
+    if (!accel) error(KIT::ERROR_ARGUMENT_NULL);
     *accel = ACCEL{};
     if (accelerator == 0 || !getEnabled()) return false;
     if (accelerator & KIT::COMMAND) return false;
@@ -451,6 +452,7 @@ graphics::Rectangle MenuItem::getBounds() {
 }
 
 Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     if (image) {
         auto data = make<graphics::GCData>();
@@ -475,6 +477,7 @@ Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
 }
 
 Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     int width = 0, height = 0;
     if (image) {

@@ -44,7 +44,10 @@ Ref<Sash> Sash::create(Composite* owner, int bits) {
 
 int Sash::checkStyle(int style) { return checkBits(style, KIT::HORIZONTAL, KIT::VERTICAL, 0, 0, 0, 0); }
 
-std::wstring Sash::windowClass() { return display->windowClass; }
+std::wstring Sash::windowClass() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
+    return display->windowClass;
+}
 WNDPROC Sash::windowClassProc() { return Display::getWindowProc(); }
 
 LRESULT Sash::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -30,8 +30,14 @@ int Scrollable::widgetStyle() {
     return bits;
 }
 
-std::wstring Scrollable::windowClass() { return display->windowClass; }
-WNDPROC Scrollable::windowClassProc() { return display->getWindowProc(); }
+std::wstring Scrollable::windowClass() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
+    return display->windowClass;
+}
+WNDPROC Scrollable::windowClassProc() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
+    return display->getWindowProc();
+}
 
 LRESULT Scrollable::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;

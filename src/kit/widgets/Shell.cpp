@@ -91,6 +91,7 @@ int Shell::checkStyle(int style) {
 // ---- Window class, styles, creation ------------------------------------------------------
 
 std::wstring Shell::windowClass() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if ((style & KIT::TOOL) && !(style & SHELL_FULL_TRIM)) return display->windowShadowClass;
     if (parent) return L"#32770";
     return display->windowClass;
@@ -717,6 +718,7 @@ Result Shell::onSetCursor(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Shell::onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Result r = Decorations::onGetMinMaxInfo(wParam, lParam);
     if (r) return r;
     if (minWidth == -1 && minHeight == -1) return std::nullopt;
@@ -727,6 +729,7 @@ Result Shell::onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Shell::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Result r = Decorations::onWindowPosChanging(wParam, lParam);
     if (r) return r;
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -819,6 +822,7 @@ namespace kit::widgets {
 
 // A shell translates its own accelerators and does not ask its parent.
 bool Shell::translateAccelerator(MSG* msg) {
+    if (!msg) error(KIT::ERROR_ARGUMENT_NULL);
     if (!isEnabled() || !isActive()) return false;
     if (menuBar && !menuBar->isEnabled()) return false;
     return translateMDIAccelerator(msg) || translateMenuAccelerator(msg);

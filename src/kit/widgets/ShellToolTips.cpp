@@ -45,11 +45,13 @@ HWND Shell::createTipWindow(DWORD tipStyle) {
 }
 
 HWND Shell::toolTipHandle() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (!toolTipWindow) toolTipWindow = createToolTipHandle();
     return toolTipWindow;
 }
 
 HWND Shell::balloonTipHandle() {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
     if (!balloonTipWindow) balloonTipWindow = createBalloonTipHandle();
     return balloonTipWindow;
 }
@@ -76,6 +78,7 @@ void Shell::setToolTipText(HWND hwnd, const std::string* text) {
 // it would have had. The tip copies at most INFOTIPSIZE - 1 units of it: the
 // text is cut to that here, between whole characters.
 void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
+    if (!info) error(KIT::ERROR_ARGUMENT_NULL);
     text = text.substr(0, internal::win32::utf16::fittingLength<wchar_t>(text, INFOTIPSIZE - 1));
     tipTextWide_.assign(isPointerInside() ? text : std::wstring_view());
     info->lpszText = tipTextWide_.data();
@@ -84,6 +87,7 @@ void Shell::setToolTipTextWide(NMTTDISPINFOW* info, std::wstring_view text) {
 }
 
 void Shell::setToolTipTextAnsi(NMTTDISPINFOA* info, std::string_view bytes) {
+    if (!info) error(KIT::ERROR_ARGUMENT_NULL);
     tipTextAnsi_.assign(isPointerInside() ? bytes : std::string_view());
     info->lpszText = tipTextAnsi_.data();
     info->szText[0] = 0;

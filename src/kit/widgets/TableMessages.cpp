@@ -502,6 +502,7 @@ Result Table::onContextMenu(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     measure->itemHeight = static_cast<UINT>(itemHeight != -1 ? itemHeight : nativeRowHeight());
     return std::nullopt;
@@ -510,6 +511,7 @@ Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
 // ---- Notifications -------------------------------------------------------------------------------
 
 Result Table::wmNotify(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     Result r;
     HWND itemTips = reinterpret_cast<HWND>(send(LVM_GETTOOLTIPS));
@@ -523,6 +525,7 @@ Result Table::wmNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     // The header's notifications come through wmNotify as well; answer them once.
     if (hdr->hwndFrom == handle) return wmNotifyList(hdr, wParam, lParam);
     return std::nullopt;

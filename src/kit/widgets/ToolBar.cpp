@@ -561,6 +561,7 @@ bool ToolBar::setTabItemFocus() {
 }
 
 bool ToolBar::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) {
+    if (!text) error(KIT::ERROR_ARGUMENT_NULL);
     if (flags & TTF_IDISHWND) return false;
     if (!isPointerInside()) {
         *text = "";
@@ -717,6 +718,7 @@ Result ToolBar::onMouseLeave(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     Result r = Composite::onWindowPosChanging(wParam, lParam);
     if (r || sizingSelf || drawCount != 0 || !(style & KIT::WRAP) || !IsWindowVisible(handle)) return r;
     if (send(TB_GETROWS) == 1) return r;
@@ -743,6 +745,7 @@ Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     switch (hdr->code) {
     case TBN_DROPDOWN: {
         auto* info = reinterpret_cast<NMTOOLBARW*>(hdr);

@@ -874,6 +874,7 @@ Result Tree::onMove(WPARAM wParam, LPARAM lParam) {
 // ---- Notifications -------------------------------------------------------------------------------
 
 Result Tree::wmNotify(WPARAM wParam, LPARAM lParam) {
+    if (!lParam) return std::nullopt;  // sent without its record
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     // The item tip notifies its tool's window, the tree itself: its showing and
     // painting are answered here, its text by the composite's handling.
@@ -885,6 +886,7 @@ Result Tree::wmNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Tree::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (!hdr) return std::nullopt;
     if (hdr->hwndFrom == headerHandle && headerHandle) return wmNotifyHeader(hdr, wParam, lParam);
     if (hdr->hwndFrom == itemToolTipHandle && itemToolTipHandle) return wmNotifyToolTip(hdr, wParam, lParam);
     if (hdr->hwndFrom == handle) return wmNotifyTree(hdr, wParam, lParam);

@@ -312,7 +312,9 @@ std::string Widget::toString() const {
 LRESULT Widget::callWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 Widget* Widget::findItem(intptr_t) { return nullptr; }
 Menu* Widget::getMenu() const { return nullptr; }
-void Widget::mapEvent(HWND, Event*) {}
+void Widget::mapEvent(HWND, Event* event) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
+}
 
 // ---- Platform utilities --------------------------------------------------------------------------
 

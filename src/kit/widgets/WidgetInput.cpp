@@ -102,6 +102,7 @@ bool Widget::setInputState(Event* event, EventType type) {
 }
 
 bool Widget::setKeyState(Event* event, EventType type, WPARAM, LPARAM lParam) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
     Display* d = display;
     // Ctrl+Backspace and Ctrl+Enter come as DEL and LF: report BS and CR.
     if (d->lastChar == keys::CHAR_DELETE && d->lastKey == VK_BACK) d->lastChar = VK_BACK;
@@ -128,6 +129,7 @@ bool Widget::sendKeyEvent(EventType type, int msg, WPARAM wParam, LPARAM lParam)
 }
 
 bool Widget::sendKeyEventRecord(EventType type, int, WPARAM, LPARAM, Event* event) {
+    if (!event) error(KIT::ERROR_ARGUMENT_NULL);
     const auto alive = keepAlive(this);  // key listeners may dispose the widget
     sendEventRecord(type, Ref<Event>(event));
     if (isDisposed()) return false;

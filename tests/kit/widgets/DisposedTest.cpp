@@ -12,6 +12,8 @@
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Text.h"
 #include "support/DisposedWidgets.h"
+#include "support/MessageHandlers.h"
+#include "support/WidgetNativeHelpers.h"
 
 #include "DisposedCalls.inc"
 
@@ -22,6 +24,14 @@ using kit::KIT;
 kit::graphics::Device* api_calls::sampleDevice() { return sampleDisplay(); }
 
 namespace {
+
+// A shell's close message ends it, and handlers run after it would see a
+// shell no window sends to: each call has a shell of its own.
+Sample shellOfItsOwn() {
+    Sample s = widgetSample<Shell>(shell);
+    s.samplePerCall = true;
+    return s;
+}
 
 const Samples& samples() {
     static const Samples s = {
@@ -43,7 +53,7 @@ const Samples& samples() {
         {"kit::widgets::ScrollBar", widgetSample<ScrollBar>([] {
              return ScrollBar::create(Composite::create(sampleShell(), KIT::H_SCROLL).get(), KIT::HORIZONTAL);
          })},
-        {"kit::widgets::Shell", widgetSample<Shell>(shell)},
+        {"kit::widgets::Shell", shellOfItsOwn()},
         {"kit::widgets::Table", widgetSample<Table>(table)},
         {"kit::widgets::TableColumn", widgetSample<TableColumn>(tableColumn)},
         {"kit::widgets::TableItem", widgetSample<TableItem>(tableItem)},
@@ -62,8 +72,25 @@ const Samples& samples() {
 
 // The widgets layer's exceptions live with its samples' helpers, which the
 // layers above share (support/DisposedWidgets.h).
-const Exceptions& answersDisposed() { return widgetsAnswerDisposed(); }
-const Exceptions& takesNull() { return widgetsTakeNull(); }
+const Exceptions& answersDisposed() {
+    static const Exceptions e = [] {
+        Exceptions all = messageHandlersOfDisposed(calls);
+        all.insert(widgetsAnswerDisposed().begin(), widgetsAnswerDisposed().end());
+        all.insert(widgetNativeHelpersOfDisposed().begin(), widgetNativeHelpersOfDisposed().end());
+        return all;
+    }();
+    return e;
+}
+const Exceptions& takesNull() {
+    static const Exceptions e = [] {
+        Exceptions all = messagesWithoutRecords(calls);
+        all.insert(widgetsTakeNull().begin(), widgetsTakeNull().end());
+        all.insert(widgetNativeHelpersTakeNull().begin(), widgetNativeHelpersTakeNull().end());
+        for (const auto& [key, excuse] : widgetNativeHelpersNotGivenNull()) all.insert_or_assign(key, excuse);
+        return all;
+    }();
+    return e;
+}
 
 QL_DISPOSED_AND_NULL_TESTS(WidgetsDisposed, answersDisposed(), takesNull())
 

@@ -14,6 +14,8 @@
 #include "kit/widgets/Text.h"
 #include "support/ContentCalls.h"
 #include "support/DisposedWidgets.h"
+#include "support/LimitParts.h"
+#include "support/WidgetLimitParents.h"
 
 #include "LimitCalls.inc"
 
@@ -98,6 +100,7 @@ const LimitSamples& limitSamples() {
         {"kit::widgets::Tree", control<Tree>(KIT::MULTI | KIT::CHECK)},
         {"kit::widgets::TreeColumn", itemOf<Tree, TreeColumn>(&tree, &Tree::getColumns, 0)},
         {"kit::widgets::TreeItem", itemOf<Tree, TreeItem>(&tree, &Tree::getItems)},
+        {"kit::widgets::TrayItem", widgetLimit([](Composite*) -> Ref<Widget> { return widgets_made::trayItem(); })},
     };
     return s;
 }
@@ -110,8 +113,27 @@ const std::vector<supervised::Pending>& pendingLimits() {
     return p;
 }
 
+// What works what the display shares with every test on it takes it: the
+// shell sample opens and takes the front, traversal moves the focus, drag
+// detection captures the pointer and waits for its moves, the tray's icons
+// show on the desktop, and the native positioning helpers are given flags
+// that activate the window they move. Those helpers work on the window they
+// are given, never on the widget: they are tried on the button alone. The
+// rest run with their shell behind.
+LimitRun limitRunOf(const std::string& sample, const std::string& call) {
+    if (call.empty())
+        return sample == "kit::widgets::Shell" || sample == "kit::widgets::Tray" || sample == "kit::widgets::TrayItem"
+                   ? LimitRun::Display
+                   : LimitRun::Beside;
+    if (call.rfind("Widget.setWindowPos(", 0) == 0 || call.rfind("Widget.deferWindowPos(", 0) == 0)
+        return sample == "kit::widgets::Button" ? LimitRun::Display : LimitRun::Skipped;
+    if (call.rfind("Control.traverse(", 0) == 0 || call.rfind("Control.dragDetectAt(", 0) == 0)
+        return LimitRun::Display;
+    return LimitRun::Beside;
+}
+
 }  // namespace
 
-QL_LIMIT_TESTS(WidgetsLimits, "widgets")
+QL_LIMIT_TESTS_IN_PARTS(WidgetsLimits, "widgets", 4)
 
 int main(int argc, char** argv) { return supervised::main(argc, argv); }

@@ -18,6 +18,7 @@
 #include "kit/widgets/Text.h"
 #include "support/DisposedWidgets.h"
 #include "support/SampleStateWidgets.h"
+#include "support/WidgetLimitParents.h"
 
 #include "LimitCalls.inc"
 #include "SampleStateBits.inc"
@@ -348,6 +349,10 @@ const std::vector<Row>& rows() {
          [](Composite*, int style) -> Ref<Widget> { return Tray::create(sampleDisplay(), style); },
          0,
          {{"plain", 0}}},
+        {"kit::widgets::TrayItem",
+         [](Composite*, int) -> Ref<Widget> { return widgets_made::trayItem(); },
+         0,
+         {{"plain", 0}}},
         {"kit::widgets::Tree", control<Tree>, 0, rowsStates(treeToEnd)},
         {"kit::widgets::TreeColumn",
          itemOf<Tree, TreeColumn>(&Tree::getColumns, 0),
@@ -393,10 +398,26 @@ const std::vector<supervised::Pending>& leftOut() {
     return l;
 }
 
+// The integer table's calls a state can change: not the native positioning
+// helpers, which move the window they are given whatever widget they are
+// called on, nor a rectangle's fields, which the integer table tries at the
+// ends of int (support/LimitParts.h).
+const std::vector<LimitCall>& stateCalls() {
+    static const std::vector<LimitCall> c = [] {
+        std::vector<LimitCall> kept;
+        for (const LimitCall& call : limitCalls)
+            if (!rectangleFieldCall(call) && call.key.rfind("Widget.setWindowPos(", 0) != 0 &&
+                call.key.rfind("Widget.deferWindowPos(", 0) != 0)
+                kept.push_back(call);
+        return kept;
+    }();
+    return c;
+}
+
 const bool registered = [] {
     for (int part = 0; part < kParts; ++part)
         supervised::runs()["states-" + std::to_string(part)] = [part] {
-            return stateSteps(cases(), limitCalls, part, kParts, leftOut());
+            return stateSteps(cases(), stateCalls(), part, kParts, leftOut());
         };
     return true;
 }();
