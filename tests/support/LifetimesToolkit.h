@@ -32,6 +32,7 @@ inline std::vector<Tally> toolkitTallies(kit::widgets::Display* display) {
     };
     std::vector<Tally> tallies = {
         {"windows", processWindows, processWindowClasses},
+        {"OLE sessions open", [] { return kit::internal::win32::oleSessionsOpen().load(); }},
         {"GDI objects", [] { return system_objects::Counting::count(system_objects::Gdi); }},
         {"icons", [] { return system_objects::Counting::count(system_objects::Icon); }},
         {"image lists", [] { return system_objects::Counting::count(system_objects::ImageList); }},

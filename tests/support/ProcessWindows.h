@@ -19,6 +19,12 @@ inline std::map<std::string, long long> processWindowClasses() {
             const int n = GetClassNameW(hwnd, name, 127);
             std::string narrow;
             for (int i = 0; i < n; ++i) narrow += name[i] < 128 ? static_cast<char>(name[i]) : '?';
+            // The apartment window COM keeps for a thread: the system makes it
+            // when the apartment first needs one and ends it with the apartment,
+            // at times of its own (one came during a run that touched no COM,
+            // after a thread with its own apartment had ended). The program's
+            // own OLE sessions are counted apart ("OLE sessions open").
+            if (narrow == "OleMainThreadWndClass") return;
             byClass[narrow]++;
         }
         static BOOL CALLBACK child(HWND hwnd, LPARAM p) {

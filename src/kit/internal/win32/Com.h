@@ -37,6 +37,11 @@ inline std::atomic<long long>& comReferencesHeld() {
     static std::atomic<long long> n{0};
     return n;
 }
+// The OLE sessions OleInit holds open now, on every thread.
+inline std::atomic<long long>& oleSessionsOpen() {
+    static std::atomic<long long> n{0};
+    return n;
+}
 
 // Owns one reference to a COM interface.
 template <typename T>
@@ -191,6 +196,7 @@ public:
     static OleInit start() {
         OleInit ole;
         ole.active_ = SUCCEEDED(OleInitialize(nullptr));
+        if (ole.active_) ++oleSessionsOpen();
         return ole;
     }
     OleInit(OleInit&& o) noexcept : active_(std::exchange(o.active_, false)) {}
@@ -203,7 +209,9 @@ public:
     }
     ~OleInit() { reset(); }
     void reset() {
-        if (std::exchange(active_, false)) OleUninitialize();
+        if (!std::exchange(active_, false)) return;
+        OleUninitialize();
+        --oleSessionsOpen();
     }
     explicit operator bool() const { return active_; }
 
