@@ -41,18 +41,40 @@ constexpr size_t WindowSlack = LZWCodec::TableSize + CopyChunk;
 
 // A table entry's head: its first pixels (up to HeadPixels) from the
 // lowest byte up, and in the top byte its length when that is at most
-// HeadPixels (0 for a longer string, whose length and run are kept apart).
-// Strings that short are written with one 8-byte store from the head,
-// which keeps the decoder off pixels it has only just written.
+// HeadPixels (0 for a longer string; see longHead). Strings that short are
+// written with one 8-byte store from the head, which keeps the decoder off
+// pixels it has only just written.
 constexpr size_t HeadPixels = 7;
 constexpr int HeadLengthShift = 56;
 constexpr uint64_t HeadPixelMask = (uint64_t(1) << HeadLengthShift) - 1;
+
+// The head of a longer string: its first pixel in the lowest byte, its
+// length in the 16 bits above, and in the 32 bits above those the offset
+// in the window where the string was written (NoRun: not there, or not
+// any more), with 0 in the top byte. Clear and end codes have a head of 0,
+// so a length of 0.
+constexpr int LongLengthShift = 8;
+constexpr int RunShift = 24;
+constexpr uint32_t NoRun = UINT32_MAX;
+
+// `head` is the head of a string that starts with the same pixel.
+inline uint64_t longHead(uint64_t head, size_t length, size_t run) {
+    const uint32_t at = run < NoRun ? static_cast<uint32_t>(run) : NoRun;
+    return (head & 0xFF) | (static_cast<uint64_t>(length) << LongLengthShift) | (static_cast<uint64_t>(at) << RunShift);
+}
+inline size_t longLength(uint64_t head) { return static_cast<uint16_t>(head >> LongLengthShift); }
+inline uint32_t runOf(uint64_t head) { return static_cast<uint32_t>(head >> RunShift); }
+inline uint64_t withRun(uint64_t head, uint32_t run) {
+    constexpr uint64_t runBits = uint64_t(UINT32_MAX) << RunShift;
+    return (head & ~runBits) | (static_cast<uint64_t>(run) << RunShift);
+}
 
 constexpr uint64_t headOfRoot(uint32_t code) { return static_cast<uint8_t>(code) | (uint64_t(1) << HeadLengthShift); }
 
 // The head of a string of `length` pixels with `pixel` added at its end.
 // A head's bytes past its pixels are zero, so the pixel and the longer
-// length are simply added.
+// length are simply added. Past HeadPixels only the first pixels count
+// (the table's entry is made with longHead).
 inline uint64_t extendHead(uint64_t head, size_t length, uint8_t pixel) {
     if (length >= HeadPixels) return head & HeadPixelMask;
     return head + (uint64_t(1) << HeadLengthShift) + (static_cast<uint64_t>(pixel) << (8 * length));
@@ -203,9 +225,10 @@ size_t LZWCodec::slideWindow(size_t from, size_t pos, int nextFree) {
     // Entries whose run has left the window are read through their chains.
     DecodeTable& table = *table_;
     for (int code = firstFreeCode_; code < nextFree; ++code) {
-        if (table.head[code] >> HeadLengthShift != 0) continue;  // a short string has no run
-        const uint8_t* run = table.run[code];
-        table.run[code] = run && run >= window + shift ? run - shift : nullptr;
+        uint64_t& head = table.head[code];
+        if (head >> HeadLengthShift != 0) continue;  // a short string has no run
+        const uint32_t run = runOf(head);
+        head = withRun(head, run != NoRun && run >= shift ? static_cast<uint32_t>(run - shift) : NoRun);
     }
     return shift;
 }
@@ -218,10 +241,7 @@ LZWCodec::Handover LZWCodec::decodeFast() {
     const auto firstFree = static_cast<uint32_t>(firstFreeCode_);
     for (uint32_t code = 0; code < clear; ++code) table.head[code] = headOfRoot(code);
     // The clear and end codes have no string: a length of 0 marks them.
-    for (uint32_t code : {clear, end}) {
-        table.head[code] = 0;
-        table.length[code] = 0;
-    }
+    table.head[clear] = table.head[end] = 0;
     int codeWidth = codeWidth_;
     auto next = static_cast<uint32_t>(nextFreeCode_);
     // The codes of the current width are those up to `mask`.
@@ -234,8 +254,9 @@ LZWCodec::Handover LZWCodec::decodeFast() {
     const uint8_t* inEnd = subBlock_;
     // The next string goes to `out`. A string that reaches `stop` ends a
     // row or leaves the window (or the image): both are seen to then.
-    uint8_t* out = window_;
-    const uint8_t* stop = window_ + nextStop();
+    uint8_t* const window = window_;
+    uint8_t* out = window;
+    const uint8_t* stop = window + nextStop();
     // The previous code's string, which ends at `out`; none (0) at the
     // start and after a clear code.
     size_t prevLen = 0;
@@ -280,7 +301,7 @@ LZWCodec::Handover LZWCodec::decodeFast() {
                 head = table.head[code];
                 len = head >> HeadLengthShift;
                 if (len == 0) [[unlikely]] {
-                    len = table.length[code];
+                    len = longLength(head);
                     if (len == 0) {
                         if (code == end) {
                             ended = true;
@@ -309,14 +330,14 @@ LZWCodec::Handover LZWCodec::decodeFast() {
             // The window has room after its end for the longest string, so
             // the string is written before its place is checked.
             QL_INVARIANT(len < static_cast<size_t>(TableSize));
-            QL_INVARIANT(out + len <= window_ + windowSize_ + WindowSlack);
+            QL_INVARIANT(out + len <= window + windowSize_ + WindowSlack);
             if (len <= HeadPixels) [[likely]] {
                 storeLittleEndian64(out, head);
             } else if (code == next) {
                 copyRun(out, out - prevLen, prevLen);
                 out[prevLen] = static_cast<uint8_t>(prevHead);
-            } else if (const uint8_t* run = table.run[code]) {
-                copyRun(out, run, len);
+            } else if (const uint32_t run = runOf(head); run != NoRun) {
+                copyRun(out, window + run, len);
             } else {
                 uint8_t* p = out + len;
                 uint32_t c = code;
@@ -324,7 +345,7 @@ LZWCodec::Handover LZWCodec::decodeFast() {
                 *--p = static_cast<uint8_t>(c);
             }
             if (out + len >= stop) [[unlikely]] {
-                const size_t pos = windowBase_ + static_cast<size_t>(out - window_);
+                const size_t pos = windowBase_ + static_cast<size_t>(out - window);
                 // Past the image, or near its end when the image's rows are
                 // the window (nothing may be written past them): pixel by
                 // pixel from here.
@@ -336,7 +357,7 @@ LZWCodec::Handover LZWCodec::decodeFast() {
                 if (pos + len > windowBase_ + windowSize_)
                     out -= slideWindow(pos - prevLen, pos + len, static_cast<int>(next));
                 flushRows(pos + len);
-                stop = window_ + nextStop();
+                stop = window + nextStop();
             }
             if (prevLen == 0) [[unlikely]] {
                 // The first code of the data, like the first after a clear
@@ -349,11 +370,9 @@ LZWCodec::Handover LZWCodec::decodeFast() {
                 const auto firstPixel = static_cast<uint8_t>(head);
                 table.prefix[next] = static_cast<uint16_t>(oc);
                 table.suffix[next] = firstPixel;
-                table.head[next] = extendHead(prevHead, prevLen, firstPixel);
-                if (prevLen >= HeadPixels) {
-                    table.length[next] = static_cast<uint16_t>(prevLen + 1);
-                    table.run[next] = out - prevLen;
-                }
+                table.head[next] = prevLen < HeadPixels
+                                       ? extendHead(prevHead, prevLen, firstPixel)
+                                       : longHead(prevHead, prevLen + 1, static_cast<size_t>(out - prevLen - window));
                 oc = code;
                 if (++next > mask && codeWidth < MaxCodeWidth) [[unlikely]] {
                     ++codeWidth;
@@ -365,7 +384,7 @@ LZWCodec::Handover LZWCodec::decodeFast() {
             out += len;
         } while (--batch > 0);
     }
-    fastEnd_ = windowBase_ + static_cast<size_t>(out - window_);
+    fastEnd_ = windowBase_ + static_cast<size_t>(out - window);
     rowFromWindow(fastEnd_);
     if (handOver < 0) return {};
     codeWidth_ = codeWidth;

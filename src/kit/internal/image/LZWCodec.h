@@ -73,16 +73,16 @@ private:
     // chained through stale entries, pixels past the image) is decoded from
     // there on by the careful decoder, which follows each code's prefix
     // chain and writes pixel by pixel, exactly as the data asks.
+    // 11 bytes an entry: an image that uses few codes writes few of its
+    // pages.
     struct DecodeTable {
         // Each entry as the format defines it: its prefix code and last pixel.
         uint16_t prefix[TableSize];
         uint8_t suffix[TableSize];
-        // The entry's first pixels and short length (see extendHead), its
-        // length, and where its string is in the window (none once the
-        // window has moved past it). Roots have a head only.
+        // The entry's first pixels and short length, or for a longer string
+        // its first pixel, length and where it is in the window (see
+        // longHead).
         uint64_t head[TableSize];
-        uint16_t length[TableSize];
-        const uint8_t* run[TableSize];
     };
     // Where the careful decoder starts: at `code`, which is the first code
     // of the data, the first after a clear code, or any other.

@@ -265,6 +265,18 @@ Bytes lzwWithoutClearing(const Bytes& pixels, int codeSize) {
     return w.finish();
 }
 
+// The first of the rows (padded to 4 bytes) that does not hold its `w`
+// pixels of `pixels`, or -1.
+int firstRowDiffering(const Bytes& pixels, const Bytes& rows, int w) {
+    const size_t width = static_cast<size_t>(w), stride = (width + 3) / 4 * 4;
+    for (size_t y = 0; y * width < pixels.size(); ++y)
+        if (!std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(y * width),
+                        pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                        rows.begin() + static_cast<std::ptrdiff_t>(y * stride)))
+            return static_cast<int>(y);
+    return -1;
+}
+
 TEST(Lzw, AnImageLargerThanTheWindowUsesItsOldestEntries) {
     // A random sequence over and over: the table learns ever longer pieces
     // of it in the first rows and, never cleared, serves the rest of an
@@ -275,13 +287,21 @@ TEST(Lzw, AnImageLargerThanTheWindowUsesItsOldestEntries) {
     const int w = 1031, h = static_cast<int>(LZWCodec::WindowPixels / w) + 64;
     Bytes pixels(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = period[i % period.size()];
-    const Bytes rows = lzw_streams::decode(lzwWithoutClearing(pixels, 8), 8, w, h);
-    const size_t stride = (w + 3) / 4 * 4;
-    for (int y = 0; y < h; ++y)
-        ASSERT_TRUE(std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(size_t(y) * w),
-                               pixels.begin() + static_cast<std::ptrdiff_t>(size_t(y + 1) * w),
-                               rows.begin() + static_cast<std::ptrdiff_t>(y * stride)))
-            << "row " << y;
+    EXPECT_EQ(firstRowDiffering(pixels, lzw_streams::decode(lzwWithoutClearing(pixels, 8), 8, w, h), w), -1);
+}
+
+TEST(Lzw, LongStringsTakenFromTheTableComeBackWhole) {
+    // A run of one pixel makes the strings 1, 11, 111, ... up to a few
+    // hundred pixels; after another pixel the run comes again, sent with
+    // those strings, now taken from the table. Rows without padding are
+    // decoded in place, the others through the window.
+    for (const int w : {300, 301}) {
+        SCOPED_TRACE(testing::Message() << "width " << w);
+        const int h = 400;
+        Bytes pixels(size_t(w) * h, 1);
+        pixels[pixels.size() / 2] = 2;
+        EXPECT_EQ(firstRowDiffering(pixels, lzw_streams::decode(lzwWithoutClearing(pixels, 8), 8, w, h), w), -1);
+    }
 }
 
 // LZW data of an image's rows, as the writer makes it.
@@ -295,6 +315,29 @@ Bytes encodedRows(const std::vector<Bytes>& rows) {
     LEDataOutputStream out(sink);
     LZWCodec().encodeImage(out, *image);
     return sink->toByteArray();
+}
+
+TEST(Lzw, StringsMadeBeforeTheWindowMovesAreReadAfterIt) {
+    // Half a window of one pixel takes a thousand codes; then words of 8 to
+    // 40 random pixels, picked at random, fill the table (never cleared)
+    // with strings made in the second half of the window. The window moves
+    // along the image (rows of 1031 pixels are padded, so not decoded in
+    // place) and keeps that half at its start: the rows after it are made
+    // of those strings, read where they are now.
+    std::mt19937 rng(11);
+    std::vector<Bytes> words(50);
+    for (Bytes& word : words) {
+        word.resize(8 + rng() % 33);
+        for (auto& v : word) v = static_cast<uint8_t>(rng());
+    }
+    const int w = 1031, h = static_cast<int>(LZWCodec::WindowPixels / w) * 3 / 2;
+    Bytes pixels(LZWCodec::WindowPixels / 2 + 8000, 0);
+    while (pixels.size() < size_t(w) * h) {
+        const Bytes& word = words[rng() % words.size()];
+        pixels.insert(pixels.end(), word.begin(), word.end());
+    }
+    pixels.resize(size_t(w) * h);
+    EXPECT_EQ(firstRowDiffering(pixels, lzw_streams::decode(lzwWithoutClearing(pixels, 8), 8, w, h), w), -1);
 }
 
 TEST(Lzw, AnInterlacedImageDropsRowsPastItsLastPass) {
