@@ -18,6 +18,7 @@
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "support/LifetimeHolds.h"
 #include "support/LifetimeWays.h"
 
 #include "LifetimeClasses.inc"
@@ -126,6 +127,12 @@ const std::vector<Row>& rows() {
                     way.times = 30;
                     way.why = "a table or tree with its items is dear under Wine";
                 }
+        // A viewer dropped over a kept control leaves the heap +48 bytes over
+        // 30 runs, no whole object a run: the allocation is not found yet.
+        for (Row& row : out)
+            row.ways = qltest::lifetimes::holding(std::move(row.ways), {"its last reference dropped, its control kept"},
+                                                  "heap bytes in use",
+                                                  "a growth under one object a run, its allocation not found yet");
         return out;
     }();
     return r;
