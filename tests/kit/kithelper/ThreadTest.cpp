@@ -62,7 +62,7 @@ TEST(Thread, AnAdoptionEndsWhenItsAdopterEndsIt) {
         Ref<Thread> a = Thread::getThis();
         sameBeforeEnd = Thread::getThis().get() == a.get();
         first = WeakRef<Thread>(a.get());
-        Thread::endAdoption(nullptr);              // nothing
+        Thread::endAdoption(nullptr);  // nothing
         Thread::endAdoption(Thread::getThis().get());
         hadAfter = Thread::hasThis();
         Ref<Thread> b = Thread::getThis();

@@ -142,9 +142,8 @@ TEST_F(SyncFixture, AWaiterMetFirstBySyncExecIsNotKeptAfterIt) {
     std::atomic<bool> done{false};
     kithelper::WeakRef<kithelper::Thread> seen;
     std::thread worker([&] {
-        display->syncExec(Runnable::fromDelegate([&] {
-            seen = kithelper::WeakRef<kithelper::Thread>(display->getSyncThread());
-        }));
+        display->syncExec(
+            Runnable::fromDelegate([&] { seen = kithelper::WeakRef<kithelper::Thread>(display->getSyncThread()); }));
         done = true;
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
