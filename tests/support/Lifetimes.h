@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/TimeScale.h"
@@ -50,6 +51,9 @@ struct Way {
     bool warm = true;
     // Tallies this way keeps by design or has pending, with the reason.
     std::map<std::string, std::string> held;
+    // Growth of a tally this way may show over all its runs, on top of the
+    // tally's own slack (support/LifetimeAllowances.h), with the reason.
+    std::map<std::string, std::pair<long long, std::string>> allowed;
 };
 
 // A class and its ways of ending. `held` names tallies the class keeps by
@@ -120,7 +124,11 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             for (const Tally& t : tallies)
                 if (t.parts) partsBefore[t.name] = t.parts();
             std::map<std::string, long long> slack;
-            for (const Tally& t : tallies) slack[t.name] = t.slackPerRun * way.times;
+            for (const Tally& t : tallies) {
+                slack[t.name] = t.slackPerRun * way.times;
+                if (const auto it = way.allowed.find(t.name); it != way.allowed.end())
+                    slack[t.name] += it->second.first;
+            }
             // Read twice: the second reading sees the first one's map held, as
             // the reading after the runs sees this one's.
             auto before = read(tallies);

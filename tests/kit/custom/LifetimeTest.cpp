@@ -28,7 +28,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/zentavo/LinkText.h"
-#include "support/LifetimeHolds.h"
+#include "support/LifetimeAllowances.h"
 #include "support/LifetimeWays.h"
 #include "LifetimeClasses.inc"
 
@@ -164,12 +164,15 @@ const std::vector<Row>& rows() {
              f->setWeights({1, 3});
              return Made{f, nullptr};
          })},
-        // Its heap grows by less than a byte a run when disposed alone (+96
-        // over 100) and by 32 a shell closed, no whole object a run: the
-        // allocation that stays is not found yet.
+        // Its heap grows by +96 bytes over 100 runs disposed alone and by
+        // +128 over 4 shells closed, no whole object a run: the allocation
+        // that stays is not found yet. More than that is still a leak.
         {"kit::custom::StyledText",
-         qltest::lifetimes::holding(ways(styledText), {"disposed alone", "its shell closed"}, "heap bytes in use",
-                                    "a growth under one object a run, its allocation not found yet")},
+         qltest::lifetimes::allowing(
+             qltest::lifetimes::allowing(ways(styledText), {"disposed alone"}, "heap bytes in use", 128,
+                                         "+96 bytes over 100 runs, under one object a run, allocation not found yet"),
+             {"its shell closed"}, "heap bytes in use", 160,
+             "+128 bytes over 4 shells, under one object a run, allocation not found yet")},
         {"kit::custom::TableTree", ways(tableTree)},
         {"kit::custom::TableTreeItem", ways([](Composite* p) {
              Ref<TableTree> t = TableTree::create(p, KIT::NONE);

@@ -18,7 +18,7 @@
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TreeViewer.h"
-#include "support/LifetimeHolds.h"
+#include "support/LifetimeAllowances.h"
 #include "support/LifetimeWays.h"
 
 #include "LifetimeClasses.inc"
@@ -129,10 +129,11 @@ const std::vector<Row>& rows() {
                 }
         // A viewer dropped over a kept control leaves the heap +48 bytes over
         // 30 runs, no whole object a run: the allocation is not found yet.
+        // More than that is still a leak.
         for (Row& row : out)
-            row.ways = qltest::lifetimes::holding(std::move(row.ways), {"its last reference dropped, its control kept"},
-                                                  "heap bytes in use",
-                                                  "a growth under one object a run, its allocation not found yet");
+            row.ways = qltest::lifetimes::allowing(
+                std::move(row.ways), {"its last reference dropped, its control kept"}, "heap bytes in use", 64,
+                "+48 bytes over 30 runs, under one object a run, allocation not found yet");
         return out;
     }();
     return r;
