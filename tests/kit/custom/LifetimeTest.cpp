@@ -164,15 +164,17 @@ const std::vector<Row>& rows() {
              f->setWeights({1, 3});
              return Made{f, nullptr};
          })},
-        // Its heap grows by +96 bytes over 100 runs disposed alone and by
-        // +128 over 4 shells closed, no whole object a run: the allocation
-        // that stays is not found yet. More than that is still a leak.
+        // The runnables it queues on the display make the display's queue
+        // grow its slots the first time that many wait (+96 bytes disposed
+        // alone, traced to Synchronizer::addLast; +128 over the shells
+        // closed, of the same size steps); the queue keeps up to 64 slots
+        // for good, by design. More than that is still a leak.
         {"kit::custom::StyledText",
          qltest::lifetimes::allowing(
              qltest::lifetimes::allowing(ways(styledText), {"disposed alone"}, "heap bytes in use", 128,
-                                         "+96 bytes over 100 runs, under one object a run, allocation not found yet"),
+                                         "the display's queue of runnables growing its kept slots"),
              {"its shell closed"}, "heap bytes in use", 160,
-             "+128 bytes over 4 shells, under one object a run, allocation not found yet")},
+             "the display's queue of runnables growing its kept slots")},
         {"kit::custom::TableTree", ways(tableTree)},
         {"kit::custom::TableTreeItem", ways([](Composite* p) {
              Ref<TableTree> t = TableTree::create(p, KIT::NONE);
