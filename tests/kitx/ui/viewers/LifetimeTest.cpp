@@ -128,8 +128,9 @@ const std::vector<Row>& rows() {
                     way.why = "a table or tree with its items is dear under Wine";
                 }
         // A viewer dropped over a kept control leaves the heap +48 bytes over
-        // 30 runs, no whole object a run: the allocation is not found yet.
-        // More than that is still a leak.
+        // 30 runs: what stays after the runs is one viewer's label relay and
+        // label providers (the last run's), not a set a run. More than that
+        // is still a leak.
         for (Row& row : out)
             row.ways = qltest::lifetimes::allowing(
                 std::move(row.ways), {"its last reference dropped, its control kept"}, "heap bytes in use", 64,
