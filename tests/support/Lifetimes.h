@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/TimeScale.h"
@@ -50,6 +51,9 @@ struct Way {
     bool warm = true;
     // Tallies this way keeps by design or has pending, with the reason.
     std::map<std::string, std::string> held;
+    // Growth of a tally this way may show over all its runs, on top of the
+    // tally's own slack (support/LifetimeAllowances.h), with the reason.
+    std::map<std::string, std::pair<long long, std::string>> allowed;
 };
 
 // A class and its ways of ending. `held` names tallies the class keeps by
@@ -98,6 +102,7 @@ inline std::map<std::string, long long> read(const std::vector<Tally>& tallies) 
 inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::vector<Tally>& tallies,
                                       const std::function<void()>& settleNow) {
     std::vector<std::string> found;
+    std::set<std::string> coldSeen;  // the ways with no warm-up run once already
     const char* only = std::getenv("QL_LIFETIME_ONLY");
     std::string start;
     for (const auto& [name, value] : read(tallies)) start += " " + name + "=" + std::to_string(value);
@@ -106,7 +111,12 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
         if (only && *only && row.cls != only) continue;
         for (const Way& way : row.ways) {
             const auto started = std::chrono::steady_clock::now();
-            if (way.warm) way.once();
+            // A way with no warm-up of its own still runs once the first
+            // time its kind comes in the program: the first display made on a
+            // thread of its own grows the process-long lists (displays,
+            // threads met) by a slot that later ones reuse.
+            const bool warmed = way.warm || coldSeen.insert(way.name).second;
+            if (warmed) way.once();
             settleNow();
             // What the run's own bookkeeping keeps is made before the first
             // reading, so a count of the heap does not take it for a leak.
@@ -114,7 +124,11 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             for (const Tally& t : tallies)
                 if (t.parts) partsBefore[t.name] = t.parts();
             std::map<std::string, long long> slack;
-            for (const Tally& t : tallies) slack[t.name] = t.slackPerRun * way.times;
+            for (const Tally& t : tallies) {
+                slack[t.name] = t.slackPerRun * way.times;
+                if (const auto it = way.allowed.find(t.name); it != way.allowed.end())
+                    slack[t.name] += it->second.first;
+            }
             // Read twice: the second reading sees the first one's map held, as
             // the reading after the runs sees this one's.
             auto before = read(tallies);
@@ -189,7 +203,7 @@ inline std::vector<std::string> leaks(const std::vector<Row>& rows, const std::v
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             std::fprintf(stderr, "lifetime %s / %s: %d runs, %lld ms%s%s\n", row.cls.c_str(), way.name.c_str(),
-                         way.times + (way.warm ? 1 : 0), static_cast<long long>(ms.count()), grown.empty() ? "" : ": ",
+                         way.times + (warmed ? 1 : 0), static_cast<long long>(ms.count()), grown.empty() ? "" : ": ",
                          grown.c_str());
             if (!grown.empty()) found.push_back(row.cls + " / " + way.name + ": " + grown);
         }

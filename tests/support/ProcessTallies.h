@@ -157,10 +157,12 @@ private:
     std::vector<std::unique_ptr<kit_test::ImportSwap>> swaps_;
 };
 
-// The bytes a run may leave in the heap without a leak: caches and tables
-// that grow by doubling, the allocator's own bookkeeping. A leak of an
-// object or two per run is well above it over a hundred runs.
-inline constexpr long long kHeapSlackPerRun = 256;
+// The bytes a run may leave in the heap without a leak: none. What the
+// process keeps for good (window classes, caches, the slots of its
+// process-long lists) is made by the warm-up run before the first reading,
+// and a display released takes what it made with it, the Thread object of a
+// thread met first by it among them.
+inline constexpr long long kHeapSlackPerRun = 0;
 
 // The tallies of this header, for every lifetime table.
 inline std::vector<lifetimes::Tally> tallies() {

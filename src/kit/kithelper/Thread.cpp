@@ -168,6 +168,22 @@ Ref<Thread> Thread::getThis() {
     return Ref<Thread>(tlsCurrent);
 }
 
+bool Thread::hasThis() { return tlsCurrent != nullptr; }
+
+void Thread::endAdoption(Thread* thread) {
+    if (!thread || tlsCurrent != thread) return;
+    Ref<Thread> held;  // released after the lock
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        auto& adopted = adoptedThreads();
+        auto it = std::find(adopted.begin(), adopted.end(), Ref<Thread>(thread));
+        if (it == adopted.end()) return;  // started by the runtime
+        held = std::move(*it);
+        adopted.erase(it);
+    }
+    tlsCurrent = nullptr;
+}
+
 void Thread::joinAllNonDaemon() {
     for (;;) {
         std::vector<Ref<Thread>> waiting;

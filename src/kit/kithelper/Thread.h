@@ -53,6 +53,18 @@ public:
     // The calling thread's Thread object.
     static Ref<Thread> getThis();
 
+    // Whether the calling thread has its Thread object yet (a thread the
+    // runtime started always has; another thread from its first getThis).
+    static bool hasThis();
+
+    // Ends the process's hold on `thread` when it is the calling thread's
+    // object made by getThis for a thread the runtime did not start: it then
+    // lives as long as its other references, and the thread's next getThis
+    // makes a new one. For an owner whose getThis made the object, when it is
+    // done with the thread (a display released on a thread of its own);
+    // anything else is left as it is.
+    static void endAdoption(Thread* thread);
+
     // Waits for every running thread that is not a daemon, repeatedly, until
     // none is left. Their failures are not rethrown here.
     static void joinAllNonDaemon();

@@ -281,6 +281,7 @@ Display* Display::forWindowClass(HWND hwnd) {
 
 void Display::create(const graphics::DeviceData* data) {
     checkSubclass();
+    threadAdopted_ = !Thread::hasThis();
     thread_ = Thread::getThis();
     checkDisplay(thread_.get(), true);
     threadId = GetCurrentThreadId();
@@ -484,6 +485,9 @@ void Display::releaseDisplay() {
     ole_.reset();
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
 
+    // A thread the runtime did not start got its Thread object for this
+    // display: it ends with the display, not with the process.
+    if (std::exchange(threadAdopted_, false)) Thread::endAdoption(thread_.get());
     {
         std::lock_guard<std::recursive_mutex> g(classMonitor());  // getThread reads it from any thread
         thread_ = nullptr;

@@ -353,6 +353,7 @@ private:
     Control* tableEntry(HWND handle) const;
 
     Ref<kithelper::Thread> thread_;
+    bool threadAdopted_ = false;  // thread_ was made for this display (Thread::endAdoption)
     MSG msg_{};
     MSG hookMsg_{};
     Ref<EventTable> eventTable_;

@@ -125,6 +125,7 @@ bool Synchronizer::runAsyncMessages(bool all) {
 
 void Synchronizer::syncExec(Ref<Runnable> runnable) {
     Ref<RunnableLock> lock;
+    bool adopted = false;  // the Thread object of this thread was made for this wait
     {
         std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
         if (!display_ || display_->isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
@@ -134,6 +135,7 @@ void Synchronizer::syncExec(Ref<Runnable> runnable) {
                 return;
             }
             lock = make<RunnableLock>(std::move(runnable));
+            adopted = !Thread::hasThis();
             lock->thread = Thread::getThis();
             addLast(lock);
         }
@@ -145,6 +147,9 @@ void Synchronizer::syncExec(Ref<Runnable> runnable) {
     }
     std::unique_lock<std::mutex> held(lock->mutex());
     while (!lock->done()) lock->waitDone(held);
+    // A thread the runtime did not start, met first here, does not keep its
+    // Thread object for good after one wait.
+    if (adopted) Thread::endAdoption(lock->thread.get());
     if (lock->throwable) KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, lock->throwable.get());
     if (lock->abandoned && lock->runnable) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
 }

@@ -52,6 +52,47 @@ TEST(Thread, EachThreadHasOneThreadObject) {
     EXPECT_THROW(main1->join(), IllegalStateException);  // would wait for itself
 }
 
+// A thread the runtime did not start keeps its Thread object until its
+// adopter ends the adoption; then the object goes with its last reference.
+TEST(Thread, AnAdoptionEndsWhenItsAdopterEndsIt) {
+    WeakRef<Thread> first;
+    bool hadBefore = true, hadAfter = true, sameBeforeEnd = false, newAfterEnd = false;
+    std::thread([&] {
+        hadBefore = Thread::hasThis();
+        Ref<Thread> a = Thread::getThis();
+        sameBeforeEnd = Thread::getThis().get() == a.get();
+        first = WeakRef<Thread>(a.get());
+        Thread::endAdoption(nullptr);  // nothing
+        Thread::endAdoption(Thread::getThis().get());
+        hadAfter = Thread::hasThis();
+        Ref<Thread> b = Thread::getThis();
+        newAfterEnd = b.get() != a.get();
+        Thread::endAdoption(b.get());
+    }).join();
+    EXPECT_FALSE(hadBefore);
+    EXPECT_TRUE(sameBeforeEnd);
+    EXPECT_FALSE(hadAfter);
+    EXPECT_TRUE(newAfterEnd);
+    EXPECT_FALSE(first.lock()) << "the ended adoption still holds the thread's object";
+}
+
+// Ending an adoption leaves alone a thread the runtime started and another
+// thread's object.
+TEST(Thread, EndingAnAdoptionLeavesOtherThreadsAlone) {
+    Ref<Thread> main = Thread::getThis();
+    bool keptOwn = false;
+    auto t = make<Thread>([&] {
+        Thread::endAdoption(main.get());  // not this thread's
+        Ref<Thread> self = Thread::getThis();
+        Thread::endAdoption(self.get());  // started by the runtime
+        keptOwn = Thread::hasThis() && Thread::getThis().get() == self.get();
+    });
+    t->start();
+    t->join();
+    EXPECT_TRUE(keptOwn);
+    EXPECT_EQ(Thread::getThis().get(), main.get());
+}
+
 TEST(Thread, NamePriorityDaemon) {
     auto t = make<Thread>([] {});
     t->setName("w");

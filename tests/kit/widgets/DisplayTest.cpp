@@ -593,6 +593,30 @@ TEST_F(DisplayFixture, DisplaysOnOtherThreadsComeAndGoWithTheirThreads) {
     EXPECT_EQ(Display::getCurrent().get(), display.get());
 }
 
+// A display made on a thread the runtime did not start is the first to ask
+// for that thread's Thread object; released, it lets the object go rather
+// than leave it to the process (one object for every such display made).
+// A thread that had its object before the display keeps it.
+TEST_F(DisplayFixture, AReleasedDisplayLetsGoOfTheThreadObjectItMade) {
+    kithelper::WeakRef<kithelper::Thread> madeForIt;
+    kithelper::Ref<kithelper::Thread> had;
+    bool keptOwn = false;
+    std::thread([&] {
+        Ref<Display> own = Display::newDisplay();
+        madeForIt = kithelper::WeakRef<kithelper::Thread>(own->getThread());
+        own->dispose();
+    }).join();
+    std::thread([&] {
+        had = kithelper::Thread::getThis();
+        Ref<Display> own = Display::newDisplay();
+        own->dispose();
+        keptOwn = kithelper::Thread::getThis().get() == had.get();
+    }).join();
+    EXPECT_FALSE(madeForIt.lock()) << "the thread's object outlived the display that made it";
+    EXPECT_TRUE(keptOwn);
+    EXPECT_EQ(Display::getCurrent().get(), display.get());
+}
+
 TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
     Ref<TestControl> c = TestControl::open(display.get());
     NMLVDISPINFOW info{};

@@ -193,12 +193,16 @@ const std::vector<Row>& rows() {
                  MenuItem::create(sub.get(), KIT::CHECK)->setText("Check");
                  return Made{i, m};
              })},
-            {"kit::widgets::ToolTip", ways([](Composite* p) {
-                 Ref<ToolTip> t = ToolTip::create(p->getShell(), KIT::BALLOON);
-                 t->setText("tip");
-                 t->setMessage("message");
-                 return Made{t, nullptr};
-             })},
+            // A tip's parent is its shell, as a menu's: a composite disposed
+            // under it does not end it.
+            {"kit::widgets::ToolTip", ways(
+                                          [](Composite* p) {
+                                              Ref<ToolTip> t = ToolTip::create(p->getShell(), KIT::BALLOON);
+                                              t->setText("tip");
+                                              t->setMessage("message");
+                                              return Made{t, nullptr};
+                                          },
+                                          false)},
             {"kit::widgets::TrayItem", ways([](Composite* p) {
                  Ref<TrayItem> i = TrayItem::create(p->getDisplay()->getSystemTray().get(), KIT::NONE);
                  i->setToolTipText("tip");

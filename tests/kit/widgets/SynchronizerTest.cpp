@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "kit/KITException.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/Thread.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
@@ -131,6 +133,26 @@ TEST_F(SyncFixture, SyncThreadIsTheWaitingThreadWhileItsRunnableRuns) {
     worker.join();
     EXPECT_EQ(seen.get(), waiter.get());
     EXPECT_EQ(display->getSyncThread().get(), nullptr);
+}
+
+// A thread the runtime did not start that waits in syncExec has a Thread
+// object while it waits (getSyncThread); the wait over, the object goes with
+// its last reference, so every such thread does not leave one for good.
+TEST_F(SyncFixture, AWaiterMetFirstBySyncExecIsNotKeptAfterIt) {
+    std::atomic<bool> done{false};
+    kithelper::WeakRef<kithelper::Thread> seen;
+    std::thread worker([&] {
+        display->syncExec(
+            Runnable::fromDelegate([&] { seen = kithelper::WeakRef<kithelper::Thread>(display->getSyncThread()); }));
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        if (!display->readAndDispatch()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(seen.lock()) << "the waiting thread's object outlived its syncExec";
 }
 
 // A runnable that disposes the display releases the synchronizer in the
