@@ -291,6 +291,28 @@ function(ql_test)
   set_property(TARGET ${T_NAME} PROPERTY QL_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
+# ql_test_share(NAME name PROGRAM test FILTER filter [TIMEOUT s] [RESOURCE_LOCK lock...])
+# One more CTest entry for a test program ql_test made: the same executable
+# with its own gtest filter, for a table dealt to several entries that run
+# beside each other. Windows builds only (the shares are Wine runs).
+function(ql_test_share)
+  cmake_parse_arguments(S "" "NAME;PROGRAM;FILTER;TIMEOUT" "RESOURCE_LOCK" ${ARGN})
+  if(NOT QL_WINDOWS)
+    return()
+  endif()
+  add_test(NAME ${S_NAME}
+           COMMAND sh ${QL_GTEST_RUN} ${S_NAME}.report.xml ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:${S_PROGRAM}> --gtest_filter=${S_FILTER}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT S_TIMEOUT)
+    set(S_TIMEOUT 120)
+  endif()
+  set_tests_properties(${S_NAME} PROPERTIES TIMEOUT ${S_TIMEOUT})
+  if(S_RESOURCE_LOCK)
+    set_tests_properties(${S_NAME} PROPERTIES RESOURCE_LOCK "${S_RESOURCE_LOCK}")
+  endif()
+endfunction()
+
 # Adds every CMakeLists.txt below `dir` (any depth) as a subdirectory, so a new
 # module or test folder needs no edit of a shared list.
 function(ql_add_all_subdirectories dir)
