@@ -270,20 +270,9 @@ function(ql_test)
   if(T_NO_GTEST)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    _ql_test_properties(${T_NAME} "${T_TIMEOUT}" "${T_RESOURCE_LOCK}")
   else()
-    # Passes only on the runner's own word that every test ran and passed,
-    # not on the exit code alone (see run-gtest.sh).
-    add_test(NAME ${T_NAME}
-             COMMAND sh ${QL_GTEST_RUN} ${T_NAME}.report.xml ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:${T_NAME}> ${T_ARGS}
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  if(T_RESOURCE_LOCK)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    _ql_gtest_entry(${T_NAME} ${T_NAME} "${T_TIMEOUT}" "${T_RESOURCE_LOCK}" ${T_ARGS})
   endif()
   if(T_WILL_FAIL)
     set_tests_properties(${T_NAME} PROPERTIES WILL_FAIL ON)
@@ -300,16 +289,61 @@ function(ql_test_share)
   if(NOT QL_WINDOWS)
     return()
   endif()
-  add_test(NAME ${S_NAME}
-           COMMAND sh ${QL_GTEST_RUN} ${S_NAME}.report.xml ${CMAKE_CROSSCOMPILING_EMULATOR}
-                   $<TARGET_FILE:${S_PROGRAM}> --gtest_filter=${S_FILTER}
+  _ql_gtest_entry(${S_NAME} ${S_PROGRAM} "${S_TIMEOUT}" "${S_RESOURCE_LOCK}" --gtest_filter=${S_FILTER})
+endfunction()
+
+# The CTest entry `name` that runs GoogleTest program `program` with `args`:
+# it passes only on the runner's own word that every test ran and passed,
+# not on the exit code alone (see run-gtest.sh).
+function(_ql_gtest_entry name program timeout locks)
+  add_test(NAME ${name}
+           COMMAND sh ${QL_GTEST_RUN} ${name}.report.xml ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:${program}> ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(NOT S_TIMEOUT)
-    set(S_TIMEOUT 120)
+  _ql_test_properties(${name} "${timeout}" "${locks}")
+endfunction()
+
+# An entry's time limit (120 s unless given), its locks and its seat.
+function(_ql_test_properties name timeout locks)
+  if(NOT timeout)
+    set(timeout 120)
   endif()
-  set_tests_properties(${S_NAME} PROPERTIES TIMEOUT ${S_TIMEOUT})
-  if(S_RESOURCE_LOCK)
-    set_tests_properties(${S_NAME} PROPERTIES RESOURCE_LOCK "${S_RESOURCE_LOCK}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  ql_test_seat(${name})
+endfunction()
+
+# Windows tests run on one of two seats, each a display with a Wine prefix and
+# server of its own (scripts/test.sh starts both, cmake/wine-run.sh.in picks
+# one). Tests that take the display's lock, or run alone, press keys, read
+# the focus and count on their window staying active: they run on the first
+# seat. Every other test, which may open and activate windows whenever it
+# likes, runs on the second ("free"), where the windows it activates take
+# nothing from a test of the first: activation and focus belong to a Wine
+# server's desktop. A build tree run without the second seat (a single test
+# run by hand) runs everything on the first, as before.
+# ql_test and ql_test_share choose for their entries; an entry added with
+# add_test that runs a Windows program, or prepares the prefix for one, calls
+# ql_test_seat(name) itself. The choice is made once the directory has set
+# every property of its tests (some set the lock or RUN_SERIAL after ql_test).
+function(ql_test_seat name)
+  if(QL_WINDOWS)
+    # A deferred call reads its arguments when it runs: the name is written
+    # into it now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _ql_seat [[${name}]])")
+  endif()
+endfunction()
+
+function(_ql_seat name)
+  get_test_property(${name} RESOURCE_LOCK locks)
+  get_test_property(${name} RUN_SERIAL serial)
+  if(NOT locks)
+    set(locks "")
+  endif()
+  if(NOT "display" IN_LIST locks AND NOT serial)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QL_WINE_SEAT=free)
   endif()
 endfunction()
 

@@ -72,6 +72,9 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
   if ql_start_printer && ql_start_display && ql_prepare_prefix "$build/windows/wineprefix" &&
      echo "$DISPLAY" > "$build/windows/wine-display" && ql_start_wineserver; then
     ql_hold_desktop "$build/windows/tests/harness/desktop_holder.exe" || true
+    # Tests that neither take the display's lock nor run alone show their
+    # windows on a seat of their own (cmake/Quillory.cmake, _ql_seat).
+    ql_start_seat free "$build/windows" || true
     run_tests windows "$build/windows"
   else
     status=1

@@ -9,7 +9,10 @@
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
 #   ql_hold_desktop EXE     runs the desktop holder EXE until the server stops;
 #                           returns once it holds the desktop
-#   ql_stop_wine            stops the wineserver and Xvfb started here
+#   ql_start_seat NAME TREE starts a second seat for build tree TREE: a
+#                           display, a prefix (a copy of the tree's) and a
+#                           server of its own, named in TREE/wine-seat-NAME
+#   ql_stop_wine            stops the wineservers and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
 #   ql_session_begin PREFIX begins a run command's session in the prefix
@@ -173,7 +176,46 @@ ql_hold_desktop() {  # exe
   return 1
 }
 
+# The seats started here: their files, and their prefixes.
+ql_seat_files=()
+ql_seat_prefixes=()
+
+# A seat is a display, a Wine prefix and its server for tests that must not
+# share a desktop with the first seat's (cmake/wine-run.sh.in). Activation
+# and focus belong to a server's desktop: a window a test activates on one
+# seat takes nothing from a window on the other. The caller's display and
+# prefix stay current. Fails, and says why, when the seat did not start.
+ql_start_seat() {  # name, build tree
+  local name=$1 tree=$2
+  local file="$tree/wine-seat-$name" prefix="$tree/wineprefix-$name"
+  local was_display=$DISPLAY was_prefix=$WINEPREFIX ok=0
+  rm -f "$file"
+  if ql_start_display && ql_prepare_prefix "$prefix" "$was_prefix"; then
+    ql_seat_prefixes+=("$prefix")
+    if ql_start_wineserver && ql_hold_desktop "$tree/tests/harness/desktop_holder.exe"; then
+      printf '%s\n%s\n' "$prefix" "$DISPLAY" >"$file"
+      ql_seat_files+=("$file")
+      ok=1
+    fi
+  fi
+  export DISPLAY=$was_display
+  ql_use_prefix "$was_prefix"
+  if [ "$ok" -ne 1 ]; then
+    echo "the second seat ($name) did not start: its tests run on the first seat" >&2
+    return 1
+  fi
+}
+
 ql_stop_wine() {
+  local p f
+  for f in "${ql_seat_files[@]}"; do
+    rm -f "$f"
+  done
+  ql_seat_files=()
+  for p in "${ql_seat_prefixes[@]}"; do
+    WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+  done
+  ql_seat_prefixes=()
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
   fi
