@@ -24,10 +24,15 @@ inline supervised::Steps limitStepsPart(const supervised::Steps& all, int part, 
     return mine;
 }
 
-// The first and last step of a run beside other tests: its shell is not the
-// foreground window (support/ContentCalls.h, shellBehind), so the keyboard,
-// the focus and the front stay with the tests that work them. Being the
-// active window of its own thread takes nothing from another process's.
+// The first step of a run beside other tests: its shell, just shown, is not
+// the foreground window (support/ContentCalls.h, shellBehind), so the
+// keyboard, the focus and the front stay with the tests that work them.
+// Being the active window of its own thread takes nothing from another
+// process's. Only the showing is checked: later, when another test's
+// foreground window closes, the system hands the activation to the next
+// window shown, which may be this one; that is the other test's doing, and
+// the tests that work the focus run on a seat of their own
+// (cmake/Quillory.cmake, ql_test_seat).
 inline supervised::Step shellStaysBehind(const char* when) {
     return {std::string("the shell of the run ") + when + ": behind", [] {
                 const HWND shell = content::openShell()->getHandle();
@@ -79,7 +84,6 @@ inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const L
         if (stepRun(runOf, s) == LimitRun::Beside) quiet.push_back(std::move(s));
     supervised::Steps mine = limitStepsPart(quiet, part, parts);
     mine.insert(mine.begin(), shellStaysBehind("at its start"));
-    mine.push_back(shellStaysBehind("at its end"));
     return mine;
 }
 
