@@ -2,7 +2,8 @@
 // control disposed, its parent disposed, its shell closed, its display
 // released, and the viewer's last reference dropped while its control lives
 // on. Afterwards the process holds what it held before (support/Lifetimes.h),
-// and a control that outlives its viewers holds none of their listeners.
+// and a control that outlives its viewers holds none of their listeners (nor
+// their columns).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,7 +19,6 @@
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TreeViewer.h"
-#include "support/LifetimeAllowances.h"
 #include "support/LifetimeWays.h"
 
 #include "LifetimeClasses.inc"
@@ -127,14 +127,6 @@ const std::vector<Row>& rows() {
                     way.times = 30;
                     way.why = "a table or tree with its items is dear under Wine";
                 }
-        // A viewer dropped over a kept control leaves the heap +48 bytes over
-        // 30 runs: what stays after the runs is one viewer's label relay and
-        // label providers (the last run's), not a set a run. More than that
-        // is still a leak.
-        for (Row& row : out)
-            row.ways = qltest::lifetimes::allowing(
-                std::move(row.ways), {"its last reference dropped, its control kept"}, "heap bytes in use", 64,
-                "+48 bytes over 30 runs, under one object a run, allocation not found yet");
         return out;
     }();
     return r;
