@@ -224,6 +224,29 @@ TEST_F(ColumnViewerTest, AnActivationWithoutACellAndAnEditorWithoutAStrategyAreR
     v->getTable()->dispose();
 }
 
+// Keyboard activation hooks a key listener on the control; it goes with the
+// editor whose strategy made it, whether the editor is replaced or the viewer
+// ends while the control lives on.
+TEST_F(ColumnViewerTest, KeyboardActivationGoesWithItsEditor) {
+    Ref<Table> table = Table::create(shell.get(), KIT::MULTI | KIT::FULL_SELECTION);
+    const auto keyListeners = [&] { return table->getListeners(KIT::KeyDown).size(); };
+    const size_t bare = keyListeners();
+    const auto keyboardEditor = [](TableViewer* v, int feature) {
+        v->setColumnViewerEditor(make<TableViewerEditor>(v, make<ColumnViewerEditorActivationStrategy>(v), feature));
+    };
+    Ref<TableViewer> v = TableViewer::create(table.get());
+    keyboardEditor(v.get(), 0);
+    const size_t withViewer = keyListeners();
+    keyboardEditor(v.get(), ColumnViewerEditor::KEYBOARD_ACTIVATION);
+    EXPECT_EQ(keyListeners(), withViewer + 1);
+    keyboardEditor(v.get(), 0);
+    EXPECT_EQ(keyListeners(), withViewer) << "the replaced editor's key listener stays";
+    keyboardEditor(v.get(), ColumnViewerEditor::KEYBOARD_ACTIVATION);
+    v = nullptr;
+    EXPECT_EQ(keyListeners(), bare) << "the ended viewer's key listener stays";
+    table->dispose();
+}
+
 // The same through the list view itself: a real button press on the cell of
 // the selected row (its button-up posted first, as Wine's drag detection
 // waits for one).
