@@ -18,7 +18,9 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
+#include "kitx/ui/viewers/TableViewerEditor.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/TreeViewerEditor.h"
 #include "support/LifetimeWays.h"
 
 #include "LifetimeClasses.inc"
@@ -70,6 +72,14 @@ Tree* keptTree() {
     return t.get();
 }
 
+// Gives the viewer an editor that opens on a key: its strategy hooks the
+// control beyond the viewer's own listeners.
+template <class Editor, class V>
+void opensOnAKey(V* v) {
+    v->setColumnViewerEditor(kit::kithelper::make<Editor>(
+        v, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(v), ColumnViewerEditor::KEYBOARD_ACTIVATION));
+}
+
 // The listeners the kept controls hold, of every event.
 long long keptListeners() { return listenersHeldBy({keptTable(), keptTree()}); }
 
@@ -111,12 +121,15 @@ const std::vector<Row>& rows() {
         std::vector<Row> out = {
             {"kitx::ui::viewers::TableViewer", ways(tableViewer,
                                                     [] {
-                                                        filled(TableViewer::create(keptTable()));
+                                                        opensOnAKey<TableViewerEditor>(
+                                                            filled(TableViewer::create(keptTable())).get());
                                                         keptTable()->removeAll();
                                                     })},
             {"kitx::ui::viewers::TreeViewer", ways(treeViewer,
                                                    [] {
-                                                       filled(TreeViewer::create(keptTree()))->expandAll();
+                                                       Ref<TreeViewer> v = filled(TreeViewer::create(keptTree()));
+                                                       v->expandAll();
+                                                       opensOnAKey<TreeViewerEditor>(v.get());
                                                        keptTree()->removeAll();
                                                    })},
         };
