@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "kit/KIT.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Shell.h"
+#include "kit/widgets/Synchronizer.h"
 #include "support/LifetimesToolkit.h"
 
 namespace qltest::lifetimes {
@@ -118,6 +120,25 @@ inline long long listenersHeldBy(std::initializer_list<Widget*> widgets) {
     return n;
 }
 
+// The display's queue of runnables keeps its array once grown, up to
+// Synchronizer::MESSAGE_LIMIT slots, for the posts to come (a longer one is
+// dropped when it empties). It is grown to that length once, before the
+// first reading: a run that leaves a burst of runnables waiting (a styled
+// text's idle layout, one a text) then takes none of the slots the queue
+// keeps, and a queue that keeps more, or gives back what it keeps, shows.
+// Answers a problem when the queue did not keep that length.
+inline std::string growQueueToItsKeptLength() {
+    static const bool kept = [] {
+        const Ref<kit::widgets::Synchronizer> queue = display()->getSynchronizer();
+        queue->runAsyncMessages(true);  // what waits already, so the queue starts empty
+        for (int i = 0; i < kit::widgets::Synchronizer::MESSAGE_LIMIT; ++i)
+            display()->asyncExec(kit::kithelper::Runnable::fromDelegate([] {}));
+        queue->runAsyncMessages(true);
+        return queue->capacity() == kit::widgets::Synchronizer::MESSAGE_LIMIT;
+    }();
+    return kept ? "" : "the display's queue of runnables did not keep its array of MESSAGE_LIMIT slots\n";
+}
+
 }  // namespace widget_ways
 
 // The leaks of `rows` over the toolkit's tallies of the test thread's display
@@ -125,7 +146,8 @@ inline long long listenersHeldBy(std::initializer_list<Widget*> widgets) {
 inline std::string widgetLeaks(const std::vector<Row>& rows, const std::vector<Tally>& more = {}) {
     std::vector<Tally> tallies = toolkitTallies(widget_ways::display());
     tallies.insert(tallies.end(), more.begin(), more.end());
-    return joined(leaks(rows, tallies, widget_ways::settle));
+    const std::string queue = widget_ways::growQueueToItsKeptLength();
+    return queue + joined(leaks(rows, tallies, widget_ways::settle));
 }
 
 }  // namespace qltest::lifetimes

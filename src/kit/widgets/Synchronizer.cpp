@@ -64,7 +64,7 @@ void Synchronizer::releaseSynchronizer() {
         std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
         std::lock_guard<std::mutex> g(messageLock_);
         pending.assign(messages_.begin(), messages_.begin() + messageCount_);
-        messages_.clear();
+        std::vector<Ref<RunnableLock>>().swap(messages_);
         display_ = nullptr;
         syncThread_ = nullptr;
         released_ = true;
@@ -88,7 +88,9 @@ Ref<RunnableLock> Synchronizer::removeFirst() {
     for (int i = 0; i < messageCount_; i++)
         messages_[static_cast<size_t>(i)] = std::move(messages_[static_cast<size_t>(i) + 1]);
     messages_[static_cast<size_t>(messageCount_)] = nullptr;
-    if (messageCount_ == 0 && static_cast<int>(messages_.size()) > MESSAGE_LIMIT) messages_.clear();
+    // Dropped with its memory (clearing alone would keep the capacity for good).
+    if (messageCount_ == 0 && static_cast<int>(messages_.size()) > MESSAGE_LIMIT)
+        std::vector<Ref<RunnableLock>>().swap(messages_);
     return lock;
 }
 

@@ -29,7 +29,8 @@ class Display;
 class Synchronizer : public Object {
 public:
     static constexpr int GROW_SIZE = 4;
-    // An emptied queue array longer than this is dropped.
+    // An emptied queue array longer than this is dropped, its memory with it;
+    // one up to this long is kept for the next posts.
     static constexpr int MESSAGE_LIMIT = 64;
 
     explicit Synchronizer(Display* display) : display_(display) {}

@@ -28,7 +28,6 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/zentavo/LinkText.h"
-#include "support/LifetimeAllowances.h"
 #include "support/LifetimeWays.h"
 #include "LifetimeClasses.inc"
 
@@ -164,17 +163,11 @@ const std::vector<Row>& rows() {
              f->setWeights({1, 3});
              return Made{f, nullptr};
          })},
-        // The runnables it queues on the display make the display's queue
-        // grow its slots the first time that many wait (+96 bytes disposed
-        // alone, traced to Synchronizer::addLast; +128 over the shells
-        // closed, of the same size steps); the queue keeps up to 64 slots
-        // for good, by design. More than that is still a leak.
-        {"kit::custom::StyledText",
-         qltest::lifetimes::allowing(
-             qltest::lifetimes::allowing(ways(styledText), {"disposed alone"}, "heap bytes in use", 128,
-                                         "the display's queue of runnables growing its kept slots"),
-             {"its shell closed"}, "heap bytes in use", 160,
-             "the display's queue of runnables growing its kept slots")},
+        // Each text posts its idle layout to the display's queue: the
+        // runnables of a run's texts wait together until the next settling,
+        // within the slots the queue keeps (grown before the counts, see
+        // LifetimeWays.h).
+        {"kit::custom::StyledText", ways(styledText)},
         {"kit::custom::TableTree", ways(tableTree)},
         {"kit::custom::TableTreeItem", ways([](Composite* p) {
              Ref<TableTree> t = TableTree::create(p, KIT::NONE);

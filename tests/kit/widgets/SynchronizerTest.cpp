@@ -17,6 +17,7 @@
 #include "kit/widgets/Synchronizer.h"
 #include "support/Deadlocks.h"
 #include "support/KitErrors.h"
+#include "support/ProcessTallies.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -53,6 +54,20 @@ TEST_F(SyncFixture, TheArrayStaysUpToTheLimitAndIsDroppedBeyondIt) {
         EXPECT_EQ(sync->capacity(), count == 64 ? 64 : 0) << count;
     }
     EXPECT_FALSE(sync->runAsyncMessages(true));
+}
+
+// A dropped array gives its memory back: after a burst far beyond the limit
+// the heap holds less than with the array the limit keeps.
+TEST_F(SyncFixture, ADroppedArrayGivesItsMemoryBack) {
+    const auto burst = [&](int count) {
+        for (int i = 0; i < count; i++) sync->asyncExec(Runnable::fromDelegate([] {}));
+        sync->runAsyncMessages(true);
+    };
+    burst(Synchronizer::MESSAGE_LIMIT);
+    const long long kept = qltest::process_tallies::heapBytesInUse.load();
+    burst(4096);
+    EXPECT_EQ(sync->capacity(), 0);
+    EXPECT_LT(qltest::process_tallies::heapBytesInUse.load(), kept) << "the dropped array's memory is still held";
 }
 
 TEST_F(SyncFixture, ANullPostOnlyWakesAndAFailingRunnableStopsTheRun) {

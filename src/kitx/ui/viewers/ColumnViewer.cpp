@@ -66,7 +66,18 @@ private:
 
 }  // namespace
 
-ColumnViewer::ColumnViewer() : cell_(make<ViewerCell>(nullptr, 0, nullptr)) {}
+ColumnViewer::ColumnViewer()
+    : cell_(make<ViewerCell>(nullptr, 0, nullptr)), madeColumns_(std::make_shared<MadeColumns>()) {
+    // A control (or column) that outlives the viewer keeps none of its
+    // columns: the next viewer made on it makes its own.
+    untilEnd([made = madeColumns_] {
+        for (const auto& [owner, column] : *made) {
+            auto w = cast<Widget>(owner.lock());
+            auto c = cast<ViewerColumn>(column.lock());
+            if (w && c) c->takeOff(w.get());
+        }
+    });
+}
 
 void ColumnViewer::hookControl(kit::widgets::Control* control) {
     StructuredViewer::hookControl(control);
@@ -116,6 +127,10 @@ Ref<ViewerColumn> ColumnViewer::getViewerColumn(int columnIndex) {
     auto column = cast<ViewerColumn>(owner->getKeyedData(ViewerColumn::COLUMN_VIEWER_KEY));
     if (!column) {
         column = ViewerColumn::create(this, owner.get());
+        // Only the columns still on a live owner are remembered.
+        std::erase_if(*madeColumns_, [](const auto& made) { return made.first.expired() || made.second.expired(); });
+        madeColumns_->emplace_back(WeakRef<Object>(static_cast<Object*>(owner.get())),
+                                   WeakRef<Object>(static_cast<Object*>(column.get())));
         column->setLabelProvider(CellLabelProvider::createViewerLabelProvider(this, getLabelProvider()),
                                  ProviderHook::Skip);
         setupEditingSupport(columnIndex, column.get());

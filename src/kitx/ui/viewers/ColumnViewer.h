@@ -5,8 +5,10 @@
 // content provider are refused.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kitx/ui/viewers/CellEditor.h"
@@ -117,6 +119,10 @@ private:
     Ref<ViewerCell> cell_;
     bool labelUpdateHolds_ = false;  // a label update writes through the shared row and cell
     Ref<ColumnViewerEditor> viewerEditor_;
+    // The columns this viewer made and their owners: taken off the owners
+    // that outlive the viewer when it ends (shared with that last step).
+    using MadeColumns = std::vector<std::pair<kit::kithelper::WeakRef<Object>, kit::kithelper::WeakRef<Object>>>;
+    std::shared_ptr<MadeColumns> madeColumns_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -15,6 +15,19 @@ using kit::widgets::Event;
 
 ColumnViewerEditorActivationStrategy::ColumnViewerEditorActivationStrategy(ColumnViewer* viewer) : viewer_(viewer) {}
 
+ColumnViewerEditorActivationStrategy::~ColumnViewerEditorActivationStrategy() {
+    if (!keyboardActivationListener_) return;
+    try {
+        auto control = cast<kit::widgets::Control>(keyboardControl_.lock());
+        if (control && !control->isDisposed())
+            control->removeListener(KIT::KeyDown,
+                                    dynamic_cast<kit::widgets::Listener*>(keyboardActivationListener_.get()));
+    } catch (...) {
+        // Ended on a thread other than the control's: the listener it leaves
+        // finds no viewer.
+    }
+}
+
 bool ColumnViewerEditorActivationStrategy::isEditorActivationEvent(const ColumnViewerEditorActivationEvent& event) {
     using E = ColumnViewerEditorActivationEvent;
     // Every kind needs exactly one selected element: an edit never starts
@@ -41,11 +54,13 @@ void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard
         });
         control->addListener(KIT::KeyDown, listener.get());
         keyboardActivationListener_ = listener;
+        keyboardControl_ = WeakRef<Object>(static_cast<Object*>(control));
     } else if (keyboardActivationListener_) {
         if (control && !control->isDisposed())
             control->removeListener(KIT::KeyDown,
                                     dynamic_cast<kit::widgets::Listener*>(keyboardActivationListener_.get()));
         keyboardActivationListener_ = nullptr;
+        keyboardControl_ = {};
     }
 }
 

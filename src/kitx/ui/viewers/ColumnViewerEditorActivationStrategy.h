@@ -15,6 +15,9 @@ public:
     explicit ColumnViewerEditorActivationStrategy(ColumnViewer* viewer);
     ColumnViewerEditorActivationStrategy(const ColumnViewerEditorActivationStrategy&) = delete;
     ColumnViewerEditorActivationStrategy& operator=(const ColumnViewerEditorActivationStrategy&) = delete;
+    // Takes its key listener off a control that outlives it (the viewer
+    // ended, or its editor was replaced).
+    ~ColumnViewerEditorActivationStrategy() override;
 
     virtual bool isEditorActivationEvent(const ColumnViewerEditorActivationEvent& event);
     ColumnViewer* getViewer() const { return viewer_; }
@@ -24,6 +27,7 @@ public:
 private:
     ColumnViewer* viewer_;  // non-owning: the viewer owns its editor, which owns the strategy
     Ref<Object> keyboardActivationListener_;
+    kit::kithelper::WeakRef<Object> keyboardControl_;  // the control the key listener is on
 };
 
 }  // namespace kitx::ui::viewers

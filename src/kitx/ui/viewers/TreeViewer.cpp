@@ -44,6 +44,19 @@ Ref<TreeViewer> TreeViewer::create(Tree* tree) {
 
 TreeViewer::TreeViewer(Tree* tree) : tree_(tree) {}
 
+TreeViewer::~TreeViewer() {
+    for (const auto& [key, hook] : disposeHooked_) {
+        try {
+            auto item = cast<Widget>(hook.item.lock());
+            if (item && !item->isDisposed())
+                item->removeListener(KIT::Dispose, dynamic_cast<kit::widgets::Listener*>(hook.listener.get()));
+        } catch (...) {
+            // Ended on a thread other than its tree's: the listener it leaves
+            // finds no viewer.
+        }
+    }
+}
+
 Control* TreeViewer::getControl() const { return tree_.get(); }
 
 // ---- Item operations -----------------------------------------------------------------------------
@@ -399,15 +412,16 @@ void TreeViewer::disassociate(Item* item) {
 void TreeViewer::mapElement(const Ref<Object>& element, Widget* item) {
     AbstractTreeViewer::mapElement(element, item);
     if ((tree_->getStyle() & KIT::VIRTUAL) == 0 || !usingElementMap() || disposeHooked_.count(item)) return;
-    disposeHooked_.insert(item);
     WeakRef<Object> self(static_cast<Object*>(this));
-    item->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self, item](Event*) {
-                                        auto v = cast<TreeViewer>(self.lock());
-                                        if (!v) return;
-                                        v->disposeHooked_.erase(item);
-                                        if (v->treeIsDisposed_) return;
-                                        if (Ref<Object> data = item->getData()) v->unmapElement(data.get(), item);
-                                    }).get());
+    auto listener = kit::widgets::Listener::dgListener([self, item](Event*) {
+        auto v = cast<TreeViewer>(self.lock());
+        if (!v) return;
+        v->disposeHooked_.erase(item);
+        if (v->treeIsDisposed_) return;
+        if (Ref<Object> data = item->getData()) v->unmapElement(data.get(), item);
+    });
+    disposeHooked_[item] = {WeakRef<Object>(static_cast<Object*>(item)), listener};
+    item->addListener(KIT::Dispose, listener.get());
 }
 
 void TreeViewer::handleTreeExpand(Event* event) {

@@ -5,7 +5,7 @@
 // through replace and setChildCount.
 #pragma once
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
 #include "kitx/ui/viewers/TreeViewerRow.h"
@@ -22,6 +22,8 @@ class TreeViewer : public AbstractTreeViewer, public virtual ILazyTreeViewer {
 public:
     static Ref<TreeViewer> create(kit::widgets::Composite* parent, int style);
     static Ref<TreeViewer> create(kit::widgets::Tree* tree);
+    // Takes its listeners off the items that outlive it (its tree lives on).
+    ~TreeViewer() override;
 
     kit::widgets::Control* getControl() const override;
     kit::widgets::Tree* getTree() const { return tree_.get(); }
@@ -115,7 +117,13 @@ private:
     bool contentProviderIsLazy_ = false;
     bool contentProviderIsTreeBased_ = false;  // lazy, addressed by paths
     bool insidePreservingSelection_ = false;
-    std::unordered_set<const kit::widgets::Widget*> disposeHooked_;  // items with an unmapping dispose listener
+    // The items with an unmapping dispose listener: the item (watched) and
+    // the listener, taken off the items that outlive the viewer when it ends.
+    struct ItemHook {
+        kit::kithelper::WeakRef<Object> item;
+        Ref<Object> listener;
+    };
+    std::unordered_map<const kit::widgets::Widget*, ItemHook> disposeHooked_;
     // Items expanded through the viewer or by the user, so that a lazy refresh
     // revisits them without making an object for every row of a large node.
     std::vector<kit::kithelper::WeakRef<Object>> expanded_;

@@ -1,5 +1,7 @@
 #include "kitx/ui/viewers/ViewerColumn.h"
 
+#include <utility>
+
 #include "kit/KIT.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Widget.h"
@@ -46,14 +48,27 @@ Ref<ViewerColumn> ViewerColumn::create(ColumnViewer* viewer, kit::widgets::Widge
     Ref<ViewerColumn> column(new ViewerColumn(viewer));
     owner->setKeyedData(COLUMN_VIEWER_KEY, column);
     WeakRef<Object> weakColumn(static_cast<Object*>(column.get()));
-    owner->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([weakColumn](kit::widgets::Event*) {
-                                              auto c = cast<ViewerColumn>(weakColumn.lock());
-                                              if (!c) return;
-                                              Ref<ColumnViewer> v = c->getViewer();
-                                              c->handleDispose();
-                                              if (v) v->clearLegacyEditingSetup();
-                                          }).get());
+    auto listener = kit::widgets::Listener::dgListener([weakColumn](kit::widgets::Event*) {
+        auto c = cast<ViewerColumn>(weakColumn.lock());
+        if (!c) return;
+        Ref<ColumnViewer> v = c->getViewer();
+        c->handleDispose();
+        if (v) v->clearLegacyEditingSetup();
+    });
+    column->ownerListenerAs_ = listener.get();
+    column->ownerListener_ = listener;
+    owner->addListener(kit::KIT::Dispose, listener.get());
     return column;
+}
+
+void ViewerColumn::takeOff(kit::widgets::Widget* owner) {
+    if (!owner || owner->isDisposed() || owner->getKeyedData(COLUMN_VIEWER_KEY).get() != static_cast<Object*>(this))
+        return;
+    owner->setKeyedData(COLUMN_VIEWER_KEY, nullptr);
+    if (Ref<Object> listener = std::exchange(ownerListener_, nullptr))
+        owner->removeListener(kit::KIT::Dispose, std::exchange(ownerListenerAs_, nullptr));
+    if (listenerRegistered_ && labelProvider_) labelProvider_->removeListener(listener_);
+    listenerRegistered_ = false;
 }
 
 Ref<ColumnViewer> ViewerColumn::getViewer() const { return cast<ColumnViewer>(viewer_.lock()); }

@@ -1,6 +1,7 @@
 // One column of a column viewer: its cell label provider and editing support.
 // It lives on its owner widget (a tree or table column, or the control itself
-// when there are no columns) and goes when the owner is disposed.
+// when there are no columns) and goes when the owner is disposed, or is taken
+// off an owner that outlives its viewer when the viewer ends.
 #pragma once
 
 #include <string_view>
@@ -10,8 +11,9 @@
 #include "kitx/ui/viewers/EditingSupport.h"
 
 namespace kit::widgets {
+class Listener;
 class Widget;
-}
+}  // namespace kit::widgets
 
 namespace kitx::ui::viewers {
 
@@ -44,6 +46,12 @@ public:
     // The label provider writes the cell.
     virtual void refresh(ViewerCell* cell);
     virtual void handleDispose();
+    // The viewer ended before `owner`: the column leaves the owner's data,
+    // its dispose listener and its label provider's listeners, so neither
+    // the owner nor a provider that lives on keeps it, and a viewer made
+    // later on the owner makes a column of its own. Nothing on a disposed
+    // owner or a column the owner no longer holds.
+    void takeOff(kit::widgets::Widget* owner);
     // Null once the viewer is gone.
     Ref<ColumnViewer> getViewer() const;
 
@@ -55,6 +63,10 @@ private:
     Ref<EditingSupport> editingSupport_;
     Ref<ILabelProviderListener> listener_;
     bool listenerRegistered_ = false;
+    // On the owner: its disposal disposes the column (the object keeps the
+    // listener alive for the removal).
+    Ref<Object> ownerListener_;
+    kit::widgets::Listener* ownerListenerAs_ = nullptr;  // ownerListener_ as the owner's listener
     kit::kithelper::WeakRef<Object> viewer_;  // the owner widget may outlive the viewer
 };
 

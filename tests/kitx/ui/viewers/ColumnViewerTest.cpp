@@ -224,6 +224,29 @@ TEST_F(ColumnViewerTest, AnActivationWithoutACellAndAnEditorWithoutAStrategyAreR
     v->getTable()->dispose();
 }
 
+// Keyboard activation hooks a key listener on the control; it goes with the
+// editor whose strategy made it, whether the editor is replaced or the viewer
+// ends while the control lives on.
+TEST_F(ColumnViewerTest, KeyboardActivationGoesWithItsEditor) {
+    Ref<Table> table = Table::create(shell.get(), KIT::MULTI | KIT::FULL_SELECTION);
+    const auto keyListeners = [&] { return table->getListeners(KIT::KeyDown).size(); };
+    const size_t bare = keyListeners();
+    const auto keyboardEditor = [](TableViewer* v, int feature) {
+        v->setColumnViewerEditor(make<TableViewerEditor>(v, make<ColumnViewerEditorActivationStrategy>(v), feature));
+    };
+    Ref<TableViewer> v = TableViewer::create(table.get());
+    keyboardEditor(v.get(), 0);
+    const size_t withViewer = keyListeners();
+    keyboardEditor(v.get(), ColumnViewerEditor::KEYBOARD_ACTIVATION);
+    EXPECT_EQ(keyListeners(), withViewer + 1);
+    keyboardEditor(v.get(), 0);
+    EXPECT_EQ(keyListeners(), withViewer) << "the replaced editor's key listener stays";
+    keyboardEditor(v.get(), ColumnViewerEditor::KEYBOARD_ACTIVATION);
+    v = nullptr;
+    EXPECT_EQ(keyListeners(), bare) << "the ended viewer's key listener stays";
+    table->dispose();
+}
+
 // The same through the list view itself: a real button press on the cell of
 // the selected row (its button-up posted first, as Wine's drag detection
 // waits for one).
@@ -728,6 +751,68 @@ TEST_F(ColumnViewerTest, TableRowPartsAreInsertedWhereAskedAndResetClearsTheOneC
     EXPECT_EQ(item->getText(), "");
     EXPECT_FALSE(item->getImage());
     image->dispose();
+}
+
+// A control (and its columns) may outlive the viewer made on it. What the
+// viewer put on them goes with its last reference, and a viewer made later on
+// the same control makes columns of its own: their label providers' changes
+// reach the new viewer.
+TEST_F(ColumnViewerTest, AViewerDroppedFromAKeptControlLeavesItsColumnsToNoOther) {
+    struct Prefixed : ColumnLabelProvider {
+        std::string getText(const Object* e) override { return prefix + static_cast<const Node*>(e)->name; }
+        using BaseLabelProvider::fireLabelProviderChanged;
+        std::string prefix;
+    };
+    struct Case {
+        const char* kind;
+        int columns;
+    };
+    for (const Case c : {Case{"tree", 0}, Case{"table", 0}, Case{"table", 2}}) {
+        SCOPED_TRACE(std::string(c.kind) + " with " + std::to_string(c.columns) + " columns");
+        const bool isTree = std::string(c.kind) == "tree";
+        Ref<kit::widgets::Control> control;
+        std::vector<kit::widgets::Widget*> owners;
+        if (isTree) {
+            control = kit::widgets::Tree::create(shell.get(), KIT::MULTI);
+        } else {
+            Ref<Table> table = Table::create(shell.get(), KIT::MULTI);
+            for (int i = 0; i < c.columns; ++i) owners.push_back(TableColumn::create(table.get(), 0).get());
+            control = table;
+        }
+        if (owners.empty()) owners.push_back(control.get());
+        const auto viewerOn = [&] {
+            Ref<ColumnViewer> v =
+                isTree ? Ref<ColumnViewer>(TreeViewer::create(static_cast<kit::widgets::Tree*>(control.get())))
+                       : Ref<ColumnViewer>(TableViewer::create(static_cast<Table*>(control.get())));
+            v->setContentProvider(make<TreeProvider>());
+            v->setLabelProvider(make<LabelProvider>());
+            v->setInput(parseTree("a b"));
+            return v;
+        };
+        std::vector<size_t> disposeListeners;
+        for (kit::widgets::Widget* o : owners) disposeListeners.push_back(o->getListeners(KIT::Dispose).size());
+
+        viewerOn();  // its last reference dropped at once
+        for (size_t i = 0; i < owners.size(); ++i) {
+            EXPECT_FALSE(owners[i]->getKeyedData(ViewerColumn::COLUMN_VIEWER_KEY)) << "owner " << i;
+            EXPECT_EQ(owners[i]->getListeners(KIT::Dispose).size(), disposeListeners[i]) << "owner " << i;
+        }
+
+        Ref<ColumnViewer> second = viewerOn();
+        for (size_t i = 0; i < owners.size(); ++i)
+            EXPECT_EQ(second->getViewerColumn(static_cast<int>(i))->getViewer(), second) << "owner " << i;
+        auto prefixed = make<Prefixed>();
+        second->getViewerColumn(0)->setLabelProvider(prefixed);
+        prefixed->prefix = "new ";
+        prefixed->fireLabelProviderChanged(LabelProviderChangedEvent(prefixed.get()));
+        Ref<Item> first = isTree ? Ref<Item>(static_cast<kit::widgets::Tree*>(control.get())->getItem(0))
+                                 : Ref<Item>(static_cast<Table*>(control.get())->getItem(0));
+        EXPECT_EQ(first->getText(), "new a");
+
+        second = nullptr;
+        EXPECT_FALSE(prefixed->isListenerAttached()) << "the dropped viewer's column still listens to its provider";
+        control->dispose();
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // control disposed, its parent disposed, its shell closed, its display
 // released, and the viewer's last reference dropped while its control lives
 // on. Afterwards the process holds what it held before (support/Lifetimes.h),
-// and a control that outlives its viewers holds none of their listeners.
+// and a control that outlives its viewers holds none of their listeners (nor
+// their columns).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,8 +18,9 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TableViewer.h"
+#include "kitx/ui/viewers/TableViewerEditor.h"
 #include "kitx/ui/viewers/TreeViewer.h"
-#include "support/LifetimeAllowances.h"
+#include "kitx/ui/viewers/TreeViewerEditor.h"
 #include "support/LifetimeWays.h"
 
 #include "LifetimeClasses.inc"
@@ -70,6 +72,14 @@ Tree* keptTree() {
     return t.get();
 }
 
+// Gives the viewer an editor that opens on a key: its strategy hooks the
+// control beyond the viewer's own listeners.
+template <class Editor, class V>
+void opensOnAKey(V* v) {
+    v->setColumnViewerEditor(kit::kithelper::make<Editor>(
+        v, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(v), ColumnViewerEditor::KEYBOARD_ACTIVATION));
+}
+
 // The listeners the kept controls hold, of every event.
 long long keptListeners() { return listenersHeldBy({keptTable(), keptTree()}); }
 
@@ -111,12 +121,15 @@ const std::vector<Row>& rows() {
         std::vector<Row> out = {
             {"kitx::ui::viewers::TableViewer", ways(tableViewer,
                                                     [] {
-                                                        filled(TableViewer::create(keptTable()));
+                                                        opensOnAKey<TableViewerEditor>(
+                                                            filled(TableViewer::create(keptTable())).get());
                                                         keptTable()->removeAll();
                                                     })},
             {"kitx::ui::viewers::TreeViewer", ways(treeViewer,
                                                    [] {
-                                                       filled(TreeViewer::create(keptTree()))->expandAll();
+                                                       Ref<TreeViewer> v = filled(TreeViewer::create(keptTree()));
+                                                       v->expandAll();
+                                                       opensOnAKey<TreeViewerEditor>(v.get());
                                                        keptTree()->removeAll();
                                                    })},
         };
@@ -127,14 +140,6 @@ const std::vector<Row>& rows() {
                     way.times = 30;
                     way.why = "a table or tree with its items is dear under Wine";
                 }
-        // A viewer dropped over a kept control leaves the heap +48 bytes over
-        // 30 runs: what stays after the runs is one viewer's label relay and
-        // label providers (the last run's), not a set a run. More than that
-        // is still a leak.
-        for (Row& row : out)
-            row.ways = qltest::lifetimes::allowing(
-                std::move(row.ways), {"its last reference dropped, its control kept"}, "heap bytes in use", 64,
-                "+48 bytes over 30 runs, under one object a run, allocation not found yet");
         return out;
     }();
     return r;

@@ -721,6 +721,32 @@ TEST_F(TreeViewerTest, LazyRowsThatGoWhileTheirSiblingsAreFilledAreNotAskedFor) 
     EXPECT_EQ(item->getItem(0)->getText(), "x");
 }
 
+// A viewer of a virtual tree hooks each item it maps to take it out of the
+// map when the item goes; when the viewer ends before the tree, the items
+// the tree keeps hold none of those listeners.
+TEST_F(TreeViewerTest, ItemsOfAVirtualTreeKeepNoListenerOfAnEndedViewer) {
+    Ref<Tree> tree;
+    std::vector<Ref<TreeItem>> items;
+    const auto disposeListeners = [&] {
+        size_t n = 0;
+        for (const auto& item : items) n += item->getListeners(KIT::Dispose).size();
+        return n;
+    };
+    {
+        auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+        v->setUseHashlookup(true);
+        v->setContentProvider(make<TreeProvider>());
+        v->setInput(parseTree("a b c"));
+        paint(v.get());
+        tree = Ref<Tree>(v->getTree());
+        for (int i = 0; i < tree->getItemCount(); ++i) items.push_back(tree->getItem(i));
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(disposeListeners(), 3u) << "each mapped item is hooked once";
+    }
+    EXPECT_EQ(disposeListeners(), 0u);
+    tree->dispose();
+}
+
 TEST_F(TreeViewerTest, LazyCountsAndPlaceholders) {
     LazyTree l = lazy(*this, parseTree("a(x y) b"));
     Tree* tree = l.viewer->getTree();
