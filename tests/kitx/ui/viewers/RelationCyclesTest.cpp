@@ -99,6 +99,31 @@ void runSteps(Model& model, const std::vector<std::pair<const char*, std::functi
     }
 }
 
+// A viewer of class V showing `root` (named r) through `model`.
+template <class V>
+Ref<V> shown(kit::widgets::Composite* parent, Told told, const Ref<Model>& model, const Ref<Node>& root) {
+    Ref<V> v = V::create(parent, KIT::MULTI);
+    v->getControl()->setBounds(0, 0, 300, 200);
+    v->setUseHashlookup(told == Told::ModelAndMap);
+    v->setContentProvider(model);
+    v->setLabelProvider(make<LabelProvider>());
+    root->name = "r";
+    v->setInput(root);
+    return v;
+}
+
+// Runs `body` for each case, each way of giving it and each way of telling,
+// named in the failures.
+template <class Cases, class Gives, class Body>
+void eachTry(const Cases& cases, const Gives& gives, const Body& body) {
+    for (const auto& c : cases)
+        for (const auto& [how, give] : gives)
+            for (const auto& [told, toldName] : tolds) {
+                SCOPED_TRACE(std::string(c.name) + ", " + how + ", " + toldName);
+                body(c, how, give, told);
+            }
+}
+
 struct ViewerRelationsTest : kit::widgets::test::WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
@@ -152,24 +177,14 @@ TEST_F(ViewerRelationsTest, ATreeViewerToldOfAnElementUnderItselfOrItsDescendant
              v->add(p, {e});
          }},
     };
-    for (const Case& c : cases) {
-        for (const auto& [how, give] : gives) {
-            for (const auto& [told, toldName] : tolds) {
-                SCOPED_TRACE(std::string(c.name) + ", " + how + ", " + toldName);
-                Ref<TreeViewer> v = TreeViewer::create(shell.get(), KIT::MULTI);
-                v->getTree()->setBounds(0, 0, 300, 200);
-                v->setUseHashlookup(told == Told::ModelAndMap);
-                auto model = make<Model>();
-                v->setContentProvider(model);
-                v->setLabelProvider(make<LabelProvider>());
-                Ref<Node> root = parseTree("a(b(c)) d");
-                root->name = "r";
-                v->setInput(root);
-                v->expandAll();
-                const auto [parent, element] = c.pick(root);
-                if (told != Told::ViewerOnly) model->extra.emplace_back(parent.get(), element);
-                runSteps(*model,
-                         {{how, [&] { give(v.get(), parent, element); }},
+    eachTry(cases, gives, [&](const Case& c, const char* how, const Give& give, Told told) {
+        auto model = make<Model>();
+        Ref<Node> root = parseTree("a(b(c)) d");
+        Ref<TreeViewer> v = shown<TreeViewer>(shell.get(), told, model, root);
+        v->expandAll();
+        const auto [parent, element] = c.pick(root);
+        if (told != Told::ViewerOnly) model->extra.emplace_back(parent.get(), element);
+        runSteps(*model, {{how, [&] { give(v.get(), parent, element); }},
                           {"refresh", [&] { v->refresh(); }},
                           {"expandAll", [&] { v->expandAll(); }},
                           {"expandToLevel 3", [&] { v->expandToLevel(element, 3); }},
@@ -179,17 +194,15 @@ TEST_F(ViewerRelationsTest, ATreeViewerToldOfAnElementUnderItselfOrItsDescendant
                           {"collapseAll", [&] { v->collapseAll(); }},
                           {"remove", [&] { v->remove(Elements{element}); }},
                           {"refresh after the removal", [&] { v->refresh(); }}});
-                pump(display.get());
-                // The viewer shows a new input as any other.
-                model->extra.clear();
-                Ref<Node> next = parseTree("x(y(z)) w");
-                v->setInput(next);
-                v->expandAll();
-                EXPECT_EQ(treeItems(v->getTree()), 4);
-                v->getTree()->dispose();
-            }
-        }
-    }
+        pump(display.get());
+        // The viewer shows a new input as any other.
+        model->extra.clear();
+        Ref<Node> next = parseTree("x(y(z)) w");
+        v->setInput(next);
+        v->expandAll();
+        EXPECT_EQ(treeItems(v->getTree()), 4);
+        v->getTree()->dispose();
+    });
 }
 
 TEST_F(ViewerRelationsTest, ATableViewerGivenItsInputOrAShownElementAgainEndsEveryWalk) {
@@ -215,42 +228,30 @@ TEST_F(ViewerRelationsTest, ATableViewerGivenItsInputOrAShownElementAgainEndsEve
              v->add(e);
          }},
     };
-    for (const Case& c : cases) {
-        for (const auto& [how, give] : gives) {
-            for (const auto& [told, toldName] : tolds) {
-                SCOPED_TRACE(std::string(c.name) + ", " + how + ", " + toldName);
-                Ref<TableViewer> v = TableViewer::create(shell.get(), KIT::MULTI);
-                v->getTable()->setBounds(0, 0, 300, 200);
-                v->setUseHashlookup(told == Told::ModelAndMap);
-                auto model = make<Model>();
-                v->setContentProvider(model);
-                v->setLabelProvider(make<LabelProvider>());
-                Ref<Node> root = parseTree("a b c");
-                root->name = "r";
-                v->setInput(root);
-                const Ref<Object> element = c.pick(root);
-                const int twice = std::string(how) == "add twice at once" ? 2 : 1;
-                if (told != Told::ViewerOnly)
-                    for (int i = 0; i < twice; ++i) model->extra.emplace_back(root.get(), element);
-                runSteps(*model,
-                         {{how, [&] { give(v.get(), element); }},
+    eachTry(cases, gives, [&](const Case& c, const char* how, const Give& give, Told told) {
+        auto model = make<Model>();
+        Ref<Node> root = parseTree("a b c");
+        Ref<TableViewer> v = shown<TableViewer>(shell.get(), told, model, root);
+        const Ref<Object> element = c.pick(root);
+        const int twice = std::string(how) == "add twice at once" ? 2 : 1;
+        if (told != Told::ViewerOnly)
+            for (int i = 0; i < twice; ++i) model->extra.emplace_back(root.get(), element);
+        runSteps(*model, {{how, [&] { give(v.get(), element); }},
                           {"refresh", [&] { v->refresh(); }},
                           {"reveal", [&] { v->reveal(element); }},
                           {"setSelection", [&] { v->setSelection(make<StructuredSelection>(element), Reveal::Yes); }}});
-                if (told != Told::ViewerOnly) {
-                    EXPECT_EQ(v->getTable()->getItemCount(), 3 + twice) << "a row for each element of the model";
-                }
-                runSteps(*model, {{"remove", [&] { v->remove(Elements{element}); }},
-                                  {"refresh after the removal", [&] { v->refresh(); }}});
-                pump(display.get());
-                model->extra.clear();
-                v->setInput(parseTree("x y"));
-                EXPECT_EQ(v->getTable()->getItemCount(), 2);
-                EXPECT_EQ(v->getElementAt(1)->toString(), "y");
-                v->getTable()->dispose();
-            }
+        if (told != Told::ViewerOnly) {
+            EXPECT_EQ(v->getTable()->getItemCount(), 3 + twice) << "a row for each element of the model";
         }
-    }
+        runSteps(*model, {{"remove", [&] { v->remove(Elements{element}); }},
+                          {"refresh after the removal", [&] { v->refresh(); }}});
+        pump(display.get());
+        model->extra.clear();
+        v->setInput(parseTree("x y"));
+        EXPECT_EQ(v->getTable()->getItemCount(), 2);
+        EXPECT_EQ(v->getElementAt(1)->toString(), "y");
+        v->getTable()->dispose();
+    });
 }
 
 }  // namespace
