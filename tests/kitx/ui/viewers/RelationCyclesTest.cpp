@@ -12,6 +12,7 @@
 // and the test fails naming the step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -144,6 +145,26 @@ int treeItems(kit::widgets::Tree* tree) {
     return n;
 }
 
+// The items open after expanding every level whose element is shown above
+// them, or is the input: none may be (each such item shows closed).
+std::string openRepeats(kit::widgets::Tree* tree, const Ref<Object>& input) {
+    std::string open;
+    std::vector<std::pair<Ref<kit::widgets::TreeItem>, std::vector<Ref<Object>>>> stack;
+    for (const Ref<kit::widgets::TreeItem>& item : tree->getItems()) stack.push_back({item, {input}});
+    while (!stack.empty()) {
+        auto [item, above] = stack.back();
+        stack.pop_back();
+        const Ref<Object> data = item->getData();
+        if (!data) continue;
+        const bool repeat =
+            std::any_of(above.begin(), above.end(), [&](const Ref<Object>& a) { return a->opEquals(data.get()); });
+        if (repeat && item->getExpanded()) open += " " + data->toString();
+        above.push_back(data);
+        for (const Ref<kit::widgets::TreeItem>& child : item->getItems()) stack.push_back({child, above});
+    }
+    return open;
+}
+
 TEST_F(ViewerRelationsTest, ATreeViewerToldOfAnElementUnderItselfOrItsDescendantEndsEveryWalk) {
     struct Case {
         const char* name;
@@ -186,7 +207,11 @@ TEST_F(ViewerRelationsTest, ATreeViewerToldOfAnElementUnderItselfOrItsDescendant
         if (told != Told::ViewerOnly) model->extra.emplace_back(parent.get(), element);
         runSteps(*model, {{how, [&] { give(v.get(), parent, element); }},
                           {"refresh", [&] { v->refresh(); }},
-                          {"expandAll", [&] { v->expandAll(); }},
+                          {"expandAll",
+                           [&] {
+                               v->expandAll();
+                               EXPECT_EQ(openRepeats(v->getTree(), root), "") << "open under themselves";
+                           }},
                           {"expandToLevel 3", [&] { v->expandToLevel(element, 3); }},
                           {"refresh after the expansion", [&] { v->refresh(); }},
                           {"reveal", [&] { v->reveal(element); }},
