@@ -1,9 +1,14 @@
 // A layer's integer table dealt to several runs, so each CTest entry takes a
 // share of the time: run `part` of `parts` holds a contiguous share of the
 // steps, cut only where an operation's values end, so a sample is made again
-// at most once per share.
+// at most once per share. The shares are even in weight: a step weighs what
+// the test says a step on its sample costs (painting a table with content
+// costs several times what painting a button does), so each entry takes
+// about the same time.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "support/ContentCalls.h"
@@ -12,14 +17,33 @@
 
 namespace api_calls {
 
-inline supervised::Steps limitStepsPart(const supervised::Steps& all, int part, int parts) {
+// The weight of one step on a sample (its class name, or "static"), against
+// 1 for the cheapest: the same in every process, so every process deals the
+// same shares.
+using LimitWeightOf = int (*)(const std::string& sample);
+
+inline std::string stepSample(const supervised::Step& step) {
+    const size_t colon = step.group.find(": ");  // "sample: operation"
+    return colon == std::string::npos ? std::string() : step.group.substr(0, colon);
+}
+
+inline supervised::Steps limitStepsPart(const supervised::Steps& all, int part, int parts,
+                                        LimitWeightOf weightOf = nullptr) {
+    std::vector<int64_t> weights;
+    int64_t total = 0;
+    for (const supervised::Step& step : all) {
+        const int w = weightOf ? std::max(1, weightOf(stepSample(step))) : 1;
+        weights.push_back(w);
+        total += w;
+    }
     supervised::Steps mine;
-    const size_t share = (all.size() + static_cast<size_t>(parts) - 1) / static_cast<size_t>(parts);
-    size_t index = 0;  // the share the current step falls in
+    int64_t before = 0;  // the weight of the steps before step i
+    int64_t index = 0;  // the share the current step falls in
     for (size_t i = 0; i < all.size(); ++i) {
-        // A share ends at its size, but only where an operation's steps end.
-        if (i > 0 && i >= share * (index + 1) && all[i].group != all[i - 1].group) ++index;
-        if (static_cast<int>(index) == part) mine.push_back(all[i]);
+        // A share ends at its weight, but only where an operation's steps end.
+        if (i > 0 && before * parts >= total * (index + 1) && all[i].group != all[i - 1].group) ++index;
+        if (index == part) mine.push_back(all[i]);
+        before += weights[i];
     }
     return mine;
 }
@@ -71,7 +95,7 @@ inline supervised::Steps displaySteps(const std::vector<LimitCall>& calls, const
 // behind; a sample that takes the display is not even made (the steps' list
 // makes one of each).
 inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const LimitSamples& samples, LimitRunOf runOf,
-                                    int part, int parts) {
+                                    int part, int parts, LimitWeightOf weightOf = nullptr) {
     content::shellBehind() = true;
     static const LimitSamples quietSamples = [&] {
         LimitSamples q;
@@ -82,7 +106,7 @@ inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const L
     supervised::Steps quiet;
     for (supervised::Step& s : limitSteps(calls, quietSamples, RecordValues::Ends))
         if (stepRun(runOf, s) == LimitRun::Beside) quiet.push_back(std::move(s));
-    supervised::Steps mine = limitStepsPart(quiet, part, parts);
+    supervised::Steps mine = limitStepsPart(quiet, part, parts, weightOf);
     mine.insert(mine.begin(), shellStaysBehind("at its start"));
     return mine;
 }
@@ -95,8 +119,8 @@ inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const L
 // `Suite.StepsThatTakeTheDisplayEndInAnAnswer` (its entry takes the display);
 // the rest are dealt to `Parts` runs, `Part/Suite##Run.Steps/k` holding share
 // k, whose shell stays behind, beside other tests. The test defines
-// limitSamples(), pendingLimits() and limitRunOf(), like
-// QL_LIMIT_TESTS.
+// limitSamples(), pendingLimits(), limitRunOf() and limitWeightOf (see
+// LimitWeightOf), like QL_LIMIT_TESTS.
 #define QL_LIMIT_TESTS_IN_PARTS(Suite, RunName, Parts)                                                     \
     TEST(Suite, TheTableCoversEveryClass) {                                                                \
         EXPECT_EQ(::api_calls::lines(::api_calls::limitProblems(limitSubjects, limitSamples())), "");      \
@@ -115,7 +139,8 @@ inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const L
         };                                                                                                 \
         for (int part = 0; part < (Parts); ++part)                                                         \
             supervised::runs()[std::string(RunName) + "-" + std::to_string(part)] = [part] {               \
-                return ::api_calls::quietSteps(limitCalls, limitSamples(), &limitRunOf, part, (Parts));    \
+                return ::api_calls::quietSteps(limitCalls, limitSamples(), &limitRunOf, part, (Parts),     \
+                                               &limitWeightOf);                                            \
             };                                                                                             \
         return true;                                                                                       \
     }();

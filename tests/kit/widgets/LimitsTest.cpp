@@ -113,12 +113,28 @@ const std::vector<supervised::Pending>& pendingLimits() {
     return p;
 }
 
+// The rows of the operations that take a point or a rectangle and hand its
+// fields to the operation of numbers (setBounds, setLocation, setSize) that
+// is tried on every sample, one field at a time: their values are among that
+// operation's rows, through the same code, so they are tried on the button
+// alone. All fields at one extreme at once is a value of their own: that
+// row is tried everywhere.
+bool forwardsOneField(const std::string& call) {
+    for (const char* wrapper : {"Control.setBoundsRect(const Rectangle*) ", "Control.setLocationPoint(const Point*) ",
+                                "Control.setSizePoint(const Point*) "})
+        if (call.rfind(wrapper, 0) == 0) return call.size() < 4 || call.compare(call.size() - 4, 4, ".all") != 0;
+    return false;
+}
+
 // What works what the display shares with every test on it takes it: the
 // shell sample opens and takes the front, traversal moves the focus, drag
 // detection captures the pointer and waits for its moves, the tray's icons
 // show on the desktop, and the native positioning helpers are given flags
 // that activate the window they move. Those helpers work on the window they
 // are given, never on the widget: they are tried on the button alone. The
+// mouse event senders are the widget's own code for every class (none
+// overrides them, and no sample listens to the mouse): they are tried on a
+// control and on an item, which place the event each their own way. The
 // rest run with their shell behind.
 LimitRun limitRunOf(const std::string& sample, const std::string& call) {
     if (call.empty())
@@ -127,9 +143,37 @@ LimitRun limitRunOf(const std::string& sample, const std::string& call) {
                    : LimitRun::Beside;
     if (call.rfind("Widget.setWindowPos(", 0) == 0 || call.rfind("Widget.deferWindowPos(", 0) == 0)
         return sample == "kit::widgets::Button" ? LimitRun::Display : LimitRun::Skipped;
+    if (forwardsOneField(call)) return sample == "kit::widgets::Button" ? LimitRun::Beside : LimitRun::Skipped;
+    if (call.rfind("Widget.sendMouseEvent", 0) == 0)
+        return sample == "kit::widgets::Button" || sample == "kit::widgets::ToolItem" ? LimitRun::Beside
+                                                                                      : LimitRun::Skipped;
     if (call.rfind("Control.traverse(", 0) == 0 || call.rfind("Control.dragDetectAt(", 0) == 0)
         return LimitRun::Display;
     return LimitRun::Beside;
+}
+
+// What a step on each sample costs, in units of about 13 ms of Wine time as
+// measured beside other tests (a step is mostly the layout and paint after
+// the call): the tables and trees with their rows and columns, and the
+// multi-line text, cost most; a sample not named weighs as an ordinary
+// control. The shares are dealt by it; a weight that drifts costs only
+// evenness.
+int limitWeightOf(const std::string& sample) {
+    static const std::map<std::string, int> weights = {
+        {"kit::widgets::Table", 25},       {"kit::widgets::Tree", 17},
+        {"kit::widgets::TableColumn", 15}, {"kit::widgets::Text", 12},
+        {"kit::widgets::TreeColumn", 10},  {"kit::widgets::TableItem", 7},
+        {"kit::widgets::ScrollBar", 7},    {"static", 7},
+        {"kit::widgets::Canvas", 6},       {"kit::widgets::List", 5},
+        {"kit::widgets::ProgressBar", 5},  {"kit::widgets::CoolBar", 5},
+        {"kit::widgets::ToolBar", 4},      {"kit::widgets::TreeItem", 4},
+        {"kit::widgets::CoolItem", 4},     {"kit::widgets::Composite", 4},
+        {"kit::widgets::IME", 2},          {"kit::widgets::ToolTip", 1},
+        {"kit::widgets::ToolItem", 1},     {"kit::widgets::Caret", 1},
+        {"kit::widgets::MenuItem", 1},     {"kit::widgets::Menu", 1},
+    };
+    const auto found = weights.find(sample);
+    return found == weights.end() ? 3 : found->second;
 }
 
 }  // namespace

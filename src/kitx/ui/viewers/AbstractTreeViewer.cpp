@@ -512,11 +512,22 @@ void AbstractTreeViewer::internalExpandToLevel(Widget* widget, int level) {
     if (item) {
         Ref<Object> data = item->getData();
         if (data && !isExpandable(item, data)) return;
+        // Every level of a model that holds an element under itself (or
+        // under one below it) would be without end: an element already open
+        // above, or the input, shows closed there.
+        if (data && level == ALL_LEVELS && openAbove(item, data.get())) return;
     }
     createChildren(widget);
     if (item) setExpanded(item, true);
     if (!deeper(level)) return;
     for (auto& child : getChildren(widget)) internalExpandToLevel(child.get(), nextLevel(level));
+}
+
+bool AbstractTreeViewer::openAbove(Item* item, const Object* element) {
+    for (Ref<Item> above = getParentItem(item); above; above = getParentItem(above.get()))
+        if (Ref<Object> data = above->getData(); data && equals(data.get(), element)) return true;
+    Ref<Object> root = getRoot();
+    return root && equals(root.get(), element);
 }
 
 void AbstractTreeViewer::internalCollapseToLevel(Widget* widget, int level) {

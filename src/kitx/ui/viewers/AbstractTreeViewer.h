@@ -171,6 +171,8 @@ protected:
     bool internalIsInputOrEmptyPath(const Ref<Object>& elementOrTreePath);
     Ref<kit::widgets::Widget> internalExpand(const Ref<Object>& elementOrTreePath, bool expand);
     void internalExpandToLevel(kit::widgets::Widget* widget, int level);
+    // Whether an item above `item`, or the input, shows `element`.
+    bool openAbove(kit::widgets::Item* item, const Object* element);
     void internalCollapseToLevel(kit::widgets::Widget* widget, int level);
     void internalRemove(const Elements& elementsOrTreePaths);
     // Disassociates the item (when it has data) and disposes it.

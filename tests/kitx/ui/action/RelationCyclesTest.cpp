@@ -18,7 +18,12 @@
 #include "kit/KIT.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/MenuItem.h"
+#include "kit/widgets/ToolBar.h"
+#include "kitx/ui/action/ActionContributionItem.h"
 #include "kitx/ui/action/CoolBarManager.h"
+#include "kitx/ui/action/IMenuCreator.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/action/SubContributionItem.h"
@@ -39,6 +44,7 @@ const std::vector<std::string>& tried() {
         "ContributionManager.insert(int, const Ref<IContributionItem>&)",
         "IContributionItem.setParent(IContributionManager*)",
         "ICoolBarManager.add(const Ref<IToolBarManager>&)",
+        "IContributionManager.add(const Ref<IAction>&)",
     };
     return t;
 }
@@ -212,6 +218,131 @@ TEST_F(RelationCyclesTest, NoManagerHoldsAnItemThatStandsForItselfOrAManagerAbov
             }
         }
     }
+}
+
+// An action is wrapped in a new item each time it is added: the same action
+// twice in one manager, and again in a manager inside it, makes an item
+// each; a change of the action reaches every one, each runs it, and taking
+// one out leaves the others. Nothing the action holds is a manager.
+TEST_F(RelationCyclesTest, AnActionAddedTwiceAndBelowMakesAnItemEachThatAllFollowIt) {
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        Ref<ContributionManager> h = holder.make();
+        auto act = test::action("Twice");
+        auto inner = make<MenuManager>(std::string("Inner"), nullptr, std::string("inner"));
+        inner->add(act);
+        const int before = h->getSize();
+        h->add(act);
+        h->add(act);
+        h->add(inner);
+        ASSERT_EQ(h->getSize(), before + 3);
+        std::vector<Ref<ActionContributionItem>> items;
+        for (const Ref<IContributionItem>& item : h->getItems())
+            if (auto wrapped = kit::kithelper::cast<ActionContributionItem>(item)) items.push_back(wrapped);
+        for (const Ref<IContributionItem>& item : inner->getItems())
+            if (auto wrapped = kit::kithelper::cast<ActionContributionItem>(item)) items.push_back(wrapped);
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_NE(items[0].get(), items[1].get()) << "a new item for each add";
+        for (const auto& item : items) EXPECT_EQ(item->getAction().get(), act.get());
+
+        // The widgets are made: a menu bar (the inner manager a cascade), a
+        // tool bar, a status line.
+        Ref<kit::widgets::Menu> bar;
+        Ref<kit::widgets::ToolBar> tools;
+        if (auto* menus = dynamic_cast<MenuManager*>(h.get())) {
+            bar = menus->createMenuBar(shell.get());
+            menus->updateAll(true);
+            ASSERT_EQ(bar->getItemCount(), 3);
+        } else if (auto* toolBar = dynamic_cast<ToolBarManager*>(h.get())) {
+            tools = toolBar->createControl(shell.get());
+            toolBar->update(true);
+            EXPECT_GE(tools->getItemCount(), 2);
+        } else if (auto* status = dynamic_cast<StatusLineManager*>(h.get())) {
+            status->createControl(shell.get());
+            status->update(true);
+        }
+        act->setText("Renamed");
+        if (bar) {
+            EXPECT_EQ(bar->getItem(0)->getText(), "Renamed");
+            EXPECT_EQ(bar->getItem(1)->getText(), "Renamed");
+        }
+        if (tools) {
+            EXPECT_EQ(tools->getItem(0)->getText(), "Renamed");
+            EXPECT_EQ(tools->getItem(1)->getText(), "Renamed");
+        }
+        // Each item made runs the action.
+        int made = 0;
+        for (const auto& item : items) {
+            Ref<kit::widgets::Widget> widget = item->getWidget();
+            if (!widget) continue;
+            ++made;
+            widget->notifyListeners(KIT::Selection, kit::make<kit::widgets::Event>());
+        }
+        EXPECT_EQ(act->runs, made);
+
+        // Taking the first out leaves the second and the inner one.
+        h->remove(Ref<IContributionItem>(items[0]));
+        h->update(true);
+        EXPECT_EQ(h->getSize(), before + 2);
+        EXPECT_EQ(inner->getSize(), 1);
+        act->setText("Again");
+        if (bar) {
+            EXPECT_EQ(bar->getItem(0)->getText(), "Again");
+        }
+        if (auto* menus = dynamic_cast<MenuManager*>(h.get())) menus->dispose();
+        if (auto* toolBar = dynamic_cast<ToolBarManager*>(h.get())) toolBar->dispose();
+        if (auto* status = dynamic_cast<StatusLineManager*>(h.get())) status->dispose();
+        inner->dispose();
+        if (bar) bar->dispose();
+    }
+}
+
+// A creator that hands out the menu of the very manager whose item asks:
+// the item's drop-down copies the menu that holds the item, whose copy of
+// that item opens onto the same menu again. Each show copies one level, and
+// the levels are opened one at a time, never all at once.
+class OwnMenu : public IMenuCreator {
+public:
+    explicit OwnMenu(MenuManager* manager) : manager_(manager) {}
+    void dispose() override {}
+    Ref<kit::widgets::Menu> getMenuForControl(kit::widgets::Control*) override { return manager_->getMenu(); }
+    Ref<kit::widgets::Menu> getMenuForMenu(kit::widgets::Menu*) override { return manager_->getMenu(); }
+
+private:
+    MenuManager* manager_;  // non-owning: the manager outlives the action in the test
+};
+
+TEST_F(RelationCyclesTest, AnActionWhoseMenuIsItsOwnManagersOpensOneLevelAtATimeAndEnds) {
+    auto bars = make<MenuManager>(std::string("Bar"));
+    auto file = make<MenuManager>(std::string("File"), nullptr, std::string("file"));
+    bars->add(file);
+    file->add(test::action("Open"));
+    auto round = test::action("Round", IAction::STYLE_DROP_DOWN_MENU);
+    round->setMenuCreator(make<OwnMenu>(file.get()));
+    file->add(round);
+    auto bar = bars->createMenuBar(shell.get());
+    bars->updateAll(true);
+    Ref<kit::widgets::Menu> menu = file->getMenu();
+    ASSERT_TRUE(menu);
+    menu->notifyListeners(KIT::Show, nullptr);
+    ASSERT_EQ(menu->getItemCount(), 2);
+    // Down through the copies: each level is the file menu again.
+    kit::widgets::Menu* level = menu->getItem(1)->getMenu();
+    for (int depth = 0; depth < 4; ++depth) {
+        SCOPED_TRACE("level " + std::to_string(depth));
+        ASSERT_TRUE(level);
+        level->notifyListeners(KIT::Show, nullptr);
+        ASSERT_EQ(level->getItemCount(), 2);
+        EXPECT_EQ(level->getItem(0)->getText(), "Open");
+        level = level->getItem(1)->getMenu();
+    }
+    // The manager still updates, and disposing it ends.
+    file->add(test::action("Close"));
+    bars->updateAll(true);
+    EXPECT_EQ(menu->getItemCount(), 3);
+    bars->dispose();
+    bar->dispose();
+    EXPECT_TRUE(menu->isDisposed());
 }
 
 // A cool bar manager holds tool bar managers, and a tool bar manager holds no
