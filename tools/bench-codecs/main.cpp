@@ -707,13 +707,13 @@ int main(int argc, char** argv) {
     }
     if (!ok || pixelsDiffer) return 1;
 
-    // Fresh processes read the files from the temporary directory, and
-    // each side's median of QL_BENCH_FRESH decodes (5 unless set) is kept.
+    // Fresh processes read the files from the temporary directory, in
+    // QL_BENCH_FRESH rounds (9 unless set) of one process a side.
     for (size_t i = 0; i < cases.size(); ++i) {
         cases[i].path = files("case" + std::to_string(i));
         writeFile(cases[i].path, cases[i].bytes);
     }
-    const int freshRuns = std::getenv("QL_BENCH_FRESH") ? std::max(1, std::atoi(std::getenv("QL_BENCH_FRESH"))) : 5;
+    const int freshRuns = std::getenv("QL_BENCH_FRESH") ? std::max(1, std::atoi(std::getenv("QL_BENCH_FRESH"))) : 9;
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
@@ -760,21 +760,36 @@ int main(int argc, char** argv) {
                 std::printf("  ours %8.1f/s %s %8.1f/s ratio %.2f", oursAfter[side], decoder(side).c_str(),
                             theirsAfter[side], ratio);
             }
-            std::vector<std::vector<double>> micros(sides);
-            std::vector<std::vector<double>> faults(sides);
-            for (int i = 0; i < freshRuns; ++i)
-                for (size_t side = 0; side < sides; ++side) {
-                    const auto [us, pageFaults] = fresh(decoder(side), c.path);
-                    micros[side].push_back(us);
+            // A fresh decode is mostly first touches of pages, whose cost
+            // follows the machine's load from one second to the next (the
+            // same decode may take three times as long a minute later). So
+            // the sides run in rounds, one process each, and the figure is
+            // the median of the rounds' ratios: processes next to each
+            // other share the machine's state, where medians of each side
+            // taken apart mix different moments. Ours runs first in one
+            // round and last in the next, so neither side always follows
+            // the other.
+            std::vector<std::vector<double>> micros(sides), faults(sides), roundRatios(sides);
+            for (int i = 0; i < freshRuns; ++i) {
+                std::vector<double> us(sides);
+                for (size_t k = 0; k < sides; ++k) {
+                    const size_t side = i % 2 ? sides - 1 - k : k;
+                    const auto [micro, pageFaults] = fresh(decoder(side), c.path);
+                    us[side] = micro;
+                    micros[side].push_back(micro);
                     faults[side].push_back(static_cast<double>(pageFaults));
                 }
+                for (size_t side = 1; side < sides; ++side) roundRatios[side].push_back(us[side] / us[0]);
+            }
             std::printf("\n       fresh process: ours %.2f ms (%.0f page faults)", median(micros[0]) / 1000,
                         median(faults[0]));
             for (size_t side = 1; side < sides; ++side) {
-                const double ratio = median(micros[side]) / median(micros[0]);
+                const std::vector<double>& r = roundRatios[side];
+                const double ratio = median(r);
                 c.references[side - 1].freshRatios.push_back(ratio);
-                std::printf("  %s %.2f ms (%.0f) ratio %.2f", decoder(side).c_str(), median(micros[side]) / 1000,
-                            median(faults[side]), ratio);
+                std::printf("  %s %.2f ms (%.0f) ratio %.2f (rounds %.2f to %.2f)", decoder(side).c_str(),
+                            median(micros[side]) / 1000, median(faults[side]), ratio,
+                            *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
             }
             std::printf("\n");
             std::fflush(stdout);
