@@ -214,6 +214,8 @@ private:
     // The focus row when it is selected, else -1: with one row selected,
     // the selection, found without a search.
     int onlySelectedFocus() const;
+    // Before a key that moves the focus (see TableMessages.cpp).
+    void leaveSelectionToMove(WPARAM key);
     void restoreRowClip(HDC hdc);
     void drawThemedCell(NMLVCUSTOMDRAW* nmcd, const RECT& cell, bool selected, bool hot);
     void shadeSortColumn(HDC hdc, const RECT& rc);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <map>
@@ -393,6 +394,102 @@ TEST_F(TableTest, LastRowsOfTheLongestVirtualTableMakeOnlyTheirItems) {
         EXPECT_TRUE(last->isDisposed());
         EXPECT_LT(memoryInUse() - before, 64LL << 20);
         table->dispose();
+    }
+}
+
+// Flags a step that has not returned after `ms` (a key the list view
+// answers by walking a hundred million rows takes a minute; one that does
+// not, milliseconds).
+class Watchdog {
+public:
+    explicit Watchdog(DWORD ms) : limit(ms) { thread = CreateThread(nullptr, 0, &watch, this, 0, nullptr); }
+    ~Watchdog() {
+        SetEvent(done);
+        if (thread) WaitForSingleObject(thread, INFINITE);
+        if (thread) CloseHandle(thread);
+        CloseHandle(done);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool fired() const { return late.load(); }
+
+private:
+    static DWORD WINAPI watch(void* self) {
+        auto* w = static_cast<Watchdog*>(self);
+        if (WaitForSingleObject(w->done, w->limit) == WAIT_TIMEOUT) w->late = true;
+        return 0;
+    }
+    DWORD limit;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    std::atomic<bool> late{false};
+};
+
+// Keys that move the focus of a virtual table select the row they reach and
+// no other and post one Selection naming it, the same for as many rows as
+// the list view places as for a hundred; a key that cannot move posts
+// nothing; Space on the selected focus row selects it again and posts one.
+// The list view deselects the rows left by walking every row: each key must
+// return well before that walk would end.
+TEST_F(TableTest, KeysMoveTheSelectionOfTheLongestVirtualTableAsOfAShortOne) {
+    for (int style : {KIT::VIRTUAL, KIT::VIRTUAL | KIT::MULTI}) {
+        for (int rows : {100, INT_MAX}) {
+            SCOPED_TRACE(std::to_string(style) + ", " + std::to_string(rows) + " rows");
+            auto table = makeTable(style);
+            table->setItemCount(rows);
+            const int count = table->getItemCount();
+            paint(table.get());
+            table->setFocus();
+            std::vector<int> posted;
+            auto recorder = listen(table.get(), {KIT::Selection});
+            recorder->action = [&](Event* e) {
+                posted.push_back(e->item ? table->indexOf(static_cast<TableItem*>(e->item.get())) : -1);
+            };
+            const struct {
+                WPARAM key;
+                const char* name;
+                int focus;  // -1: above the last row, below the one before
+                bool moves;
+            } steps[] = {{VK_DOWN, "Down", 1, true},
+                         {VK_DOWN, "Down", 2, true},
+                         {VK_UP, "Up", 1, true},
+                         {VK_HOME, "Home", 0, true},
+                         {VK_UP, "Up", 0, false},
+                         {VK_HOME, "Home", 0, false},
+                         {VK_END, "End", count - 1, true},
+                         {VK_DOWN, "Down", count - 1, false},
+                         {VK_END, "End", count - 1, false},
+                         {VK_PRIOR, "Page Up", -1, true},
+                         {VK_NEXT, "Page Down", count - 1, true},
+                         {VK_SPACE, "Space", count - 1, true},
+                         {VK_UP, "Up", count - 2, true},
+                         {VK_SPACE, "Space", count - 2, true}};
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.name);
+                posted.clear();
+                const int focusBefore = table->getFocusIndex();
+                bool late = false;
+                {
+                    Watchdog watchdog(30000);
+                    PostMessageW(table->getHandle(), WM_KEYDOWN, step.key, 1);
+                    PostMessageW(table->getHandle(), WM_KEYUP, step.key, 0xC0000001);
+                    pump(display.get());
+                    flush();
+                    late = watchdog.fired();
+                }
+                EXPECT_FALSE(late) << "the key walked every row";
+                const int focus = table->getFocusIndex();
+                if (step.focus >= 0) {
+                    EXPECT_EQ(focus, step.focus);
+                } else {
+                    EXPECT_LT(focus, focusBefore);
+                    EXPECT_GT(focus, 0);
+                }
+                EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{focus});
+                EXPECT_EQ(posted, step.moves ? std::vector<int>{focus} : std::vector<int>{});
+            }
+            table->dispose();
+        }
     }
 }
 
