@@ -810,6 +810,15 @@ void Table::selectRange(int start, int end) {
         setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
+    // The list view repaints each row it selects, a round trip to the window
+    // server per row (a minute and a half for a million): more rows than a
+    // screen holds are selected with its drawing off, then drawn once.
+    constexpr int64_t ROWS_DRAWN_EACH = 256;
+    const bool quiet = int64_t{end} - start >= ROWS_DRAWN_EACH && drawCount == 0;
+    if (quiet) setRedraw(false);
+    kithelper::OnExit drawAgain([&] {
+        if (quiet && !isDisposed()) setRedraw(true);
+    });
     for (int row = start; row <= end; ++row) setItemState(row, LVIS_SELECTED, LVIS_SELECTED);
 }
 

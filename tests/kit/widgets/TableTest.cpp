@@ -493,6 +493,37 @@ TEST_F(TableTest, KeysMoveTheSelectionOfTheLongestVirtualTableAsOfAShortOne) {
     }
 }
 
+// A range of more rows than a screen holds is selected with the list's
+// drawing off: every row of it is selected, and the table draws again after
+// (unless its caller turned drawing off, which the range leaves off).
+TEST_F(TableTest, LongSelectedRangesLeaveTheDrawingAsTheyFoundIt) {
+    for (bool callerOff : {false, true}) {
+        SCOPED_TRACE(callerOff ? "drawing off by the caller" : "drawing on");
+        auto table = makeTable(KIT::VIRTUAL | KIT::MULTI);
+        SetDataLog log;
+        auto recorder = fillOnDemand(table.get(), &log);
+        table->setItemCount(1000000);
+        paint(table.get());
+        if (callerOff) table->setRedraw(false);
+        table->selectRange(5, 2004);
+        EXPECT_EQ(table->getSelectionCount(), 2000);
+        EXPECT_FALSE(table->isSelected(4));
+        EXPECT_TRUE(table->isSelected(5));
+        EXPECT_TRUE(table->isSelected(2004));
+        EXPECT_FALSE(table->isSelected(2005));
+        table->clearAll();
+        log.indexes.clear();
+        repaint(table.get());
+        EXPECT_EQ(log.indexes.empty(), callerOff) << "the rows shown were drawn (asked for) after the range";
+        if (callerOff) {
+            table->setRedraw(true);
+            repaint(table.get());
+            EXPECT_FALSE(log.indexes.empty());
+        }
+        table->dispose();
+    }
+}
+
 TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
     auto table = makeTable(0);
     fill(table.get(), 3);
