@@ -810,16 +810,20 @@ void Table::selectRange(int start, int end) {
         setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
-    // The list view repaints each row it selects, a round trip to the window
-    // server per row (a minute and a half for a million): more rows than a
-    // screen holds are selected with its drawing off, then drawn once.
-    constexpr int64_t ROWS_DRAWN_EACH = 256;
-    const bool quiet = int64_t{end} - start >= ROWS_DRAWN_EACH && drawCount == 0;
-    if (quiet) setRedraw(false);
-    kithelper::OnExit drawAgain([&] {
-        if (quiet && !isDisposed()) setRedraw(true);
-    });
+    const DrawnOnce once(this, int64_t{end} - start + 1);
     for (int row = start; row <= end; ++row) setItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// The list view repaints each row whose selection changes, a round trip to
+// the window server per row (a minute and a half for a million): more rows
+// than a screen holds change with its drawing off and are drawn once after.
+Table::DrawnOnce::DrawnOnce(Table* table, int64_t rows)
+    : table(table), quiet(rows > ROWS_DRAWN_EACH && table->drawCount == 0) {
+    if (quiet) table->setRedraw(false);
+}
+
+Table::DrawnOnce::~DrawnOnce() {
+    if (quiet && !table->isDisposed()) table->setRedraw(true);
 }
 
 void Table::selectIndices(const std::vector<int>& indices) {
@@ -870,6 +874,7 @@ void Table::deselectSelected(int start, int end) {
         setItemState(-1, 0, LVIS_SELECTED);
         return;
     }
+    const DrawnOnce once(this, left);
     for (int row = nextRow(-1, LVNI_SELECTED); row != -1 && row <= end;
          row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
         --left;

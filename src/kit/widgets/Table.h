@@ -16,6 +16,7 @@
 // without owning it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,6 +215,20 @@ private:
     // The focus row when it is selected, else -1: with one row selected,
     // the selection, found without a search.
     int onlySelectedFocus() const;
+    // The list's drawing off while more rows than a screen holds change
+    // their selection (see Table.cpp); nothing when drawing is off already.
+    class DrawnOnce {
+    public:
+        static constexpr int64_t ROWS_DRAWN_EACH = 256;
+        DrawnOnce(Table* table, int64_t rows);
+        ~DrawnOnce();
+        DrawnOnce(const DrawnOnce&) = delete;
+        DrawnOnce& operator=(const DrawnOnce&) = delete;
+
+    private:
+        Table* table;  // non-owning: the table whose call holds this
+        bool quiet;
+    };
     // Before a key that moves the focus (see TableMessages.cpp).
     void leaveSelectionToMove(WPARAM key);
     void restoreRowClip(HDC hdc);

@@ -493,9 +493,9 @@ TEST_F(TableTest, KeysMoveTheSelectionOfTheLongestVirtualTableAsOfAShortOne) {
     }
 }
 
-// A range of more rows than a screen holds is selected with the list's
-// drawing off: every row of it is selected, and the table draws again after
-// (unless its caller turned drawing off, which the range leaves off).
+// A range of more rows than a screen holds is selected (or deselected) with
+// the list's drawing off: every row of it changes, and the table draws again
+// after (unless its caller turned drawing off, which the range leaves off).
 TEST_F(TableTest, LongSelectedRangesLeaveTheDrawingAsTheyFoundIt) {
     for (bool callerOff : {false, true}) {
         SCOPED_TRACE(callerOff ? "drawing off by the caller" : "drawing on");
@@ -511,6 +511,9 @@ TEST_F(TableTest, LongSelectedRangesLeaveTheDrawingAsTheyFoundIt) {
         EXPECT_TRUE(table->isSelected(5));
         EXPECT_TRUE(table->isSelected(2004));
         EXPECT_FALSE(table->isSelected(2005));
+        table->deselectRange(0, 1004);
+        EXPECT_EQ(table->getSelectionCount(), 1000);
+        EXPECT_TRUE(table->isSelected(1005));
         table->clearAll();
         log.indexes.clear();
         repaint(table.get());
