@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -60,7 +61,7 @@ void Table::createWidget() {
     Composite::createWidget();
     hotIndex = -1;
     itemHeight = -1;
-    items.assign(MIN_SLOTS, nullptr);
+    items.assign(MIN_SLOTS);
     columns.assign(4, nullptr);
 }
 
@@ -181,7 +182,25 @@ void Table::holdCountForCall(int walked) {
     countAfterCall = now;
 }
 
-int Table::slotCount() const { return std::min(nativeCount(), static_cast<int>(items.size())); }
+int Table::slotCount() const {
+    return static_cast<int>(std::min(static_cast<size_t>(std::max(nativeCount(), 0)), items.size()));
+}
+
+std::vector<Ref<TableItem>> Table::madeItems(int start, int end) const {
+    std::vector<Ref<TableItem>> made;
+    if (start < end)
+        items.forEachMade(static_cast<size_t>(std::max(start, 0)), static_cast<size_t>(end),
+                          [&](size_t, TableItem* item) { made.emplace_back(item); });
+    return made;
+}
+
+std::vector<int> Table::madeRows(int start, int end) const {
+    std::vector<int> rows;
+    if (start < end)
+        items.forEachMade(static_cast<size_t>(std::max(start, 0)), static_cast<size_t>(end),
+                          [&](size_t row, TableItem*) { rows.push_back(static_cast<int>(row)); });
+    return rows;
+}
 
 int Table::nativeRowHeight() const {
     const int one = HIWORD(send(LVM_APPROXIMATEVIEWRECT, 1, 0));
@@ -336,17 +355,16 @@ graphics::Point Table::computeSize(int wHint, int hHint, bool) {
 
 TableItem* Table::itemAt(int index) const {
     // Rows come from the control and the application: check before indexing.
-    if (index < 0 || static_cast<size_t>(index) >= items.size()) return nullptr;
-    return items[static_cast<size_t>(index)].get();
+    if (index < 0) return nullptr;
+    return items.get(static_cast<size_t>(index));
 }
 
 TableItem* Table::getItemForIndex(int index) {
     if (index < 0 || index >= nativeCount()) return nullptr;
-    if (static_cast<size_t>(index) >= items.size()) items.resize(roundedSlots(static_cast<size_t>(index) + 1));
-    if ((style & KIT::VIRTUAL) && !items[static_cast<size_t>(index)]) {
-        items[static_cast<size_t>(index)] = TableItem::make(this, 0, -1, false);
-    }
-    return items[static_cast<size_t>(index)].get();
+    const auto row = static_cast<size_t>(index);
+    if (row >= items.size()) items.resize(roundedSlots(row + 1));
+    if ((style & KIT::VIRTUAL) && !items.get(row)) items.put(row, TableItem::make(this, 0, -1, false));
+    return items.get(row);
 }
 
 void Table::createItem(TableItem* item, int index) {
@@ -374,9 +392,8 @@ void Table::createItem(TableItem* item, int index) {
         setDeferResize(false);
         error(KIT::ERROR_ITEM_NOT_ADDED);
     }
-    const auto at = items.begin() + index;
-    std::move_backward(at, items.begin() + count, items.begin() + count + 1);
-    *at = Ref<TableItem>(item);
+    items.move(static_cast<size_t>(index), static_cast<size_t>(count), static_cast<size_t>(index) + 1);
+    items.put(static_cast<size_t>(index), Ref<TableItem>(item));
     setDeferResize(false);
     if (count == 0) (void)setScrollWidth(item, false);
 }
@@ -398,15 +415,14 @@ void Table::shiftDown(int row, int count) {
     // move (growing them to a count of millions of rows would take seconds).
     const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
     if (row >= slots) return;
-    std::move(items.begin() + row + 1, items.begin() + slots, items.begin() + row);
-    items[static_cast<size_t>(slots - 1)] = nullptr;
+    items.move(static_cast<size_t>(row) + 1, static_cast<size_t>(slots), static_cast<size_t>(row));
 }
 
 void Table::destroyItem(TableItem* item) {
-    const int count = nativeCount(), slots = slotCount();
-    int row = 0;
-    while (row < slots && itemAt(row) != item) ++row;
-    if (row == slots) return;
+    const int count = nativeCount();
+    const long long found = items.find(item, static_cast<size_t>(slotCount()), false);
+    if (found < 0) return;
+    const int row = static_cast<int>(found);
     setDeferResize(true);
     deleteRow(row);
     shiftDown(row, count);
@@ -448,8 +464,8 @@ void Table::removeRange(int start, int end) {
     const int slots = static_cast<int>(std::min(static_cast<size_t>(count), items.size()));
     if (start < slots) {
         const int from = std::min(start + deleted, slots);
-        auto moved = std::move(items.begin() + from, items.begin() + slots, items.begin() + start);
-        std::fill(moved, items.begin() + slots, nullptr);
+        items.move(static_cast<size_t>(from), static_cast<size_t>(slots), static_cast<size_t>(start));
+        items.empty(static_cast<size_t>(start + (slots - from)), static_cast<size_t>(slots));
     }
     if (deleted != end - start + 1) {
         setDeferResize(false);
@@ -483,9 +499,8 @@ void Table::removeIndices(const std::vector<int>& indices) {
 
 void Table::removeAll() {
     checkWidget();
-    const int slots = slotCount();
-    for (int row = 0; row < slots; ++row) {
-        if (Ref<TableItem> item = Ref<TableItem>(itemAt(row)); item && !item->isDisposed()) item->release(false);
+    for (const Ref<TableItem>& item : madeItems(0, slotCount())) {
+        if (!item->isDisposed()) item->release(false);
     }
     setDeferResize(true);
     LRESULT done = TRUE;
@@ -526,7 +541,7 @@ void Table::setTableEmpty() {
         setBackgroundTransparent(false);
         if (OS::COMCTL32_MAJOR < 6) style &= ~KIT::DOUBLE_BUFFERED;
     }
-    items.assign(MIN_SLOTS, nullptr);
+    items.assign(MIN_SLOTS);
     if (columnCount == 0) {
         send(LVM_SETCOLUMNWIDTH, 0, 0);
         (void)setScrollWidth(nullptr, false);
@@ -554,16 +569,19 @@ void Table::setItemCount(int count) {
         error(KIT::ERROR_ITEM_NOT_ADDED);
     setDeferResize(true);
     if (!isVirtual) setRedraw(false);
-    // A virtual table's rows past its slots have no item: only the slots are
-    // walked, not every row dropped.
-    const int walked = isVirtual ? static_cast<int>(std::min<size_t>(itemCount, items.size())) : itemCount;
+    // A virtual table's rows dropped have no item but those made: only
+    // they are walked, not every row dropped.
+    const int walked = isVirtual ? count : itemCount;
+    if (isVirtual) {
+        for (const Ref<TableItem>& item : madeItems(count, itemCount)) {
+            if (!item->isDisposed()) item->release(false);
+        }
+    }
     int row = count;
     for (; row < walked; ++row) {
         if (Ref<TableItem> item = Ref<TableItem>(itemAt(row)); item && !item->isDisposed()) item->release(false);
-        if (!isVirtual) {
-            FlagScope changing(itemsChanging), quiet(suppressSelectionEvents);
-            if (!send(LVM_DELETEITEM, static_cast<WPARAM>(count))) break;
-        }
+        FlagScope changing(itemsChanging), quiet(suppressSelectionEvents);
+        if (!send(LVM_DELETEITEM, static_cast<WPARAM>(count))) break;
     }
     if (row < walked) {
         if (!isVirtual) setRedraw(true);
@@ -574,10 +592,8 @@ void Table::setItemCount(int count) {
     // costs nothing per row; a normal table holds every row's item.
     const size_t slots = isVirtual ? std::min(items.size(), roundedSlots(static_cast<size_t>(count)))
                                    : roundedSlots(static_cast<size_t>(count));
-    std::vector<Ref<TableItem>> kept(std::max(slots, MIN_SLOTS));
-    const size_t keep = std::min({items.size(), kept.size(), static_cast<size_t>(std::min(count, itemCount))});
-    std::move(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(keep), kept.begin());
-    items = std::move(kept);
+    items.empty(static_cast<size_t>(std::min(count, itemCount)), items.size());
+    items.resize(std::max(slots, MIN_SLOTS));
     if (isVirtual && countAfterCall >= 0) {
         // The list is still walking the rows it counted: it is told once
         // its call returns.
@@ -623,18 +639,11 @@ int Table::indexOf(TableItem* item) {
         if (itemAt(lastIndexOf + 1) == item) return ++lastIndexOf;
         if (itemAt(lastIndexOf - 1) == item) return --lastIndexOf;
     }
-    // Rows past the slots have no item object yet.
-    const int slots = slotCount();
-    if (lastIndexOf >= count / 2) {
-        for (int row = slots - 1; row >= 0; --row) {
-            if (itemAt(row) == item) return lastIndexOf = row;
-        }
-    } else {
-        for (int row = 0; row < slots; ++row) {
-            if (itemAt(row) == item) return lastIndexOf = row;
-        }
-    }
-    return -1;
+    // Rows past the slots, and pages of rows never made, have no item
+    // object: only the slots made are searched.
+    const long long row = items.find(item, static_cast<size_t>(slotCount()), lastIndexOf >= count / 2);
+    if (row < 0) return -1;
+    return lastIndexOf = static_cast<int>(row);
 }
 
 Ref<TableItem> Table::getItemAtPoint(const graphics::Point* point) {
@@ -714,7 +723,15 @@ bool Table::clearRow(int row) {
 }
 
 void Table::redrawRows(int start, int end) {
-    if (!dataRequestItem && drawCount == 0 && windowVisible()) send(LVM_REDRAWITEMS, start, end);
+    if (dataRequestItem || drawCount != 0 || !windowVisible()) return;
+    // Only the rows shown (and the one partly shown below them) are drawn
+    // again: the list view walks every row of the range it is given, which
+    // in a virtual table may be a hundred million.
+    const int top = std::max(static_cast<int>(send(LVM_GETTOPINDEX)), 0);
+    const int64_t shown = int64_t{top} + std::max(static_cast<int>(send(LVM_GETCOUNTPERPAGE)), 0);
+    start = std::max(start, top);
+    end = static_cast<int>(std::min<int64_t>(end, shown));
+    if (start <= end) send(LVM_REDRAWITEMS, static_cast<WPARAM>(start), end);
 }
 
 void Table::checkRange(int start, int end) {
@@ -739,7 +756,7 @@ void Table::clearRange(int start, int end) {
         return;
     }
     bool cleared = false;
-    for (int row = start; row <= end; ++row) cleared |= clearRow(row);
+    for (int row : madeRows(start, end + 1)) cleared |= clearRow(row);
     if (!cleared) return;
     redrawRows(start, end);
     (void)setScrollWidth(start == end ? itemAt(start) : nullptr, false);
@@ -762,9 +779,9 @@ void Table::clearIndices(const std::vector<int>& indices) {
 
 void Table::clearAll() {
     checkWidget();
-    const int count = nativeCount(), slots = slotCount();
+    const int count = nativeCount();
     bool cleared = false;
-    for (int row = 0; row < slots; ++row) cleared |= clearRow(row);
+    for (int row : madeRows(0, slotCount())) cleared |= clearRow(row);
     if (!cleared) return;
     redrawRows(0, count - 1);
     (void)setScrollWidth(nullptr, false);
@@ -793,7 +810,20 @@ void Table::selectRange(int start, int end) {
         setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
+    const DrawnOnce once(this, int64_t{end} - start + 1);
     for (int row = start; row <= end; ++row) setItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// The list view repaints each row whose selection changes, a round trip to
+// the window server per row (a minute and a half for a million): more rows
+// than a screen holds change with its drawing off and are drawn once after.
+Table::DrawnOnce::DrawnOnce(Table* table, int64_t rows)
+    : table(table), quiet(rows > ROWS_DRAWN_EACH && table->drawCount == 0) {
+    if (quiet) table->setRedraw(false);
+}
+
+Table::DrawnOnce::~DrawnOnce() {
+    if (quiet && !table->isDisposed()) table->setRedraw(true);
 }
 
 void Table::selectIndices(const std::vector<int>& indices) {
@@ -844,6 +874,7 @@ void Table::deselectSelected(int start, int end) {
         setItemState(-1, 0, LVIS_SELECTED);
         return;
     }
+    const DrawnOnce once(this, left);
     for (int row = nextRow(-1, LVNI_SELECTED); row != -1 && row <= end;
          row = left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
         --left;
@@ -923,8 +954,12 @@ std::vector<int> Table::getSelectionIndices() {
     checkWidget();
     std::vector<int> result;
     // One search per selected row: a search past the last one walks every
-    // row left.
+    // row left. The list view searches row by row from the top: a single
+    // selected row that has the focus is asked directly.
     const int count = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
+    if (count == 1) {
+        if (const int row = onlySelectedFocus(); row != -1) return {row};
+    }
     for (int row = -1; static_cast<int>(result.size()) < count;) {
         row = nextRow(row, LVNI_SELECTED);
         if (row == -1) break;
@@ -947,12 +982,22 @@ int Table::getSelectionIndex() {
     int left = static_cast<int>(send(LVM_GETSELECTEDCOUNT));
     if (left <= 0) return -1;
     const int focus = nextRow(-1, LVNI_FOCUSED);
+    if (focus != -1 && rowSelected(focus)) return focus;
     const int first = nextRow(-1, LVNI_SELECTED);
     if (focus == first) return first;
     for (int row = first; row != -1; row = --left > 0 ? nextRow(row, LVNI_SELECTED) : -1) {
         if (row == focus) return focus;
     }
     return first;
+}
+
+bool Table::rowSelected(int row) const {
+    return (send(LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+int Table::onlySelectedFocus() const {
+    const int focus = nextRow(-1, LVNI_FOCUSED);
+    return focus != -1 && rowSelected(focus) ? focus : -1;
 }
 
 int Table::getFocusIndex() { return nextRow(-1, LVNI_FOCUSED); }
@@ -997,16 +1042,18 @@ void Table::showItem(TableItem* item) {
 
 void Table::showSelection() {
     checkWidget();
-    if (send(LVM_GETSELECTEDCOUNT) == 0) return;
-    const int row = nextRow(-1, LVNI_SELECTED);
+    const LRESULT selected = send(LVM_GETSELECTEDCOUNT);
+    if (selected == 0) return;
+    int row = selected == 1 ? onlySelectedFocus() : -1;
+    if (row == -1) row = nextRow(-1, LVNI_SELECTED);
     if (row != -1) showIndex(row);
 }
 
 // ---- Release -------------------------------------------------------------------------------------
 
 void Table::releaseChildren(bool destroy) {
-    for (const Ref<TableItem>& item : std::vector<Ref<TableItem>>(items)) {
-        if (item && !item->isDisposed()) item->release(false);
+    for (const Ref<TableItem>& item : items.made()) {
+        if (!item->isDisposed()) item->release(false);
     }
     items.clear();
     for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {

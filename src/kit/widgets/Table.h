@@ -16,6 +16,7 @@
 // without owning it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/OwnerDraw.h"
+#include "kit/widgets/RowSlots.h"
 #include "kit/widgets/WidgetScopes.h"
 #include <commctrl.h>
 
@@ -202,7 +204,33 @@ private:
     int nativeCount() const;
     // The rows that may have an item object: a virtual table makes slots on demand.
     int slotCount() const;
+    // The items made in rows [start, end), and their rows, in row order (a
+    // virtual table's rows never asked for are skipped, not walked).
+    std::vector<Ref<TableItem>> madeItems(int start, int end) const;
+    std::vector<int> madeRows(int start, int end) const;
     int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
+    // Whether `row` is selected, asked of the row itself (a search for
+    // selected rows walks every row above the first).
+    bool rowSelected(int row) const;
+    // The focus row when it is selected, else -1: with one row selected,
+    // the selection, found without a search.
+    int onlySelectedFocus() const;
+    // The list's drawing off while more rows than a screen holds change
+    // their selection (see Table.cpp); nothing when drawing is off already.
+    class DrawnOnce {
+    public:
+        static constexpr int64_t ROWS_DRAWN_EACH = 256;
+        DrawnOnce(Table* table, int64_t rows);
+        ~DrawnOnce();
+        DrawnOnce(const DrawnOnce&) = delete;
+        DrawnOnce& operator=(const DrawnOnce&) = delete;
+
+    private:
+        Table* table;  // non-owning: the table whose call holds this
+        bool quiet;
+    };
+    // Before a key that moves the focus (see TableMessages.cpp).
+    void leaveSelectionToMove(WPARAM key);
     void restoreRowClip(HDC hdc);
     void drawThemedCell(NMLVCUSTOMDRAW* nmcd, const RECT& cell, bool selected, bool hot);
     void shadeSortColumn(HDC hdc, const RECT& rc);
@@ -426,7 +454,7 @@ private:
     [[nodiscard]] bool cellAtMessagePos(int* row, int* column);
 
     // ---- Fields ----------------------------------------------------------------------------------
-    std::vector<Ref<TableItem>> items;
+    RowSlots<TableItem> items;
     std::vector<Ref<TableColumn>> columns;
     int columnCount = 0;
     int paintNesting = 0;

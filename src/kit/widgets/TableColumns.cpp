@@ -42,10 +42,7 @@ void Table::createColumn(TableColumn* column, int index) {
     if (selected >= index) send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(selected + 1));
     if (static_cast<size_t>(columnCount) == columns.size()) columns.resize(columns.size() + 4);
     const int oldCount = columnCount;
-    const int slots = slotCount();
-    for (int row = 0; row < slots; ++row) {
-        if (TableItem* item = itemAt(row)) item->insertColumn(index, oldCount);
-    }
+    for (const Ref<TableItem>& item : madeItems(0, slotCount())) item->insertColumn(index, oldCount);
     std::move_backward(columns.begin() + index, columns.begin() + oldCount, columns.begin() + oldCount + 1);
     columns[static_cast<size_t>(index)] = Ref<TableColumn>(column);
     ++columnCount;
@@ -151,10 +148,7 @@ void Table::destroyColumn(TableColumn* column) {
         }
         std::move(columns.begin() + index + 1, columns.begin() + columnCount, columns.begin() + index);
         columns[static_cast<size_t>(--columnCount)] = nullptr;
-        const int slots = slotCount();
-        for (int row = 0; row < slots; ++row) {
-            if (TableItem* item = itemAt(row)) item->removeColumn(index, columnCount);
-        }
+        for (const Ref<TableItem>& item : madeItems(0, slotCount())) item->removeColumn(index, columnCount);
         if (columnCount == 0) (void)setScrollWidth(nullptr, true);
         updateMoveable();
     }
@@ -453,10 +447,7 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
     if (item) {
         measure(item);
     } else {
-        const int slots = slotCount();
-        for (int row = 0; row < slots; ++row) {
-            if (TableItem* each = itemAt(row)) measure(each);
-        }
+        for (const Ref<TableItem>& each : madeItems(0, slotCount())) measure(each.get());
     }
     if (width == 0) width = static_cast<int>(send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L" ")));
     // Summed wide: an indent may be as large as int goes; the column stops there.

@@ -193,6 +193,8 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onKeyDown(wParam, lParam)) return r;
+    // The space reaches the list with its character (see onChar).
+    if (wParam != VK_SPACE) leaveSelectionToMove(wParam);
     switch (wParam) {
     case VK_SPACE:
         // WM_CHAR passes the space on (see onChar).
@@ -228,6 +230,33 @@ Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+void Table::leaveSelectionToMove(WPARAM key) {
+    // A key that moves the focus without Shift or Ctrl selects the row it
+    // moves to and no other, and Space selects the focus row (again, with a
+    // Selection event, when it is selected already); the list view of a
+    // virtual table deselects the other rows by walking every row (a minute
+    // for a hundred million). When the one selected row is the focus row and
+    // the key moves the focus or is Space, that row is deselected here first,
+    // quietly: the list view then has none to walk, and selects the row the
+    // key reaches as it would have.
+    if (!(style & KIT::VIRTUAL) || keyDown(VK_SHIFT) || keyDown(VK_CONTROL)) return;
+    int still = -1;  // the focus row the key cannot move from
+    switch (key) {
+    case VK_UP:
+    case VK_PRIOR:
+    case VK_HOME: still = 0; break;
+    case VK_DOWN:
+    case VK_NEXT:
+    case VK_END: still = nativeCount() - 1; break;
+    case VK_SPACE: break;
+    default: return;
+    }
+    if (send(LVM_GETSELECTEDCOUNT) != 1) return;
+    const int focus = onlySelectedFocus();
+    if (focus == -1 || focus == still) return;
+    setItemState(focus, 0, LVIS_SELECTED);
+}
+
 Result Table::onChar(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onChar(wParam, lParam)) return r;
     switch (wParam) {
@@ -237,6 +266,7 @@ Result Table::onChar(WPARAM wParam, LPARAM lParam) {
             if (focus != -1) toggleCheck(focus);
         }
         // The list selects on the space's key-down: it gets it here.
+        leaveSelectionToMove(VK_SPACE);
         return controls::resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
     }
     case '\r': {

@@ -390,11 +390,7 @@ const std::vector<supervised::Pending>& pendingStates() {
 
 // Steps not run, with why.
 const std::vector<supervised::Pending>& leftOut() {
-    static const std::vector<supervised::Pending> l = {
-        {"kit::widgets::Table [VIRTUAL, count at INT_MAX]: then the key",
-         "open: the system's list view walks every row of a virtual list on Page Down, End and Space (over a "
-         "minute for the 134 million rows the control can place; a line down takes milliseconds)"},
-    };
+    static const std::vector<supervised::Pending> l = {};
     return l;
 }
 

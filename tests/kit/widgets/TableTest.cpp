@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <map>
@@ -162,6 +163,14 @@ Ref<Recorder> fillOnDemand(Table* table, SetDataLog* log) {
     return recorder;
 }
 
+// The program's memory in use (a slot per row of so long a list takes a gigabyte).
+long long memoryInUse() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return static_cast<long long>(counters.WorkingSetSize);
+}
+
 TEST_F(TableTest, VirtualTableAsksEachShownRowOnceAndAgainAfterClear) {
     auto table = makeTable(KIT::VIRTUAL | KIT::BORDER);
     SetDataLog log;
@@ -280,13 +289,6 @@ TEST_F(TableTest, VirtualCountPastWhatTheListViewPlacesIsCut) {
     // the row made at 5 is at 2 after three rows above it go.
     const int held = table->getItemCount();
     Ref<TableItem> made = table->getItem(5);
-    // The program's memory in use (a slot per row of so long a list takes a gigabyte).
-    const auto memoryInUse = [] {
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof(counters);
-        K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-        return static_cast<long long>(counters.WorkingSetSize);
-    };
     const long long before = memoryInUse();
     table->remove(3);
     table->removeRange(1, 2);
@@ -304,6 +306,225 @@ TEST_F(TableTest, VirtualCountPastWhatTheListViewPlacesIsCut) {
     multi->select(9);
     multi->deselectRange(0, INT_MAX);
     EXPECT_EQ(multi->getSelectionCount(), 0);
+}
+
+// What the table asks of its list view that the list view answers by walking
+// rows: the rows of each redraw, and the searches for a selected row. A
+// redraw of more rows than a screen holds many times over is not passed on
+// (the list view would take minutes over the rows of a long virtual table).
+struct RowWalks {
+    static constexpr LRESULT kManyRows = 100000;
+    LRESULT widestRedraw = 0;
+    int selectedSearches = 0;
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<RowWalks*>(GetPropW(hwnd, L"test.walks"));
+        if (msg == LVM_REDRAWITEMS) {
+            const LRESULT span = lParam - static_cast<LRESULT>(wParam) + 1;
+            self->widestRedraw = std::max(self->widestRedraw, span);
+            if (span > kManyRows) return TRUE;
+        }
+        if (msg == LVM_GETNEXTITEM && (lParam & LVNI_SELECTED)) ++self->selectedSearches;
+        return CallWindowProcW(self->previous, hwnd, msg, wParam, lParam);
+    }
+    explicit RowWalks(HWND list) : hwnd(list) {
+        SetPropW(hwnd, L"test.walks", reinterpret_cast<HANDLE>(this));
+        previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&proc)));
+    }
+    ~RowWalks() {
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(hwnd, L"test.walks");
+    }
+    RowWalks(const RowWalks&) = delete;
+    RowWalks& operator=(const RowWalks&) = delete;
+    HWND hwnd;
+    WNDPROC previous = nullptr;
+};
+
+// End on a virtual table of as many rows as the list view places shows its
+// last rows: only their items are made and asked for, whatever the rows
+// above them (a slot for every row above takes a gigabyte and seconds), the
+// selection is read without a search from the top, and the items made there
+// move, clear (the rows shown drawn again, not every row) and go with their
+// rows.
+TEST_F(TableTest, LastRowsOfTheLongestVirtualTableMakeOnlyTheirItems) {
+    for (int style : {KIT::VIRTUAL, KIT::VIRTUAL | KIT::MULTI}) {
+        SCOPED_TRACE(style);
+        auto table = makeTable(style);
+        SetDataLog log;
+        auto recorder = fillOnDemand(table.get(), &log);
+        table->setItemCount(INT_MAX);
+        const int count = table->getItemCount();
+        paint(table.get());
+        RowWalks walks(table->getHandle());
+        const long long before = memoryInUse();
+        table->setFocus();
+        log.indexes.clear();
+        PostMessageW(table->getHandle(), WM_KEYDOWN, VK_END, 1);
+        PostMessageW(table->getHandle(), WM_KEYUP, VK_END, 0xC0000001);
+        pump(display.get());
+        paint(table.get());
+        EXPECT_LT(memoryInUse() - before, 64LL << 20) << "a slot was made for every row above the last";
+        EXPECT_EQ(table->getFocusIndex(), count - 1);
+        walks.selectedSearches = 0;
+        EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{count - 1});
+        EXPECT_EQ(table->getSelectionIndex(), count - 1);
+        table->showSelection();
+        EXPECT_EQ(walks.selectedSearches, 0) << "the one selected row, which has the focus, was searched for";
+        const int page = static_cast<int>(send(table.get(), LVM_GETCOUNTPERPAGE));
+        ASSERT_FALSE(log.indexes.empty());
+        EXPECT_LE(log.indexes.size(), static_cast<size_t>(page) + 2) << "only the rows shown are asked for";
+        EXPECT_GE(*std::min_element(log.indexes.begin(), log.indexes.end()), count - page - 2);
+        EXPECT_EQ(nativeText(table.get(), count - 1, 0), "row " + std::to_string(count - 1));
+
+        // The last row's item moves up with its row, answers where it is now,
+        // is cleared by clearAll and goes with a count that drops it.
+        Ref<TableItem> last = table->getItem(count - 1);
+        table->remove(3);
+        EXPECT_EQ(table->indexOf(last.get()), count - 2);
+        EXPECT_EQ(table->getItem(count - 2), last);
+        table->removeRange(0, 1);
+        EXPECT_EQ(table->indexOf(last.get()), count - 4);
+        EXPECT_TRUE(last->isCached());
+        table->clearAll();
+        EXPECT_FALSE(last->isCached());
+        EXPECT_LE(walks.widestRedraw, page + 1) << "more rows were drawn again than are shown";
+        paint(table.get());
+        EXPECT_TRUE(last->isCached()) << "the row shown asks for its data again";
+        table->setItemCount(count - 4);
+        EXPECT_TRUE(last->isDisposed());
+        EXPECT_LT(memoryInUse() - before, 64LL << 20);
+        table->dispose();
+    }
+}
+
+// Flags a step that has not returned after `ms` (a key the list view
+// answers by walking a hundred million rows takes a minute; one that does
+// not, milliseconds).
+class Watchdog {
+public:
+    explicit Watchdog(DWORD ms) : limit(ms) { thread = CreateThread(nullptr, 0, &watch, this, 0, nullptr); }
+    ~Watchdog() {
+        SetEvent(done);
+        if (thread) WaitForSingleObject(thread, INFINITE);
+        if (thread) CloseHandle(thread);
+        CloseHandle(done);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool fired() const { return late.load(); }
+
+private:
+    static DWORD WINAPI watch(void* self) {
+        auto* w = static_cast<Watchdog*>(self);
+        if (WaitForSingleObject(w->done, w->limit) == WAIT_TIMEOUT) w->late = true;
+        return 0;
+    }
+    DWORD limit;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    std::atomic<bool> late{false};
+};
+
+// Keys that move the focus of a virtual table select the row they reach and
+// no other and post one Selection naming it, the same for as many rows as
+// the list view places as for a hundred; a key that cannot move posts
+// nothing; Space on the selected focus row selects it again and posts one.
+// The list view deselects the rows left by walking every row: each key must
+// return well before that walk would end.
+TEST_F(TableTest, KeysMoveTheSelectionOfTheLongestVirtualTableAsOfAShortOne) {
+    for (int style : {KIT::VIRTUAL, KIT::VIRTUAL | KIT::MULTI}) {
+        for (int rows : {100, INT_MAX}) {
+            SCOPED_TRACE(std::to_string(style) + ", " + std::to_string(rows) + " rows");
+            auto table = makeTable(style);
+            table->setItemCount(rows);
+            const int count = table->getItemCount();
+            paint(table.get());
+            table->setFocus();
+            std::vector<int> posted;
+            auto recorder = listen(table.get(), {KIT::Selection});
+            recorder->action = [&](Event* e) {
+                posted.push_back(e->item ? table->indexOf(static_cast<TableItem*>(e->item.get())) : -1);
+            };
+            const struct {
+                WPARAM key;
+                const char* name;
+                int focus;  // -1: above the last row, below the one before
+                bool moves;
+            } steps[] = {{VK_DOWN, "Down", 1, true},
+                         {VK_DOWN, "Down", 2, true},
+                         {VK_UP, "Up", 1, true},
+                         {VK_HOME, "Home", 0, true},
+                         {VK_UP, "Up", 0, false},
+                         {VK_HOME, "Home", 0, false},
+                         {VK_END, "End", count - 1, true},
+                         {VK_DOWN, "Down", count - 1, false},
+                         {VK_END, "End", count - 1, false},
+                         {VK_PRIOR, "Page Up", -1, true},
+                         {VK_NEXT, "Page Down", count - 1, true},
+                         {VK_SPACE, "Space", count - 1, true},
+                         {VK_UP, "Up", count - 2, true},
+                         {VK_SPACE, "Space", count - 2, true}};
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.name);
+                posted.clear();
+                const int focusBefore = table->getFocusIndex();
+                bool late = false;
+                {
+                    Watchdog watchdog(30000);
+                    PostMessageW(table->getHandle(), WM_KEYDOWN, step.key, 1);
+                    PostMessageW(table->getHandle(), WM_KEYUP, step.key, 0xC0000001);
+                    pump(display.get());
+                    flush();
+                    late = watchdog.fired();
+                }
+                EXPECT_FALSE(late) << "the key walked every row";
+                const int focus = table->getFocusIndex();
+                if (step.focus >= 0) {
+                    EXPECT_EQ(focus, step.focus);
+                } else {
+                    EXPECT_LT(focus, focusBefore);
+                    EXPECT_GT(focus, 0);
+                }
+                EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{focus});
+                EXPECT_EQ(posted, step.moves ? std::vector<int>{focus} : std::vector<int>{});
+            }
+            table->dispose();
+        }
+    }
+}
+
+// A range of more rows than a screen holds is selected (or deselected) with
+// the list's drawing off: every row of it changes, and the table draws again
+// after (unless its caller turned drawing off, which the range leaves off).
+TEST_F(TableTest, LongSelectedRangesLeaveTheDrawingAsTheyFoundIt) {
+    for (bool callerOff : {false, true}) {
+        SCOPED_TRACE(callerOff ? "drawing off by the caller" : "drawing on");
+        auto table = makeTable(KIT::VIRTUAL | KIT::MULTI);
+        SetDataLog log;
+        auto recorder = fillOnDemand(table.get(), &log);
+        table->setItemCount(1000000);
+        paint(table.get());
+        if (callerOff) table->setRedraw(false);
+        table->selectRange(5, 2004);
+        EXPECT_EQ(table->getSelectionCount(), 2000);
+        EXPECT_FALSE(table->isSelected(4));
+        EXPECT_TRUE(table->isSelected(5));
+        EXPECT_TRUE(table->isSelected(2004));
+        EXPECT_FALSE(table->isSelected(2005));
+        table->deselectRange(0, 1004);
+        EXPECT_EQ(table->getSelectionCount(), 1000);
+        EXPECT_TRUE(table->isSelected(1005));
+        table->clearAll();
+        log.indexes.clear();
+        repaint(table.get());
+        EXPECT_EQ(log.indexes.empty(), callerOff) << "the rows shown were drawn (asked for) after the range";
+        if (callerOff) {
+            table->setRedraw(true);
+            repaint(table.get());
+            EXPECT_FALSE(log.indexes.empty());
+        }
+        table->dispose();
+    }
 }
 
 TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
