@@ -74,7 +74,9 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
     ql_hold_desktop "$build/windows/tests/harness/desktop_holder.exe" || true
     # Tests that neither take the display's lock nor run alone show their
     # windows on a seat of their own (cmake/Quillory.cmake, _ql_seat).
-    ql_start_seat free "$build/windows" || true
+    if ql_start_seat free "$build/windows"; then
+      echo "== windows tests on two seats: display $DISPLAY (tests holding the display, or alone), display $(sed -n 2p "$build/windows/wine-seat-free") (the rest)"
+    fi
     run_tests windows "$build/windows"
   else
     status=1

@@ -56,7 +56,10 @@ TEST_F(TextUnitsTipsKeys, TextsAreCutToTheTipBufferAtWholeCharacters) {
     GetClientRect(shell->getHandle(), &client);
     POINT middle{client.right / 2, client.bottom / 2};
     ClientToScreen(shell->getHandle(), &middle);
-    ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
+    // Where it stays: the desktop may apply an earlier window's crossing
+    // late and put the pointer back, and the shell hands a tip no text
+    // while the pointer is not inside it.
+    ASSERT_TRUE(test::pointerTo(middle));
     ASSERT_TRUE(shell->isPointerInside());
     constexpr size_t field = INFOTIPSIZE;
     for (const auto& s : scripts()) {
