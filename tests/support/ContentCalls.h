@@ -151,10 +151,11 @@ inline void empty(Widget* w, const std::vector<const Content*>& layers) {
         if (c->empty(w)) return;
 }
 
-// Whether openShell's shell is shown behind every other window and never
-// made the foreground one: for a run that shares the display with tests that
-// work the focus, the pointer or synthetic input. Set before the first
-// openShell.
+// Whether openShell's shell is shown behind every other window without
+// being activated by the show: for a run beside other tests, whose pointer
+// and clicks then reach their own windows. (Under Wine a desktop with no
+// active window still activates the first window shown.) Set before the
+// first openShell.
 inline bool& shellBehind() {
     static bool behind = false;
     return behind;

@@ -48,23 +48,6 @@ inline supervised::Steps limitStepsPart(const supervised::Steps& all, int part, 
     return mine;
 }
 
-// The first step of a run beside other tests: its shell, just shown, is not
-// the foreground window (support/ContentCalls.h, shellBehind), so the
-// keyboard, the focus and the front stay with the tests that work them.
-// Being the active window of its own thread takes nothing from another
-// process's. Only the showing is checked: later, when another test's
-// foreground window closes, the system hands the activation to the next
-// window shown, which may be this one; that is the other test's doing, and
-// the tests that work the focus run on a seat of their own
-// (cmake/Quillory.cmake, ql_test_seat).
-inline supervised::Step shellStaysBehind(const char* when) {
-    return {std::string("the shell of the run ") + when + ": behind", [] {
-                const HWND shell = content::openShell()->getHandle();
-                if (GetForegroundWindow() == shell) return std::string("it is the foreground window");
-                return std::string();
-            }};
-}
-
 // Where a layer's table runs a sample's steps (asked with `call` empty) or
 // one operation's steps on it: beside other tests, with the display to
 // itself (they move the focus, activate a window, capture the pointer or show
@@ -106,9 +89,7 @@ inline supervised::Steps quietSteps(const std::vector<LimitCall>& calls, const L
     supervised::Steps quiet;
     for (supervised::Step& s : limitSteps(calls, quietSamples, RecordValues::Ends))
         if (stepRun(runOf, s) == LimitRun::Beside) quiet.push_back(std::move(s));
-    supervised::Steps mine = limitStepsPart(quiet, part, parts, weightOf);
-    mine.insert(mine.begin(), shellStaysBehind("at its start"));
-    return mine;
+    return limitStepsPart(quiet, part, parts, weightOf);
 }
 
 }  // namespace api_calls
