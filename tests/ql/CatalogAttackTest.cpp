@@ -611,7 +611,11 @@ TEST(LargeFields, AListedTextLongerThanACatalogNeedsIsRefused) {
             readEverything(db);
         });
         testing::internal::GetCapturedStdout();
-        EXPECT_LT(peak, 4'000'000) << name << ": SQLite held most of an 8 MB text";
+        // Two connections read the categories, the window's and the pass
+        // read ahead's, and each may fill its page cache (2,000 KiB by
+        // default) walking past the value's overflow pages; holding the
+        // text would take 8 MB.
+        EXPECT_LT(peak, 6'000'000) << name << ": SQLite held most of an 8 MB text";
         ASSERT_EQ(status.lines.size(), 1u) << name;
         const std::string& line = status.lines[0];
         EXPECT_EQ(line.rfind("error: The catalog " + catalogPath() + " cannot be read (", 0), 0u) << line;

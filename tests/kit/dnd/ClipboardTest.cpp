@@ -87,8 +87,11 @@ TEST_F(ClipboardTest, TextAnotherXClientPutsIsPasted) {
     // xclip serves the selection until someone takes it (or 20 s pass).
     runOnHost("printf 'from the other client' | timeout 20 xclip -quiet -i -selection clipboard >/dev/null 2>&1",
               Wait::No);
+    // Until xclip has started and Wine has seen the new owner: seconds on a
+    // loaded machine.
     std::string got;
-    for (int i = 0; i < 100 && got != "from the other client"; ++i) {
+    const ULONGLONG deadline = GetTickCount64() + 15000;
+    while (got != "from the other client" && GetTickCount64() < deadline) {
         serveFor(50);
         got = textOf(clipboard->getContents(text));
     }
