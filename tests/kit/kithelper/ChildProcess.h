@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -50,17 +54,41 @@ public:
         std::string outFile = base + ".out", errFile = base + ".err";
         std::string cmd =
             "\"" + self() + "\" --child " + scenario + " <" + nullDevice() + " >" + outFile + " 2>" + errFile;
-        std::fflush(nullptr);
         ChildResult r;
-        r.exitCode = decode(std::system(cmd.c_str()));
+        // system() answers -1 when it could not start the shell at all (a
+        // fork or process creation refused for the moment on a machine full
+        // of test processes), with errno set, or under Wine now and then with
+        // nothing written at all; that says nothing of the child, so it is
+        // tried again. A child that ran, wrote and ended with -1 is reported
+        // as it is.
+        int started = -1;
+        int spawnError = 0;
+        bool wrote = false;
+        for (int attempt = 0; attempt < kSpawnAttempts; ++attempt) {
+            std::fflush(nullptr);
+            errno = 0;
+            started = std::system(cmd.c_str());
+            spawnError = errno;
+            wrote = !slurp(outFile).empty() || !slurp(errFile).empty();
+            if (started != -1 || (spawnError == 0 && wrote)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        r.exitCode = decode(started);
         r.out = slurp(outFile);
         r.err = slurp(errFile);
+        if (started == -1 && !wrote) {
+            r.err += "[no child ran: system() answered -1 in each of " + std::to_string(kSpawnAttempts) +
+                     " tries, the last with errno " + std::to_string(spawnError) + " (" + std::strerror(spawnError) +
+                     ")]\n";
+        }
         std::remove(outFile.c_str());
         std::remove(errFile.c_str());
         return r;
     }
 
 private:
+    static constexpr int kSpawnAttempts = 10;
+
     static std::string& self() {
         static std::string s;
         return s;
