@@ -932,12 +932,15 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
 // --- Main controller --------------------------------------------------------------------
 
 jpeg_d_main_controller::jpeg_d_main_controller(jpeg_decompress_struct& cinfo) {
+    const bool ahead = cinfo.upsample->need_context_rows;
     for (const auto& c : cinfo.comp_info) {
         const int rows = 8 * c.v_samp_factor;
         const int width = c.width_in_blocks * 8;
+        const int kept = !ahead ? 1 : cinfo.upsample->usesNeighbourRows(static_cast<size_t>(c.component_index)) ? 3 : 2;
         groupRows.push_back(rows);
         stride.push_back(width);
-        buffer.emplace_back(static_cast<size_t>(Slots) * static_cast<size_t>(rows) * static_cast<size_t>(width));
+        slots.push_back(kept);
+        buffer.emplace_back(static_cast<size_t>(kept) * static_cast<size_t>(rows) * static_cast<size_t>(width));
     }
 }
 
@@ -948,9 +951,10 @@ void jpeg_d_main_controller::ensure(jpeg_decompress_struct& cinfo, int k, bool n
     if (iMCU_rows_done > want) return;
     std::array<SampleRows, 10> out{};
     while (iMCU_rows_done <= want) {
-        const int slot = iMCU_rows_done % Slots;
-        for (size_t ci = 0; ci < buffer.size(); ++ci)
+        for (size_t ci = 0; ci < buffer.size(); ++ci) {
+            const int slot = iMCU_rows_done % slots[ci];
             out[ci] = {buffer[ci].data() + static_cast<ptrdiff_t>(slot) * groupRows[ci] * stride[ci], stride[ci]};
+        }
         (void)cinfo.coef->decompress(cinfo, std::span<const SampleRows>(out.data(), buffer.size()));
         ++iMCU_rows_done;
     }
@@ -959,7 +963,7 @@ void jpeg_d_main_controller::ensure(jpeg_decompress_struct& cinfo, int k, bool n
 const uint8_t* jpeg_d_main_controller::row(const jpeg_decompress_struct& cinfo, int ci, int r) const {
     const auto i = static_cast<size_t>(ci);
     r = std::clamp(r, 0, cinfo.comp_info[i].downsampled_height - 1);
-    const int slot = (r / groupRows[i]) % Slots;
+    const int slot = (r / groupRows[i]) % slots[i];
     return buffer[i].data() + static_cast<ptrdiff_t>(slot * groupRows[i] + r % groupRows[i]) * stride[i];
 }
 
