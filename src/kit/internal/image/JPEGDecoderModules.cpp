@@ -300,14 +300,12 @@ inline void transpose8(__m128i r[8]) {
 // Nonzero unless every 32-bit lane of x lies in the 16-bit range.
 inline __m128i outside16(__m128i x) { return _mm_srli_epi32(_mm_add_epi32(x, _mm_set1_epi32(0x8000)), 16); }
 
-bool inverseDct16(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+bool inverseDct16(const JBLOCK& block, const int16_t* q, const SampleRows& out, int col) {
     __m128i in[8];
     __m128i wide = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
-        // Quantization values are 16-bit patterns (table entries or bytes).
-        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
         in[r] = _mm_mullo_epi16(c, k);
         // The product fits 16 bits when its high half is the low half's sign.
         wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
@@ -389,13 +387,12 @@ QL_AVX2 inline __m256i descale256(__m256i x, int n) {
     return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1 << (n - 1))), n);
 }
 
-QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int16_t* q, const SampleRows& out, int col) {
     __m128i in[8];
     __m128i wide = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
-        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
         in[r] = _mm_mullo_epi16(c, k);
         wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
     }
@@ -486,14 +483,13 @@ QL_AVX2 inline void transpose8Pair(__m256i r[8]) {
     }
 }
 
-QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int* qa, const SampleRows& outA, int colA, const JBLOCK& b,
-                              const int* qb, const SampleRows& outB, int colB) {
+QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int16_t* qa, const SampleRows& outA, int colA, const JBLOCK& b,
+                              const int16_t* qb, const SampleRows& outB, int colB) {
     __m256i in[8];
     __m256i wide = _mm256_setzero_si256();
     for (int r = 0; r < 8; ++r) {
         const __m256i c = loadHalves(a.data() + 8 * r, b.data() + 8 * r);
-        const __m256i k =
-            _mm256_packs_epi32(loadHalves(qa + 8 * r, qb + 8 * r), loadHalves(qa + 8 * r + 4, qb + 8 * r + 4));
+        const __m256i k = loadHalves(qa + 8 * r, qb + 8 * r);
         in[r] = _mm256_mullo_epi16(c, k);
         wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_mulhi_epi16(c, k), _mm256_srai_epi16(in[r], 15)));
     }
@@ -572,8 +568,8 @@ void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& bl
             return;
         }
         holding_ = false;
-        if (inverseDct16Pair(*held_.block, held_.c->dct_table.data(), held_.out, held_.col, block, c.dct_table.data(),
-                             out, col))
+        if (inverseDct16Pair(*held_.block, held_.c->dct_table16.data(), held_.out, held_.col, block,
+                             c.dct_table16.data(), out, col))
             return;
         transform(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
     }
@@ -593,7 +589,10 @@ void jpeg_inverse_dct::Batch::flush() {
 
 jpeg_inverse_dct::jpeg_inverse_dct(jpeg_decompress_struct& cinfo)
     : cur_method(static_cast<size_t>(cinfo.num_components), -1) {
-    for (auto& c : cinfo.comp_info) c.dct_table.fill(0);
+    for (auto& c : cinfo.comp_info) {
+        c.dct_table.fill(0);
+        c.dct_table16.fill(0);
+    }
 }
 
 void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
@@ -601,6 +600,9 @@ void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
         auto& method = cur_method[static_cast<size_t>(c.component_index)];
         if (!c.component_needed || method != -1 || !c.quant_table) continue;
         c.dct_table = c.quant_table->quantval;
+        // Entries are 16-bit patterns already; the clamp cuts nothing.
+        for (size_t i = 0; i < 64; ++i)
+            c.dct_table16[i] = static_cast<int16_t>(std::clamp(c.dct_table[i], -32768, 32767));
         method = 0;
     }
 }
@@ -629,13 +631,13 @@ void jpeg_inverse_dct::transform(const jpeg_decompress_struct& cinfo, const jpeg
     const int* q = c.dct_table.data();
 #if defined(QL_JPEG_AVX2)
     if (cinfo.wide_vector_code) {
-        if (!inverseDct16Avx2(block, q, out, col)) inverseDctVector(block, q, out, col);
+        if (!inverseDct16Avx2(block, c.dct_table16.data(), out, col)) inverseDctVector(block, q, out, col);
         return;
     }
 #endif
 #if defined(__SSE2__)
     if (cinfo.vector_code) {
-        if (!inverseDct16(block, q, out, col)) inverseDctVector(block, q, out, col);
+        if (!inverseDct16(block, c.dct_table16.data(), out, col)) inverseDctVector(block, q, out, col);
         return;
     }
 #endif
