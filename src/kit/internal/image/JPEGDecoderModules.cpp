@@ -1157,31 +1157,65 @@ struct InterleaveMasks {
 };
 constexpr InterleaveMasks Interleave;
 
-// yccToBgrVector sixteen pixels per step, stopping where fewer remain; the
-// stores write exactly the step's 48 bytes.
-QL_AVX2 int yccToBgrAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+// Blue, green and red of sixteen pixels as 16-bit lanes: yccToBgrVector's
+// arithmetic.
+struct BgrLanes {
+    __m256i b, g, r;
+};
+
+QL_AVX2 inline BgrLanes yccLanes(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, int x) {
     constexpr int Unit = 1 << ColorFraction;
     const __m256i zero = _mm256_setzero_si256(), center = _mm256_set1_epi16(128);
     const __m256i kR = pairConst256(CrToR - Unit, ColorHalf / 2), kB = pairConst256(CbToB - 2 * Unit, ColorHalf / 2);
     const __m256i kG = pairConst256(-CbToG, Unit - CrToG);
     const __m256i two = _mm256_set1_epi16(2), half = _mm256_set1_epi32(ColorHalf);
+    const __m256i y = widen16(Y + x);
+    const __m256i cb = _mm256_sub_epi16(widen16(Cb + x), center);
+    const __m256i cr = _mm256_sub_epi16(widen16(Cr + x), center);
+    const __m256i r = mulHigh256(_mm256_unpacklo_epi16(cr, two), _mm256_unpackhi_epi16(cr, two), kR, zero);
+    const __m256i b = mulHigh256(_mm256_unpacklo_epi16(cb, two), _mm256_unpackhi_epi16(cb, two), kB, zero);
+    const __m256i g = mulHigh256(_mm256_unpacklo_epi16(cb, cr), _mm256_unpackhi_epi16(cb, cr), kG, half);
+    return {_mm256_add_epi16(_mm256_add_epi16(y, b), _mm256_add_epi16(cb, cb)),
+            _mm256_sub_epi16(_mm256_add_epi16(y, g), cr), _mm256_add_epi16(_mm256_add_epi16(y, r), cr)};
+}
+
+// Two planes of sixteen 16-bit lanes (pixels 0-15 and 16-31) as 32 bytes
+// in pixel order, clamped to 0..255: the pack works per 128-bit half, so
+// its quarters come out as pixels 0-7, 16-23, 8-15, 24-31 and are put back.
+QL_AVX2 inline __m256i packPixels32(__m256i first, __m256i second) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+// yccToBgrVector thirty-two pixels per step while as many remain, then
+// sixteen, stopping where fewer remain; the stores write exactly each
+// step's bytes. The interleaving picks work per 128-bit half, so a step of
+// 32 makes the 48 bytes of pixels 0-15 in the low halves of three
+// registers and those of pixels 16-31 in the high halves.
+QL_AVX2 int yccToBgrAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
     __m128i pick[3][3];
+    __m256i pick2[3][3];
     for (int c = 0; c < 3; ++c)
-        for (int plane = 0; plane < 3; ++plane)
+        for (int plane = 0; plane < 3; ++plane) {
             pick[c][plane] = _mm_load_si128(reinterpret_cast<const __m128i*>(Interleave.pick[c][plane]));
+            pick2[c][plane] = _mm256_broadcastsi128_si256(pick[c][plane]);
+        }
     int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const BgrLanes a = yccLanes(Y, Cb, Cr, x), b = yccLanes(Y, Cb, Cr, x + 16);
+        const __m256i planes[3] = {packPixels32(a.b, b.b), packPixels32(a.g, b.g), packPixels32(a.r, b.r)};
+        __m256i chunk[3];
+        for (int c = 0; c < 3; ++c)
+            chunk[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(planes[0], pick2[c][0]),
+                                                       _mm256_shuffle_epi8(planes[1], pick2[c][1])),
+                                       _mm256_shuffle_epi8(planes[2], pick2[c][2]));
+        uint8_t* o = out + 3 * x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+    }
     for (; x + 16 <= w; x += 16) {
-        const __m256i y = widen16(Y + x);
-        const __m256i cb = _mm256_sub_epi16(widen16(Cb + x), center);
-        const __m256i cr = _mm256_sub_epi16(widen16(Cr + x), center);
-        const __m256i r = mulHigh256(_mm256_unpacklo_epi16(cr, two), _mm256_unpackhi_epi16(cr, two), kR, zero);
-        const __m256i b = mulHigh256(_mm256_unpacklo_epi16(cb, two), _mm256_unpackhi_epi16(cb, two), kB, zero);
-        const __m256i g = mulHigh256(_mm256_unpacklo_epi16(cb, cr), _mm256_unpackhi_epi16(cb, cr), kG, half);
-        const __m128i planes[3] = {
-            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, b), _mm256_add_epi16(cb, cb))),
-            packBytes(_mm256_sub_epi16(_mm256_add_epi16(y, g), cr)),
-            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, r), cr)),
-        };
+        const BgrLanes v = yccLanes(Y, Cb, Cr, x);
+        const __m128i planes[3] = {packBytes(v.b), packBytes(v.g), packBytes(v.r)};
         for (int c = 0; c < 3; ++c) {
             const __m128i chunk = _mm_or_si128(
                 _mm_or_si128(_mm_shuffle_epi8(planes[0], pick[c][0]), _mm_shuffle_epi8(planes[1], pick[c][1])),
