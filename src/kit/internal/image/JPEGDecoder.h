@@ -49,6 +49,9 @@ struct jpeg_component_info {
     int last_row_height = 0;
     std::optional<JQUANT_TBL> quant_table;  // latched at the component's first scan
     std::array<int, 64> dct_table{};  // the inverse DCT's multipliers, natural order
+    // The same multipliers as the 16-bit values they are (table entries
+    // are 16-bit patterns), for the vector transforms to load as they are.
+    std::array<int16_t, 64> dct_table16{};
 };
 
 class jpeg_entropy_decoder;

@@ -300,14 +300,12 @@ inline void transpose8(__m128i r[8]) {
 // Nonzero unless every 32-bit lane of x lies in the 16-bit range.
 inline __m128i outside16(__m128i x) { return _mm_srli_epi32(_mm_add_epi32(x, _mm_set1_epi32(0x8000)), 16); }
 
-bool inverseDct16(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+bool inverseDct16(const JBLOCK& block, const int16_t* q, const SampleRows& out, int col) {
     __m128i in[8];
     __m128i wide = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
-        // Quantization values are 16-bit patterns (table entries or bytes).
-        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
         in[r] = _mm_mullo_epi16(c, k);
         // The product fits 16 bits when its high half is the low half's sign.
         wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
@@ -389,13 +387,12 @@ QL_AVX2 inline __m256i descale256(__m256i x, int n) {
     return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1 << (n - 1))), n);
 }
 
-QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int16_t* q, const SampleRows& out, int col) {
     __m128i in[8];
     __m128i wide = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
-        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r));
         in[r] = _mm_mullo_epi16(c, k);
         wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
     }
@@ -486,14 +483,13 @@ QL_AVX2 inline void transpose8Pair(__m256i r[8]) {
     }
 }
 
-QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int* qa, const SampleRows& outA, int colA, const JBLOCK& b,
-                              const int* qb, const SampleRows& outB, int colB) {
+QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int16_t* qa, const SampleRows& outA, int colA, const JBLOCK& b,
+                              const int16_t* qb, const SampleRows& outB, int colB) {
     __m256i in[8];
     __m256i wide = _mm256_setzero_si256();
     for (int r = 0; r < 8; ++r) {
         const __m256i c = loadHalves(a.data() + 8 * r, b.data() + 8 * r);
-        const __m256i k =
-            _mm256_packs_epi32(loadHalves(qa + 8 * r, qb + 8 * r), loadHalves(qa + 8 * r + 4, qb + 8 * r + 4));
+        const __m256i k = loadHalves(qa + 8 * r, qb + 8 * r);
         in[r] = _mm256_mullo_epi16(c, k);
         wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_mulhi_epi16(c, k), _mm256_srai_epi16(in[r], 15)));
     }
@@ -572,8 +568,8 @@ void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& bl
             return;
         }
         holding_ = false;
-        if (inverseDct16Pair(*held_.block, held_.c->dct_table.data(), held_.out, held_.col, block, c.dct_table.data(),
-                             out, col))
+        if (inverseDct16Pair(*held_.block, held_.c->dct_table16.data(), held_.out, held_.col, block,
+                             c.dct_table16.data(), out, col))
             return;
         transform(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
     }
@@ -593,7 +589,10 @@ void jpeg_inverse_dct::Batch::flush() {
 
 jpeg_inverse_dct::jpeg_inverse_dct(jpeg_decompress_struct& cinfo)
     : cur_method(static_cast<size_t>(cinfo.num_components), -1) {
-    for (auto& c : cinfo.comp_info) c.dct_table.fill(0);
+    for (auto& c : cinfo.comp_info) {
+        c.dct_table.fill(0);
+        c.dct_table16.fill(0);
+    }
 }
 
 void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
@@ -601,6 +600,9 @@ void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
         auto& method = cur_method[static_cast<size_t>(c.component_index)];
         if (!c.component_needed || method != -1 || !c.quant_table) continue;
         c.dct_table = c.quant_table->quantval;
+        // Entries are 16-bit patterns already; the clamp cuts nothing.
+        for (size_t i = 0; i < 64; ++i)
+            c.dct_table16[i] = static_cast<int16_t>(std::clamp(c.dct_table[i], -32768, 32767));
         method = 0;
     }
 }
@@ -629,13 +631,13 @@ void jpeg_inverse_dct::transform(const jpeg_decompress_struct& cinfo, const jpeg
     const int* q = c.dct_table.data();
 #if defined(QL_JPEG_AVX2)
     if (cinfo.wide_vector_code) {
-        if (!inverseDct16Avx2(block, q, out, col)) inverseDctVector(block, q, out, col);
+        if (!inverseDct16Avx2(block, c.dct_table16.data(), out, col)) inverseDctVector(block, q, out, col);
         return;
     }
 #endif
 #if defined(__SSE2__)
     if (cinfo.vector_code) {
-        if (!inverseDct16(block, q, out, col)) inverseDctVector(block, q, out, col);
+        if (!inverseDct16(block, c.dct_table16.data(), out, col)) inverseDctVector(block, q, out, col);
         return;
     }
 #endif
@@ -932,12 +934,15 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
 // --- Main controller --------------------------------------------------------------------
 
 jpeg_d_main_controller::jpeg_d_main_controller(jpeg_decompress_struct& cinfo) {
+    const bool ahead = cinfo.upsample->need_context_rows;
     for (const auto& c : cinfo.comp_info) {
         const int rows = 8 * c.v_samp_factor;
         const int width = c.width_in_blocks * 8;
+        const int kept = !ahead ? 1 : cinfo.upsample->usesNeighbourRows(static_cast<size_t>(c.component_index)) ? 3 : 2;
         groupRows.push_back(rows);
         stride.push_back(width);
-        buffer.emplace_back(static_cast<size_t>(Slots) * static_cast<size_t>(rows) * static_cast<size_t>(width));
+        slots.push_back(kept);
+        buffer.emplace_back(static_cast<size_t>(kept) * static_cast<size_t>(rows) * static_cast<size_t>(width));
     }
 }
 
@@ -948,9 +953,10 @@ void jpeg_d_main_controller::ensure(jpeg_decompress_struct& cinfo, int k, bool n
     if (iMCU_rows_done > want) return;
     std::array<SampleRows, 10> out{};
     while (iMCU_rows_done <= want) {
-        const int slot = iMCU_rows_done % Slots;
-        for (size_t ci = 0; ci < buffer.size(); ++ci)
+        for (size_t ci = 0; ci < buffer.size(); ++ci) {
+            const int slot = iMCU_rows_done % slots[ci];
             out[ci] = {buffer[ci].data() + static_cast<ptrdiff_t>(slot) * groupRows[ci] * stride[ci], stride[ci]};
+        }
         (void)cinfo.coef->decompress(cinfo, std::span<const SampleRows>(out.data(), buffer.size()));
         ++iMCU_rows_done;
     }
@@ -959,7 +965,7 @@ void jpeg_d_main_controller::ensure(jpeg_decompress_struct& cinfo, int k, bool n
 const uint8_t* jpeg_d_main_controller::row(const jpeg_decompress_struct& cinfo, int ci, int r) const {
     const auto i = static_cast<size_t>(ci);
     r = std::clamp(r, 0, cinfo.comp_info[i].downsampled_height - 1);
-    const int slot = (r / groupRows[i]) % Slots;
+    const int slot = (r / groupRows[i]) % slots[i];
     return buffer[i].data() + static_cast<ptrdiff_t>(slot * groupRows[i] + r % groupRows[i]) * stride[i];
 }
 
@@ -1151,31 +1157,65 @@ struct InterleaveMasks {
 };
 constexpr InterleaveMasks Interleave;
 
-// yccToBgrVector sixteen pixels per step, stopping where fewer remain; the
-// stores write exactly the step's 48 bytes.
-QL_AVX2 int yccToBgrAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+// Blue, green and red of sixteen pixels as 16-bit lanes: yccToBgrVector's
+// arithmetic.
+struct BgrLanes {
+    __m256i b, g, r;
+};
+
+QL_AVX2 inline BgrLanes yccLanes(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, int x) {
     constexpr int Unit = 1 << ColorFraction;
     const __m256i zero = _mm256_setzero_si256(), center = _mm256_set1_epi16(128);
     const __m256i kR = pairConst256(CrToR - Unit, ColorHalf / 2), kB = pairConst256(CbToB - 2 * Unit, ColorHalf / 2);
     const __m256i kG = pairConst256(-CbToG, Unit - CrToG);
     const __m256i two = _mm256_set1_epi16(2), half = _mm256_set1_epi32(ColorHalf);
+    const __m256i y = widen16(Y + x);
+    const __m256i cb = _mm256_sub_epi16(widen16(Cb + x), center);
+    const __m256i cr = _mm256_sub_epi16(widen16(Cr + x), center);
+    const __m256i r = mulHigh256(_mm256_unpacklo_epi16(cr, two), _mm256_unpackhi_epi16(cr, two), kR, zero);
+    const __m256i b = mulHigh256(_mm256_unpacklo_epi16(cb, two), _mm256_unpackhi_epi16(cb, two), kB, zero);
+    const __m256i g = mulHigh256(_mm256_unpacklo_epi16(cb, cr), _mm256_unpackhi_epi16(cb, cr), kG, half);
+    return {_mm256_add_epi16(_mm256_add_epi16(y, b), _mm256_add_epi16(cb, cb)),
+            _mm256_sub_epi16(_mm256_add_epi16(y, g), cr), _mm256_add_epi16(_mm256_add_epi16(y, r), cr)};
+}
+
+// Two planes of sixteen 16-bit lanes (pixels 0-15 and 16-31) as 32 bytes
+// in pixel order, clamped to 0..255: the pack works per 128-bit half, so
+// its quarters come out as pixels 0-7, 16-23, 8-15, 24-31 and are put back.
+QL_AVX2 inline __m256i packPixels32(__m256i first, __m256i second) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+// yccToBgrVector thirty-two pixels per step while as many remain, then
+// sixteen, stopping where fewer remain; the stores write exactly each
+// step's bytes. The interleaving picks work per 128-bit half, so a step of
+// 32 makes the 48 bytes of pixels 0-15 in the low halves of three
+// registers and those of pixels 16-31 in the high halves.
+QL_AVX2 int yccToBgrAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
     __m128i pick[3][3];
+    __m256i pick2[3][3];
     for (int c = 0; c < 3; ++c)
-        for (int plane = 0; plane < 3; ++plane)
+        for (int plane = 0; plane < 3; ++plane) {
             pick[c][plane] = _mm_load_si128(reinterpret_cast<const __m128i*>(Interleave.pick[c][plane]));
+            pick2[c][plane] = _mm256_broadcastsi128_si256(pick[c][plane]);
+        }
     int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const BgrLanes a = yccLanes(Y, Cb, Cr, x), b = yccLanes(Y, Cb, Cr, x + 16);
+        const __m256i planes[3] = {packPixels32(a.b, b.b), packPixels32(a.g, b.g), packPixels32(a.r, b.r)};
+        __m256i chunk[3];
+        for (int c = 0; c < 3; ++c)
+            chunk[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(planes[0], pick2[c][0]),
+                                                       _mm256_shuffle_epi8(planes[1], pick2[c][1])),
+                                       _mm256_shuffle_epi8(planes[2], pick2[c][2]));
+        uint8_t* o = out + 3 * x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+    }
     for (; x + 16 <= w; x += 16) {
-        const __m256i y = widen16(Y + x);
-        const __m256i cb = _mm256_sub_epi16(widen16(Cb + x), center);
-        const __m256i cr = _mm256_sub_epi16(widen16(Cr + x), center);
-        const __m256i r = mulHigh256(_mm256_unpacklo_epi16(cr, two), _mm256_unpackhi_epi16(cr, two), kR, zero);
-        const __m256i b = mulHigh256(_mm256_unpacklo_epi16(cb, two), _mm256_unpackhi_epi16(cb, two), kB, zero);
-        const __m256i g = mulHigh256(_mm256_unpacklo_epi16(cb, cr), _mm256_unpackhi_epi16(cb, cr), kG, half);
-        const __m128i planes[3] = {
-            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, b), _mm256_add_epi16(cb, cb))),
-            packBytes(_mm256_sub_epi16(_mm256_add_epi16(y, g), cr)),
-            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, r), cr)),
-        };
+        const BgrLanes v = yccLanes(Y, Cb, Cr, x);
+        const __m128i planes[3] = {packBytes(v.b), packBytes(v.g), packBytes(v.r)};
         for (int c = 0; c < 3; ++c) {
             const __m128i chunk = _mm_or_si128(
                 _mm_or_si128(_mm_shuffle_epi8(planes[0], pick[c][0]), _mm_shuffle_epi8(planes[1], pick[c][1])),

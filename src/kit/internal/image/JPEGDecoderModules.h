@@ -1,8 +1,8 @@
 // The output side of the JPEG decoder: the coefficient controller (whole
 // image or one pass), the integer inverse DCT, the main controller that
-// keeps the sample rows of three MCU rows per component (the one being
-// output and its neighbours above and below, for vertical interpolation),
-// and the upsampler with the colour conversion to gray or blue-green-red rows.
+// keeps the sample rows of the MCU row being output per component (and its
+// neighbours above and below where vertical interpolation needs them), and
+// the upsampler with the colour conversion to gray or blue-green-red rows.
 #pragma once
 
 #include <cstddef>
@@ -118,6 +118,8 @@ private:
 
 class jpeg_d_main_controller {
 public:
+    // Made after the upsampler, whose methods say which rows each
+    // component's output needs.
     explicit jpeg_d_main_controller(jpeg_decompress_struct& cinfo);
     void start_pass();
     // Makes the rows of iMCU row k and, when interpolation needs it, the
@@ -127,9 +129,12 @@ public:
     const uint8_t* row(const jpeg_decompress_struct& cinfo, int ci, int r) const;
 
 private:
-    static constexpr int Slots = 3;  // iMCU rows k - 1, k and k + 1
+    // iMCU rows kept per component: k alone when no output row looks past
+    // its own iMCU row; k and k + 1 when some component's interpolation
+    // needs k + 1 decoded ahead; k - 1, k and k + 1 for such a component.
+    // Fewer slots are fewer pages a decode first touches.
     std::vector<std::vector<uint8_t>> buffer;
-    std::vector<int> groupRows, stride;
+    std::vector<int> groupRows, stride, slots;
     int iMCU_rows_done = 0;
 };
 
@@ -139,6 +144,11 @@ public:
     // that cannot be output.
     explicit jpeg_upsampler(jpeg_decompress_struct& cinfo);
     bool need_context_rows = false;
+    // Whether component ci's rows are interpolated with the rows above and
+    // below them, which may lie in the iMCU rows next to the current one.
+    [[nodiscard]] bool usesNeighbourRows(size_t ci) const {
+        return ci < methods.size() && methods[ci] == Method::FancyHV;
+    }
     // Output row y (gray, or three bytes blue-green-red per pixel) into `out`.
     void upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t* out);
 

@@ -377,6 +377,108 @@ TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
 
 namespace {
 
+// A baseline file of flat blocks whose luma and Cr step up by one unit of
+// DC per row of MCUs (Cb stays at the centre), so that every output row
+// shows which MCU rows its samples came from.
+Bytes steppedRows(const std::vector<std::pair<int, int>>& factors, int width, int mcuRows, int lumaStep, int crStep) {
+    Bytes file{0xFF, 0xD8};
+    append(file, markerSegment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+    Bytes dqt{0x00};
+    dqt.resize(65, 1);  // table 0, every step 1
+    append(file, markerSegment(0xDB, dqt));
+    const int maxV = std::max({factors[0].second, factors[1].second, factors[2].second});
+    const int height = 8 * maxV * mcuRows;
+    Bytes sof{8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), 0, static_cast<uint8_t>(width), 3};
+    for (int c = 0; c < 3; ++c) {
+        const auto [h, v] = factors[static_cast<size_t>(c)];
+        sof.insert(sof.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(h << 4 | v), 0});
+    }
+    append(file, markerSegment(0xC0, sof));
+    // DC: sizes 0..15 as five-bit codes equal to the size; AC: end of block only.
+    Bytes dc{0x00};
+    dc.resize(17, 0);
+    dc[5] = 16;
+    for (int i = 0; i < 16; ++i) dc.push_back(static_cast<uint8_t>(i));
+    Bytes ac{0x10};
+    ac.resize(17, 0);
+    ac[1] = 1;
+    ac.push_back(0x00);
+    append(file, markerSegment(0xC4, dc));
+    append(file, markerSegment(0xC4, ac));
+    append(file, markerSegment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0}));
+    JpegBitWriter bits;
+    const auto block = [&](int difference) {
+        int size = 0;
+        while ((difference >> size) != 0) ++size;  // differences here are never negative
+        bits.put(size, 5);
+        if (size != 0) bits.put(difference, size);
+        bits.put(0, 1);  // end of block
+    };
+    const int mcusPerRow = (width + 8 * factors[0].first - 1) / (8 * factors[0].first);
+    for (int m = 0; m < mcuRows; ++m)
+        for (int x = 0; x < mcusPerRow; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int step = c == 0 ? lumaStep : c == 2 ? crStep : 0;
+                const auto [h, v] = factors[static_cast<size_t>(c)];
+                for (int b = 0; b < h * v; ++b) block(m > 0 && x == 0 && b == 0 ? step : 0);
+            }
+    append(file, bits.finish());
+    append(file, {0xFF, 0xD9});
+    return file;
+}
+
+}  // namespace
+
+// Each output row is made of the samples of its own MCU row, and where
+// chroma is interpolated vertically, of the rows next to it above or below:
+// whatever part of the rows the decoder keeps, a row never shows samples of
+// another MCU row. Luma steps by 8 per MCU row and Cb stays centred, so
+// blue is luma exactly; red steps with Cr, flat inside an MCU row and
+// between its neighbours' values where interpolation blends them.
+TEST(JpegCodec, OutputRowsTakeTheSamplesOfTheirOwnAndNeighbouringMcuRows) {
+    struct Case {
+        std::vector<std::pair<int, int>> factors;
+        bool blends;  // chroma interpolated across MCU rows
+    };
+    const std::vector<Case> cases{
+        {{{2, 2}, {1, 1}, {1, 1}}, true},  // chroma halved both ways
+        {{{1, 1}, {1, 1}, {1, 1}}, false},  // full size
+        {{{2, 1}, {1, 1}, {1, 1}}, false},  // halved across
+        {{{1, 2}, {1, 1}, {1, 1}}, false},  // halved down: rows repeated
+    };
+    constexpr int McuRows = 7, LumaStep = 64, CrStep = 64;  // DC units: 8 sample levels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factors[0].first) + "x" + std::to_string(c.factors[0].second));
+        const ImageList images = load(steppedRows(c.factors, 24, McuRows, LumaStep, CrStep));
+        ASSERT_EQ(images.size(), 1u);
+        const ImageData& image = *images[0];
+        const int rowsPerMcu = image.height / McuRows;
+        const auto at = [&](int y, int channel) {  // channel 0 blue, 2 red, in the row's middle column
+            return image.data[static_cast<size_t>(y) * static_cast<size_t>(image.bytesPerLine) + 3 * 12 +
+                              static_cast<size_t>(channel)];
+        };
+        std::vector<int> red(McuRows);
+        for (int m = 0; m < McuRows; ++m) red[static_cast<size_t>(m)] = at(m * rowsPerMcu + rowsPerMcu / 2, 2);
+        for (int m = 1; m < McuRows; ++m) ASSERT_GT(red[static_cast<size_t>(m)], red[static_cast<size_t>(m - 1)]);
+        for (int y = 0; y < image.height; ++y) {
+            SCOPED_TRACE("row " + std::to_string(y));
+            const int m = y / rowsPerMcu;
+            ASSERT_EQ(at(y, 0), 128 + 8 * m);
+            const int r = at(y, 2);
+            const bool edge = (y % rowsPerMcu == 0 && m > 0) || (y % rowsPerMcu == rowsPerMcu - 1 && m < McuRows - 1);
+            if (!c.blends || !edge) {
+                ASSERT_EQ(r, red[static_cast<size_t>(m)]);
+            } else {
+                const int other = y % rowsPerMcu == 0 ? m - 1 : m + 1;
+                ASSERT_GT(r, std::min(red[static_cast<size_t>(m)], red[static_cast<size_t>(other)]));
+                ASSERT_LT(r, std::max(red[static_cast<size_t>(m)], red[static_cast<size_t>(other)]));
+            }
+        }
+    }
+}
+
+namespace {
+
 // A baseline file of identical blocks: DC 0, then 40 at the first AC
 // position, 1 at the next five and, after a run of two zeros, 1 again.
 // Every AC symbol has an eight-bit code: `codeOf` gives the codes, among
