@@ -162,10 +162,27 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     const int64_t pixels = int64_t(width) * height;
     Ref<LEDataInputStream> data = input;
     if (pixels > unfilledAllowance_) data = dataThatCanFill(pixels - unfilledAllowance_, codeSize);
+    // A plain 8-bit frame of up to a window's pixels with padded rows is
+    // decoded where its rows go, in its own memory made longer by the
+    // decoder's room (counted with the image, and cut back after): no
+    // window besides it, which a single small decode pays for in pages.
+    // (Rows without padding are decoded there as they are.) A frame of
+    // fewer pixels than the room keeps to its rows, so that the room never
+    // more than doubles what a frame holds.
+    std::vector<uint8_t> pixelBytes;
+    const auto slack = static_cast<int64_t>(LZWCodec::WriteSlack);
+    const int64_t rowBytes = checkedImageBytes(width, height, depth, 4);
+    if (!interlaced && depth == 8 && rowBytes != pixels && pixels >= slack &&
+        pixels <= static_cast<int64_t>(LZWCodec::WindowPixels)) {
+        const int64_t room = std::max<int64_t>(pixels + slack - rowBytes, 0);
+        reserveBytes(room);
+        pixelBytes.assign(static_cast<size_t>(rowBytes + room), 0);
+    }
     auto image = ImageData::createFull({.width = width,
                                         .height = height,
                                         .depth = depth,
                                         .palette = palette,
+                                        .data = std::move(pixelBytes),
                                         .transparentPixel = pendingTransparent,
                                         .type = ImageData::IMAGE_GIF,
                                         .x = left,

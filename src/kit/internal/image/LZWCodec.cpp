@@ -37,7 +37,8 @@ constexpr size_t CopyChunk = 16;
 
 // Room after the window's end: a string is written before it is checked
 // against the end, and no string is as long as the table.
-constexpr size_t WindowSlack = LZWCodec::TableSize + CopyChunk;
+constexpr size_t WindowSlack = LZWCodec::WriteSlack;
+static_assert(WindowSlack == LZWCodec::TableSize + CopyChunk);
 
 // A table entry's head: its first pixels (up to HeadPixels) from the
 // lowest byte up, and in the top byte its length when that is at most
@@ -148,6 +149,7 @@ int LZWCodec::readCode() {
 }
 
 void LZWCodec::putRow(const uint8_t* row, int target) {
+    if (rowsInStream_) return;  // moved to its place once the fast decoder stops
     ImageData& img = *image_;
     if (img.depth == 8) {
         uint8_t* to = img.data.data() + static_cast<size_t>(target) * img.bytesPerLine;
@@ -155,6 +157,22 @@ void LZWCodec::putRow(const uint8_t* row, int target) {
     } else {
         img.setPixelBytes(0, target, img.width, std::span<const uint8_t>(row, static_cast<size_t>(img.width)), 0);
     }
+}
+
+void LZWCodec::spreadRows() {
+    ImageData& img = *image_;
+    const size_t width = row_.size(), stride = static_cast<size_t>(img.bytesPerLine);
+    uint8_t* const data = img.data.data();
+    // Rows are no shorter than their pixels, so each moves towards the end:
+    // the last one first, and none is written over before it has moved.
+    for (size_t y = rowsStored_; y-- > 0;) {
+        std::memmove(data + y * stride, data + y * width, width);
+        std::memset(data + y * stride + width, 0, stride - width);
+    }
+    // Rows the data did not reach keep their zeros.
+    const size_t from = rowsStored_ * stride, to = std::min(img.data.size(), fastEnd_ + WindowSlack);
+    if (from < to) std::memset(data + from, 0, to - from);
+    rowsInStream_ = false;
 }
 
 void LZWCodec::storeRow(const uint8_t* row) {
@@ -492,12 +510,18 @@ size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageD
     // and each row is written once, where it stays. The fast decoder writes
     // a little past each string, so it stops short of the image's end by
     // that room and leaves the last pixels to the careful decoder.
-    inPlace_ = !interlaced_ && image.depth == 8 && static_cast<size_t>(image.bytesPerLine) == width &&
-               pixelCount_ > WindowSlack && image.data.size() >= pixelCount_;
+    // With WriteSlack bytes after the pixels, padded rows are decoded the
+    // same way, as one stream, and moved to their places after, and the
+    // fast decoder goes on to the image's end.
+    const bool byteRows = !interlaced_ && image.depth == 8;
+    const size_t stride = static_cast<size_t>(image.bytesPerLine);
+    rowsInStream_ = byteRows && stride != width && image.data.size() >= pixelCount_ + WindowSlack;
+    inPlace_ =
+        rowsInStream_ || (byteRows && stride == width && pixelCount_ > WindowSlack && image.data.size() >= pixelCount_);
     // A slide keeps at most two rows or half the window, and the longest
     // string must fit after them.
-    windowSize_ =
-        inPlace_ ? pixelCount_ - WindowSlack : std::min(pixelCount_, std::max(WindowPixels, 4 * width + 2 * TableSize));
+    windowSize_ = inPlace_ ? std::min(pixelCount_, image.data.size() - WindowSlack)
+                           : std::min(pixelCount_, std::max(WindowPixels, 4 * width + 2 * TableSize));
     // The table and window of the last decode are kept for the next: on
     // fresh pages their first writes cost more than decoding a small image.
     // One set is kept for the process (still reachable, never freed).
@@ -520,16 +544,20 @@ size_t LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageD
     rowFill_ = 0;
 
     const Handover handover = decodeFast();
+    const bool spread = rowsInStream_;
+    if (spread) spreadRows();
     if (handover.pending) decodeCarefully(handover);
     const size_t reached = std::min(rowsDecoded_ * width + static_cast<size_t>(rowFill_), pixelCount_);
     if (rowFill_ > 0 && targetRow_ < image.height) storeRow(row_.data());
-    if (inPlace_ && targetRow_ < image.height) {
+    if (inPlace_ && !spread && targetRow_ < image.height) {
         // The fast decoder wrote a little past its last string: rows the
         // data did not reach keep their zeros.
         const size_t from = static_cast<size_t>(targetRow_) * width;
         const size_t to = std::min(pixelCount_, fastEnd_ + WindowSlack);
         if (from < to) std::memset(image.data.data() + from, 0, to - from);
     }
+    // The decoder's room after the rows goes.
+    if (inPlace_) image.data.resize(std::min(image.data.size(), stride * static_cast<size_t>(image.height)));
     skipRestOfData();
     return reached;
 }

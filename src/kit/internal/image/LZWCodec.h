@@ -33,6 +33,11 @@ public:
     // once (the whole image up to this size); a larger image is decoded
     // through a window that moves along it.
     static constexpr size_t WindowPixels = size_t(1) << 20;
+    // Bytes past an image's pixels (taken as one stream, row after row)
+    // that the decoder may write when it decodes them where they go: a
+    // string is written before it is checked against the end, and its copy
+    // may run up to 15 bytes past it.
+    static constexpr size_t WriteSlack = TableSize + 16;
     // Data bytes in each full sub-block the encoder writes: one less than a
     // sub-block can hold, the layout this writer has always produced (every
     // reader takes any length up to 255).
@@ -46,7 +51,11 @@ public:
     // (allocated and zero-filled by the caller; rows the data does not
     // reach stay zero). A row is stored as soon as its last pixel is
     // decoded; data that ends inside a row stores that row with the
-    // previous row's pixels after the decoded ones. Code sizes
+    // previous row's pixels after the decoded ones. An 8-bit image not
+    // interlaced whose data is at least WriteSlack bytes longer than its
+    // pixels is decoded there, as one stream, its rows then moved to their
+    // places (where nobody sees them before the end); its data is cut back
+    // to its rows after. Code sizes
     // outside MinCodeSize..MaxCodeSize, and codes that would chain in a
     // cycle, are an invalid image. Answers how many of the image's pixels
     // the data reached (the rows an interlaced image repeats while its
@@ -107,6 +116,9 @@ private:
     bool nextByte(uint32_t& byte);
     void storeRow(const uint8_t* row);
     void putRow(const uint8_t* row, int targetRow);
+    // The rows the fast decoder stored in the image as one stream, to their
+    // places; what it wrote past them cleared.
+    void spreadRows();
 
     // Encoding.
     int takePixel();
@@ -145,6 +157,10 @@ private:
     // Whether the window is the image's own rows; where the fast decoder
     // stopped in the pixel stream.
     bool inPlace_ = false;
+    // Whether the rows stored so far still lie one after the other at the
+    // image's start, to be moved to their places (padded rows decoded in
+    // place).
+    bool rowsInStream_ = false;
     size_t fastEnd_ = 0;
     size_t rowsStored_ = 0;
     // Rows of pixels the data made, whole or in part (storeRow's calls).

@@ -560,6 +560,12 @@ namespace {
 // of small pixels unfilterImage takes).
 constexpr size_t GroupBytes = size_t(1) << 14, GroupRows = 15;
 
+// Images whose inflated data is at most this many bytes are inflated whole
+// into the memory that becomes the image (where their rows allow): a small
+// image then takes no pages beyond its own, which a single decode pays for
+// most. Larger ones go a group of rows at a time, in cache.
+constexpr size_t WholeImageBytes = size_t(1) << 19;
+
 // Pixels of Q bytes from src to every dx-th pixel of dest from x0 on.
 template <size_t Q>
 void scatter(uint8_t* dest, const uint8_t* src, size_t x0, size_t dx, size_t count) {
@@ -576,6 +582,17 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     stream.checkInputLength();
     const size_t width = static_cast<size_t>(header_->width), height = static_cast<size_t>(header_->height);
     const PngColorType color = header_->colorKind();
+    wideKeyAlpha_ =
+        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
+    // Alpha that transparency chunks give (a byte a pixel) is known only
+    // now; it counts with the image as an alpha channel does.
+    if (wideKeyAlpha_ || (color == PngColorType::Palette && !alphaPalette_.empty()))
+        reserveBytes(static_cast<int64_t>(width * height));
+    if (readWholeImage(stream)) {
+        dataRead_ = true;
+        if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
+        return;
+    }
     // Room for the groups of rows of every pass: at most GroupBytes, or
     // GroupRows of the longest rows (no more rows than the image has).
     // Counted with the image, and the row before each group, before any of
@@ -583,12 +600,6 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     // again for them.
     const size_t room = std::max(GroupBytes, std::min(GroupRows, height) * (rowBytes_ + 1));
     reserveBytes(static_cast<int64_t>(room + rowBytes_));
-    wideKeyAlpha_ =
-        header_->bitDepth == 16 && !wideKey_.empty() && (color == PngColorType::Gray || color == PngColorType::Rgb);
-    // Alpha that transparency chunks give (a byte a pixel) is known only
-    // now; it counts with the image as an alpha channel does.
-    if (wideKeyAlpha_ || (color == PngColorType::Palette && !alphaPalette_.empty()))
-        reserveBytes(static_cast<int64_t>(width * height));
     // Zeros: each row's padding, and the bits that interlaced passes of
     // small pixels add up. Filling it whole also takes the first touch of
     // each of its pages in one pass before decoding: a large image whose
@@ -624,6 +635,47 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     alpha_ = {};
     dataRead_ = true;
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
+}
+
+bool PNGFileFormat::readWholeImage(PngDecodingDataStream& stream) {
+    const size_t raw = rawDataBytes();
+    const size_t stride = imageStride(), height = static_cast<size_t>(header_->height);
+    const size_t n = rowBytes_, imageBytes = stride * height;
+    // Rows whose bytes are the image's as they are: no pass to spread, no
+    // sample to cut, no alpha to split off.
+    const PngColorType color = header_->colorKind();
+    const bool asStored = header_->bitDepth < 8 ||
+                          (header_->bitDepth == 8 && (color == PngColorType::Gray || color == PngColorType::Palette ||
+                                                      color == PngColorType::Rgb));
+    if (header_->interlace() != PngInterlace::None || !asStored || raw > WholeImageBytes) return false;
+    // The rows' filter bytes beyond the image are counted with it.
+    reserveBytes(static_cast<int64_t>(raw > imageBytes ? raw - imageBytes : 0));
+    // The inflated rows are unfiltered where they lie and then moved to
+    // their places in the same memory, which becomes the image's: one
+    // buffer in all.
+    out_.assign(std::max(raw, imageBytes), 0);
+    stream.inflateAll(out_.data());
+    stream.close();
+    uint8_t* const base = out_.data();
+    unfilterImage(base, height, n, header_->filterByteOffset());
+    // Each row moves to its place and its padding is cleared. Rows no
+    // longer than their inflated bytes with the filter byte move towards
+    // the start and go first to last; longer ones move towards the end and
+    // go last to first: no row is written over before it has moved.
+    const auto place = [&](size_t y) {
+        uint8_t* const to = base + y * stride;
+        std::memmove(to, base + y * (n + 1) + 1, n);
+        std::memset(to + n, 0, stride - n);
+    };
+    if (stride <= n + 1) {
+        for (size_t y = 0; y < height; ++y) place(y);
+    } else {
+        for (size_t y = height; y-- > 0;) place(y);
+    }
+    out_.resize(imageBytes);
+    publishImage(true);
+    out_ = {};
+    return true;
 }
 
 bool PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,

@@ -38,6 +38,10 @@ private:
     // loader's listeners after each pass.
     bool readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
                            int startColumn);
+    // A plain image of rows the image holds as they are, with little data:
+    // inflated whole where the image's rows go, unfiltered and moved into
+    // place there, and the image made. False (nothing read) for any other.
+    bool readWholeImage(PngDecodingDataStream& stream);
     // One unfiltered row of `pixels` pixels to the image: row y, from x0,
     // every dx-th pixel. The row is scratch: samples may be cut in place.
     void placeRow(uint8_t* row, size_t y, size_t x0, size_t dx, size_t pixels);

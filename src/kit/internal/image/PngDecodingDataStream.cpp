@@ -13,6 +13,7 @@
 #include "kit/KIT.h"
 #include "kit/internal/image/PngLzBlockReader.h"
 #include "kit/internal/image/Processor.h"
+#include "kit/kithelper/Invariant.h"
 
 namespace kit::internal::image {
 
@@ -37,7 +38,7 @@ std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zli
     PngDecodingDataStream stream(zlibStream, size);
     stream.checkInputLength();
     std::vector<uint8_t> out(size);
-    stream.readBytes(out.data(), size);
+    stream.inflateAll(out.data());
     stream.close();
     return out;
 }
@@ -249,13 +250,26 @@ void PngDecodingDataStream::inflateMore(size_t n) {
     adler_ = adler32(from, made, adler_);
     produced_ += made;
     end_ += made;
-    if (inflater_->finished()) {
-        if (produced_ != expected_) fail();  // the data ended before the image did
-        uint32_t stored = 0;
-        for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-        if (stored != adler_) fail();
-        finished_ = true;
-    }
+    if (inflater_->finished()) finish();
+}
+
+void PngDecodingDataStream::finish() {
+    if (produced_ != expected_) fail();  // the data ended before the image did
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
+    if (stored != adler_) fail();
+    finished_ = true;
+}
+
+void PngDecodingDataStream::inflateAll(uint8_t* to) {
+    QL_INVARIANT(produced_ == 0 && end_ == 0);
+    // Up to the final block, and never past the image's end.
+    uint8_t* const end = to + expected_;
+    const size_t made = static_cast<size_t>(inflater_->inflate(to, to, end, end) - to);
+    adler_ = adler32(to, made, adler_);
+    produced_ = made;
+    if (!inflater_->finished()) fail();
+    finish();
 }
 
 const uint8_t* PngDecodingDataStream::next(size_t n) {

@@ -4,9 +4,10 @@
 // reader asks for them, into a buffer that holds the window the data refers
 // back to and the bytes asked for, never the whole image: the reader turns
 // them into pixels while they are in cache, and a large image costs no
-// memory beyond its own. The pixel data of a PNG has a size known from its
-// header; producing more bytes than the image holds, or fewer, is an
-// invalid image. close() checks that the reader took every byte and that
+// memory beyond its own. A reader that takes every byte at once into memory
+// of its own (inflateAll) has them inflated there, without that buffer. The
+// pixel data of a PNG has a size known from its header; producing more
+// bytes than the image holds, or fewer, is an invalid image. close() checks that the reader took every byte and that
 // the Adler-32 matches. A stream can also be inflated straight from memory
 // (`inflate`), without chunks around it.
 #pragma once
@@ -52,6 +53,11 @@ public:
     // Copies the next n inflated bytes to `to`, however many they are,
     // inflating a buffer's worth at a time; error 40 when fewer remain.
     void readBytes(uint8_t* to, size_t n);
+    // Inflates every byte expected straight to `to`, which holds that many,
+    // and checks the Adler-32 (error 40 when the data makes more or fewer
+    // bytes, or the checksum differs). Only before anything else is read;
+    // the data has then ended, and no buffer of the stream's own is made.
+    void inflateAll(uint8_t* to);
     void close() override;
 
     // Bit input, least significant bit of each byte first.
@@ -94,6 +100,9 @@ private:
     // to a pause, or to the end of the data when the rest of the image
     // fits the buffer.
     void inflateMore(size_t n);
+    // The made bytes' checksum taken, once the final block has ended: the
+    // image's size and the stored Adler-32 are checked.
+    void finish();
     uint32_t adler32(const uint8_t* p, size_t n, uint32_t a);
 
     Ref<PngInputStream> source_;  // null once the data has ended

@@ -1129,7 +1129,10 @@ TEST(PngDecoding, InterlacedAndPlainImagesDecodeToTheSameBytes) {
     static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2},
                                    {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
     for (const Case& c : cases) {
-        for (int w : {1, 5, 13}) {
+        // Rows of 4 one-byte pixels need no padding, so a plain image's rows
+        // move towards the start of the inflated bytes as their filter
+        // bytes are dropped; the others' padding moves them the other way.
+        for (int w : {1, 4, 5, 13}) {
             const int h = 11;
             SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " width " << w);
             const int bits = channels[c.type] * c.depth;

@@ -375,10 +375,13 @@ TEST(Lzw, AnInterlacedImageDropsRowsPastItsLastPass) {
 }
 
 // Rows of one byte a pixel with no padding are decoded in the image's own
-// bytes, others through the decoder's window. The same data, whole or cut
-// anywhere, gives the same rows both ways: a row the data ends in has the
-// row before after its decoded pixels, and the rows it never reached stay
-// zero, whatever the decoder wrote past its last string.
+// bytes, padded rows through the decoder's window, or, when the image's
+// data has the decoder's room after the pixels, in the image's own bytes as
+// one stream that is then spread over the padded rows. The same data, whole,
+// cut anywhere or damaged, gives the same rows every way: a row the data
+// ends in has the row before after its decoded pixels, the rows it never
+// reached stay zero and so does every row's padding, whatever the decoder
+// wrote past its last string, and the room is gone from the data after.
 TEST(Lzw, RowsDecodedInPlaceMatchRowsDecodedThroughTheWindow) {
     constexpr int Width = 1020, Height = 40;
     std::mt19937 rng(7);
@@ -391,41 +394,88 @@ TEST(Lzw, RowsDecodedInPlaceMatchRowsDecodedThroughTheWindow) {
     for (size_t at = 0; at < framedData.size() && framedData[at] != 0; at += 1 + framedData[at])
         data.insert(data.end(), framedData.begin() + static_cast<std::ptrdiff_t>(at + 1),
                     framedData.begin() + static_cast<std::ptrdiff_t>(at + 1 + framedData[at]));
-    const auto decodeWithPad = [&](const Bytes& framed, int pad) {
-        auto image = make<ImageData>(Width, Height, 8, GIFFileFormat::greyPalette(256), pad,
-                                     Bytes(size_t((Width + pad - 1) / pad * pad) * Height, 0));
-        auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
-        const size_t reached =
-            LZWCodec().decodeImage(*in, *make<GIFFileFormat>(), *image, LZWCodec::Rows::Sequential, 8);
+    struct Decoded {
+        kit::ErrorCode error{};  // none
+        size_t reached = 0;
         Bytes pixels;  // the rows without their padding
+        bool clean = true;  // the padding zero and the data the rows' length
+    };
+    const auto decodeWithPad = [&](const Bytes& framed, int pad, size_t room = 0) {
+        const size_t stride = size_t((Width + pad - 1) / pad * pad);
+        auto image =
+            make<ImageData>(Width, Height, 8, GIFFileFormat::greyPalette(256), pad, Bytes(stride * Height + room, 0));
+        auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
+        Decoded d;
+        d.error = errorCode([&] {
+            d.reached = LZWCodec().decodeImage(*in, *make<GIFFileFormat>(), *image, LZWCodec::Rows::Sequential, 8);
+        });
+        if (d.error != kit::ErrorCode{}) return d;
+        d.clean = image->data.size() == stride * Height;
         for (int y = 0; y < Height; ++y) {
             const auto row = image->data.begin() + static_cast<std::ptrdiff_t>(y) * image->bytesPerLine;
-            pixels.insert(pixels.end(), row, row + Width);
+            d.pixels.insert(d.pixels.end(), row, row + Width);
+            d.clean = d.clean && std::all_of(row + Width, row + static_cast<std::ptrdiff_t>(stride),
+                                             [](uint8_t b) { return b == 0; });
         }
-        return std::make_pair(reached, pixels);
+        return d;
     };
-    ASSERT_EQ(decodeWithPad(framedData, 4).second.size(), size_t(Width) * Height);
-    // Cuts all along the data, the last bytes among them (the end of the
-    // image is decoded pixel by pixel).
-    std::vector<size_t> cuts{data.size(), data.size() - 1, data.size() - 3, data.size() - 40, size_t(9)};
-    for (size_t cut = 100; cut < data.size(); cut += 211) cuts.push_back(cut);
-    for (const size_t cut : cuts) {
-        SCOPED_TRACE(testing::Message() << "data cut to " << cut << " of " << data.size() << " bytes");
-        const Bytes framed = lzw_streams::subBlocks(std::span(data).first(cut));
-        const auto inPlace = decodeWithPad(framed, 4);  // 1020 bytes a row: no padding
-        const auto windowed = decodeWithPad(framed, 8);  // 1024 bytes a row
-        EXPECT_EQ(inPlace.first, windowed.first);
-        EXPECT_TRUE(inPlace.second == windowed.second);
+    ASSERT_EQ(decodeWithPad(framedData, 4).pixels.size(), size_t(Width) * Height);
+    // Cuts all along the data, the last bytes among them (without the
+    // decoder's room, the end of the image is decoded pixel by pixel), and
+    // damaged bytes, which hand the rest of the image to the careful
+    // decoder or change the codes it reads.
+    std::vector<std::pair<size_t, size_t>> changes{
+        {data.size(), 0}, {data.size() - 1, 0}, {data.size() - 3, 0}, {data.size() - 40, 0}, {size_t(9), 0}};
+    for (size_t cut = 100; cut < data.size(); cut += 211) changes.emplace_back(cut, 0);
+    for (size_t at = 50; at < data.size(); at += 1013) changes.emplace_back(data.size(), at);
+    for (const auto& [cut, damaged] : changes) {
+        SCOPED_TRACE(testing::Message() << "data cut to " << cut << " of " << data.size() << " bytes, byte " << damaged
+                                        << " damaged");
+        Bytes changed(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (damaged != 0) changed[damaged] ^= 0xA5;
+        const Bytes framed = lzw_streams::subBlocks(changed);
+        const Decoded inPlace = decodeWithPad(framed, 4);  // 1020 bytes a row: no padding
+        const Decoded windowed = decodeWithPad(framed, 8);  // 1024 bytes a row
+        const Decoded spread = decodeWithPad(framed, 8, LZWCodec::WriteSlack);
+        for (const Decoded* d : {&inPlace, &spread}) {
+            EXPECT_EQ(d->error, windowed.error);
+            EXPECT_EQ(d->reached, windowed.reached);
+            EXPECT_TRUE(d->pixels == windowed.pixels);
+            EXPECT_TRUE(d->clean);
+        }
+        EXPECT_TRUE(windowed.clean);
+        if (damaged != 0 || windowed.error != kit::ErrorCode{}) continue;
         if (cut == data.size()) {
             Bytes all;
             for (const Bytes& row : rows) all.insert(all.end(), row.begin(), row.end());
-            EXPECT_TRUE(inPlace.second == all);
+            EXPECT_TRUE(inPlace.pixels == all);
         } else {
             // The rows after the row the data ended in are zero.
-            const size_t firstUnreached = (inPlace.first + Width - 1) / Width * Width;
-            EXPECT_TRUE(std::all_of(inPlace.second.begin() + static_cast<std::ptrdiff_t>(firstUnreached),
-                                    inPlace.second.end(), [](uint8_t b) { return b == 0; }));
+            const size_t firstUnreached = (inPlace.reached + Width - 1) / Width * Width;
+            EXPECT_TRUE(std::all_of(inPlace.pixels.begin() + static_cast<std::ptrdiff_t>(firstUnreached),
+                                    inPlace.pixels.end(), [](uint8_t b) { return b == 0; }));
         }
+    }
+}
+
+// Data that goes on past the image's end in ever longer strings: the
+// string that crosses the end is written in full before the decoder sees
+// it, and what it wrote past the pixels leaves neither the last row's
+// padding nor the data's length changed.
+TEST(Lzw, AStringPastTheEndLeavesTheLastRowsPaddingZero) {
+    constexpr int Width = 1021, Height = 5;  // rows padded to 1024 bytes
+    const Bytes framed = lzwWithoutClearing(Bytes(size_t(Width) * Height + 3000, 1), 8);
+    for (const size_t room : {size_t(0), LZWCodec::WriteSlack}) {
+        SCOPED_TRACE(testing::Message() << "room " << room);
+        auto image = make<ImageData>(Width, Height, 8, GIFFileFormat::greyPalette(256), 4,
+                                     Bytes(size_t(1024) * Height + room, 0));
+        auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
+        EXPECT_EQ(LZWCodec().decodeImage(*in, *make<GIFFileFormat>(), *image, LZWCodec::Rows::Sequential, 8),
+                  size_t(Width) * Height);
+        Bytes expected(size_t(1024) * Height, 1);
+        for (size_t y = 0; y < size_t(Height); ++y)
+            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(y * 1024 + Width), 1024 - Width, 0);
+        EXPECT_TRUE(image->data == expected);
     }
 }
 
