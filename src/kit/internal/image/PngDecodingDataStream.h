@@ -7,9 +7,10 @@
 // memory beyond its own. A reader that takes every byte at once into memory
 // of its own (inflateAll) has them inflated there, without that buffer. The
 // pixel data of a PNG has a size known from its header; producing more
-// bytes than the image holds, or fewer, is an invalid image. close() checks that the reader took every byte and that
-// the Adler-32 matches. A stream can also be inflated straight from memory
-// (`inflate`), without chunks around it.
+// bytes than the image holds, or fewer, is an invalid image. close() checks
+// that the reader took every byte and that the Adler-32 matches. A stream
+// can also be inflated straight from memory (`inflate`), without chunks
+// around it.
 #pragma once
 
 #include <cstdint>
