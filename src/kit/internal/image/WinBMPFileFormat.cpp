@@ -293,11 +293,14 @@ Ref<PaletteData> WinBMPFileFormat::paletteOfEntries(const std::vector<uint8_t>& 
     assert(entrySize >= 3);
     const size_t n = static_cast<size_t>(std::max(count, 0));
     if (table.size() / entrySize < n) invalidImage();  // a table shorter than its count
-    std::vector<RGB> colors;
-    colors.reserve(n);
+    // Components read from bytes are always in range: the colours are set
+    // field by field rather than through the checking constructor.
+    std::vector<RGB> colors(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* entry = table.data() + entrySize * i;
-        colors.emplace_back(entry[2], entry[1], entry[0]);
+        colors[i].red = entry[2];
+        colors[i].green = entry[1];
+        colors[i].blue = entry[0];
     }
     return make<PaletteData>(std::move(colors));
 }
