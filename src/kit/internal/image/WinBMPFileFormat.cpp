@@ -22,6 +22,16 @@ bool contiguous(uint32_t m) {
     return (m & (m + 1)) == 0;
 }
 
+// Fills `to` from the stream; error 40 when the data ends first.
+void readExactly(LEDataInputStream& in, std::span<uint8_t> to) {
+    for (size_t got = 0; got < to.size();) {
+        const size_t want = std::min<size_t>(to.size() - got, INT32_MAX);
+        const int n = in.readRange(to.subspan(got), 0, static_cast<int>(want));
+        if (n <= 0) invalidImage();
+        got += static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
 
 int WinBMPFileFormat::InfoHeader::i32(int o) const {
@@ -172,9 +182,7 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
     const int comp = h.i32(16);
     if (comp == CompressionNone || comp == CompressionBitFields)
         return readRowsInDisplayOrder(*input, stride, storedHeight);
-    std::vector<uint8_t> data = readStoredRows(h, stride);
-    reverseRows(data, stride, storedHeight);
-    return data;
+    return readRunLengthRows(h, stride);
 }
 
 std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream& in, size_t stride,
@@ -189,14 +197,8 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream&
     if (const std::optional<int64_t> left = in.remainingBytes()) {
         if (*left < 0 || static_cast<uint64_t>(*left) < size) invalidImage();
         std::vector<uint8_t> data(size);
-        const auto readInto = [&in](std::span<uint8_t> to) {
-            for (size_t got = 0; got < to.size();) {
-                const size_t want = std::min<size_t>(to.size() - got, INT32_MAX);
-                const int n = in.readRange(to.subspan(got), 0, static_cast<int>(want));
-                if (n <= 0) invalidImage();  // shorter than the stream said after all
-                got += static_cast<size_t>(n);
-            }
-        };
+        // Error 40 when the stream is shorter than it said after all.
+        const auto readInto = [&in](std::span<uint8_t> to) { readExactly(in, to); };
         if (storedHeight < 0) {
             readInto(data);  // top-down: the rows are stored as shown
             return data;
@@ -260,15 +262,30 @@ std::vector<uint8_t> WinBMPFileFormat::readRowsInDisplayOrder(LEDataInputStream&
     return data;
 }
 
-std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_t stride) {
-    const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
+std::vector<uint8_t> WinBMPFileFormat::readRunLengthRows(const InfoHeader& h, size_t stride) {
+    const int64_t storedHeight = h.i32(8);
+    const size_t size = stride * static_cast<size_t>(std::abs(storedHeight));
     const int comp = h.i32(16);
     // The compressed size is taken from the header, but only within the
     // budget: a lying field must not decide how much memory is asked for.
     const int64_t packed = h.i32(20);
     if (packed <= 0 || packed > maxImageBytes) invalidImage();
-    std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
-    if (static_cast<int64_t>(src.size()) != packed) invalidImage();
+    // A stream that knows its length says at once whether the codes are all
+    // there, and they are read into memory that is not cleared first; from
+    // any other, memory grows with the bytes that arrive.
+    std::unique_ptr<uint8_t[]> known;
+    std::vector<uint8_t> arrived;
+    std::span<const uint8_t> src;
+    if (const std::optional<int64_t> left = input->remainingBytes()) {
+        if (*left < packed) invalidImage();
+        known = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(packed));
+        src = {known.get(), static_cast<size_t>(packed)};
+        readExactly(*input, {known.get(), src.size()});
+    } else {
+        arrived = input->readUpTo(static_cast<size_t>(packed));
+        if (static_cast<int64_t>(arrived.size()) != packed) invalidImage();
+        src = arrived;
+    }
     // The codes are followed once before the image is allocated: malformed
     // ones are refused without it, and so are codes that stop (or whose
     // data ends) more than a little short of the image's last stored rows,
@@ -276,28 +293,22 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     const int64_t reached = reachOfRunLengths(src, size, stride, comp);
     if (reached < 0 || static_cast<int64_t>(size) - reached > UnreachedRunLengthBytes) invalidImage();
     std::vector<uint8_t> data(size, 0);
-    if (expandRunLengths(src, data, stride, comp) <= 0) invalidImage();
+    if (expandRunLengths(src, data, stride, comp, storedHeight > 0) <= 0) invalidImage();
     return data;
-}
-
-int WinBMPFileFormat::expandRunLengths(const std::vector<uint8_t>& src, std::vector<uint8_t>& dest, size_t stride,
-                                       int compression) {
-    switch (compression) {
-    case CompressionRle8: return expandRle8(src.data(), src.size(), stride, dest.data(), dest.size());
-    case CompressionRle4: return expandRle4(src.data(), src.size(), stride, dest.data(), dest.size());
-    default: return -1;
-    }
 }
 
 Ref<PaletteData> WinBMPFileFormat::paletteOfEntries(const std::vector<uint8_t>& table, int count, size_t entrySize) {
     assert(entrySize >= 3);
     const size_t n = static_cast<size_t>(std::max(count, 0));
     if (table.size() / entrySize < n) invalidImage();  // a table shorter than its count
-    std::vector<RGB> colors;
-    colors.reserve(n);
+    // Components read from bytes are always in range: the colours are set
+    // field by field rather than through the checking constructor.
+    std::vector<RGB> colors(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* entry = table.data() + entrySize * i;
-        colors.emplace_back(entry[2], entry[1], entry[0]);
+        colors[i].red = entry[2];
+        colors[i].green = entry[1];
+        colors[i].blue = entry[0];
     }
     return make<PaletteData>(std::move(colors));
 }
@@ -311,58 +322,136 @@ namespace {
 // Whether a run-length walk writes the pixels or only follows the codes.
 enum class Walk { Write, Follow };
 
-// RLE8 codes from src into dest (destSize bytes, rows of `stride`). Answers
-// -1 on malformed data, else how far into the block the codes reached: the
-// furthest byte a run ended at or a line end or delta moved to. Following
-// only, dest is not touched (it may be null).
-template <Walk W>
-int64_t walkRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    size_t sp = 0, dp = 0, x = 0, y = 0, reached = 0;
-    const auto reach = [&] {
-        reached = std::max(reached, dp);
-        return static_cast<int64_t>(reached);
+// Sets the n bytes from p on (1 to 16) to `value`, with a few stores that
+// may overlap and none outside them: most runs of a picture are this short,
+// and a call or a string instruction would cost more than the bytes.
+inline void fillShort(uint8_t* p, uint8_t value, size_t n) {
+    const uint64_t v8 = 0x0101010101010101u * value;
+    if (n >= 8) {
+        std::memcpy(p, &v8, 8);
+        std::memcpy(p + n - 8, &v8, 8);
+    } else if (n >= 4) {
+        const auto v4 = static_cast<uint32_t>(v8);
+        std::memcpy(p, &v4, 4);
+        std::memcpy(p + n - 4, &v4, 4);
+    } else {
+        p[0] = value;
+        p[n / 2] = value;
+        p[n - 1] = value;
+    }
+}
+
+// Where a walk writes its rows: the block's rows in stored order, or, for a
+// bottom-up image, each stored row at its place counted from the bottom, so
+// that the image comes out in display order without a second pass.
+class RowPlacer {
+public:
+    // A write position: the first byte of a stored row in the block, and a
+    // column in it. After a run that ends at its row's end the column is
+    // the stride: the next write starts the row that follows.
+    struct Position {
+        uint8_t* line;
+        size_t column;
     };
+
+    RowPlacer(uint8_t* dest, size_t destSize, size_t stride, bool bottomUp)
+        : dest_(dest), stride_(stride), lastRow_(destSize / stride - 1), bottomUp_(bottomUp) {}
+    // The first byte of stored row r (r < the block's rows).
+    uint8_t* row(size_t r) const { return dest_ + (bottomUp_ ? lastRow_ - r : r) * stride_; }
+    // The position of byte `at` of the block in stored order.
+    Position at(size_t at) const { return {row(at / stride_), at % stride_}; }
+    // Writes `count` bytes from p on, put(to, done, n) writing n of them
+    // from the done-th, a row at a time; the bytes lie within the block.
+    // Answers the position after them.
+    template <typename Put>
+    Position write(Position p, size_t count, const Put& put) const {
+        for (size_t done = 0; done < count;) {
+            if (p.column == stride_) p = {bottomUp_ ? p.line - stride_ : p.line + stride_, 0};
+            const size_t n = std::min(count - done, stride_ - p.column);
+            put(p.line + p.column, done, n);
+            p.column += n;
+            done += n;
+        }
+        return p;
+    }
+
+private:
+    uint8_t* dest_;
+    size_t stride_;
+    size_t lastRow_;
+    bool bottomUp_;
+};
+
+// RLE8 codes from src into dest (destSize bytes, rows of `stride`). Answers
+// -1 on malformed data, else, following only, how far into the block the
+// codes reached: the furthest byte a run ended at or a line end or delta
+// moved to; dest is then not touched (it may be null). Writing, a bottom-up
+// block's rows go to their places in display order, and success is 0.
+template <Walk W>
+int64_t walkRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize,
+                 bool bottomUp = false) {
+    // dp: the position in the block in stored order; y: the row of the last
+    // line end or delta (a run that goes on into the next row leaves it).
+    size_t sp = 0, dp = 0, y = 0, reached = 0;
+    const RowPlacer rows(dest, destSize, stride, bottomUp);
+    RowPlacer::Position to{};
+    if constexpr (W == Walk::Write)
+        if (destSize > 0) to = rows.at(0);
     while (sp < numBytes) {
-        reach();
-        size_t count = src[sp++];
+        if constexpr (W == Walk::Follow) reached = std::max(reached, dp);
+        const size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
-            uint8_t value = src[sp++];
+            const uint8_t value = src[sp++];
             // A run may go on past the end of its row into the next one, as
             // other readers take it; only the end of the block limits it.
             if (destSize - dp < count) return -1;
-            if constexpr (W == Walk::Write) std::memset(dest + dp, value, count);
+            if constexpr (W == Walk::Write) {
+                if (count <= 16 && stride - to.column >= count) {
+                    fillShort(to.line + to.column, value, count);
+                    to.column += count;
+                } else {
+                    to = rows.write(to, count, [value](uint8_t* at, size_t, size_t n) { std::memset(at, value, n); });
+                }
+            }
             dp += count;
-            x += count;
             continue;
         }
-        size_t code = src[sp++];
+        const size_t code = src[sp++];
         switch (code) {
         case 0:
             ++y;
-            x = 0;
             dp = y * stride;
             if (dp > destSize) return -1;
+            if constexpr (W == Walk::Write)
+                if (dp < destSize) to = {rows.row(y), 0};
             break;
-        case 1: return reach();
+        case 1: return W == Walk::Follow ? static_cast<int64_t>(std::max(reached, dp)) : 0;
         case 2:
+            // On from where the last code ended: right, and on by whole
+            // rows in the stored order.
             if (numBytes - sp < 2) return -1;
-            x += src[sp++];
-            y += src[sp++];
-            dp = y * stride + x;
+            y += src[sp + 1];
+            dp += src[sp] + size_t{src[sp + 1]} * stride;
+            sp += 2;
             if (dp > destSize) return -1;
+            if constexpr (W == Walk::Write)
+                if (dp < destSize) to = rows.at(dp);
             break;
         default: {
             if (numBytes - sp < code || destSize - dp < code) return -1;
-            if constexpr (W == Walk::Write) std::memcpy(dest + dp, src + sp, code);
+            if constexpr (W == Walk::Write) {
+                const uint8_t* from = src + sp;
+                to = rows.write(to, code,
+                                [from](uint8_t* at, size_t done, size_t n) { std::memcpy(at, from + done, n); });
+            }
             sp += code;
             dp += code;
-            x += code;
             if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
         }
         }
     }
-    return reach();
+    return W == Walk::Follow ? static_cast<int64_t>(std::max(reached, dp)) : 0;
 }
 
 // The same for RLE4. Counts are in pixels, two to a byte, high nibble
@@ -371,7 +460,8 @@ int64_t walkRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* de
 // the row's end lands in the next row, as the rows follow one another in
 // the block).
 template <Walk W>
-int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize,
+                 bool bottomUp = false) {
     size_t sp = 0, x = 0, y = 0, reached = 0;
     const size_t rowPixels = stride * 2;
     const auto reach = [&] {
@@ -382,9 +472,19 @@ int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* de
     // block limits it. `room` checks that pixels up to column `end` of row y
     // lie within the block.
     const auto room = [&](size_t end) { return y * rowPixels + end <= 2 * destSize; };
-    const auto put = [&](size_t column, uint8_t value) {
-        if constexpr (W == Walk::Write) {
-            uint8_t& b = dest[y * stride + column / 2];
+    const RowPlacer rows(dest, destSize, stride, bottomUp);
+    // Writes `count` pixels from column x of row y on (within the block, as
+    // room found), pixel(i) giving each, row by row.
+    const auto put = [&](size_t count, const auto& pixel) {
+        size_t r = y + x / rowPixels, column = x % rowPixels;
+        uint8_t* at = rows.row(r);
+        for (size_t i = 0; i < count; ++i, ++column) {
+            if (column == rowPixels) {
+                column = 0;
+                at = rows.row(++r);
+            }
+            uint8_t& b = at[column / 2];
+            const uint8_t value = pixel(i);
             b = column & 1 ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | value << 4);
         }
     };
@@ -397,7 +497,7 @@ int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* de
             const uint8_t value = src[sp++];
             if (!room(x + count)) return -1;
             if constexpr (W == Walk::Write)
-                for (size_t i = 0; i < count; ++i) put(x + i, i & 1 ? value & 0x0F : value >> 4);
+                put(count, [value](size_t i) { return static_cast<uint8_t>(i & 1 ? value & 0x0F : value >> 4); });
             x += count;
             continue;
         }
@@ -418,11 +518,13 @@ int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* de
         default: {
             const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
             if (numBytes - sp < m || !room(x + code)) return -1;
-            if constexpr (W == Walk::Write)
-                for (size_t i = 0; i < code; ++i) {
-                    const uint8_t b = src[sp + i / 2];
-                    put(x + i, i & 1 ? b & 0x0F : b >> 4);
-                }
+            if constexpr (W == Walk::Write) {
+                const uint8_t* from = src + sp;
+                put(code, [from](size_t i) {
+                    const uint8_t b = from[i / 2];
+                    return static_cast<uint8_t>(i & 1 ? b & 0x0F : b >> 4);
+                });
+            }
             sp += m;
             x += code;
             if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
@@ -435,15 +537,16 @@ int64_t walkRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* de
 }  // namespace
 
 int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    if (stride == 0) return -1;
     return walkRle8<Walk::Write>(src, numBytes, stride, dest, destSize) < 0 ? -1 : 1;
 }
 
 int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    if (stride == 0) return -1;
     return walkRle4<Walk::Write>(src, numBytes, stride, dest, destSize) < 0 ? -1 : 1;
 }
 
-int64_t WinBMPFileFormat::reachOfRunLengths(const std::vector<uint8_t>& src, size_t size, size_t stride,
-                                            int compression) {
+int64_t WinBMPFileFormat::reachOfRunLengths(std::span<const uint8_t> src, size_t size, size_t stride, int compression) {
     switch (compression) {
     case CompressionRle8: return walkRle8<Walk::Follow>(src.data(), src.size(), stride, nullptr, size);
     case CompressionRle4: return walkRle4<Walk::Follow>(src.data(), src.size(), stride, nullptr, size);
@@ -451,10 +554,14 @@ int64_t WinBMPFileFormat::reachOfRunLengths(const std::vector<uint8_t>& src, siz
     }
 }
 
-void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
-    for (int64_t i = 0; i < height / 2; ++i) {
-        uint8_t* a = data.data() + static_cast<size_t>(i) * stride;
-        std::swap_ranges(a, a + stride, data.data() + static_cast<size_t>(height - 1 - i) * stride);
+int WinBMPFileFormat::expandRunLengths(std::span<const uint8_t> src, std::vector<uint8_t>& dest, size_t stride,
+                                       int compression, bool bottomUp) {
+    switch (compression) {
+    case CompressionRle8:
+        return walkRle8<Walk::Write>(src.data(), src.size(), stride, dest.data(), dest.size(), bottomUp) < 0 ? -1 : 1;
+    case CompressionRle4:
+        return walkRle4<Walk::Write>(src.data(), src.size(), stride, dest.data(), dest.size(), bottomUp) < 0 ? -1 : 1;
+    default: return -1;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "kit/graphics/Point.h"
 #include "kit/internal/image/FileFormat.h"
@@ -67,13 +68,13 @@ public:
                                        RowEnd end);
     [[nodiscard]] static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     [[nodiscard]] static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
-    // 1 on success, -1 on malformed data; `width` is the row length in
-    // pixels that runs may fill (the stride's worth).
+    // RLE8 or RLE4 codes expanded into dest, rows of `stride` bytes in
+    // stored order: 1 on success, -1 on malformed data (and for a zero
+    // stride, which has no room for a pixel).
     [[nodiscard]] static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
                                         size_t destSize);
     [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
                                         size_t destSize);
-    static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
     // Uncompressed rows of `stride` bytes, stored bottom-up when
     // storedHeight is positive, read and returned top-down; error 40 when
     // the data ends first. A stream that knows its length is checked first
@@ -97,21 +98,23 @@ public:
 private:
     InfoHeader readInfoHeader();
     std::vector<uint8_t> readRowsTopDown(const InfoHeader& header);
-    std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
+    // A run-length image's rows, top-down.
+    std::vector<uint8_t> readRunLengthRows(const InfoHeader& header, size_t stride);
     // How far into a block of `size` bytes (rows of `stride`) RLE8 or RLE4
     // codes reach, found without writing a pixel; -1 on malformed data or
     // another compression.
-    [[nodiscard]] static int64_t reachOfRunLengths(const std::vector<uint8_t>& src, size_t size, size_t stride,
+    [[nodiscard]] static int64_t reachOfRunLengths(std::span<const uint8_t> src, size_t size, size_t stride,
                                                    int compression);
     // The most of a run-length image's pixel bytes its codes may leave
     // unreached (they stay 0): the whole of a small image, so that a short
     // file still gives what it holds, and no more of a large one, so that a
     // few bytes of codes cannot claim the budget.
     static constexpr int64_t UnreachedRunLengthBytes = int64_t(1) << 20;
-    // RLE8 or RLE4 data expanded into dest, rows of `stride` bytes in stored
-    // order: 1 on success, -1 on malformed data or another compression.
-    [[nodiscard]] static int expandRunLengths(const std::vector<uint8_t>& src, std::vector<uint8_t>& dest,
-                                              size_t stride, int compression);
+    // RLE8 or RLE4 data expanded into dest, rows of `stride` bytes, the
+    // stored rows placed from the bottom up when `bottomUp`: 1 on success,
+    // -1 on malformed data or another compression.
+    [[nodiscard]] static int expandRunLengths(std::span<const uint8_t> src, std::vector<uint8_t>& dest, size_t stride,
+                                              int compression, bool bottomUp);
     // The first numColors entries of a colour table (blue, green, red and
     // one unused byte each) as an indexed palette.
     static Ref<PaletteData> paletteOfQuads(const std::vector<uint8_t>& quads, int numColors);

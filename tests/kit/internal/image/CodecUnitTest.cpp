@@ -1384,6 +1384,10 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(r4({8, 0x11, 0, 0, 8, 0x11, 0, 0, 8, 0x11, 0, 0, 1, 0x11}), -1);  // past the block
     EXPECT_EQ(r4({0, 5, 1, 2}), -1);  // absolute run past the data
     EXPECT_EQ(r4({0, 2, 0, 4}), -1);  // delta beyond the block
+    // Rows of no bytes hold no pixel.
+    const Bytes run{2, 9, 0, 2, 1, 0, 0, 1};
+    EXPECT_EQ(WinBMPFileFormat::expandRle8(run.data(), run.size(), 0, dest.data(), dest.size()), -1);
+    EXPECT_EQ(WinBMPFileFormat::expandRle4(run.data(), run.size(), 0, dest.data(), dest.size()), -1);
 }
 
 // Runs of an odd number of pixels end inside a byte, and a delta may move
@@ -1647,6 +1651,75 @@ TEST(BmpDecoding, RowsReadAlikeWhetherOrNotTheStreamTellsItsLength) {
     EXPECT_EQ(LEDataInputStream(make<UntoldLength>(Bytes{1, 2}, 1)).remainingBytes(), std::nullopt);
     in.close();
     EXPECT_EQ(in.remainingBytes(), std::nullopt);
+}
+
+// Run-length rows are placed in display order as they are expanded: a run
+// or an absolute run that goes on past its row's end continues in the next
+// stored row, which in a bottom-up file is the row above; a delta moves on
+// in the stored order. The same from a stream that does not tell its length.
+TEST(BmpDecoding, RunLengthRowsComeOutInDisplayOrder) {
+    // 4 x 3 at 8 bits: a run of 6 over the first row's end, an absolute run
+    // of 3 over the second's, a delta of one pixel, a run of 1, the end.
+    const Bytes rle8{6, 9, 0, 3, 1, 2, 3, 0, 0, 2, 1, 0, 1, 7, 0, 1};
+    const Bytes stored8[] = {{9, 9, 9, 9}, {9, 9, 1, 2}, {3, 0, 7, 0}};
+    // 8 x 3 at 4 bits: a run of 10 over the first row's end, an absolute run
+    // of 9 over the second's.
+    const Bytes rle4{10, 0x12, 0, 9, 0x34, 0x56, 0x78, 0x9A, 0xB0, 0, 0, 1};
+    const Bytes stored4[] = {{0x12, 0x12, 0x12, 0x12}, {0x12, 0x34, 0x56, 0x78}, {0x9A, 0xB0, 0, 0}};
+    const auto rows = [](const Bytes(&stored)[3], bool bottomUp) {
+        Bytes b;
+        for (int i = 0; i < 3; ++i) {
+            const Bytes& row = stored[bottomUp ? 2 - i : i];
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes data;  // the image's rows, top first
+    };
+    const Case cases[] = {
+        {"RLE8, bottom-up", bmpFile(40, 4, 3, 8, 1, Bytes(1024, 0), rle8), rows(stored8, true)},
+        {"RLE8, top-down", bmpFile(40, 4, -3, 8, 1, Bytes(1024, 0), rle8), rows(stored8, false)},
+        {"RLE4, bottom-up", bmpFile(40, 8, 3, 4, 2, Bytes(64, 0), rle4), rows(stored4, true)},
+        {"RLE4, top-down", bmpFile(40, 8, -3, 4, 2, Bytes(64, 0), rle4), rows(stored4, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.file).at(0)->data, c.data);
+        graphics::ImageLoader loader;
+        EXPECT_EQ(FileFormat::load(make<UntoldLength>(c.file, 3), &loader).at(0)->data, c.data);
+        // Codes the size field claims and the file lacks are refused either way.
+        const Bytes shorter(c.file.begin(), c.file.end() - 1);
+        EXPECT_EQ(errorCode([&] { load(shorter); }), KIT::ERROR_INVALID_IMAGE);
+        EXPECT_EQ(errorCode([&] { FileFormat::load(make<UntoldLength>(shorter, 3), &loader); }),
+                  KIT::ERROR_INVALID_IMAGE);
+    }
+}
+
+// Malformed run-length codes are refused wherever in the data they lie.
+TEST(BmpDecoding, MalformedRunLengthsOfASmallImageAreRefused) {
+    struct Case {
+        const char* what;
+        int compression;
+        Bytes codes;
+    };
+    const Case cases[] = {
+        {"RLE8 run past the block", 1, {13, 9, 0, 1}},
+        {"RLE8 run past the block after good rows", 1, {4, 1, 0, 0, 4, 2, 0, 0, 5, 3, 0, 1}},
+        {"RLE8 absolute run past the data", 1, {0, 3, 1, 2}},
+        {"RLE8 delta beyond the block", 1, {4, 1, 0, 2, 0, 9, 0, 1}},
+        {"RLE8 data ending inside a code", 1, {4, 1, 0}},
+        {"RLE4 run past the block", 2, {8, 0x11, 0, 0, 8, 0x11, 0, 0, 9, 0x11, 0, 1}},
+        {"RLE4 delta beyond the block", 2, {0, 2, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int depth = c.compression == 1 ? 8 : 4;
+        const Bytes file = bmpFile(40, 32 / depth, 3, depth, c.compression, Bytes(size_t(4) << depth, 0), c.codes);
+        EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_INVALID_IMAGE);
+    }
 }
 
 TEST(BmpEncoding, LargePalettesAndOs2Tables) {
