@@ -13,13 +13,36 @@
 #     are the ones the report's own count of disabled tests allows).
 # REPORT is relative to the working directory, so the same name works for a
 # Windows program under Wine.
+#
+# A program that ends with a failing code before it writes anything at all
+# (not even its test runner's first line) has run no test: under Wine a
+# process start now and then fails that way on a machine full of test
+# processes. It is run again, up to twice, and the log says so with the
+# code it ended with; one that fails the same way each time fails here.
 set -u
 report=$1
 shift
-rm -f "$report"
-"$@" "--gtest_output=xml:$report"
-rc=$?
+said="$report.said"
+status="$report.status"
+attempt=1
+while :; do
+  rm -f "$report" "$said" "$status"
+  { "$@" "--gtest_output=xml:$report"; echo "$?" >"$status"; } 2>&1 | tee "$said"
+  rc=$(cat "$status" 2>/dev/null || echo 1)
+  if [ "$rc" -ne 0 ] && [ ! -s "$said" ] && [ ! -f "$report" ] && [ "$attempt" -lt 3 ]; then
+    echo "the program ended with exit code $rc before it wrote anything: started again" >&2
+    attempt=$((attempt + 1))
+    continue
+  fi
+  break
+done
+quiet=0
+[ -s "$said" ] || quiet=1
+rm -f "$said" "$status"
 if [ "$rc" -ne 0 ]; then
+  if [ "$quiet" -eq 1 ]; then
+    echo "the program ended with exit code $rc before it wrote anything, in each of $attempt runs" >&2
+  fi
   exit "$rc"
 fi
 if [ ! -f "$report" ]; then
