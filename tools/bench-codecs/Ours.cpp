@@ -2,7 +2,8 @@
 // runs (mingw-w64, under Wine) can be set beside the native one on the same
 // files: bench-codecs itself needs the reference libraries, which exist
 // natively only. Each file is decoded once to check it, then again and again
-// for the given seconds, in slices; the best slice's time per decode is
+// for the given seconds, in slices, read in place from memory as
+// bench-codecs reads it; the best slice's time per decode is
 // printed, with the image's size and a hash of its pixels, so two builds can
 // be seen to decode alike.
 //
@@ -23,7 +24,7 @@
 
 #include "kit/graphics/ImageLoader.h"
 #include "kit/internal/image/FileFormat.h"
-#include "kit/kithelper/ByteArrayInputStream.h"
+#include "MemoryInputStream.h"
 
 using namespace kit;
 using namespace kit::internal::image;
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 ImageList decode(const Bytes& b) {
     graphics::ImageLoader loader;
-    return FileFormat::load(make<kithelper::ByteArrayInputStream>(b), &loader);
+    return FileFormat::load(make<benchcodecs::MemoryInputStream>(b), &loader);
 }
 
 // FNV-1a over every image's rows (padding left out) and alpha bytes.

@@ -39,10 +39,12 @@
 #include "kit/internal/image/FileFormat.h"
 #include "kit/kithelper/ByteArrayInputStream.h"
 #include "kit/kithelper/ByteArrayOutputStream.h"
+#include "MemoryInputStream.h"
 
 using namespace kit;
 using namespace kit::internal::image;
 using Bytes = std::vector<uint8_t>;
+using benchcodecs::MemoryInputStream;
 
 namespace {
 
@@ -90,30 +92,6 @@ double rateBetween(const std::function<void()>& body, const std::function<void()
     } while (elapsed < 2 * seconds);
     return runs / timed;
 }
-
-// Reads the file in memory in place, as the reference libraries do (a
-// ByteArrayInputStream would copy it first).
-class MemoryInputStream : public kithelper::InputStream {
-public:
-    explicit MemoryInputStream(const Bytes& b) : b_(b) {}
-    int read() override { return at_ < b_.size() ? b_[at_++] : -1; }
-    int readRange(std::span<uint8_t> out, int offset, int length) override {
-        checkRange(out, offset, length);
-        if (length == 0) return 0;
-        if (at_ >= b_.size()) return -1;
-        size_t n = std::min<size_t>(static_cast<size_t>(length), b_.size() - at_);
-        std::memcpy(out.data() + offset, b_.data() + at_, n);
-        at_ += n;
-        return static_cast<int>(n);
-    }
-    int available() override { return static_cast<int>(b_.size() - at_); }
-    std::optional<int64_t> remainingBytes() override { return static_cast<int64_t>(b_.size() - at_); }
-    void close() override {}
-
-private:
-    const Bytes& b_;
-    size_t at_ = 0;
-};
 
 void ours(const Bytes& b) {
     graphics::ImageLoader loader;
