@@ -17,8 +17,9 @@ namespace benchcodecs {
 
 class MemoryInputStream : public kit::kithelper::InputStream {
 public:
-    // `b` must outlive the stream.
+    // `b` must outlive the stream; a temporary would not.
     explicit MemoryInputStream(const std::vector<uint8_t>& b) : b_(b) {}
+    explicit MemoryInputStream(std::vector<uint8_t>&&) = delete;
     int read() override { return at_ < b_.size() ? b_[at_++] : -1; }
     int readRange(std::span<uint8_t> out, int offset, int length) override {
         checkRange(out, offset, length);

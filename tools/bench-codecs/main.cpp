@@ -488,7 +488,8 @@ int pixels(int count, char** paths) {
         std::printf("%s:", paths[i]);
         try {
             graphics::ImageLoader loader;
-            for (const Ref<ImageData>& image : FileFormat::load(make<MemoryInputStream>(readFile(paths[i])), &loader)) {
+            const Bytes bytes = readFile(paths[i]);
+            for (const Ref<ImageData>& image : FileFormat::load(make<MemoryInputStream>(bytes), &loader)) {
                 uint64_t hash = 14695981039346656037u;  // FNV-1a
                 const auto mix = [&hash](uint8_t byte) { hash = (hash ^ byte) * 1099511628211u; };
                 const size_t row = (static_cast<size_t>(image->width) * static_cast<size_t>(image->depth) + 7) / 8;
