@@ -383,6 +383,33 @@ TEST_F(Controls, SwitchingMultilineRecreatesTheWindowWithTextAndLimit) {
     EXPECT_EQ(GetParent(t->handle()), f->handle());
 }
 
+// A show or hide in the handler that made the new window is the control's own.
+TEST_F(Controls, AShowAndAHideBesideARecreationAreRecorded) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 200, 60});
+    f->show();
+    t->setVisible(false);
+    t->setMultiline(true);
+    t->setVisible(true);
+    EXPECT_TRUE(t->visible());
+    t->setVisible(false);
+    EXPECT_FALSE(t->visible());
+    EXPECT_FALSE(IsWindowVisible(t->handle()));
+}
+
+// The second change in one handler makes its own new window.
+TEST_F(Controls, SwitchingMultilineTwiceInOneHandlerEndsSingleLine) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 200, 60});
+    t->setText("a\r\nb");
+    f->show();
+    t->setMultiline(true);
+    t->setMultiline(false);
+    EXPECT_FALSE(t->multiline());
+    EXPECT_FALSE(GetWindowLongPtrW(t->handle(), GWL_STYLE) & ES_MULTILINE);
+    EXPECT_EQ(SendMessageW(t->handle(), EM_GETLINECOUNT, 0, 0), 1);
+}
+
 TEST_F(Controls, ATextBoxThatAcceptsTabsTypesThemInsteadOfMovingTheFocus) {
     auto f = shownForm();
     auto t = add<TextBox>(*f, {10, 10, 200, 60});

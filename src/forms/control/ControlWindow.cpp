@@ -54,10 +54,6 @@ std::vector<HWND> childWindows(HWND w) {
     return out;
 }
 
-void clearRecreating(Control* c, const uintptr_t*, size_t) {
-    if (c) c->setBit(CBits::Recreating, false);
-}
-
 }  // namespace
 
 Control::Control() : dropRegistration_(std::make_unique<DropRegistration>()) {}
@@ -803,14 +799,17 @@ void Control::recreateHandle() {
     bool hadFocus = focused();
     HWND above = GetWindow(hwnd_, GW_HWNDPREV);
     const std::vector<kit::Ref<Control>> tree = subtree();
+    // The re-creation ends when the new windows stand, however this call
+    // ends: a show, a hide or a second change that needs a new window, made
+    // later in the same handler, is the control's own again. (Left set until
+    // the loop ran, the show's visibility was never recorded and the second
+    // change was dropped.)
+    kit::kithelper::OnExit ended([&tree] {
+        for (auto& c : tree) c->setBit(CBits::Recreating, false);
+    });
     markRecreating();
     destroyHandle();
-    if (isDisposed()) {
-        // A handler of the old window's end disposed the control: there is
-        // nothing to make again, and no new window will end the re-creation.
-        for (auto& c : tree) c->setBit(CBits::Recreating, false);
-        return;
-    }
+    if (isDisposed()) return;  // a handler of the old window's end disposed it: nothing to make again
     createHandle();
     // With no window above it the new window goes to the top of its order,
     // as an ordinary window: HWND_TOPMOST would lift a top-level window
@@ -1034,7 +1033,6 @@ void Control::trackWindowState(base::Message& m) {
             clientSize_ = clientOf(m.hWnd);
             if (!getStyleBit(ControlStyles::CacheText)) cachedText_.clear();
             createChildHandles();
-            if (isRecreating()) (void)delayInvoke(&clearRecreating, {});
         } catch (...) {
             Application::handleThreadException(kit::kithelper::captureException(std::current_exception()));
         }
