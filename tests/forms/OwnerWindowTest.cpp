@@ -84,9 +84,7 @@ TEST_F(OwnerWindow, LeavingTheTaskbarDuringARecreationDoesNotRecreateAgain) {
     ASSERT_TRUE(IsWindow(f->handle()));
     EXPECT_TRUE(IsWindowVisible(f->handle()));
     EXPECT_FALSE(GetWindowLongPtrW(f->handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
-    EXPECT_TRUE(f->isRecreating());  // the re-creation still runs: its end waits in the queue
-    pump();
-    EXPECT_FALSE(f->isRecreating());
+    EXPECT_FALSE(f->isRecreating());  // the re-creation ended with its new window
 }
 
 TEST_F(OwnerWindow, ARefusedDialogLeavesNoOwnerWindowBehind) {

@@ -226,9 +226,21 @@ void Text::replaceSelection(std::string_view text) {
     auto [start, end] = nativeSelection();
     const int room = limit - (GetWindowTextLengthW(handle) - (end - start));
     std::wstring units = textlimit::fit(OS::toWide(text), room);
+    // Lines added after the last line end (a log's append) change no earlier
+    // line, and the control breaks them as a fresh text's: breaking the
+    // whole text again would make every append cost the whole text.
+    const bool linesAtTheEnd = start == end && end == GetWindowTextLengthW(handle) && startsALine(end);
     const auto flag = raised(ignoreCharacter);
     SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(units.c_str()));
-    if (!isDisposed()) breakLinesAgain();
+    if (!isDisposed() && !linesAtTheEnd) breakLinesAgain();
+}
+
+// Whether a line starts at the offset: the text's start, or just after a line
+// end. The control never starts a wrapped line at the very end of its text,
+// so at the end this is a line end's mark.
+bool Text::startsALine(int offset) const {
+    const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0);
+    return SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(line), 0) == offset;
 }
 
 // ---- Listeners -----------------------------------------------------------------------------------------

@@ -152,6 +152,7 @@ private:
     bool isReadOnly() const;
     bool isMultiLine() const;
     std::pair<int, int> nativeSelection() const;
+    bool startsALine(int offset) const;
     // Paints a WM_PAINT over a parent's background image through one bitmap.
     LRESULT paintOverImage();
     // A read-only field without frame over a themed parent shows its background.

@@ -3,6 +3,10 @@
 // surrogate pair), selections in characters, Enter, passwords and Modify.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <cstring>
 #include <limits>
 
@@ -386,6 +390,54 @@ TEST_F(TextTest, WrappingTextEditedBreaksItsLinesAsAFreshOne) {
         changed->dispose();
         fresh->dispose();
     }
+}
+
+// Lines appended to a wrapping text (a log, say) leave every earlier line as
+// it was: they are broken as a fresh text's, and the earlier lines are not
+// broken again on every append (the cost would grow with the text). The
+// breaking of the whole text scrolls it to its left edge first, so the
+// scrolls sent to the window count it.
+TEST_F(TextTest, LinesAppendedToAWrappingTextBreakOnlyThemselves) {
+    constexpr int style = KIT::MULTI | KIT::WRAP | KIT::V_SCROLL | KIT::BORDER;
+    const std::string line = "a line of a log with words enough to wrap at the width\r\n";
+    struct Scrolls {
+        static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
+            if (m == EM_LINESCROLL) ++*reinterpret_cast<int*>(count);
+            return DefSubclassProc(w, m, wp, lp);
+        }
+    };
+    auto answers = [](Text& t) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE;
+        GetScrollInfo(reinterpret_cast<HWND>(t.getHandle()), SB_VERT, &info);
+        return std::to_string(t.getLineCount()) + " lines, bar " + std::to_string(info.nMax) + " page " +
+               std::to_string(info.nPage);
+    };
+    auto log = Text::create(shell.get(), style);
+    log->setBounds(0, 0, 200, 60);
+    int scrolls = 0;
+    const HWND hwnd = reinterpret_cast<HWND>(log->getHandle());
+    ASSERT_TRUE(SetWindowSubclass(hwnd, &Scrolls::proc, 1, reinterpret_cast<DWORD_PTR>(&scrolls)));
+    std::string all;
+    for (int i = 0; i < 40; ++i) {
+        log->append(line);
+        all += line;
+    }
+    RemoveWindowSubclass(hwnd, &Scrolls::proc, 1);
+    EXPECT_EQ(scrolls, 0);
+    auto fresh = Text::create(shell.get(), style);
+    fresh->setBounds(0, 0, 200, 60);
+    fresh->setText(all);
+    EXPECT_EQ(log->getText(), fresh->getText());
+    EXPECT_EQ(answers(*log), answers(*fresh));
+    // Text added to the end of a line still joins its words with the line's.
+    log->append("more words joined to");
+    log->append(std::string(60, 'm'));
+    fresh->append("more words joined to" + std::string(60, 'm'));
+    EXPECT_EQ(answers(*log), answers(*fresh));
+    log->dispose();
+    fresh->dispose();
 }
 
 // Past the last character the native control answers no position: a blank
