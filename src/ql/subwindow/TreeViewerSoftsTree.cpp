@@ -103,6 +103,22 @@ struct TreeParts {
     kit::kithelper::WeakRef<kit::widgets::Tree> tree;
 };
 
+// Opens a row whose children have just become known, as the user's own
+// opening does: the row gets its count and the control asks for the rows it
+// shows, one at a time. (The viewer's setExpandedState would hand out every
+// row of the category at once: thousands of programs, a native round trip
+// each.)
+void openArrived(TreeContext& tree, const kit::kithelper::Ref<extends::GuiNode>& node) {
+    if (!tree.viewer || node->getChildCount() == 0) return;
+    auto item = kit::kithelper::cast<TreeItem>(tree.viewer->findItem(node.get()));
+    auto provider =
+        kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(tree.viewer->getContentProvider());
+    if (!item || item->isDisposed() || !provider) return;
+    provider->updateChildCount(node, -1);
+    // The count goes through the viewer and its listeners, which may dispose the row.
+    if (!item->isDisposed()) item->setExpanded(true);
+}
+
 // Hands the tree anew the rows whose children were unknown, when the catalog
 // can tell them now; false when the tree is gone. A selected row among them
 // gets its status again if the line still says what its selection said
@@ -136,7 +152,7 @@ bool retryUnknownOnce(const TreeParts& parts) {
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
         if (opened && !opened->childrenUnknown()) {
             tree.openedWaiting = nullptr;
-            if (tree.viewer && opened->getChildCount() > 0) tree.viewer->setExpandedState(opened, true);
+            openArrived(tree, opened);
         }
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());

@@ -289,4 +289,44 @@ TEST_F(TreeKeysTest, TheStatusLineStopsSayingTheProgramsAreReadWhenTheyArrive) {
     EXPECT_EQ(host.getStatusText(), "Video | Media Players");
 }
 
+// "Video | Media Players" holds 600 programs more than the sample's, far
+// more than the window shows.
+struct LargeCategoryTest : TreeKeysTest {
+    void writeCatalog() override {
+        qltest::writeSampleCatalog();
+        qltest::writeCatalogSql(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+            " INSERT INTO Quillory_softs (name, keyword, home, attribute, belongto, total)"
+            " SELECT printf('Player%03d', i), 'player', 'Plays.', 'publish',"
+            " printf('Video | Media Players | Player%03d', i), '1' FROM n;");
+    }
+};
+
+// The same keys on a category of hundreds of programs: once they have
+// arrived it opens with only the rows the tree shows made, as a category
+// whose programs were there opens, not all of them.
+TEST_F(LargeCategoryTest, ACategoryOpenedWhileItsProgramsAreReadMakesOnlyTheRowsItShows) {
+    press({VK_RIGHT, VK_DOWN, VK_RIGHT});
+    dispatchFor(500);
+    ASSERT_TRUE(db->readingPrograms());
+    ASSERT_EQ(selected(), "Media Players");
+    auto players = video->getItem(0);
+    auto node = kit::kithelper::cast<ql::extends::GuiNode>(players->getData());
+    ASSERT_TRUE(node);
+
+    letPassEnd();
+    const auto expected = qltest::programsByTotal("Video | Media Players");
+    ASSERT_GT(expected.size(), 600u);
+    ASSERT_TRUE(dispatchUntil([&] { return players->getExpanded(); })) << "the category did not open";
+    dispatchFor(300);  // the rows it shows ask for their programs as they are painted
+    EXPECT_EQ(players->getItemCount(), static_cast<int>(expected.size()));
+    // The rows that fit in the tree, and the one its bottom edge cuts.
+    const int shown = tree->getClientArea().height / tree->getItemHeight() + 1;
+    size_t made = 0;
+    for (const auto& child : node->loadedChildren()) made += child ? 1 : 0;
+    EXPECT_GT(made, 0u) << "no program row was filled";
+    EXPECT_LE(made, static_cast<size_t>(shown)) << "program rows made for a tree that shows " << shown;
+    EXPECT_EQ(players->getItem(0)->getText(), expected[0]);
+}
+
 }  // namespace
