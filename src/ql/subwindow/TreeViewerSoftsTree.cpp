@@ -111,8 +111,7 @@ struct TreeParts {
 void openArrived(TreeContext& tree, const kit::kithelper::Ref<extends::GuiNode>& node) {
     if (!tree.viewer || node->getChildCount() == 0) return;
     auto item = kit::kithelper::cast<TreeItem>(tree.viewer->findItem(node.get()));
-    auto provider =
-        kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(tree.viewer->getContentProvider());
+    auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(tree.viewer->getContentProvider());
     if (!item || item->isDisposed() || !provider) return;
     provider->updateChildCount(node, -1);
     // The count goes through the viewer and its listeners, which may dispose the row.

@@ -1268,7 +1268,8 @@ TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
     PostMessageW(download, BM_CLICK, 0, 0);
     ASSERT_TRUE(waitUntil([&] {
         const std::string now = textOf(page.text);
-        return now.find("dl.example.com/tuner.zip") != std::string::npos && now.find("was not opened") != std::string::npos;
+        return now.find("dl.example.com/tuner.zip") != std::string::npos &&
+               now.find("was not opened") != std::string::npos;
     })) << textOf(page.text);
     const std::string shown = textOf(page.text);
     EXPECT_NE(shown.find("http://dl.example.com/tuner.zip"), std::string::npos) << shown;

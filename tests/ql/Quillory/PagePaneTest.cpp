@@ -66,15 +66,8 @@ struct ClockedPane : PagePane {
 std::string shownText() {
     IWebBrowser2* browser = ql::subwindow::Browser::create();
     if (!browser) return {};
-    VARIANT value;
-    VariantInit(&value);
-    BSTR name = SysAllocString(L"standin.text");
-    std::string text;
-    if (SUCCEEDED(browser->GetProperty(name, &value)) && value.vt == VT_BSTR)
-        text = kit::internal::win32::OS::fromWide(value.bstrVal);
-    SysFreeString(name);
-    VariantClear(&value);
-    return text;
+    const std::wstring text = qltest::standinProperty(browser, L"standin.text");
+    return kit::internal::win32::OS::fromWide(text.c_str(), static_cast<int>(text.size()));
 }
 
 // A program selected with a home address: its page comes as soon after the
