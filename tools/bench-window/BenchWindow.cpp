@@ -51,8 +51,8 @@ using Clock = std::chrono::steady_clock;
 
 // Passes the page builder's requests on to the main window and notes whether
 // the page was asked to follow a visit of the program's home address, which
-// the window shows for PagePane::kHomeVisitMs before the page: the
-// selection's own work is the rest.
+// puts the page PagePane::kHomeVisitMs after the selection: the selection's
+// own work is the rest.
 class TimedPageHost final : public ql::subwindow::TreeViewerSofts::ITreeHost {
 public:
     explicit TimedPageHost(ITreeHost* window) : window_(window) {}

@@ -129,11 +129,15 @@ bool displayable(const std::string& address) {
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, address.c_str(), -1, "about:blank", -1) == CSTR_EQUAL;
 }
 
-// What a browser shows for an address it cannot display: the address and why.
+// What the stand-in shows for an address it does not open: a quiet page that
+// names the address and says why, and no error. Not opening an address is
+// what the stand-in always does, not a failure: the program visits every
+// program's home address on its way to the program's page, and an error
+// page there would read as an error on every program.
 std::string notShownPage(const std::string& address) {
     const std::string shown = escapeHtml(address);
-    return "<html><head><title>The page cannot be displayed</title></head><body>"
-           "<h1>The page cannot be displayed</h1>"
+    return "<html><head><title>" + shown +
+           "</title></head><body>"
            "<p>The address <b>" +
            shown +
            "</b> was not opened.</p>"

@@ -156,6 +156,7 @@ void PagePane::newSelection(bool program) {
     ++request_;
     visit_.clear();
     visiting_ = false;
+    visitOver_ = false;
     next_ = {};
     awaitingPage_ = program;
     resting_ = program;
@@ -171,10 +172,22 @@ void PagePane::newSelection(bool program) {
         self.awaitingPage_ = false;
         self.apply();
     });
+    // The visit ends a second after the selection, not a second after the
+    // rest: the rest is part of the visit's wait, and the page comes as soon
+    // after the user's step as the visit lets it. (A browser still starting
+    // then shows the page without the visit.)
+    later(kHomeVisitMs, [request = request_](PagePane& self) {
+        if (request != self.request_) return;
+        self.visitOver_ = true;
+        self.visit_.clear();
+        self.visiting_ = false;
+        self.apply();
+    });
 }
 
 bool PagePane::visitFirst(const std::string& address) {
-    visit_ = address;
+    // A page built after its visit's time is over is shown at once.
+    if (!visitOver_) visit_ = address;
     return true;
 }
 
@@ -188,6 +201,7 @@ void PagePane::showAddress(const std::string& address) {
     ++request_;
     visit_.clear();
     visiting_ = false;
+    visitOver_ = false;
     next_ = {};
     resting_ = false;
     awaitingPage_ = false;
@@ -220,15 +234,9 @@ void PagePane::apply() {
     // Taken up once the browser is ready, and once a program's selection has rested.
     if (phase_ != Phase::Ready || resting_) return;
     if (!visit_.empty()) {
-        if (visiting_) return;  // its timer ends it
+        if (visiting_) return;  // the selection's visit timer ends it
         visiting_ = true;
         give({Answer::Kind::Address, visit_});
-        later(kHomeVisitMs, [request = request_](PagePane& self) {
-            if (request != self.request_) return;
-            self.visit_.clear();
-            self.visiting_ = false;
-            self.apply();
-        });
         return;
     }
     if (next_.kind != Answer::Kind::None) answer_ = std::exchange(next_, {});

@@ -27,12 +27,14 @@ namespace ql::Quillory {
 
 class PagePane : public kit::kithelper::Object {
 public:
-    // How long a program's home address is shown before its built page.
+    // How long after a program's selection its built page replaces its home
+    // address: the visit's second runs from the selection, its rest included.
     static constexpr int kHomeVisitMs = 1000;
     // How long a program must stay selected before its home address is
     // visited or its page shown: a program the user passes with quick key
     // presses is never visited, and the pane keeps what it showed.
     static constexpr int kRestMs = 300;
+    static_assert(kRestMs < kHomeVisitMs, "the home address is shown for what is left of the visit after the rest");
 
     // `pane` is the composite the browser's window is placed into: watched,
     // not owned (the window owns both).
@@ -49,8 +51,8 @@ public:
     // back from a program's home address it was still visiting. A program
     // is shown once it has stayed selected for kRestMs.
     void newSelection(bool program);
-    // The newest request's page is shown after this address, for
-    // kHomeVisitMs. Returns at once.
+    // The newest request's page is shown after this address, from the end
+    // of the rest until kHomeVisitMs after the selection. Returns at once.
     bool visitFirst(const std::string& address);
     // The newest request's page: once its selection has rested, after its
     // visit, if it asked for one.
@@ -65,6 +67,12 @@ public:
     // steps are dropped and none is taken after.
     void close();
     ~PagePane() override;
+
+protected:
+    // Runs `step` on the window's event loop after `ms`, unless this pane or
+    // its window has gone by then. Every wait of the pane is one of these
+    // (virtual: a test follows the pane's waits on a clock of its own).
+    virtual void later(int ms, std::function<void(PagePane&)> step);
 
 private:
     // A page built here, or an address the browser goes to.
@@ -86,9 +94,6 @@ private:
     vexa::sys::win32::com::ComRef<IWebBrowser2> takeStarted();
     void fitToPane();
     bool paneGone() const;
-    // Runs `step` on the window's event loop after `ms`, unless this pane or
-    // its window has gone by then.
-    void later(int ms, std::function<void(PagePane&)> step);
 
     // What the thread that starts the browser's process hands over.
     struct Starting {
@@ -107,6 +112,7 @@ private:
     uint64_t load_ = 0;  // the number of the page last given
     std::string visit_;  // the newest request's home address, shown before its page
     bool visiting_ = false;  // the browser was sent to visit_ and its time runs
+    bool visitOver_ = false;  // kHomeVisitMs have passed since the newest selection
     Answer next_;  // the newest request's page, which becomes answer_ once its visit is done
     bool resting_ = false;  // a program was selected less than kRestMs ago: nothing of it is shown yet
     bool awaitingPage_ = false;  // a program was selected and its page is still being built

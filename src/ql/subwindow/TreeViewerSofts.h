@@ -140,6 +140,9 @@ struct TreeContext : kit::kithelper::Object {
     // row is answered once.
     kit::kithelper::WeakRef<kit::kithelper::Object> answered;
     bool answeredOnce = false;  // false until the first answer (a null row is a row too)
+    // The status line's text the selection last put there: a row whose
+    // children arrive later says so anew only while the line still shows it.
+    std::string statusShown;
     // The row the user last opened while its children were unknown (the
     // catalog locked, or its programs still being read ahead): the control
     // shuts a row with no rows, so it is opened again once they are known,

@@ -27,12 +27,19 @@ using kit::widgets::TreeItem;
 
 namespace {
 
+// A selection's status with, beside it, why the pane cannot show pages.
+std::string withPaneError(const std::string& status) {
+    const std::string& why = Browser::unavailable();
+    return why.empty() ? status : status + " - error: " + why;
+}
+
 void showSelectionOnce(TreeContext& tree) {
     softMap();
     auto node = utils::getSelectedNode(tree.selection);
     if (!node) return;
     const std::string status = selectionStatus(*node);
     utils::setStatusText(status);
+    tree.statusShown = status;
     // A node whose children are unknown (the catalog is in use) is no program yet.
     const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
     if (tree.host) tree.host->setProgramButtonsVisible(program);
@@ -46,9 +53,10 @@ void showSelectionOnce(TreeContext& tree) {
     // A pane that cannot show pages is said with the selection, which would
     // otherwise stand alone beside it; what was told meanwhile (the browser
     // found ended by this very step) stays.
-    const std::string& why = Browser::unavailable();
-    if (!why.empty() && tree.host && tree.host->getStatusText() == status)
-        utils::setStatusText(status + " - error: " + why);
+    if (!Browser::unavailable().empty() && tree.host && tree.host->getStatusText() == status) {
+        tree.statusShown = withPaneError(status);
+        utils::setStatusText(tree.statusShown);
+    }
 }
 
 // How often rows the catalog could not fill (another program held it locked)
@@ -95,10 +103,26 @@ struct TreeParts {
     kit::kithelper::WeakRef<kit::widgets::Tree> tree;
 };
 
+// Opens a row whose children have just become known, as the user's own
+// opening does: the row gets its count and the control asks for the rows it
+// shows, one at a time. (The viewer's setExpandedState would hand out every
+// row of the category at once: thousands of programs, a native round trip
+// each.)
+void openArrived(TreeContext& tree, const kit::kithelper::Ref<extends::GuiNode>& node) {
+    if (!tree.viewer || node->getChildCount() == 0) return;
+    auto item = kit::kithelper::cast<TreeItem>(tree.viewer->findItem(node.get()));
+    auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(tree.viewer->getContentProvider());
+    if (!item || item->isDisposed() || !provider) return;
+    provider->updateChildCount(node, -1);
+    // The count goes through the viewer and its listeners, which may dispose the row.
+    if (!item->isDisposed()) item->setExpanded(true);
+}
+
 // Hands the tree anew the rows whose children were unknown, when the catalog
 // can tell them now; false when the tree is gone. A selected row among them
-// gets its status again, which said it was waiting, and the row opened
-// meanwhile opens; then the keys held for them go on.
+// gets its status again if the line still says what its selection said
+// (that it was waiting), and the row opened meanwhile opens; then the keys
+// held for them go on.
 bool retryUnknownOnce(const TreeParts& parts) {
     auto context = parts.context.lock();
     auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(parts.provider.lock());
@@ -109,15 +133,25 @@ bool retryUnknownOnce(const TreeParts& parts) {
         auto root = tree.viewer ? kit::kithelper::cast<extends::GuiNode>(tree.viewer->getInput()) : nullptr;
         const bool firstLevelWaited = root && root->childrenUnknown();
         auto node = utils::getSelectedNode(tree.selection);
-        const std::string before = node ? selectionStatus(*node) : std::string();
+        // What the selection put in the status line, not what it would put
+        // there now: a pass read ahead has ended before this runs, and the
+        // line still says that it was being read.
+        const std::string before = tree.statusShown;
         provider->retryUnknown();
         if (firstLevelWaited && !root->childrenUnknown()) caretToFirstRow(tree, *control);
-        if (node && tree.host && utils::getSelectedNode(tree.selection) == node && tree.host->getStatusText() == before)
-            utils::setStatusText(selectionStatus(*node));
+        if (node && tree.host && utils::getSelectedNode(tree.selection) == node &&
+            tree.host->getStatusText() == before) {
+            // Said as the selection says it, the pane's error beside it.
+            const std::string now = withPaneError(selectionStatus(*node));
+            if (now != before) {
+                tree.statusShown = now;
+                utils::setStatusText(now);
+            }
+        }
         auto opened = kit::kithelper::cast<extends::GuiNode>(tree.openedWaiting.lock());
         if (opened && !opened->childrenUnknown()) {
             tree.openedWaiting = nullptr;
-            if (tree.viewer && opened->getChildCount() > 0) tree.viewer->setExpandedState(opened, true);
+            openArrived(tree, opened);
         }
     } catch (const std::exception& e) {
         utils::error(std::string("retryUnknownRows catch {}") + e.what());

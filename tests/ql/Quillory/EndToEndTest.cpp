@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 using ql::config::Config;
 
 const int kWaitMs = qltest::scaledMs(20000);  // for anything the program does in response
-// How long the program shows a program's home address before its page.
+// How long after a program's selection its page replaces its home address.
 constexpr int kHomeVisitMs = 1000;
 // How long a program must stay selected before the program shows anything of it.
 constexpr int kRestMs = 300;
@@ -1266,8 +1266,11 @@ TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
     HWND download = findChild(page.main, "Button", " &Download Now ");
     ASSERT_NE(download, nullptr);
     PostMessageW(download, BM_CLICK, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("The page cannot be displayed") != std::string::npos; }))
-        << textOf(page.text);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string now = textOf(page.text);
+        return now.find("dl.example.com/tuner.zip") != std::string::npos &&
+               now.find("was not opened") != std::string::npos;
+    })) << textOf(page.text);
     const std::string shown = textOf(page.text);
     EXPECT_NE(shown.find("http://dl.example.com/tuner.zip"), std::string::npos) << shown;
     EXPECT_NE(shown.find("no download was performed"), std::string::npos) << shown;
@@ -1627,7 +1630,7 @@ TEST_F(ProgramTest, DownloadNowWhileTheHomeAddressIsShownKeepsTheDownloadPage) {
     keys({}, VK_DOWN);
     ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("tuner.example.com") != std::string::npos; }))
         << textOf(page.text);
-    Sleep(300);
+    Sleep(100);  // well inside the visit, which ends a second after the selection
     keys({VK_MENU}, 'D');
     ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("dl.example.com/tuner.zip") != std::string::npos; }))
         << textOf(page.text);
@@ -1650,7 +1653,7 @@ TEST_F(ProgramTest, ACategorySelectedDuringAVisitShowsTheEarlierPageAgain) {
     ASSERT_TRUE(clicksAt(onScreen(s.tree, labelPoint(s.tree, go)), 1));
     ASSERT_TRUE(waitUntil([&] { return textOf(s.text).find("go.example.com") != std::string::npos; }))
         << textOf(s.text);
-    Sleep(300);
+    Sleep(100);  // well inside the visit, which ends a second after the selection
     keys({}, VK_HOME);
     EXPECT_TRUE(waitUntil([&] { return textOf(s.text).find("Welcome to Quillory") != std::string::npos; }, 3000))
         << "the pane shows: " << textOf(s.text);

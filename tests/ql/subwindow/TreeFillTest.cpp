@@ -113,14 +113,28 @@ TEST_F(TreeFillTest, TheWindowAnswersWhileTheProgramsAreReadAndTheOpenRowFillsWh
     ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
 }
 
+// What the tree's handlers ask of the window: only the status line is
+// kept (the log's, as the window shows it).
+struct StatusHost final : ql::subwindow::TreeViewerSofts::ITreeHost {
+    void setDownloadEnabled(bool) override {}
+    void setBuyEnabled(bool) override {}
+    bool visitHomeUrl(const std::string&) override { return true; }
+    void setProgramButtonsVisible(bool) override {}
+    std::string getStatusText() override { return status.lines.empty() ? std::string() : status.lines.back(); }
+    void newSelection(bool) override {}
+    void showPage(const std::string&) override {}
+    qltest::StatusCapture status;
+};
+
 // The tree of the sample catalog in a window in front, with the keyboard,
 // "Video" selected, while the programs' pass is held at its end: the first
 // level is there, every category of programs waits.
 struct TreeKeysTest : TreeFillTest {
+    virtual void writeCatalog() { qltest::writeSampleCatalog(); }
     void SetUp() override {
         TreeFillTest::SetUp();
         qltest::freshAppData("tree-keys");
-        qltest::writeSampleCatalog();
+        writeCatalog();
         db = make<ql::DB>();
         db->setReadAheadHold([released = release.get_future().share()] { released.wait_for(std::chrono::seconds(5)); });
         db->readProgramsAhead();
@@ -128,6 +142,7 @@ struct TreeKeysTest : TreeFillTest {
         viewer = kitx::ui::viewers::TreeViewer::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::V_SCROLL);
         context = make<ql::subwindow::TreeViewerSofts::TreeContext>();
         context->viewer = viewer.get();
+        context->host = &host;
         // The selection as the window reads it (a key's selection reads its row).
         context->selection = {viewer.get(), [tree = viewer->getTree()]() -> Ref<kit::kithelper::Object> {
                                   auto selection = tree->getSelection();
@@ -179,6 +194,7 @@ struct TreeKeysTest : TreeFillTest {
         return selection.empty() ? std::string("nothing") : selection.front()->getText();
     }
 
+    StatusHost host;
     Ref<ql::DB> db;
     std::promise<void> release;
     bool released = false;
@@ -252,6 +268,65 @@ TEST_F(TreeKeysTest, KeysWaitNoLongerThanThePassTheyWaitFor) {
     EXPECT_EQ(sqlite3_exec(locker, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(locker);
     EXPECT_TRUE(dispatchUntil([&] { return players->getExpanded(); })) << "the row opened once the catalog was free";
+}
+
+// Right, Down, Right open "Media Players" while its programs are still being
+// read: the status line says so while they are, and says the category alone
+// once they have arrived.
+TEST_F(TreeKeysTest, TheStatusLineStopsSayingTheProgramsAreReadWhenTheyArrive) {
+    press({VK_RIGHT, VK_DOWN, VK_RIGHT});
+    dispatchFor(500);
+    ASSERT_TRUE(db->readingPrograms());
+    ASSERT_EQ(selected(), "Media Players");
+    EXPECT_EQ(host.getStatusText(),
+              std::string("Video | Media Players - ") + ql::subwindow::TreeViewerSofts::kReadingPrograms);
+
+    letPassEnd();
+    auto players = video->getItem(0);
+    ASSERT_TRUE(dispatchUntil([&] { return !db->readingPrograms() && players->getExpanded(); }))
+        << "the category did not open";
+    dispatchFor(100);
+    EXPECT_EQ(host.getStatusText(), "Video | Media Players");
+}
+
+// "Video | Media Players" holds 600 programs more than the sample's, far
+// more than the window shows.
+struct LargeCategoryTest : TreeKeysTest {
+    void writeCatalog() override {
+        qltest::writeSampleCatalog();
+        qltest::writeCatalogSql(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+            " INSERT INTO Quillory_softs (name, keyword, home, attribute, belongto, total)"
+            " SELECT printf('Player%03d', i), 'player', 'Plays.', 'publish',"
+            " printf('Video | Media Players | Player%03d', i), '1' FROM n;");
+    }
+};
+
+// The same keys on a category of hundreds of programs: once they have
+// arrived it opens with only the rows the tree shows made, as a category
+// whose programs were there opens, not all of them.
+TEST_F(LargeCategoryTest, ACategoryOpenedWhileItsProgramsAreReadMakesOnlyTheRowsItShows) {
+    press({VK_RIGHT, VK_DOWN, VK_RIGHT});
+    dispatchFor(500);
+    ASSERT_TRUE(db->readingPrograms());
+    ASSERT_EQ(selected(), "Media Players");
+    auto players = video->getItem(0);
+    auto node = kit::kithelper::cast<ql::extends::GuiNode>(players->getData());
+    ASSERT_TRUE(node);
+
+    letPassEnd();
+    const auto expected = qltest::programsByTotal("Video | Media Players");
+    ASSERT_GT(expected.size(), 600u);
+    ASSERT_TRUE(dispatchUntil([&] { return players->getExpanded(); })) << "the category did not open";
+    dispatchFor(300);  // the rows it shows ask for their programs as they are painted
+    EXPECT_EQ(players->getItemCount(), static_cast<int>(expected.size()));
+    // The rows that fit in the tree, and the one its bottom edge cuts.
+    const int shown = tree->getClientArea().height / tree->getItemHeight() + 1;
+    size_t made = 0;
+    for (const auto& child : node->loadedChildren()) made += child ? 1 : 0;
+    EXPECT_GT(made, 0u) << "no program row was filled";
+    EXPECT_LE(made, static_cast<size_t>(shown)) << "program rows made for a tree that shows " << shown;
+    EXPECT_EQ(players->getItem(0)->getText(), expected[0]);
 }
 
 }  // namespace

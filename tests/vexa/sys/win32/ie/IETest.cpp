@@ -366,11 +366,13 @@ TEST_F(Browser, OwnedBrowserClass) {
     ie.url = "about:blank";
     EXPECT_EQ(ie.navigateAndWait(), "");  // the empty page
     // The stand-in loads nothing from the network: for any other address its
-    // document is the page that says so, naming the address.
+    // document is the page that says so, naming the address, quietly (the
+    // program visits every program's home address).
     ie.url = "http://example.com/<b>";
     const std::string shown = ie.navigateAndWait();
-    EXPECT_TRUE(contains(shown, "The page cannot be displayed")) << shown;
+    EXPECT_FALSE(contains(shown, "cannot be displayed")) << shown;
     EXPECT_TRUE(contains(shown, "The address http://example.com/<b> was not opened.")) << shown;
+    EXPECT_TRUE(contains(shown, "no page was fetched and no download was performed")) << shown;
     EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/<b>\nNotShown http://example.com/<b>\n"));
 }
 
