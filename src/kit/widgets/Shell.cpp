@@ -49,7 +49,7 @@ std::vector<Control*> pathOf(Control* control);
 void takeMessageTimeNow() {
     static const UINT tick = RegisterWindowMessageW(L"KIT_ACTIVATION_TIME");
     if (!tick || !PostThreadMessageW(GetCurrentThreadId(), tick, 0, 0)) return;
-    // Only this thread message, and no sent one: nothing runs meanwhile.
+    // Only that thread message is asked for, among the posted ones.
     MSG msg;
     PeekMessageW(&msg, reinterpret_cast<HWND>(-1), tick, tick, PM_REMOVE | PM_NOYIELD | PM_QS_POSTMESSAGE);
 }
