@@ -49,7 +49,8 @@ std::vector<Control*> pathOf(Control* control);
 void takeMessageTimeNow() {
     static const UINT tick = RegisterWindowMessageW(L"KIT_ACTIVATION_TIME");
     if (!tick || !PostThreadMessageW(GetCurrentThreadId(), tick, 0, 0)) return;
-    // Only that thread message is asked for, among the posted ones.
+    // Only that thread message is asked for, among the posted ones; messages
+    // other threads sent meanwhile are handled first, as by any peek.
     MSG msg;
     PeekMessageW(&msg, reinterpret_cast<HWND>(-1), tick, tick, PM_REMOVE | PM_NOYIELD | PM_QS_POSTMESSAGE);
 }
@@ -650,7 +651,13 @@ void Shell::destroyWidget() {
 Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
     // Activated: the focus moves into the shell while this message is
     // handled, and must carry the present time (see takeMessageTimeNow).
-    if (OS::getLowWord(static_cast<intptr_t>(wParam)) != 0) takeMessageTimeNow();
+    if (OS::getLowWord(static_cast<intptr_t>(wParam)) != 0) {
+        // Taking a message back handles those other threads sent meanwhile,
+        // whose listeners may dispose the shell.
+        const auto alive = keepAlive(this);
+        takeMessageTimeNow();
+        if (isDisposed()) return OS::ZERO;
+    }
     if (OS::WIN32_VERSION >= OS::makeVersion(5, 1) && OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 &&
         OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmNotifyIME && OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
