@@ -35,6 +35,25 @@ const std::initializer_list<EventType> SHELL_EVENTS = {KIT::Close, KIT::Iconify,
                                                        KIT::Deactivate};
 
 std::vector<Control*> pathOf(Control* control);
+
+// Makes the time of the thread's last message now, by posting a message of
+// its own to the thread and taking it straight back (nothing else sees it).
+// A window system may stamp the keyboard focus a window takes with the time
+// of the last message its thread took from its queue rather than with the
+// present: under Wine that stamp goes to the X display, which refuses a
+// focus change older than its last one. A thread that took no message for a
+// while (a program starting, or one idle behind a dialog while another
+// program had the front) would then have its focus refused, and the keys
+// go to whatever window had the X focus, or nowhere when that window has
+// gone. Harmless elsewhere: only the message time changes.
+void takeMessageTimeNow() {
+    static const UINT tick = RegisterWindowMessageW(L"KIT_ACTIVATION_TIME");
+    if (!tick || !PostThreadMessageW(GetCurrentThreadId(), tick, 0, 0)) return;
+    // Only that thread message is asked for, among the posted ones; messages
+    // other threads sent meanwhile are handled first, as by any peek.
+    MSG msg;
+    PeekMessageW(&msg, reinterpret_cast<HWND>(-1), tick, tick, PM_REMOVE | PM_NOYIELD | PM_QS_POSTMESSAGE);
+}
 }  // namespace
 
 void Shell::initStatics() {
@@ -630,6 +649,15 @@ void Shell::destroyWidget() {
 // ---- Message handlers -----------------------------------------------------------------------------
 
 Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
+    // Activated: the focus moves into the shell while this message is
+    // handled, and must carry the present time (see takeMessageTimeNow).
+    if (OS::getLowWord(static_cast<intptr_t>(wParam)) != 0) {
+        // Taking a message back handles those other threads sent meanwhile,
+        // whose listeners may dispose the shell.
+        const auto alive = keepAlive(this);
+        takeMessageTimeNow();
+        if (isDisposed()) return OS::ZERO;
+    }
     if (OS::WIN32_VERSION >= OS::makeVersion(5, 1) && OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 &&
         OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmNotifyIME && OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
