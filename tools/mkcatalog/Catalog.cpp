@@ -383,8 +383,8 @@ int64_t dataVersion(sqlite3* db) {
 std::string placeSample(const std::string& path, Handle& judged, std::optional<int64_t> judgedVersion) {
     Handle built;
     // A database in memory of this connection's own: no file, no file beside it.
-    if (sqlite3_open_v2("file:sample?vfs=memdb", &built.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2("file:sample?vfs=memdb", &built.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         return path + ": " + built.message();
     if (judgedVersion) {
         // In a read transaction of its own: a copy is not taken from a
@@ -516,8 +516,7 @@ Installed installSample(const std::string& path) {
     // The empty file, or the database without the catalog's tables (copied
     // whole: anything else it holds stays), gets them.
     const int64_t version = dataVersion(h.db);
-    if (h.exec("ROLLBACK;") != SQLITE_OK)
-        return {1, "the catalog " + path + " cannot be read: " + h.message() + kept};
+    if (h.exec("ROLLBACK;") != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + h.message() + kept};
     const std::string note = !existed     ? ""
                              : pages == 0 ? "replaced a file that is no catalog: the file is empty"
                                           : "added to a database that held no catalog table";

@@ -345,8 +345,9 @@ TEST(InstallSample, ALinkRenamedOverTheJournalMeanwhileGetsNothing) {
          "SELECT text FROM notes WHERE text = 'mine';"},
         {"a WAL database without the catalog's tables",
          [](const std::string& p) {
-             ASSERT_EQ(exec(p, "PRAGMA journal_mode=WAL; CREATE TABLE notes (text TEXT);"
-                               "INSERT INTO notes VALUES ('mine');"),
+             ASSERT_EQ(exec(p,
+                            "PRAGMA journal_mode=WAL; CREATE TABLE notes (text TEXT);"
+                            "INSERT INTO notes VALUES ('mine');"),
                        SQLITE_OK);
          },
          "SELECT text FROM notes WHERE text = 'mine';"},
