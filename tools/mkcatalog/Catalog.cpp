@@ -373,31 +373,32 @@ int64_t dataVersion(sqlite3* db) {
     return version;
 }
 
-// Puts the sample catalog at `path` whole (see replaceWhole), built in memory
-// over a copy of the database `judged` holds open when one is asked for: the
-// copy must be of the database as it was judged (`judgedVersion`, its data
-// version then), with nothing committed by another program since. `judged`
-// is closed before the catalog is put in place, so that no handle holds the
-// file it is put over (Windows renames over no file held open). An error
-// text, empty on success.
-std::string placeSample(const std::string& path, Handle& judged, std::optional<int64_t> judgedVersion) {
+// Puts the sample catalog at `path` whole (see replaceWhole), built in memory,
+// over a copy of the database `judged` holds open when `copied`. When a
+// `judgedVersion` is given (the database's data version as it was judged),
+// the database must still be as judged, with nothing committed by another
+// program since (the copy too). `judged` is closed before the catalog is put
+// in place, so that no handle holds the file it is put over (Windows renames
+// over no file held open). An error text, empty on success.
+std::string placeSample(const std::string& path, Handle& judged, std::optional<int64_t> judgedVersion, bool copied) {
     Handle built;
     // A database in memory of this connection's own: no file, no file beside it.
     if (sqlite3_open_v2("file:sample?vfs=memdb", &built.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         return path + ": " + built.message();
-    if (judgedVersion) {
+    int stepped = SQLITE_DONE, finished = SQLITE_OK;
+    if (copied) {
         // In a read transaction of its own: a copy is not taken from a
         // connection in a write transaction, which is how the lock was held.
         sqlite3_backup* copy = sqlite3_backup_init(built.db, "main", judged.db, "main");
         if (!copy) return path + ": " + built.message();
-        const int stepped = sqlite3_backup_step(copy, -1);
-        const int finished = sqlite3_backup_finish(copy);
-        if (inUse(stepped) || dataVersion(judged.db) != *judgedVersion)
-            return "the catalog " + path + " is in use by another program: it changed as it was copied";
-        if (stepped != SQLITE_DONE || finished != SQLITE_OK)
-            return path + ": " + (stepped != SQLITE_DONE ? sqlite3_errstr(stepped) : built.message());
+        stepped = sqlite3_backup_step(copy, -1);
+        finished = sqlite3_backup_finish(copy);
     }
+    if (judgedVersion && (inUse(stepped) || dataVersion(judged.db) != *judgedVersion))
+        return "the catalog " + path + " is in use by another program: it changed after it was judged";
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        return path + ": " + (stepped != SQLITE_DONE ? sqlite3_errstr(stepped) : built.message());
     judged.close();
     if (std::string error = fillCatalog(built.db, kSamplePrograms); !error.empty()) return path + ": " + error;
     Image image;
@@ -509,7 +510,7 @@ Installed installSample(const std::string& path) {
         if (startsAsSQLite(path))
             return {1, "the catalog " + path + " cannot be read: " + why + ", though it starts as one does" + kept};
         // No SQLite database: no program holds it in a transaction. Written anew.
-        return replaced(path, "replaced a file that is no catalog: " + why, placeSample(path, h, std::nullopt));
+        return replaced(path, "replaced a file that is no catalog: " + why, placeSample(path, h, std::nullopt, false));
     }
     if (rc != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + why + kept};
     if (tables > 0) return {0, "a catalog is already installed: " + path};  // rolled back on close
@@ -520,7 +521,7 @@ Installed installSample(const std::string& path) {
     const std::string note = !existed     ? ""
                              : pages == 0 ? "replaced a file that is no catalog: the file is empty"
                                           : "added to a database that held no catalog table";
-    return replaced(path, note, placeSample(path, h, pages > 0 ? std::optional<int64_t>(version) : std::nullopt));
+    return replaced(path, note, placeSample(path, h, version, pages > 0));
 }
 
 }  // namespace mkcatalog
