@@ -1566,6 +1566,7 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     const std::string path = node.getPath();
     const std::string& name = node.getName();
     std::shared_ptr<Record> record;
+    softMissing_ = false;
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     // One read transaction: the index found current is the catalog the
     // record is read from, so its row is read by row id alone.
@@ -1581,11 +1582,15 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
         std::optional<int64_t> rowid;
         for (const auto* row = first; row != last; ++row)
             if (index->name(*row) == name && (!rowid || row->rowid < *rowid)) rowid = row->rowid;
-        if (!rowid) return nullptr;
+        if (!rowid) {
+            softMissing_ = true;
+            return nullptr;
+        }
         ok = readRecord(log, rowid, path, name, record);
     }
     // Without an index, or when the indexed row has just moved: by path and name.
     if (ok && !record) ok = readRecord(log, std::nullopt, path, name, record);
+    softMissing_ = ok && !record;  // read, and no row
     if (!ok || !record) return record;  // a record read in part is not cached
     cache[path] = record;
     return record;

@@ -97,6 +97,10 @@ public:
     // field longer than a page shows in a table without row ids, which has
     // no part of a field to read).
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
+    // Whether the last getSoft read the catalog and found no such program
+    // there (another program has deleted it, or unpublished or moved it,
+    // since the tree listed it); false when it found one, or could not read.
+    bool softMissing() const { return softMissing_; }
     // Starts the passes over every category (see CategoryIndex) and then
     // over every published program (see ProgramIndex) on a connection of
     // their own, off the calling thread, so that they run while the window is
@@ -596,6 +600,7 @@ private:
     std::string path_;
     CatalogState state_;
     Outcome outcome_ = Outcome::Read;
+    bool softMissing_ = false;
     QueryLimits limits_ = kQueryLimits;
     QueryBudget budget_;
     uint64_t statements_ = 0;

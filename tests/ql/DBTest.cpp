@@ -187,8 +187,10 @@ TEST_F(Catalog, RecordsWithQuotesAndWildcards) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->text(ql::Column::Name), "100% Clean_Up");
 
+    EXPECT_FALSE(db->softMissing());
     auto ghost = make<GuiNode>("No Such Program", child(*root, "Games").get());
     EXPECT_FALSE(db->getSoft(*ghost, cache));
+    EXPECT_TRUE(db->softMissing()) << "read, and not there";
     EXPECT_EQ(cache.size(), 2u);
 }
 
@@ -238,6 +240,7 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
         EXPECT_EQ(db.isCategory(*node), 0);
         ql::RecordCache cache;
         EXPECT_FALSE(db.getSoft(*node, cache));
+        EXPECT_FALSE(db.softMissing()) << "a query that failed found nothing missing";
         db.getCategories(*root);
         db.close();
         db.close();  // harmless

@@ -233,9 +233,11 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
 }
 
-// A program whose record cannot be read gets the page of empty fields, with
-// both buttons off: nothing of the previous program stays.
-TEST_F(Page, AProgramWithoutItsRecordGetsThePageOfEmptyFields) {
+// A program the catalog no longer holds (another program deleted it after
+// the tree listed it) is said to be gone, on the page and in the status
+// line, with both buttons off: no page of empty fields, nothing of the
+// previous program.
+TEST_F(Page, AProgramNoLongerInTheCatalogIsSaidToBeGone) {
     auto full = program("Neat Quill Pro", {{ql::Column::Keyword, "text editor"},
                                            {ql::Column::Home, "Edits text."},
                                            {ql::Column::DownloadUrl, "http://files.example.net/neat.exe"},
@@ -245,19 +247,19 @@ TEST_F(Page, AProgramWithoutItsRecordGetsThePageOfEmptyFields) {
     ASSERT_EQ(host.buy, 1);
 
     auto root = make<GuiNode>("", nullptr);
-    auto ghost = make<GuiNode>("Ghost", root->findChild("Audio & Music")->findChild("Players").get());
+    auto ghost = make<GuiNode>("Ghost <b>", root->findChild("Audio & Music")->findChild("Players").get());
     StatusCapture status;
     testing::internal::CaptureStdout();
     const std::string page = getHtml(*ghost);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status.lines, std::vector<std::string>{"error: getHtml no record for node: Ghost"});
-    EXPECT_TRUE(has(page, "<title></title>")) << page;
-    EXPECT_FALSE(has(page, "Neat Quill Pro"));
-    EXPECT_FALSE(has(page, "Edits text."));
-    EXPECT_FALSE(has(page, "body-content"));
-    EXPECT_FALSE(has(page, "<p align=\"left\">"));
+    EXPECT_EQ(status.lines, std::vector<std::string>{"error: Ghost <b> is no longer in the catalog"});
+    EXPECT_TRUE(has(page, "<p>Ghost &lt;b&gt; is no longer in the catalog.</p>")) << page;
+    EXPECT_TRUE(has(page, "<title>Ghost &lt;b&gt;</title>")) << page;
+    for (const char* left : {"Neat Quill Pro", "Edits text.", "Read more", "<img", "<a "})
+        EXPECT_FALSE(has(page, left)) << left << " in " << page;
     EXPECT_EQ(host.download, 0);
     EXPECT_EQ(host.buy, 0);
+    EXPECT_TRUE(host.visited.empty());
     EXPECT_EQ(softMap().count(ghost->getPath()), 0u) << "a missing record is not cached";
 }
 

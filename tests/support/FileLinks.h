@@ -17,6 +17,9 @@
 #include <winbase.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace qltest {
@@ -92,6 +95,21 @@ inline bool nameTaken(const std::filesystem::path& path) {
 #else
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+#endif
+}
+
+// Renames a link to `victim` (a symbolic link, or a second name of it) over
+// `at`, as one step; under Wine on the host, as a Windows program sees no link.
+inline bool renameLinkOver(const std::filesystem::path& at, const std::filesystem::path& victim, bool hard) {
+#ifdef _WIN32
+    const std::string script =
+        "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
+        " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
+    return runHostProgram({"/usr/bin/perl", "-e", script, hostPath(victim), hostPath(at), hard ? "1" : "0"});
+#else
+    const std::string link = at.string() + ".t";
+    return (hard ? ::link(victim.c_str(), link.c_str()) : ::symlink(victim.c_str(), link.c_str())) == 0 &&
+           ::rename(link.c_str(), at.c_str()) == 0;
 #endif
 }
 

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "NewFile.h"
 #include "vexa/database/sqlite/ReadOnlyVfs.h"
 
 namespace mkcatalog {
@@ -313,7 +315,11 @@ namespace {
 // one is open, rolled back with it).
 struct Handle {
     sqlite3* db = nullptr;
-    ~Handle() { sqlite3_close_v2(db); }
+    ~Handle() { close(); }
+    void close() {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
     int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
     std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 };
@@ -346,6 +352,59 @@ uint32_t bigEndian32(const std::string& bytes, size_t at) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
     return v;
+}
+
+// What sqlite3_serialize answers, freed with it.
+struct Image {
+    unsigned char* bytes = nullptr;
+    sqlite3_int64 size = 0;
+    ~Image() { sqlite3_free(bytes); }
+};
+
+// What PRAGMA data_version answers on the connection: it changes when
+// another connection commits to the database; -1 when it cannot be read.
+int64_t dataVersion(sqlite3* db) {
+    sqlite3_stmt* query = nullptr;
+    int64_t version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW)
+        version = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+    return version;
+}
+
+// Puts the sample catalog at `path` whole (see replaceWhole), built in memory,
+// over a copy of the database `judged` holds open when `copied`. When a
+// `judgedVersion` is given (the database's data version as it was judged),
+// the database must still be as judged, with nothing committed by another
+// program since (the copy too). `judged` is closed before the catalog is put
+// in place, so that no handle holds the file it is put over (Windows renames
+// over no file held open). An error text, empty on success.
+std::string placeSample(const std::string& path, Handle& judged, std::optional<int64_t> judgedVersion, bool copied) {
+    Handle built;
+    // A database in memory of this connection's own: no file, no file beside it.
+    if (sqlite3_open_v2("file:sample?vfs=memdb", &built.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        return path + ": " + built.message();
+    int stepped = SQLITE_DONE, finished = SQLITE_OK;
+    if (copied) {
+        // In a read transaction of its own: a copy is not taken from a
+        // connection in a write transaction, which is how the lock was held.
+        sqlite3_backup* copy = sqlite3_backup_init(built.db, "main", judged.db, "main");
+        if (!copy) return path + ": " + built.message();
+        stepped = sqlite3_backup_step(copy, -1);
+        finished = sqlite3_backup_finish(copy);
+    }
+    if (judgedVersion && (inUse(stepped) || dataVersion(judged.db) != *judgedVersion))
+        return "the catalog " + path + " is in use by another program: it changed after it was judged";
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        return path + ": " + (stepped != SQLITE_DONE ? sqlite3_errstr(stepped) : built.message());
+    judged.close();
+    if (std::string error = fillCatalog(built.db, kSamplePrograms); !error.empty()) return path + ": " + error;
+    Image image;
+    image.bytes = sqlite3_serialize(built.db, "main", &image.size, 0);
+    if (!image.bytes || image.size <= 0) return path + ": the catalog built cannot be read back";
+    return replaceWhole(path, image.bytes, static_cast<size_t>(image.size));
 }
 
 // The file a journal's last record names, as a writer leaves it when its
@@ -408,15 +467,24 @@ Installed installSample(const std::string& path) {
     // Opened for writing, so that a catalog a writer left half-written (a hot
     // journal) is rolled back to what it was, as any program that writes it
     // would; read-only, SQLite can only refuse it, which says nothing about
-    // whether it is a catalog.
+    // whether it is a catalog. Nothing is written through it: a look at a
+    // name says what was there, not what SQLite opens later, and a link
+    // renamed over the journal's name meanwhile would get the journal. The
+    // catalog is built apart and put in place whole (replaceWhole).
     Handle h;
     if (sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return {1, "the catalog " + path + " cannot be opened: " + h.message() + kept};
     sqlite3_busy_timeout(h.db, 1000);  // as long as the application waits for a locked catalog
-    // The lock first: what the file holds is judged, and the sample written,
-    // with no other program in between (an empty file may be a catalog
-    // another program is making in a transaction).
-    int rc = h.exec("BEGIN EXCLUSIVE;");
+    // Its own journal is kept in memory: the transaction below writes
+    // nothing to the file, but begun on an empty file it makes the
+    // database's first page, through the journal. Set before anything is
+    // read, so a WAL database stays one (and a hot journal on the disk is
+    // still rolled back, and deleted).
+    int rc = h.exec("PRAGMA journal_mode=MEMORY;");
+    // The lock first: what the file holds is judged with no other program
+    // in between (an empty file may be a catalog another program is making
+    // in a transaction).
+    if (rc == SQLITE_OK) rc = h.exec("BEGIN EXCLUSIVE;");
     sqlite3_stmt* query = nullptr;
     int tables = 0;
     int pages = 0;
@@ -442,19 +510,18 @@ Installed installSample(const std::string& path) {
         if (startsAsSQLite(path))
             return {1, "the catalog " + path + " cannot be read: " + why + ", though it starts as one does" + kept};
         // No SQLite database: no program holds it in a transaction. Written anew.
-        sqlite3_close_v2(h.db);
-        h.db = nullptr;
-        return replaced(path, "replaced a file that is no catalog: " + why, writeCatalog(path));
+        return replaced(path, "replaced a file that is no catalog: " + why, placeSample(path, h, std::nullopt, false));
     }
     if (rc != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + why + kept};
     if (tables > 0) return {0, "a catalog is already installed: " + path};  // rolled back on close
-    // Under the lock still: the empty file, or the database without the
-    // catalog's tables, gets them (anything else it holds stays).
-    const std::string error = fillCatalog(h.db, kSamplePrograms);
+    // The empty file, or the database without the catalog's tables (copied
+    // whole: anything else it holds stays), gets them.
+    const int64_t version = dataVersion(h.db);
+    if (h.exec("ROLLBACK;") != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + h.message() + kept};
     const std::string note = !existed     ? ""
                              : pages == 0 ? "replaced a file that is no catalog: the file is empty"
                                           : "added to a database that held no catalog table";
-    return replaced(path, note, error);
+    return replaced(path, note, placeSample(path, h, version, pages > 0));
 }
 
 }  // namespace mkcatalog

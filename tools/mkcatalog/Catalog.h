@@ -28,6 +28,10 @@ struct Installed {
 // makes one when it starts without a catalog), a file that does not start as
 // an SQLite database does, and a database without the catalog's tables (they
 // are added to it). The file is judged under an exclusive lock, taken first.
+// Nothing is written through the file's name or a name beside it: the
+// catalog is built in memory (over a copy of the database, which another
+// program must not have changed since it was judged) and put in place whole,
+// through a new file renamed over `path`.
 // A file another program holds, and one that cannot be read for any other
 // reason (a half-written catalog that cannot be rolled back, damage, a header
 // SQLite refuses), is kept and the reason told. A catalog whose journal names

@@ -30,6 +30,26 @@ void takeTransparency(ImageData& to, const ImageData& from) {
     to.alphaData = from.alphaData;
 }
 
+// The image's picture is now `handle`, with nothing of the one it had: that
+// is destroyed (as the image destroys its own), and its size, transparent
+// pixel and alpha are forgotten.
+void takePicture(Image& image, HANDLE handle, int type) {
+    HANDLE old = image.handle;
+    const int oldType = image.type;
+    image.handle = handle;
+    image.type = type;
+    image.width = image.height = -1;
+    image.transparentPixel = -1;
+    image.transparentColor = {};
+    image.alpha = -1;
+    image.alphaData.clear();
+    if (!old) return;
+    if (oldType == Image::ICON)
+        DestroyIcon(static_cast<HICON>(old));
+    else
+        DeleteObject(old);
+}
+
 }  // namespace
 
 void Image::createHandleFromImageData(Device* device, Image* image, const Ref<ImageData>& data) {
@@ -98,28 +118,41 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
         if (!convert) convert = palette.redMask != r || palette.greenMask != g || palette.blueMask != b;
         if (convert) {
             auto newPalette = make<PaletteData>(r, g, b);
+            auto transfer = [&](const ImageData& from, ImageData& to) {
+                ImageData::transferDirectToDirect(
+                    ImageData::TRANSFER_COPY,
+                    {.data = from.data,
+                     .depth = from.depth,
+                     .bytesPerLine = from.bytesPerLine,
+                     .byteOrder = from.getByteOrder(),
+                     .width = from.width,
+                     .height = from.height,
+                     .colors = {static_cast<uint32_t>(palette.redMask), static_cast<uint32_t>(palette.greenMask),
+                                static_cast<uint32_t>(palette.blueMask)}},
+                    {},
+                    {.data = to.data,
+                     .depth = newDepth,
+                     .bytesPerLine = to.bytesPerLine,
+                     .byteOrder = order,
+                     .width = to.width,
+                     .height = to.height,
+                     .colors = {static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b)}});
+            };
             auto direct = make<ImageData>(current->width, current->height, newDepth, newPalette);
-            ImageData::transferDirectToDirect(
-                ImageData::TRANSFER_COPY,
-                {.data = current->data,
-                 .depth = current->depth,
-                 .bytesPerLine = current->bytesPerLine,
-                 .byteOrder = current->getByteOrder(),
-                 .width = current->width,
-                 .height = current->height,
-                 .colors = {static_cast<uint32_t>(palette.redMask), static_cast<uint32_t>(palette.greenMask),
-                            static_cast<uint32_t>(palette.blueMask)}},
-                {},
-                {.data = direct->data,
-                 .depth = newDepth,
-                 .bytesPerLine = direct->bytesPerLine,
-                 .byteOrder = order,
-                 .width = direct->width,
-                 .height = direct->height,
-                 .colors = {static_cast<uint32_t>(r), static_cast<uint32_t>(g), static_cast<uint32_t>(b)}});
+            transfer(*current, *direct);
             takeTransparency(*direct, *current);
-            if (current->transparentPixel != -1)
-                direct->transparentPixel = newPalette->getPixel(palette.getRGB(current->transparentPixel));
+            if (current->transparentPixel != -1) {
+                // Converted as the pixels are (a narrow channel widened by
+                // repeating its bits), or the pixels that had it would not
+                // have it now: through its colour it would be cut instead.
+                // Only the depth's bits are a pixel's, as for its colour.
+                auto one = make<ImageData>(1, 1, current->depth, current->palette);
+                const uint32_t bits = current->depth >= 32 ? 0xFFFFFFFFu : (1u << current->depth) - 1;
+                one->setPixel(0, 0, static_cast<int>(static_cast<uint32_t>(current->transparentPixel) & bits));
+                auto converted = make<ImageData>(1, 1, newDepth, newPalette);
+                transfer(*one, *converted);
+                direct->transparentPixel = converted->getPixel(0, 0);
+            }
             current = direct;
         }
     }
@@ -171,8 +204,7 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
             iconInfo.hbmColor = color.get();
             HICON icon = CreateIconIndirect(&iconInfo);
             if (!icon) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-            image->handle = icon;
-            image->type = ICON;
+            takePicture(*image, icon, Image::ICON);
         }
         return;
     }
@@ -181,8 +213,7 @@ void Image::createHandleFromImageData(Device* device, Image* image, const Ref<Im
     const bool alphaBytes = current->transparentPixel == -1 && current->alpha == -1 && !current->alphaData.empty();
     if (alphaBytes && current->alphaData.size() < static_cast<size_t>(current->width) * current->height)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    image->handle = dib.release();
-    image->type = BITMAP;
+    takePicture(*image, dib.release(), Image::BITMAP);
     image->transparentPixel = current->transparentPixel;
     if (current->transparentPixel == -1) {
         image->alpha = current->alpha;
@@ -202,7 +233,9 @@ void Image::createHandleFromImageAndMask(Device* device, Image* image, const Ref
         std::vector<RGB> colors = source->getRGBs();
         int t = source->transparentPixel;
         if (t != -1) {
-            if (t < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+            // A pixel of that depth never has an index past its bits: one
+            // set there would be cut to another colour's index.
+            if (t < 0 || (source->depth < 31 && t >= (1 << source->depth))) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
             if (static_cast<size_t>(t) >= colors.size()) colors.resize(static_cast<size_t>(t) + 1);
             colors[static_cast<size_t>(t)] = RGB(0, 0, 0);
             blackIndex = t;
@@ -220,7 +253,15 @@ void Image::createHandleFromImageAndMask(Device* device, Image* image, const Ref
         out = make<ImageData>(source->width, source->height, source->depth, make<PaletteData>(std::move(colors)));
     }
     if (blackIndex == -1) {
-        std::memcpy(out->data.data(), source->data.data(), std::min(out->data.size(), source->data.size()));
+        // Row by row: the rows of the source may be padded otherwise.
+        const size_t rowBytes = static_cast<size_t>(std::min(out->bytesPerLine, source->bytesPerLine));
+        for (int y = 0; y < source->height; ++y) {
+            const size_t from = static_cast<size_t>(y) * static_cast<size_t>(source->bytesPerLine);
+            const size_t to = static_cast<size_t>(y) * static_cast<size_t>(out->bytesPerLine);
+            if (from >= source->data.size() || to >= out->data.size()) break;
+            std::memcpy(out->data.data() + to, source->data.data() + from,
+                        std::min({rowBytes, source->data.size() - from, out->data.size() - to}));
+        }
     } else {
         std::vector<int> row(static_cast<size_t>(source->width));
         std::vector<int> maskRow(static_cast<size_t>(mask->width));

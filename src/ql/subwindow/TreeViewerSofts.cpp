@@ -295,13 +295,31 @@ std::string formatDescription(const std::string& markdown, const std::string& na
     return plainTextHtml(fillMarkers(prefix(markdown, Convert::kMaxBytes), keyword, name, kMaxShownBytes));
 }
 
+namespace {
+
+// The page of a program another program has taken out of the catalog since
+// the tree listed it: said so, on the page and in the status line, with
+// both buttons off; nothing of the previous program stays.
+std::string goneProgramPage(const extends::GuiNode& node, IPageHost* host) {
+    const std::string told = node.getName() + " is no longer in the catalog";
+    utils::error(told);
+    if (host) host->setDownloadEnabled(false);
+    if (host) host->setBuyEnabled(false);
+    return "<html><head><title>" + htmlEscape(node.getName()) + "</title></head><body><p>" + htmlEscape(told) +
+           ".</p></body></html>";
+}
+
+}  // namespace
+
 std::string getHtml(extends::GuiNode& node, Config& config, IPageHost* host) {
     std::string page = texts::pageTemplate();
     try {
         // Without its record a program gets the page of empty fields: no
         // addresses, both buttons off, nothing left of the previous program.
         static const Record noRecord;
+        const DB* db = DB::instance();
         RecordPtr cached = checkSoftMap(node);
+        if (!cached && db && db->softMissing()) return goneProgramPage(node, host);
         if (!cached) utils::error("getHtml no record for node: " + node.getName());
         const Record* record = cached ? cached.get() : &noRecord;
         const std::string keyword = getKeyword(*record);

@@ -574,3 +574,95 @@ TEST(ImageWithoutDevice, AnswersGraphicDisposedWhereItNeedsTheDevice) {
     DestroyIcon(static_cast<HICON>(icon->handle));
     other->dispose();
 }
+
+namespace {
+
+// A palette of every index of the depth, none of its colours black.
+Ref<PaletteData> fullPaletteWithoutBlack(int depth) {
+    std::vector<RGB> colors;
+    for (int i = 0; i < (1 << depth); ++i) colors.emplace_back(i, 255 - i, 128);
+    return make<PaletteData>(colors);
+}
+
+}  // namespace
+
+// A full palette without black keeps its pixels through an icon made with a
+// mask, whatever the padding of the source's rows.
+TEST_F(ImageTest, AFullPaletteWithoutBlackKeepsEveryRowOfAMaskedIcon) {
+    for (int depth : {1, 4, 8})
+        for (int pad : {1, 2, 8}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << ", pad " << pad);
+            const int w = 3, h = 4;
+            const size_t line = static_cast<size_t>(((w * depth + 7) / 8 + pad - 1) / pad * pad);
+            auto source = make<ImageData>(w, h, depth, fullPaletteWithoutBlack(depth), pad,
+                                          std::vector<uint8_t>(line * static_cast<size_t>(h)));
+            ASSERT_EQ(source->bytesPerLine, static_cast<int>(line));
+            for (int i = 0; i < w * h; ++i) source->setPixel(i % w, i / w, (i * 5 + 1) % (1 << depth));
+            auto mask = make<ImageData>(w, h, 1, ImageData::createMonochromePalette());
+            for (int i = 0; i < w * h; ++i) mask->setPixel(i % w, i / w, 1);
+            auto icon = Image::withMask(device.get(), source, mask);
+            auto back = icon->getImageData();
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) wrong += colorAt(*back, x, y) != colorAt(*source, x, y);
+            EXPECT_EQ(wrong, 0) << "of " << w * h << " opaque pixels";
+            icon->dispose();
+        }
+}
+
+// A direct image converted to a layout the system takes keeps its transparent
+// pixel on the pixels that had it: both are converted alike (a narrow channel
+// widened by repeating its bits).
+TEST_F(ImageTest, TheTransparentPixelIsConvertedAsThePixelsAre) {
+    struct Case {
+        const char* what;
+        int depth, red, green, blue, pixel;
+    };
+    for (const Case c : {Case{"4-4-4", 16, 0xF00, 0xF0, 0xF, 0xFFF}, Case{"3-3-2", 8, 0xE0, 0x1C, 0x03, 0xFF},
+                         Case{"3-3-2 dark", 8, 0xE0, 0x1C, 0x03, 0x49}}) {
+        SCOPED_TRACE(c.what);
+        auto data = make<ImageData>(2, 2, c.depth, make<PaletteData>(c.red, c.green, c.blue));
+        for (int i = 0; i < 4; ++i) data->setPixel(i % 2, i / 2, c.pixel);
+        data->transparentPixel = c.pixel;
+        auto image = Image::fromImageData(device.get(), data);
+        auto back = image->getImageData();
+        EXPECT_EQ(image->transparentPixel, back->getPixel(1, 1));
+        image->dispose();
+    }
+}
+
+// A transparent pixel past the indexes of the depth is refused, as a
+// negative one is: set in a pixel it would be cut to another colour's index.
+TEST_F(ImageTest, ATransparentPixelPastTheDepthIsRefusedWithAMask) {
+    auto mask = make<ImageData>(4, 4, 1, ImageData::createMonochromePalette());
+    for (int t : {16, 20, -2}) {
+        auto source = patterned(4, 4, 4, indexedPalette(4));
+        source->transparentPixel = t;
+        EXPECT_KIT_ERROR(Image::withMask(device.get(), source, mask), KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+    auto source = patterned(4, 4, 4, indexedPalette(4));
+    source->transparentPixel = 15;
+    auto icon = Image::withMask(device.get(), source, mask);
+    EXPECT_EQ(icon->type, Image::ICON);
+    icon->dispose();
+}
+
+// An image given a second picture gives up the first (no handle left
+// behind) and everything of it: its alpha bytes, its size.
+TEST_F(ImageTest, ASecondPictureReplacesTheFirstWhole) {
+    auto first = patterned(8, 8, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    first->alphaData.assign(64, 77);
+    auto image = Image::fromImageData(device.get(), first);
+    ASSERT_EQ(image->alphaData.size(), 64u);
+    ASSERT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 8, 8));
+    const HANDLE old = image->handle;
+    ASSERT_NE(GetObjectType(old), 0u);
+    auto second = patterned(5, 3, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    Image::createHandleFromImageData(device.get(), image.get(), second);
+    EXPECT_NE(image->handle, old);
+    EXPECT_EQ(GetObjectType(old), 0u) << "the first picture is left behind";
+    EXPECT_EQ(image->alpha, -1);
+    EXPECT_TRUE(image->alphaData.empty()) << "the first picture's alpha is kept";
+    EXPECT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 5, 3));
+    image->dispose();
+}

@@ -319,9 +319,10 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     EXPECT_TRUE(lines("Navigate about:blank").empty()) << "the pane went blank: " << received;
 }
 
-// A program whose record is gone gets the page of empty fields: nothing of
-// the previous program stays, on the page or on its buttons.
-TEST_F(MainWindowTest, AMissingRecordShowsThePageOfEmptyFields) {
+// A program another program deleted after the tree listed it is said to be
+// gone, on the page and in the status line: nothing of the previous program
+// stays, on the page or on its buttons, and no page of empty fields shows.
+TEST_F(MainWindowTest, ADeletedProgramIsSaidToBeNoLongerInTheCatalog) {
     auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
     auto chess = item(item(nullptr, "Games").get(), "Chess");
     ASSERT_TRUE(tuner && chess);
@@ -332,9 +333,10 @@ TEST_F(MainWindowTest, AMissingRecordShowsThePageOfEmptyFields) {
     testing::internal::CaptureStdout();
     select(chess.get());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(window()->getStatusText(), "error: getHtml no record for node: Chess") << log;
+    EXPECT_EQ(window()->getStatusText(), "error: Chess is no longer in the catalog") << log;
+    EXPECT_NE(page().find("Chess is no longer in the catalog."), std::string::npos) << page();
     EXPECT_EQ(page().find("Tune"), std::string::npos) << page();
-    EXPECT_NE(page().find("Read more"), std::string::npos) << "the page is shown: " << page();
+    EXPECT_EQ(page().find("Read more"), std::string::npos) << "the page of empty fields: " << page();
     EXPECT_TRUE(window()->downloadButton->getVisible() && window()->buyButton->getVisible());
     EXPECT_FALSE(window()->downloadButton->getEnabled());
     EXPECT_FALSE(window()->buyButton->getEnabled());

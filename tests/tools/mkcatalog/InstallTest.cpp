@@ -15,6 +15,7 @@
 #endif
 
 #include "Catalog.h"
+#include "support/AroundOpen.h"
 #include "support/FileLinks.h"
 #include "support/FileWatch.h"
 #include "support/HotJournal.h"
@@ -317,4 +318,65 @@ TEST(InstallSample, KeepsACatalogWhoseFilesAreNotPlainFiles) {
         }
         qltest::removeTree(folder);
     }
+}
+
+// A link to a user's file (a symbolic link, or a second name of it) renamed
+// over the journal's name after the install looked at the names, right
+// before SQLite opens the journal to write the catalog through it. Nothing
+// is written through a name beside the catalog: the catalog is built apart
+// and put in place whole. The user's file stays as it was, and the catalog
+// is installed, with what the database held before.
+TEST(InstallSample, ALinkRenamedOverTheJournalMeanwhileGetsNothing) {
+    ASSERT_TRUE(qltest::AroundOpen::installed());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* kept;  // a query of what the file held that must still answer
+    };
+    const std::vector<Case> cases = {
+        {"empty file", [](const std::string& p) { std::ofstream(fs::u8path(p), std::ios::binary); }, nullptr},
+        {"not a database",
+         [](const std::string& p) { std::ofstream(fs::u8path(p), std::ios::binary) << std::string(4096, 'x'); },
+         nullptr},
+        {"a database without the catalog's tables",
+         [](const std::string& p) {
+             ASSERT_EQ(exec(p, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');"), SQLITE_OK);
+         },
+         "SELECT text FROM notes WHERE text = 'mine';"},
+        {"a WAL database without the catalog's tables",
+         [](const std::string& p) {
+             ASSERT_EQ(exec(p,
+                            "PRAGMA journal_mode=WAL; CREATE TABLE notes (text TEXT);"
+                            "INSERT INTO notes VALUES ('mine');"),
+                       SQLITE_OK);
+         },
+         "SELECT text FROM notes WHERE text = 'mine';"},
+    };
+    const std::string thesis(1320, 't');
+    int n = 0;
+    for (const auto& c : cases)
+        for (const bool hard : {false, true}) {
+            const std::string what = std::string(c.name) + (hard ? ", a second name" : ", a link");
+            const fs::path folder = freshFolder("swap-" + std::to_string(n++));
+            const std::string path = u8(folder / "Quillory");
+            const fs::path victim = folder / "thesis.txt";
+            std::ofstream(victim, std::ios::binary) << thesis;
+            c.make(path);
+            const fs::path journal = fs::u8path(path + "-journal");
+            mkcatalog::Installed done{};
+            {
+                qltest::AroundOpen swap(journal, [&] { return qltest::renameLinkOver(journal, victim, hard); });
+                swap.arm();
+                done = mkcatalog::installSample(path);
+            }
+            EXPECT_EQ(done.status, 0) << what << ": " << done.message;
+            EXPECT_EQ(done.message.rfind("sample catalog installed: " + path, 0), 0u) << what << ": " << done.message;
+            EXPECT_TRUE(contents(victim) == thesis)
+                << what << ": the user's file changed, to " << contents(victim).size() << " bytes";
+            EXPECT_GT(categories(path), 1) << what;
+            if (c.kept) {
+                EXPECT_EQ(exec(path, c.kept), SQLITE_OK) << what << ": what the database held is gone";
+            }
+            qltest::removeTree(folder);
+        }
 }

@@ -109,17 +109,24 @@ void JPEGDecoder::firstMarker(jpeg_decompress_struct& cinfo) {
 }
 
 void JPEGDecoder::nextMarker(jpeg_decompress_struct& cinfo) {
+    // The count stops at the int's limit: a file may hold more bytes than
+    // that between two markers.
+    auto discard = [&cinfo](int n) {
+        cinfo.discarded_bytes = cinfo.discarded_bytes > std::numeric_limits<int>::max() - n
+                                    ? std::numeric_limits<int>::max()
+                                    : cinfo.discarded_bytes + n;
+    };
     int c;
     for (;;) {
         c = readByte(cinfo);
         while (c != 0xFF) {
-            ++cinfo.discarded_bytes;
+            discard(1);
             c = readByte(cinfo);
         }
         do c = readByte(cinfo);
         while (c == 0xFF);
         if (c != 0) break;
-        cinfo.discarded_bytes += 2;  // a stuffed zero: data, not a marker
+        discard(2);  // a stuffed zero: data, not a marker
     }
     cinfo.discarded_bytes = 0;
     cinfo.unread_marker = c;

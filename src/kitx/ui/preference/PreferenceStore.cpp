@@ -157,11 +157,18 @@ const char* escapeOf(char c) {
     }
 }
 
+// What editors that save UTF-8 may put first in a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Writes a key or a value: the escapes whole, every other byte by itself. A
 // blank at either end is escaped too (a backslash before it), which the
-// reader keeps where it strips plain ones; so are `extra` characters and a
-// `#` that starts a key, which would make its line a comment.
+// reader keeps where it strips plain ones; so are `extra` characters, a `#`
+// that starts a key, which would make its line a comment, and the first byte
+// of a byte-order mark that starts a key, which the reader drops from the
+// start of a file (the escape takes the byte as itself: the key keeps its
+// whole character).
 void writeEscaped(OutputStream& out, std::string_view text, std::string_view extra = {}, bool isKey = false) {
+    const bool markFirst = isKey && text.starts_with(kByteOrderMark);
     size_t b = 0, e = text.size();
     while (b < e && isBlank(text[b])) ++b;
     while (e > b && isBlank(text[e - 1])) --e;
@@ -169,7 +176,8 @@ void writeEscaped(OutputStream& out, std::string_view text, std::string_view ext
         const char c = text[i];
         if (const char* escape = escapeOf(c)) {
             out.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(escape), 2));
-        } else if (i < b || i >= e || extra.find(c) != std::string_view::npos || (isKey && i == 0 && c == '#')) {
+        } else if (i < b || i >= e || extra.find(c) != std::string_view::npos ||
+                   (isKey && i == 0 && (c == '#' || markFirst))) {
             const uint8_t escaped[2] = {'\\', static_cast<uint8_t>(c)};
             out.writeArray(escaped);
         } else {
@@ -219,7 +227,7 @@ void readEntries(InputStream& input, Entry&& entry, NoSeparator&& noSeparator) {
         reader.readLine(raw, end);
         ++number;
         // Editors that save UTF-8 may put a byte-order mark first; it is no part of the first key.
-        if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+        if (first && std::string_view(raw).starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
         first = false;
         const std::string_view line = stripLine(raw);
         if (line.empty() || line[0] == '#') continue;
@@ -263,16 +271,26 @@ void readEntries(InputStream& input, Entry&& entry, NoSeparator&& noSeparator) {
 
 void Properties::load(InputStream& input) {
     // Read outside the lock (the stream is the caller's code, which may read
-    // this table), then stored in one step under it.
+    // this table), then stored in one step under it; also when the stream
+    // fails part way, whose error then goes on to the caller: the entries of
+    // the lines read before it stay.
     std::vector<std::pair<std::string, std::string>> read;
-    readEntries(
-        input, [&read](const std::string& key, const std::string& value) { read.emplace_back(key, value); },
-        [](size_t) {
-            std::fputs("Properties put cannot find '='.\n", stdout);
-            std::fflush(stdout);
-        });
-    std::lock_guard<std::mutex> g(lock_);
-    for (const auto& [k, v] : read) setLocked(k, v);
+    auto storeRead = [this, &read] {
+        std::lock_guard<std::mutex> g(lock_);
+        for (const auto& [k, v] : read) setLocked(k, v);
+    };
+    try {
+        readEntries(
+            input, [&read](const std::string& key, const std::string& value) { read.emplace_back(key, value); },
+            [](size_t) {
+                std::fputs("Properties put cannot find '='.\n", stdout);
+                std::fflush(stdout);
+            });
+    } catch (...) {
+        storeRead();
+        throw;
+    }
+    storeRead();
 }
 
 std::optional<size_t> Properties::firstLineWithoutSeparator(InputStream& input) {

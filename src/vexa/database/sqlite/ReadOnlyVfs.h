@@ -28,8 +28,10 @@
 //   opens them, on the handle it opened, before SQLite reads or writes a
 //   byte (platform::checkOpens): opened without following a link, made new
 //   when nothing has the name, and refused unless a plain file of that one
-//   name. The shared-memory file, which the system layer opens itself, is
-//   checked so too;
+//   name, which the name still leads to once the handle was looked at (a
+//   second name given the file and taken away right after the open leaves
+//   the handle's file one name: its own). The shared-memory file, which the
+//   system layer opens itself, is checked so too;
 // - the wal-index in the shared-memory file says how many frames the WAL
 //   file holds, and SQLite maps a region of it for every 4096 of them. A
 //   region no WAL file of that size can need (a file claiming two billion
@@ -114,7 +116,8 @@ std::optional<int64_t> sizeOf(const std::string& path);
 // system calls, which every connection of the process shares) open each
 // name `guarded` answers true for without following a link, make it new
 // rather than through a name that exists, and refuse what it opened, before
-// it is used, unless it is a plain file of that one name; every other name
+// it is used, unless it is a plain file of that one name and the name still
+// leads to it; every other name
 // is opened as ever. False when the system layer cannot be made to.
 bool checkOpens(sqlite3_vfs* system);
 

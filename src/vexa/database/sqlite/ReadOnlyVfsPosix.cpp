@@ -67,14 +67,20 @@ OpenFunction& systemOpen() {
 // shared-memory file is cut and written as soon as it is opened. The system
 // layer opens no link itself (O_NOFOLLOW), but a second name of another file
 // it does, and a named pipe would hold an open for reading: opened without
-// waiting, and refused.
+// waiting, and refused. The link count says nothing of the name alone:
+// another program may give a file a second name here and take that name
+// away again as soon as it is opened, leaving the file its own name only.
+// So the name must still lead to the very file opened, as that file's one
+// name, once the descriptor was looked at.
 int checkedOpen(const char* path, int flags, int mode) {
     const OpenFunction below = systemOpen();
     if (!path || !guarded(path)) return below(path, flags, mode);
     const int fd = below(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) return fd;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    struct stat named {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::lstat(path, &named) == 0 &&
+        S_ISREG(named.st_mode) && named.st_nlink == 1 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
         // As asked again: waiting or not.
         if (!(flags & O_NONBLOCK)) {
             const int status = ::fcntl(fd, F_GETFL);

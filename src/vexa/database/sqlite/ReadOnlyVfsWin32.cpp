@@ -110,6 +110,20 @@ Look lookAt(HANDLE h, const std::wstring& name, FileRole role, std::string& why)
     return Look::Other;
 }
 
+// Whether the name still leads to the very file the handle reaches, as that
+// file's one name. The handle's own link count says nothing of the name:
+// another program may give a file a second name here and take that name
+// away again as soon as it is opened (under Wine a program on the host may,
+// whatever the handle shares), which leaves the file its own name only.
+bool stillItsOnlyName(HANDLE h, const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION held{}, named{};
+    const UniqueHandle again = openToLookSoon(path, true);
+    return again && GetFileInformationByHandle(h, &held) && GetFileInformationByHandle(again.get(), &named) &&
+           !(named.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           named.nNumberOfLinks == 1 && named.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+           named.nFileIndexHigh == held.nFileIndexHigh && named.nFileIndexLow == held.nFileIndexLow;
+}
+
 using CreateFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 
 // The system layer's own CreateFileW, set once before checkedCreateFile is installed.
@@ -120,8 +134,9 @@ CreateFileFunction& systemCreateFile() {
 
 // The system layer's CreateFileW for the files beside a database this layer
 // opened (see checkOpens); any other name goes through as asked. What it
-// opened is looked at on the very handle before the system layer gets it:
-// the shared-memory file is cut and written as soon as it is opened.
+// opened is looked at on the very handle before the system layer gets it
+// (the shared-memory file is cut and written as soon as it is opened), and
+// then the name: it must still lead to that file.
 HANDLE WINAPI checkedCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD flags, HANDLE from) {
     const CreateFileFunction create = systemCreateFile();
@@ -149,7 +164,7 @@ HANDLE WINAPI checkedCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECUR
     }
     if (h == INVALID_HANDLE_VALUE) return h;
     std::string why;
-    if (lookAt(h, name, FileRole::Written, why) == Look::Plain) return h;
+    if (lookAt(h, name, FileRole::Written, why) == Look::Plain && stillItsOnlyName(h, name)) return h;
     CloseHandle(h);
     // Not one SQLite tries again.
     SetLastError(ERROR_CANT_ACCESS_FILE);

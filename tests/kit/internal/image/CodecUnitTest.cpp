@@ -17,6 +17,7 @@
 #include "kit/internal/image/LEDataOutputStream.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/PngIdatChunk.h"
 #include "kit/internal/image/PngIendChunk.h"
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/PngPlteChunk.h"
@@ -702,6 +703,76 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
     chunk(split, "IEND", {});
     EXPECT_EQ(errorCode([&] { load(split); }), KIT::ERROR_INVALID_IMAGE);
+}
+
+namespace {
+
+// A chunk of that type and data, its CRC right.
+Bytes chunkBytes(const char* type, const Bytes& data) {
+    Bytes b;
+    chunk(b, type, data);
+    return b;
+}
+
+}  // namespace
+
+// The order the read state allows, chunk by chunk: each case's chunks are
+// validated in turn, all but the last accepted; the last is refused, or
+// accepted too when the case says so.
+TEST(PngChunks, EachChunkIsJudgedByTheChunksBeforeIt) {
+    const auto paletted = make<PngIhdrChunk>(chunkBytes("IHDR", ihdr(4, 1, 8, 3)));
+    using Step = std::function<void(PngFileReadState&)>;
+    auto header = [](int colorType) -> Step {
+        return [colorType](PngFileReadState& s) {
+            make<PngIhdrChunk>(chunkBytes("IHDR", ihdr(4, 1, 8, colorType)))->validate(s, nullptr);
+        };
+    };
+    auto palette = [&](PngFileReadState& s) {
+        make<PngPlteChunk>(chunkBytes("PLTE", Bytes(12, 9)))->validate(s, paletted.get());
+    };
+    auto data = [&](PngFileReadState& s) { make<PngIdatChunk>(chunkBytes("IDAT", {1}))->validate(s, paletted.get()); };
+    auto end = [&](PngFileReadState& s) { make<PngIendChunk>(chunkBytes("IEND", {}))->validate(s, paletted.get()); };
+    // Transparency of `n` bytes for an image of that colour type, with the
+    // palette of 4 entries when there is one.
+    auto transparency = [](int colorType, size_t n, bool withPalette = true) -> Step {
+        return [=](PngFileReadState& s) {
+            const auto h = make<PngIhdrChunk>(chunkBytes("IHDR", ihdr(4, 1, 8, colorType)));
+            const auto p = make<PngPlteChunk>(chunkBytes("PLTE", Bytes(12, 9)));
+            make<PngTrnsChunk>(chunkBytes("tRNS", Bytes(n, 0)))
+                ->validateWithPalette(s, *h, withPalette ? p.get() : nullptr);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"the usual order", {header(3), palette, transparency(3, 4), data, data, end}, true},
+        {"a second transparency chunk", {header(3), palette, transparency(3, 2), transparency(3, 2)}, true},
+        {"transparency before the palette it needs", {header(3), transparency(3, 1, false)}, false},
+        {"a palette after transparency", {header(2), transparency(2, 6), palette}, false},
+        {"a second header", {header(3), header(3)}, false},
+        {"a second palette", {header(3), palette, palette}, false},
+        {"a second end", {header(3), palette, data, end, end}, false},
+        {"data after the end", {header(3), palette, data, end, data}, false},
+        {"transparency after the data", {header(3), palette, data, transparency(3, 1)}, false},
+        {"gray transparency of 2 bytes", {header(0), transparency(0, 2)}, true},
+        {"gray transparency of 3 bytes", {header(0), transparency(0, 3)}, false},
+        {"colour transparency of 6 bytes", {header(2), transparency(2, 6)}, true},
+        {"colour transparency of 5 bytes", {header(2), transparency(2, 5)}, false},
+        {"palette transparency of every entry", {header(3), palette, transparency(3, 4)}, true},
+        {"palette transparency past its entries", {header(3), palette, transparency(3, 5)}, false},
+        {"transparency of gray with alpha", {header(4), transparency(4, 2)}, false},
+        {"transparency of colour with alpha", {header(6), transparency(6, 6)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = make<PngFileReadState>();
+        for (size_t i = 0; i + 1 < c.steps.size(); ++i)
+            ASSERT_EQ(errorCode([&] { c.steps[i](*state); }), kNoError) << i;
+        EXPECT_EQ(errorCode([&] { c.steps.back()(*state); }), c.accepted ? kNoError : KIT::ERROR_INVALID_IMAGE);
+    }
 }
 
 // The text form of a chunk names its length, type, CRC and, for a header or

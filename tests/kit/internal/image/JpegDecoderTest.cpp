@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "CodecTestSupport.h"
 #include "kit/internal/image/JPEGDecoder.h"
@@ -250,6 +251,103 @@ kit_test::ErrorCode loadError(const Bytes& file) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file of `h`, with the length field of its first segment of `marker`
+// changed by `by`, or its `at`th byte after the length set to `value`.
+Bytes patched(const Header& h, int marker, int by, size_t at = 0, int value = -1) {
+    Bytes b = build(h);
+    for (size_t i = 2; i + 3 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == marker) {
+            const int length = (b[i + 2] << 8 | b[i + 3]) + by;
+            b[i + 2] = static_cast<uint8_t>(length >> 8);
+            b[i + 3] = static_cast<uint8_t>(length);
+            if (value >= 0) b.at(i + 4 + at) = static_cast<uint8_t>(value);
+            return b;
+        }
+    ADD_FAILURE() << "no segment " << marker;
+    return b;
+}
+
+// Header `h` with `extra` segments after its start of image.
+Bytes withBefore(Header h, const Bytes& extra) {
+    h.before.insert(h.before.end(), extra.begin(), extra.end());
+    return build(h);
+}
+
+}  // namespace
+
+// Each segment's own refusals, raised as the headers are read.
+TEST(JpegDecoderInput, MalformedSegmentsAreInvalid) {
+    Header five;
+    five.components = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1}};
+    Header none;
+    none.scanComponents = 0;
+    Header noLines;
+    noLines.height = 0;
+    Bytes frame = build({});
+    frame = Bytes(frame.begin() + 2 + 69, frame.begin() + 2 + 69 + 19);  // the frame header after SOI and DQT
+    ASSERT_EQ((Bytes{frame[0], frame[1]}), (Bytes{0xFF, 0xC0}));
+    Bytes table(64, 1);
+    auto dqt = [&](std::initializer_list<uint8_t> first, std::initializer_list<uint8_t> last) {
+        Bytes p(first);
+        p.insert(p.end(), table.begin(), table.end());
+        p.insert(p.end(), last);
+        return segment(0xDB, p);
+    };
+    Bytes manySymbols(257, 0);
+    Bytes leftover = dht(0x00, {1}, {0});
+    leftover.insert(leftover.end(), {0, 0, 0});
+    leftover[3] += 3;
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"frame length one short", patched({}, 0xC0, -1)},
+        {"frame of no components", patched({}, 0xC0, -9, 5, 0)},
+        {"frame of no lines", build(noLines)},
+        {"second frame header", withBefore({}, frame)},
+        {"scan before any frame", withBefore({}, segment(0xDA, {1, 1, 0, 0, 63, 0}))},
+        {"scan length one long", patched({}, 0xDA, 1)},
+        {"scan of no components", build(none)},
+        {"scan of five components", build(five)},
+        {"scan of a component the frame has not", patched({}, 0xDA, 0, 1, 9)},
+        {"Huffman counts over 256", withBefore({}, dht(0x00, {255, 2}, manySymbols))},
+        {"Huffman counts past the segment", withBefore({}, dht(0x00, {5}, {0, 1}))},
+        {"DC Huffman slot 4", withBefore({}, dht(0x04, {1}, {0}))},
+        {"AC Huffman slot 4", withBefore({}, dht(0x14, {1}, {0}))},
+        {"bytes left after the Huffman tables", withBefore({}, leftover)},
+        {"quantization slot 4", withBefore({}, dqt({0x04}, {}))},
+        {"byte left after the quantization table", withBefore({}, dqt({0x00}, {0}))},
+        {"two-byte quantization table cut short", withBefore({}, dqt({0x10}, {}))},
+        {"conditioning index 32", withBefore({}, segment(0xCC, {32, 0}))},
+        {"conditioning L above U", withBefore({}, segment(0xCC, {0, 0x12}))},
+        {"conditioning pair cut short", withBefore({}, segment(0xCC, {0}))},
+        {"reserved marker C8", withBefore({}, {0xFF, 0xC8})},
+        {"reserved marker F0", withBefore({}, {0xFF, 0xF0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorCode([&] { (void)header(c.file); }), KIT::ERROR_INVALID_IMAGE);
+    }
+    // What those cases change, left right: the file reads.
+    EXPECT_EQ(header(withBefore({}, segment(0xCC, {0, 0x21, 16, 5}))).image_width, 17);
+}
+
+// The bytes skipped while looking for a marker are counted in an int; a
+// count at its limit stays there instead of overflowing, and the marker is
+// found.
+TEST(JpegDecoderInput, SkippedBytesAreCountedUpToTheLimit) {
+    jpeg_decompress_struct cinfo;
+    cinfo.input_stream =
+        make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(Bytes{0x01, 0xFF, 0x00, 0x02, 0xFF, 0xD9}));
+    cinfo.discarded_bytes = std::numeric_limits<int>::max() - 1;
+    JPEGDecoder::nextMarker(cinfo);
+    EXPECT_EQ(cinfo.unread_marker, 0xD9);
+    EXPECT_EQ(cinfo.discarded_bytes, 0);
+}
 
 // Set-up refusals, raised before any pixel is decoded.
 TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {

@@ -246,6 +246,27 @@ TEST_F(CommandsTest, ValueMapsAndCombinations) {
     for (const auto& list : two) EXPECT_EQ(list.size(), 2u);
 }
 
+// Two parameters with several values each: every suffix of the later
+// parameters in its order, and for each every choice of the first in its
+// order (none first when it is optional).
+TEST_F(CommandsTest, CombinationsOfTwoParametersComeInTheirOrder) {
+    auto file = make<TestParameter>("file", "File", std::map<std::string, std::string>{{"A", "1"}, {"B", "2"}}, true);
+    auto describe = [](const std::vector<std::vector<Ref<Parameterization>>>& lists) {
+        std::vector<std::string> out;
+        for (const auto& list : lists) {
+            std::string text;
+            for (const auto& p : list) text += (text.empty() ? "" : ",") + (p ? *p->getValue() : std::string("-"));
+            out.push_back(text);
+        }
+        return out;
+    };
+    auto mode = make<TestParameter>("mode", "Mode", std::map<std::string, std::string>{{"Fast", "f"}, {"Slow", "s"}});
+    EXPECT_EQ(describe(ParameterizedCommand::combineParameterValues(0, {file, mode})),
+              (std::vector<std::string>{"-,f", "1,f", "2,f", "-,s", "1,s", "2,s"}));
+    EXPECT_EQ(describe(ParameterizedCommand::combineParameterValues(0, {mode, file})),
+              (std::vector<std::string>{"f,-", "s,-", "f,1", "s,1", "f,2", "s,2"}));
+}
+
 TEST_F(CommandsTest, ConvertedParametersNeedACommandATypeAndAConverter) {
     class IntConverter : public AbstractParameterValueConverter {
     public:

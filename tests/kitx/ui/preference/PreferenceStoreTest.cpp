@@ -318,6 +318,9 @@ TEST(Properties, EveryKeyAndValueSurvivesASaveAndALoad) {
         {"key ", " value\\", nullptr},
         {"slash\\", "\\ ", "slash\\\\=\\\\\\ \n"},
         {"", "no key", "=no key\n"},
+        // A byte-order mark the reader would drop from the start of the file.
+        {"\xEF\xBB\xBFname", "v", "\\\xEF\xBB\xBFname=v\n"},
+        {"\xEF\xBB\xBF", "only the mark", nullptr},
     };
     for (const auto& c : cases) {
         auto p = make<Properties>();
@@ -330,6 +333,39 @@ TEST(Properties, EveryKeyAndValueSurvivesASaveAndALoad) {
         EXPECT_EQ(back->keys(), std::vector<std::string>{c.key}) << text;
         EXPECT_EQ(back->get(c.key), c.value) << "[" << c.key << "] from " << text;
     }
+}
+
+namespace {
+
+// The bytes of a text, then a read error.
+class FailingInput : public kit::kithelper::InputStream {
+public:
+    explicit FailingInput(std::string text) : text_(std::move(text)) {}
+    int read() override {
+        if (at_ == text_.size()) throw IOException("the disk went away");
+        return static_cast<uint8_t>(text_[at_++]);
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+// A read error part way through: it reaches the caller, and the entries of
+// the lines read before it are stored (added to and replacing what was
+// there); the line the error cut is not.
+TEST(Properties, AReadErrorKeepsTheEntriesReadBeforeIt) {
+    auto p = make<Properties>();
+    p->put("a", "old");
+    p->put("kept", "yes");
+    FailingInput in("a=1\nb=2\nc=cut sh");
+    EXPECT_THROW(p->load(in), IOException);
+    EXPECT_EQ(p->get("a"), "1");
+    EXPECT_EQ(p->get("b"), "2");
+    EXPECT_EQ(p->get("kept"), "yes");
+    EXPECT_FALSE(p->containsKey("c"));
 }
 
 // The writer hands the stream each character by itself and each escape as

@@ -23,6 +23,7 @@
 #endif
 
 #include "Fixture.h"
+#include "support/AroundOpen.h"
 #include "support/FileLinks.h"
 #include "support/WalIndex.h"
 #include "vexa/database/sqlite/ReadOnlyVfs.h"
@@ -235,85 +236,6 @@ TEST(ReadOnlyFileLayer, AWritersJournalIsNeverTakenForOneLeftBehind) {
     EXPECT_FALSE(fs::exists(db.string() + "-journal"));
 }
 
-namespace {
-
-// Another program acting on a file beside the database at the worst moment
-// for the reader: after every look the layer and SQLite take at the name,
-// right before the system layer opens it. The system layer's own open call
-// (which every connection of the process shares, through its table of
-// system calls) runs the action first while armed, once.
-class BeforeOpen {
-public:
-    // `at` is the name opened; `action` answers whether it did what it does.
-    BeforeOpen(const fs::path& at, std::function<bool()> action)
-        : vfs_(sqlite3_vfs_find(nullptr)), at_(fs::absolute(at)), action_(std::move(action)) {
-        readonlyvfs::name();  // the layer's own checks first, so that they run after the action
-        current() = this;
-        previous_ = vfs_->xGetSystemCall(vfs_, kCall);
-        installed_ = vfs_->xSetSystemCall(vfs_, kCall, reinterpret_cast<sqlite3_syscall_ptr>(opening)) == SQLITE_OK;
-    }
-    ~BeforeOpen() {
-        if (installed_) vfs_->xSetSystemCall(vfs_, kCall, previous_);
-        current() = nullptr;
-    }
-    bool installed() const { return installed_; }
-    void arm() { armed_ = true; }
-    bool acted() const { return acted_; }
-
-private:
-    void act() {
-        armed_ = false;
-        acted_ = action_();
-    }
-#ifdef _WIN32
-    static constexpr const char* kCall = "CreateFileW";
-    using Call = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-    static HANDLE WINAPI opening(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                 DWORD disposition, DWORD flags, HANDLE from) {
-        BeforeOpen* self = current();
-        if (path && self->armed_ && _wcsicmp(path, self->at_.c_str()) == 0) self->act();
-        return reinterpret_cast<Call>(self->previous_)(path, access, share, security, disposition, flags, from);
-    }
-#else
-    static constexpr const char* kCall = "open";
-    using Call = int (*)(const char*, int, int);
-    static int opening(const char* path, int flags, int mode) {
-        BeforeOpen* self = current();
-        if (path && self->armed_ && self->at_ == path) self->act();
-        return reinterpret_cast<Call>(self->previous_)(path, flags, mode);
-    }
-#endif
-    static BeforeOpen*& current() {
-        static BeforeOpen* installed = nullptr;
-        return installed;
-    }
-
-    sqlite3_vfs* vfs_;
-    sqlite3_syscall_ptr previous_ = nullptr;
-    bool installed_ = false;
-    fs::path at_;
-    std::function<bool()> action_;
-    bool armed_ = false, acted_ = false;
-};
-
-// Renames a link to `victim` (a symbolic link, or a second name of it) over
-// `at`; under Wine on the host, as a Windows program sees no link.
-bool renameLinkOver(const fs::path& at, const fs::path& victim, bool hard) {
-#ifdef _WIN32
-    const std::string script =
-        "($ARGV[2] ? link($ARGV[0], $ARGV[1] . '.t') : symlink($ARGV[0], $ARGV[1] . '.t'))"
-        " && rename($ARGV[1] . '.t', $ARGV[1]) or exit 1";
-    return qltest::runHostProgram(
-        {"/usr/bin/perl", "-e", script, qltest::hostPath(victim), qltest::hostPath(at), hard ? "1" : "0"});
-#else
-    const fs::path link = at.string() + ".t";
-    return (hard ? ::link(victim.c_str(), link.c_str()) : ::symlink(victim.c_str(), link.c_str())) == 0 &&
-           ::rename(link.c_str(), at.c_str()) == 0;
-#endif
-}
-
-}  // namespace
-
 // A link renamed over a file beside a WAL database after the layer looked
 // at the name, before SQLite opens it: SQLite would follow it, cut the file
 // it leads to and write its wal-index there. The file SQLite opened is what
@@ -331,7 +253,7 @@ TEST(ReadOnlyFileLayer, ALinkRenamedOverAFileBesideItIsNeverWrittenThrough) {
             Reading r;
             {
                 const fs::path at = db.string() + beside;
-                BeforeOpen swap(at, [&] { return renameLinkOver(at, folder.victim(), hard); });
+                qltest::AroundOpen swap(at, [&] { return qltest::renameLinkOver(at, folder.victim(), hard); });
                 ASSERT_TRUE(swap.installed());
                 swap.arm();
                 r = readTable(db);
@@ -341,6 +263,63 @@ TEST(ReadOnlyFileLayer, ALinkRenamedOverAFileBesideItIsNeverWrittenThrough) {
             EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << what;
             const std::string now = bytesAt(folder.victim());
             EXPECT_TRUE(now == thesis) << what << ": the user's file changed, to " << now.size() << " bytes";
+        }
+}
+
+namespace {
+
+// Takes the name `at` away (the file it names keeps any other name), or
+// renames `other` over it; under Wine on the host, which lets it happen
+// while a Windows program has the file open.
+bool takeNameAway(const fs::path& at, const fs::path& other) {
+#ifdef _WIN32
+    return other.empty() ? qltest::runHostProgram({"/usr/bin/rm", qltest::hostPath(at)})
+                         : qltest::runHostProgram({"/usr/bin/mv", "-f", qltest::hostPath(other), qltest::hostPath(at)});
+#else
+    return other.empty() ? ::unlink(at.c_str()) == 0 : ::rename(other.c_str(), at.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+// A second name of the user's file renamed over a file beside a WAL
+// database, and that name taken away again as soon as SQLite opened it
+// (removed, or another file renamed over it): the file opened then has its
+// own name only, and only the name tells it is not the file beside the
+// database. SQLite would cut it and write its wal-index there. The user's
+// file is never touched.
+TEST(ReadOnlyFileLayer, ANameTakenAwayRightAfterTheOpenIsNeverWrittenThrough) {
+    ASSERT_TRUE(qltest::AroundOpen::installed());
+    const std::string thesis(1320, 't');
+    for (const char* beside : {"-shm", "-wal"})
+        for (const bool replaced : {false, true}) {
+            const std::string what =
+                std::string(beside) + (replaced ? " replaced by another file" : " removed") + " after the open";
+            Folder folder("late");
+            const fs::path db = folder.db();
+            writeDatabase(db, "WAL");
+            std::ofstream(folder.victim(), std::ios::binary) << thesis;
+            const fs::path other = folder.path / "other";
+            if (replaced) std::ofstream(other, std::ios::binary) << "other";
+            const fs::path at = db.string() + beside;
+            Reading r;
+            {
+                qltest::AroundOpen swap(
+                    at, [&] { return qltest::renameLinkOver(at, folder.victim(), true); },
+                    [&] { return takeNameAway(at, replaced ? other : fs::path()); });
+                swap.arm();
+                r = readTable(db);
+                ASSERT_TRUE(swap.acted()) << what;
+            }
+            const std::string now = bytesAt(folder.victim());
+            EXPECT_TRUE(now == thesis) << what << ": the user's file changed, to " << now.size() << " bytes";
+            // Nothing has the name then: refused. A plain file renamed there
+            // is what the name now holds, which SQLite may read through when
+            // it tries the name again (read-only).
+            if (!replaced) {
+                EXPECT_EQ(r.rows, -1) << what << ": read through the user's file";
+                EXPECT_EQ(r.code & 0xff, SQLITE_CANTOPEN) << what;
+            }
         }
 }
 
@@ -359,7 +338,7 @@ TEST(ReadOnlyFileLayer, AJournalGoneBeforeItIsOpenedWasAWriterAtWork) {
     std::ofstream(journal, std::ios::binary) << std::string(512, '\xd9');
     Reading r;
     {
-        BeforeOpen rollback(journal, [&] { return fs::remove(journal); });
+        qltest::AroundOpen rollback(journal, [&] { return fs::remove(journal); });
         ASSERT_TRUE(rollback.installed());
         rollback.arm();
         r = readTable(db, 2'000);
