@@ -1,0 +1,596 @@
+// Every way children leave a container (by index, by a list of indexes, by
+// range, all at once, by a smaller count, one child disposing, the container
+// disposing), on every widget and item that holds children, while a Dispose
+// listener of a child that goes changes the container: it disposes or removes
+// a child that stays, or another that goes, disposes the container, or adds a
+// child. Each case is compared with a model: the children that remain and
+// their order, each child that went disposed exactly once, the native
+// control's count, and no error for a container the listener disposed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/CoolBar.h"
+#include "kit/widgets/CoolItem.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/ToolItem.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
+#include "kit/widgets/TreeItem.h"
+#include "WidgetTestSupport.h"
+
+// After the toolkit's headers, which include the system's their own way.
+#include <commctrl.h>
+
+namespace kit::widgets::test {
+namespace {
+
+constexpr int CHILDREN = 6;
+
+using Children = std::vector<Ref<Widget>>;
+
+template <typename T>
+Children widen(const std::vector<Ref<T>>& items) {
+    return Children(items.begin(), items.end());
+}
+
+template <typename T>
+T* as(Widget* w) {
+    T* t = dynamic_cast<T*>(w);
+    EXPECT_NE(t, nullptr);
+    return t;
+}
+
+// One way children leave: the rows it takes out of the six, and the call.
+struct Removal {
+    std::string name;
+    std::vector<int> targets;
+    std::function<void(Widget* container, const Children& initial)> run;
+    bool container = false;  // the container goes too
+};
+
+// A widget or item that holds children, seen through its own API and through
+// the native control.
+struct Kind {
+    std::string name;
+    // The container under the shell, holding CHILDREN children.
+    std::function<Ref<Widget>(Shell*)> make;
+    std::function<Ref<Widget>(Widget*)> add;
+    std::function<Children(Widget*)> children;
+    std::function<int(Widget*)> count;
+    std::function<int(Widget*)> nativeCount;
+    // Takes one child out by the container's own index call; none when the
+    // container has no such call (the child is disposed instead).
+    std::function<void(Widget*, int)> removeAt;
+    std::vector<Removal> removals;
+};
+
+Removal disposingOne(int row) {
+    return {"child " + std::to_string(row) + ".dispose()", {row},
+            [row](Widget*, const Children& initial) { initial[static_cast<size_t>(row)]->dispose(); }};
+}
+
+Removal disposingContainer() {
+    return {"container.dispose()", {0, 1, 2, 3, 4, 5},
+            [](Widget* container, const Children&) { container->dispose(); }, true};
+}
+
+// The rows of a tree's native level under `parent` (null: the root).
+int treeRows(HWND tree, HTREEITEM parent) {
+    int n = 0;
+    auto next = [&](HTREEITEM h, UINT code) {
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(h)));
+    };
+    for (HTREEITEM h = parent ? next(parent, TVGN_CHILD) : next(nullptr, TVGN_ROOT); h; h = next(h, TVGN_NEXT)) ++n;
+    return n;
+}
+
+std::vector<Removal> tableRemovals() {
+    return {
+        {"remove(3)", {3}, [](Widget* c, const Children&) { as<Table>(c)->remove(3); }},
+        {"remove(1)", {1}, [](Widget* c, const Children&) { as<Table>(c)->remove(1); }},
+        {"removeIndices({4, 1, 4})", {1, 4}, [](Widget* c, const Children&) { as<Table>(c)->removeIndices({4, 1, 4}); }},
+        {"removeRange(2, 4)", {2, 3, 4}, [](Widget* c, const Children&) { as<Table>(c)->removeRange(2, 4); }},
+        {"removeRange(0, 1)", {0, 1}, [](Widget* c, const Children&) { as<Table>(c)->removeRange(0, 1); }},
+        {"removeAll()", {0, 1, 2, 3, 4, 5}, [](Widget* c, const Children&) { as<Table>(c)->removeAll(); }},
+        {"setItemCount(2)", {2, 3, 4, 5}, [](Widget* c, const Children&) { as<Table>(c)->setItemCount(2); }},
+        disposingOne(3),
+        disposingContainer(),
+    };
+}
+
+Kind tableKind(int style, std::string name) {
+    Kind k;
+    k.name = std::move(name);
+    k.make = [style](Shell* shell) {
+        Ref<Table> table = Table::create(shell, style);
+        table->setBounds(0, 0, 300, 200);
+        if (style & KIT::VIRTUAL) {
+            table->setItemCount(CHILDREN);
+            (void)table->getItems();  // every row's object made
+        } else {
+            for (int i = 0; i < CHILDREN; ++i) TableItem::create(table.get(), KIT::NONE);
+        }
+        return Ref<Widget>(table);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(TableItem::create(as<Table>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<Table>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<Table>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) {
+        return static_cast<int>(SendMessageW(as<Table>(c)->getHandle(), LVM_GETITEMCOUNT, 0, 0));
+    };
+    k.removeAt = [](Widget* c, int row) { as<Table>(c)->remove(row); };
+    k.removals = tableRemovals();
+    return k;
+}
+
+Kind treeKind() {
+    Kind k;
+    k.name = "Tree";
+    k.make = [](Shell* shell) {
+        Ref<Tree> tree = Tree::create(shell, KIT::NONE);
+        tree->setBounds(0, 0, 300, 200);
+        for (int i = 0; i < CHILDREN; ++i) TreeItem::create(tree.get(), KIT::NONE);
+        return Ref<Widget>(tree);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(TreeItem::create(as<Tree>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<Tree>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<Tree>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) { return treeRows(as<Tree>(c)->getHandle(), nullptr); };
+    k.removals = {
+        {"removeAll()", {0, 1, 2, 3, 4, 5}, [](Widget* c, const Children&) { as<Tree>(c)->removeAll(); }},
+        {"setItemCount(3)", {3, 4, 5}, [](Widget* c, const Children&) { as<Tree>(c)->setItemCount(3); }},
+        {"setItemCount(0)", {0, 1, 2, 3, 4, 5}, [](Widget* c, const Children&) { as<Tree>(c)->setItemCount(0); }},
+        disposingOne(2),
+        disposingContainer(),
+    };
+    return k;
+}
+
+// The children of one tree item (the tree's only root item).
+Kind treeItemKind() {
+    Kind k;
+    k.name = "TreeItem";
+    k.make = [](Shell* shell) {
+        Ref<Tree> tree = Tree::create(shell, KIT::NONE);
+        tree->setBounds(0, 0, 300, 200);
+        Ref<TreeItem> parent = TreeItem::create(tree.get(), KIT::NONE);
+        for (int i = 0; i < CHILDREN; ++i) TreeItem::create(parent.get(), KIT::NONE);
+        parent->setExpanded(true);
+        return Ref<Widget>(parent);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(TreeItem::create(as<TreeItem>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<TreeItem>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<TreeItem>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) {
+        auto* item = as<TreeItem>(c);
+        return treeRows(item->getParent()->getHandle(), item->getHandle());
+    };
+    k.removals = {
+        {"removeAll()", {0, 1, 2, 3, 4, 5}, [](Widget* c, const Children&) { as<TreeItem>(c)->removeAll(); }},
+        {"setItemCount(3)", {3, 4, 5}, [](Widget* c, const Children&) { as<TreeItem>(c)->setItemCount(3); }},
+        disposingOne(4),
+        disposingContainer(),
+    };
+    return k;
+}
+
+Kind toolBarKind() {
+    Kind k;
+    k.name = "ToolBar";
+    k.make = [](Shell* shell) {
+        Ref<ToolBar> bar = ToolBar::create(shell, KIT::NONE);
+        for (int i = 0; i < CHILDREN; ++i) ToolItem::create(bar.get(), KIT::PUSH)->setText("T" + std::to_string(i));
+        return Ref<Widget>(bar);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(ToolItem::create(as<ToolBar>(c), KIT::PUSH)); };
+    k.children = [](Widget* c) { return widen(as<ToolBar>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<ToolBar>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) {
+        return static_cast<int>(SendMessageW(as<ToolBar>(c)->getHandle(), TB_BUTTONCOUNT, 0, 0));
+    };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+Kind coolBarKind() {
+    Kind k;
+    k.name = "CoolBar";
+    k.make = [](Shell* shell) {
+        Ref<CoolBar> bar = CoolBar::create(shell, KIT::NONE);
+        for (int i = 0; i < CHILDREN; ++i) CoolItem::create(bar.get(), KIT::NONE);
+        return Ref<Widget>(bar);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(CoolItem::create(as<CoolBar>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<CoolBar>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<CoolBar>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) {
+        return static_cast<int>(SendMessageW(as<CoolBar>(c)->getHandle(), RB_GETBANDCOUNT, 0, 0));
+    };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+Kind menuKind() {
+    Kind k;
+    k.name = "Menu";
+    k.make = [](Shell* shell) {
+        Ref<Menu> menu = Menu::create(static_cast<Control*>(shell));
+        for (int i = 0; i < CHILDREN; ++i) MenuItem::create(menu.get(), KIT::PUSH)->setText("M" + std::to_string(i));
+        return Ref<Widget>(menu);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(MenuItem::create(as<Menu>(c), KIT::PUSH)); };
+    k.children = [](Widget* c) { return widen(as<Menu>(c)->getItems()); };
+    k.count = [](Widget* c) { return as<Menu>(c)->getItemCount(); };
+    k.nativeCount = [](Widget* c) { return GetMenuItemCount(as<Menu>(c)->getHandle()); };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+Kind tableColumnKind() {
+    Kind k;
+    k.name = "Table columns";
+    k.make = [](Shell* shell) {
+        Ref<Table> table = Table::create(shell, KIT::NONE);
+        table->setBounds(0, 0, 300, 200);
+        TableItem::create(table.get(), KIT::NONE);
+        for (int i = 0; i < CHILDREN; ++i) TableColumn::create(table.get(), KIT::NONE)->setWidth(20);
+        return Ref<Widget>(table);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(TableColumn::create(as<Table>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<Table>(c)->getColumns()); };
+    k.count = [](Widget* c) { return as<Table>(c)->getColumnCount(); };
+    k.nativeCount = [](Widget* c) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(as<Table>(c)->getHandle(), LVM_GETHEADER, 0, 0));
+        return static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+Kind treeColumnKind() {
+    Kind k;
+    k.name = "Tree columns";
+    k.make = [](Shell* shell) {
+        Ref<Tree> tree = Tree::create(shell, KIT::NONE);
+        tree->setBounds(0, 0, 300, 200);
+        TreeItem::create(tree.get(), KIT::NONE);
+        for (int i = 0; i < CHILDREN; ++i) TreeColumn::create(tree.get(), KIT::NONE)->setWidth(20);
+        return Ref<Widget>(tree);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(TreeColumn::create(as<Tree>(c), KIT::NONE)); };
+    k.children = [](Widget* c) { return widen(as<Tree>(c)->getColumns()); };
+    k.count = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
+    k.nativeCount = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+// What the listener on a child that goes does.
+enum class Action { DisposeStaying, RemoveStaying, DisposeGoing, RemoveGoing, DisposeContainer, AddChild };
+
+const char* actionName(Action a) {
+    switch (a) {
+    case Action::DisposeStaying: return "disposes a child that stays";
+    case Action::RemoveStaying: return "removes a child that stays by index";
+    case Action::DisposeGoing: return "disposes another child that goes";
+    case Action::RemoveGoing: return "removes another child that goes by index";
+    case Action::DisposeContainer: return "disposes the container";
+    case Action::AddChild: return "adds a child";
+    }
+    return "?";
+}
+
+// Counts each widget's Dispose events.
+class DisposeCounter : public Object, public Listener {
+public:
+    void handleEvent(Event* e) override { ++counts[e->widget.get()]; }
+    std::map<Widget*, int> counts;
+};
+
+class OnDispose : public Object, public Listener {
+public:
+    explicit OnDispose(std::function<void()> f) : action(std::move(f)) {}
+    void handleEvent(Event*) override {
+        if (action) std::exchange(action, nullptr)();
+    }
+    std::function<void()> action;
+};
+
+// Hooks `f` for the widget's Dispose event; the listener lives as long as
+// the reference returned (the event table does not hold it).
+[[nodiscard]] Ref<OnDispose> onDispose(Widget* widget, std::function<void()> f) {
+    auto listener = make<OnDispose>(std::move(f));
+    widget->addListener(KIT::Dispose, listener.get());
+    return listener;
+}
+
+struct RemovalListeners : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+
+    // One case: the listener sits on the child at `listened` (a target).
+    void runCase(const Kind& kind, const Removal& removal, int listened, Action action) {
+        SCOPED_TRACE(kind.name + ", " + removal.name + ", listener on child " + std::to_string(listened) + " " +
+                     actionName(action));
+        Ref<Widget> container = kind.make(shell.get());
+        const Children initial = kind.children(container.get());
+        ASSERT_EQ(initial.size(), static_cast<size_t>(CHILDREN));
+        const std::set<int> targets(removal.targets.begin(), removal.targets.end());
+        int staying = -1, going = -1;
+        for (int i = 0; i < CHILDREN; ++i) {
+            if (!targets.count(i) && staying < 0) staying = i;
+            if (targets.count(i) && i != listened) going = going < 0 ? i : going;
+        }
+        // Another that goes and is still there when the listener runs.
+        auto stillGoing = [&]() -> int {
+            for (int i : removal.targets) {
+                if (i != listened && !initial[static_cast<size_t>(i)]->isDisposed()) return i;
+            }
+            return -1;
+        };
+        const bool byIndex = action == Action::RemoveStaying || action == Action::RemoveGoing;
+        if (byIndex && !kind.removeAt) return;
+        if ((action == Action::DisposeStaying || action == Action::RemoveStaying) && staying < 0) return;
+        if ((action == Action::DisposeGoing || action == Action::RemoveGoing) && going < 0) return;
+
+        auto counter = make<DisposeCounter>();
+        for (const Ref<Widget>& child : initial) child->addListener(KIT::Dispose, counter.get());
+        Ref<Widget> added;
+        Widget* c = container.get();
+        auto other = [&](int i) -> Widget* { return initial[static_cast<size_t>(i)].get(); };
+        auto takeOut = [&](Widget* child) {
+            if (!byIndex) {
+                child->dispose();
+                return;
+            }
+            const Children now = kind.children(c);
+            const auto at = std::find(now.begin(), now.end(), Ref<Widget>(child));
+            ASSERT_NE(at, now.end());
+            kind.removeAt(c, static_cast<int>(at - now.begin()));
+        };
+        auto listener = make<OnDispose>([&] {
+            switch (action) {
+            case Action::DisposeStaying:
+            case Action::RemoveStaying: takeOut(other(staying)); break;
+            case Action::DisposeGoing:
+            case Action::RemoveGoing:
+                if (const int g = stillGoing(); g >= 0) takeOut(other(g));
+                break;
+            case Action::DisposeContainer: c->dispose(); break;
+            case Action::AddChild: added = kind.add(c); break;
+            }
+        });
+        other(listened)->addListener(KIT::Dispose, listener.get());
+
+        std::string failure;
+        try {
+            removal.run(c, initial);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "") << "the removal raised an error";
+        EXPECT_EQ(listener->action, nullptr) << "the listener did not run";
+
+        // The model.
+        std::set<int> gone = targets;
+        if (action == Action::DisposeStaying || action == Action::RemoveStaying) gone.insert(staying);
+        const bool containerGone = action == Action::DisposeContainer || removal.container;
+        Children expected;
+        if (!containerGone) {
+            for (int i = 0; i < CHILDREN; ++i)
+                if (!gone.count(i)) expected.push_back(initial[static_cast<size_t>(i)]);
+            if (added) expected.push_back(added);
+        }
+        for (int i = 0; i < CHILDREN; ++i) {
+            const bool shouldGo = containerGone || gone.count(i) != 0;
+            EXPECT_EQ(counter->counts[other(i)], shouldGo ? 1 : 0) << "Dispose events of child " << i;
+            EXPECT_EQ(other(i)->isDisposed(), shouldGo) << "child " << i << " disposed";
+        }
+        if (containerGone) {
+            EXPECT_TRUE(c->isDisposed());
+            if (added) {
+                EXPECT_TRUE(added->isDisposed());
+            }
+            return;
+        }
+        ASSERT_FALSE(c->isDisposed());
+        const Children now = kind.children(c);
+        auto names = [&](const Children& list) {
+            std::string s;
+            for (const Ref<Widget>& w : list) {
+                const auto at = std::find(initial.begin(), initial.end(), w);
+                s += at != initial.end() ? std::to_string(at - initial.begin())
+                     : !w                ? std::string("null")
+                     : w == added        ? std::string("new")
+                                         : std::string("?");
+                if (w && w->isDisposed()) s += "(disposed)";
+                s += " ";
+            }
+            return s;
+        };
+        EXPECT_EQ(names(now), names(expected)) << "children left";
+        EXPECT_EQ(kind.count(c), static_cast<int>(expected.size())) << "item count";
+        EXPECT_EQ(kind.nativeCount(c), static_cast<int>(expected.size())) << "native rows";
+        if (container != Ref<Widget>(shell)) container->dispose();
+        pump(display.get());
+    }
+
+    void runKind(const Kind& kind) {
+        for (const Removal& removal : kind.removals) {
+            for (int listened : removal.targets) {
+                for (Action a : {Action::DisposeStaying, Action::RemoveStaying, Action::DisposeGoing,
+                                 Action::RemoveGoing, Action::DisposeContainer, Action::AddChild}) {
+                    runCase(kind, removal, listened, a);
+                }
+            }
+        }
+    }
+};
+
+// ---- The cases above, each spelt out -----------------------------------------------------------
+
+// Rows named by letter; the texts of what the table holds, read from the
+// items and from the native rows (which ask the items for their text).
+struct Lettered : RemovalListeners {
+    Ref<Table> table(int rows) {
+        Ref<Table> t = Table::create(shell.get(), KIT::NONE);
+        t->setBounds(0, 0, 300, 200);
+        for (int i = 0; i < rows; ++i) TableItem::create(t.get(), KIT::NONE)->setText(std::string(1, char('A' + i)));
+        return t;
+    }
+    static std::string items(Table* t) {
+        std::string s;
+        for (const Ref<TableItem>& item : t->getItems()) s += !item ? "null" : item->isDisposed() ? "x" : item->getText();
+        return s;
+    }
+    static std::string rows(Table* t) {
+        std::string s;
+        const int count = static_cast<int>(SendMessageW(t->getHandle(), LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            wchar_t buffer[16] = {};
+            LVITEMW lvItem{};
+            lvItem.pszText = buffer;
+            lvItem.cchTextMax = 16;
+            SendMessageW(t->getHandle(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&lvItem));
+            s += internal::win32::OS::fromWide(buffer);
+        }
+        return s;
+    }
+};
+
+TEST_F(Lettered, EachRemovalTakesTheRowsItNames) {
+    const struct {
+        const char* name;
+        std::function<void(Table*)> remove;
+        const char* left;
+    } cases[] = {
+        {"remove(0)", [](Table* t) { t->remove(0); }, "BCDEF"},
+        {"remove(5)", [](Table* t) { t->remove(5); }, "ABCDE"},
+        {"remove(2)", [](Table* t) { t->remove(2); }, "ABDEF"},
+        {"removeIndices({5, 0, 3, 3})", [](Table* t) { t->removeIndices({5, 0, 3, 3}); }, "BCE"},
+        {"removeIndices({1, 2})", [](Table* t) { t->removeIndices({1, 2}); }, "ADEF"},
+        {"removeRange(1, 3)", [](Table* t) { t->removeRange(1, 3); }, "AEF"},
+        {"removeRange(4, 5)", [](Table* t) { t->removeRange(4, 5); }, "ABCD"},
+        {"removeRange(3, 2)", [](Table* t) { t->removeRange(3, 2); }, "ABCDEF"},
+        {"setItemCount(4)", [](Table* t) { t->setItemCount(4); }, "ABCD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool listening : {false, true}) {
+            SCOPED_TRACE(listening ? "with Dispose listeners" : "without listeners");
+            Ref<Table> t = table(6);
+            std::vector<Ref<TableItem>> before = t->getItems();
+            auto counter = make<DisposeCounter>();
+            if (listening) {
+                for (const Ref<TableItem>& item : before) item->addListener(KIT::Dispose, counter.get());
+            }
+            c.remove(t.get());
+            EXPECT_EQ(rows(t.get()), c.left);
+            EXPECT_EQ(items(t.get()), c.left);  // rows the count adds have no text
+            for (size_t i = 0; i < before.size(); ++i) {
+                const char letter = static_cast<char>('A' + i);
+                const bool gone = std::string(c.left).find(letter) == std::string::npos;
+                EXPECT_EQ(before[i]->isDisposed(), gone) << letter;
+                if (listening) {
+                    EXPECT_EQ(counter->counts[before[i].get()], gone ? 1 : 0) << letter;
+                }
+            }
+            t->dispose();
+        }
+    }
+}
+
+TEST_F(Lettered, ARemovedRowsListenerThatRemovesAnotherRowLeavesTheRowsThatStay) {
+    Ref<Table> t = table(6);
+    Ref<TableItem> d = t->getItem(3), e = t->getItem(4);
+    const auto listener = onDispose(d.get(), [&] { t->remove(0); });
+    t->remove(3);
+    EXPECT_EQ(items(t.get()), "BCEF");
+    EXPECT_EQ(rows(t.get()), "BCEF");
+    EXPECT_TRUE(d->isDisposed());
+    EXPECT_FALSE(e->isDisposed());
+    EXPECT_EQ(t->indexOf(e.get()), 2);
+}
+
+TEST_F(Lettered, AListenerThatDisposesTheTableEndsEveryRemovalWithoutAnError) {
+    const std::vector<std::pair<const char*, std::function<void(Table*)>>> removals = {
+        {"remove(2)", [](Table* t) { t->remove(2); }},
+        {"removeIndices({2, 4})", [](Table* t) { t->removeIndices({2, 4}); }},
+        {"removeRange(2, 4)", [](Table* t) { t->removeRange(2, 4); }},
+        {"removeAll()", [](Table* t) { t->removeAll(); }},
+        {"setItemCount(1)", [](Table* t) { t->setItemCount(1); }},
+    };
+    for (const auto& [name, remove] : removals) {
+        SCOPED_TRACE(name);
+        Ref<Table> t = table(6);
+        std::vector<Ref<TableItem>> before = t->getItems();
+        const auto listener = onDispose(before[2].get(), [&] { t->dispose(); });
+        std::string raised;
+        try {
+            remove(t.get());
+        } catch (const std::exception& e) {
+            raised = e.what();
+        }
+        EXPECT_EQ(raised, "");
+        EXPECT_TRUE(t->isDisposed());
+        for (const Ref<TableItem>& item : before) EXPECT_TRUE(item->isDisposed());
+    }
+}
+
+TEST_F(Lettered, ARowAddedWhileTheCountDropsKeepsItsItem) {
+    Ref<Table> t = table(4);
+    Ref<TableItem> added;
+    const auto listener = onDispose(t->getItem(3).get(), [&] {
+        added = TableItem::create(t.get(), KIT::NONE);
+        added->setText("N");
+    });
+    t->setItemCount(2);
+    EXPECT_EQ(items(t.get()), "ABN");
+    EXPECT_EQ(rows(t.get()), "ABN");
+    EXPECT_EQ(t->getItem(2), added);
+}
+
+TEST_F(RemovalListeners, ATreeTrimmedWhileAListenerDisposesAKeptRowCountsWhatTheControlHolds) {
+    Ref<Tree> tree = Tree::create(shell.get(), KIT::NONE);
+    tree->setBounds(0, 0, 300, 200);
+    std::vector<Ref<TreeItem>> rows;
+    for (int i = 0; i < 5; ++i) rows.push_back(TreeItem::create(tree.get(), KIT::NONE));
+    const auto listener = onDispose(rows[4].get(), [&] { rows[1]->dispose(); });
+    tree->setItemCount(3);
+    EXPECT_EQ(tree->getItemCount(), 2);
+    EXPECT_EQ(treeRows(tree->getHandle(), nullptr), 2);
+    EXPECT_EQ(tree->getItem(1), rows[2]);
+    EXPECT_EQ(tree->indexOf(rows[2].get()), 1);
+    EXPECT_EQ(tree->getItems(), (std::vector<Ref<TreeItem>>{rows[0], rows[2]}));
+    for (int i : {1, 3, 4}) EXPECT_TRUE(rows[static_cast<size_t>(i)]->isDisposed()) << i;
+}
+
+TEST_F(RemovalListeners, Table) { runKind(tableKind(KIT::NONE, "Table")); }
+TEST_F(RemovalListeners, VirtualTable) { runKind(tableKind(KIT::VIRTUAL, "Table VIRTUAL")); }
+TEST_F(RemovalListeners, Tree) { runKind(treeKind()); }
+TEST_F(RemovalListeners, TreeItem) { runKind(treeItemKind()); }
+TEST_F(RemovalListeners, ToolBar) { runKind(toolBarKind()); }
+TEST_F(RemovalListeners, CoolBar) { runKind(coolBarKind()); }
+TEST_F(RemovalListeners, Menu) { runKind(menuKind()); }
+TEST_F(RemovalListeners, TableColumns) { runKind(tableColumnKind()); }
+TEST_F(RemovalListeners, TreeColumns) { runKind(treeColumnKind()); }
+
+}  // namespace
+}  // namespace kit::widgets::test
