@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "kit/KIT.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/CoolItem.h"
@@ -275,6 +277,28 @@ Kind treeColumnKind() {
     k.children = [](Widget* c) { return widen(as<Tree>(c)->getColumns()); };
     k.count = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
     k.nativeCount = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
+    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
+    return k;
+}
+
+// The controls of a composite, as child windows.
+Kind compositeKind() {
+    Kind k;
+    k.name = "Composite";
+    k.make = [](Shell* shell) {
+        Ref<Composite> composite = Composite::create(shell, KIT::NONE);
+        composite->setBounds(0, 0, 300, 200);
+        for (int i = 0; i < CHILDREN; ++i) Button::create(composite.get(), KIT::PUSH);
+        return Ref<Widget>(composite);
+    };
+    k.add = [](Widget* c) { return Ref<Widget>(Button::create(as<Composite>(c), KIT::PUSH)); };
+    k.children = [](Widget* c) { return widen(as<Composite>(c)->getChildren()); };
+    k.count = [](Widget* c) { return as<Composite>(c)->getChildrenCount(); };
+    k.nativeCount = [](Widget* c) {
+        int n = 0;
+        for (HWND w = GetWindow(as<Composite>(c)->getHandle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+        return n;
+    };
     k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
     return k;
 }
@@ -591,6 +615,7 @@ TEST_F(RemovalListeners, CoolBar) { runKind(coolBarKind()); }
 TEST_F(RemovalListeners, Menu) { runKind(menuKind()); }
 TEST_F(RemovalListeners, TableColumns) { runKind(tableColumnKind()); }
 TEST_F(RemovalListeners, TreeColumns) { runKind(treeColumnKind()); }
+TEST_F(RemovalListeners, Composite) { runKind(compositeKind()); }
 
 }  // namespace
 }  // namespace kit::widgets::test
