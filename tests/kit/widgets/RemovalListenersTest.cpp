@@ -190,95 +190,72 @@ Kind treeItemKind() {
     return k;
 }
 
-Kind toolBarKind() {
+// A container whose children, items or columns of one class, leave only by
+// their own disposal or the container's.
+template <typename C, typename I, bool Columns = false>
+Kind disposedOnlyKind(std::string name, std::function<Ref<C>(Shell*)> empty, int itemStyle,
+                      std::function<int(C*)> native) {
     Kind k;
-    k.name = "ToolBar";
-    k.make = [](Shell* shell) {
-        Ref<ToolBar> bar = ToolBar::create(shell, KIT::NONE);
-        for (int i = 0; i < CHILDREN; ++i) ToolItem::create(bar.get(), KIT::PUSH)->setText("T" + std::to_string(i));
-        return Ref<Widget>(bar);
+    k.name = std::move(name);
+    k.make = [empty, itemStyle](Shell* shell) {
+        Ref<C> c = empty(shell);
+        for (int i = 0; i < CHILDREN; ++i) I::create(c.get(), itemStyle);
+        return Ref<Widget>(c);
     };
-    k.add = [](Widget* c) { return Ref<Widget>(ToolItem::create(as<ToolBar>(c), KIT::PUSH)); };
-    k.children = [](Widget* c) { return widen(as<ToolBar>(c)->getItems()); };
-    k.count = [](Widget* c) { return as<ToolBar>(c)->getItemCount(); };
-    k.nativeCount = [](Widget* c) {
-        return static_cast<int>(SendMessageW(as<ToolBar>(c)->getHandle(), TB_BUTTONCOUNT, 0, 0));
-    };
+    k.add = [itemStyle](Widget* c) { return Ref<Widget>(I::create(as<C>(c), itemStyle)); };
+    if constexpr (Columns) {
+        k.children = [](Widget* c) { return widen(as<C>(c)->getColumns()); };
+        k.count = [](Widget* c) { return as<C>(c)->getColumnCount(); };
+    } else {
+        k.children = [](Widget* c) { return widen(as<C>(c)->getItems()); };
+        k.count = [](Widget* c) { return as<C>(c)->getItemCount(); };
+    }
+    k.nativeCount = [native](Widget* c) { return native(as<C>(c)); };
     k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
     return k;
+}
+
+Kind toolBarKind() {
+    return disposedOnlyKind<ToolBar, ToolItem>(
+        "ToolBar", [](Shell* shell) { return ToolBar::create(shell, KIT::NONE); }, KIT::PUSH,
+        [](ToolBar* bar) { return static_cast<int>(SendMessageW(bar->getHandle(), TB_BUTTONCOUNT, 0, 0)); });
 }
 
 Kind coolBarKind() {
-    Kind k;
-    k.name = "CoolBar";
-    k.make = [](Shell* shell) {
-        Ref<CoolBar> bar = CoolBar::create(shell, KIT::NONE);
-        for (int i = 0; i < CHILDREN; ++i) CoolItem::create(bar.get(), KIT::NONE);
-        return Ref<Widget>(bar);
-    };
-    k.add = [](Widget* c) { return Ref<Widget>(CoolItem::create(as<CoolBar>(c), KIT::NONE)); };
-    k.children = [](Widget* c) { return widen(as<CoolBar>(c)->getItems()); };
-    k.count = [](Widget* c) { return as<CoolBar>(c)->getItemCount(); };
-    k.nativeCount = [](Widget* c) {
-        return static_cast<int>(SendMessageW(as<CoolBar>(c)->getHandle(), RB_GETBANDCOUNT, 0, 0));
-    };
-    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
-    return k;
+    return disposedOnlyKind<CoolBar, CoolItem>(
+        "CoolBar", [](Shell* shell) { return CoolBar::create(shell, KIT::NONE); }, KIT::NONE,
+        [](CoolBar* bar) { return static_cast<int>(SendMessageW(bar->getHandle(), RB_GETBANDCOUNT, 0, 0)); });
 }
 
 Kind menuKind() {
-    Kind k;
-    k.name = "Menu";
-    k.make = [](Shell* shell) {
-        Ref<Menu> menu = Menu::create(static_cast<Control*>(shell));
-        for (int i = 0; i < CHILDREN; ++i) MenuItem::create(menu.get(), KIT::PUSH)->setText("M" + std::to_string(i));
-        return Ref<Widget>(menu);
-    };
-    k.add = [](Widget* c) { return Ref<Widget>(MenuItem::create(as<Menu>(c), KIT::PUSH)); };
-    k.children = [](Widget* c) { return widen(as<Menu>(c)->getItems()); };
-    k.count = [](Widget* c) { return as<Menu>(c)->getItemCount(); };
-    k.nativeCount = [](Widget* c) { return GetMenuItemCount(as<Menu>(c)->getHandle()); };
-    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
-    return k;
+    return disposedOnlyKind<Menu, MenuItem>(
+        "Menu", [](Shell* shell) { return Menu::create(static_cast<Control*>(shell)); }, KIT::PUSH,
+        [](Menu* menu) { return GetMenuItemCount(menu->getHandle()); });
+}
+
+// Columns of a table or tree that holds one row.
+template <typename C, typename Row, typename Column>
+Kind columnKind(std::string name, std::function<int(C*)> native) {
+    return disposedOnlyKind<C, Column, true>(
+        std::move(name),
+        [](Shell* shell) {
+            Ref<C> c = C::create(shell, KIT::NONE);
+            c->setBounds(0, 0, 300, 200);
+            Row::create(c.get(), KIT::NONE);
+            return c;
+        },
+        KIT::NONE, std::move(native));
 }
 
 Kind tableColumnKind() {
-    Kind k;
-    k.name = "Table columns";
-    k.make = [](Shell* shell) {
-        Ref<Table> table = Table::create(shell, KIT::NONE);
-        table->setBounds(0, 0, 300, 200);
-        TableItem::create(table.get(), KIT::NONE);
-        for (int i = 0; i < CHILDREN; ++i) TableColumn::create(table.get(), KIT::NONE)->setWidth(20);
-        return Ref<Widget>(table);
-    };
-    k.add = [](Widget* c) { return Ref<Widget>(TableColumn::create(as<Table>(c), KIT::NONE)); };
-    k.children = [](Widget* c) { return widen(as<Table>(c)->getColumns()); };
-    k.count = [](Widget* c) { return as<Table>(c)->getColumnCount(); };
-    k.nativeCount = [](Widget* c) {
-        HWND header = reinterpret_cast<HWND>(SendMessageW(as<Table>(c)->getHandle(), LVM_GETHEADER, 0, 0));
+    return columnKind<Table, TableItem, TableColumn>("Table columns", [](Table* table) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(table->getHandle(), LVM_GETHEADER, 0, 0));
         return static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-    };
-    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
-    return k;
+    });
 }
 
 Kind treeColumnKind() {
-    Kind k;
-    k.name = "Tree columns";
-    k.make = [](Shell* shell) {
-        Ref<Tree> tree = Tree::create(shell, KIT::NONE);
-        tree->setBounds(0, 0, 300, 200);
-        TreeItem::create(tree.get(), KIT::NONE);
-        for (int i = 0; i < CHILDREN; ++i) TreeColumn::create(tree.get(), KIT::NONE)->setWidth(20);
-        return Ref<Widget>(tree);
-    };
-    k.add = [](Widget* c) { return Ref<Widget>(TreeColumn::create(as<Tree>(c), KIT::NONE)); };
-    k.children = [](Widget* c) { return widen(as<Tree>(c)->getColumns()); };
-    k.count = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
-    k.nativeCount = [](Widget* c) { return as<Tree>(c)->getColumnCount(); };
-    k.removals = {disposingOne(0), disposingOne(3), disposingContainer()};
-    return k;
+    return columnKind<Tree, TreeItem, TreeColumn>("Tree columns", [](Tree* tree) { return tree->getColumnCount(); });
 }
 
 // The controls of a composite, as child windows.
