@@ -139,13 +139,18 @@ Kind tableKind(int style, std::string name) {
     return k;
 }
 
-Kind treeKind() {
+Kind treeKind(int style, std::string name) {
     Kind k;
-    k.name = "Tree";
-    k.make = [](Shell* shell) {
-        Ref<Tree> tree = Tree::create(shell, KIT::NONE);
+    k.name = std::move(name);
+    k.make = [style](Shell* shell) {
+        Ref<Tree> tree = Tree::create(shell, style);
         tree->setBounds(0, 0, 300, 200);
-        for (int i = 0; i < CHILDREN; ++i) TreeItem::create(tree.get(), KIT::NONE);
+        if (style & KIT::VIRTUAL) {
+            tree->setItemCount(CHILDREN);
+            (void)tree->getItems();  // every row's object made
+        } else {
+            for (int i = 0; i < CHILDREN; ++i) TreeItem::create(tree.get(), KIT::NONE);
+        }
         return Ref<Widget>(tree);
     };
     k.add = [](Widget* c) { return Ref<Widget>(TreeItem::create(as<Tree>(c), KIT::NONE)); };
@@ -585,7 +590,8 @@ TEST_F(RemovalListeners, ATreeTrimmedWhileAListenerDisposesAKeptRowCountsWhatThe
 
 TEST_F(RemovalListeners, Table) { runKind(tableKind(KIT::NONE, "Table")); }
 TEST_F(RemovalListeners, VirtualTable) { runKind(tableKind(KIT::VIRTUAL, "Table VIRTUAL")); }
-TEST_F(RemovalListeners, Tree) { runKind(treeKind()); }
+TEST_F(RemovalListeners, Tree) { runKind(treeKind(KIT::NONE, "Tree")); }
+TEST_F(RemovalListeners, VirtualTree) { runKind(treeKind(KIT::VIRTUAL, "Tree VIRTUAL")); }
 TEST_F(RemovalListeners, TreeItem) { runKind(treeItemKind()); }
 TEST_F(RemovalListeners, ToolBar) { runKind(toolBarKind()); }
 TEST_F(RemovalListeners, CoolBar) { runKind(coolBarKind()); }
