@@ -164,9 +164,13 @@ kit::Ref<MenuItem> Menu::MenuItemCollection::replaceAt(size_t i, std::string_vie
 }
 
 void Menu::MenuItemCollection::clear() {
+    // Each leaves the list as it is unhooked, as removeAt does: detach()
+    // counts what is left, and the last item out takes the submenu with it.
     const std::vector<kit::Ref<MenuItem>> keep = items_;
-    for (size_t i = items_.size(); i-- > 0;) unhook(i);
-    items_.clear();
+    for (size_t i = items_.size(); i-- > 0;) {
+        unhook(i);
+        items_.pop_back();
+    }
 }
 
 int Menu::MenuItemCollection::indexOf(const MenuItem* item) const {

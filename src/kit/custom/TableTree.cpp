@@ -238,11 +238,13 @@ std::vector<Ref<TableTreeItem>> TableTree::getSelection() {
 
 void TableTree::removeAll() {
     checkWidget();
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the tree
     setRedraw(false);
+    // Each root takes itself out of `items` as it goes; roots a Dispose
+    // listener adds meanwhile stay.
     std::vector<Ref<TableTreeItem>> roots = items;
-    for (auto item = roots.rbegin(); item != roots.rend(); ++item) (*item)->dispose();
-    items.clear();
-    setRedraw(true);
+    for (auto item = roots.rbegin(); item != roots.rend() && !isDisposed(); ++item) (*item)->dispose();
+    if (!isDisposed()) setRedraw(true);
 }
 
 void TableTree::expandItem(TableTreeItem* item) {
@@ -406,8 +408,7 @@ void TableTree::onMouseDown(widgets::Event* event) {
 
 void TableTree::onDispose(widgets::Event*) {
     inDispose = true;
-    std::vector<Ref<TableTreeItem>> roots = items;
-    for (const Ref<TableTreeItem>& item : roots) item->dispose();
+    TableTreeItem::disposeEvery([this] { return items; }, false);
     inDispose = false;
     for (Ref<graphics::Image>* image : {&plusImage, &minusImage, &sizeImage}) {
         if (*image) (*image)->dispose();

@@ -268,11 +268,24 @@ void TableTreeItem::setVisible(bool show) {
     row->dispose();
 }
 
+void TableTreeItem::disposeEvery(const std::function<std::vector<Ref<TableTreeItem>>()>& current, bool fromLast) {
+    for (bool disposed = true; disposed;) {
+        disposed = false;
+        std::vector<Ref<TableTreeItem>> list = current();
+        if (fromLast) std::reverse(list.begin(), list.end());
+        for (const Ref<TableTreeItem>& item : list) {
+            if (item->isDisposed()) continue;
+            item->dispose();
+            disposed = true;
+        }
+    }
+}
+
 void TableTreeItem::dispose() {
     if (isDisposed()) return;
+    const auto alive = keepAlive(this);  // its children's Dispose listeners may drop the last reference
     // Each child takes itself out of `items` as it goes.
-    std::vector<Ref<TableTreeItem>> children = items;
-    for (auto child = children.rbegin(); child != children.rend(); ++child) (*child)->dispose();
+    disposeEvery([this] { return items; }, true);
     Item::dispose();
     if (parent && !parent->isInDispose()) {
         if (parentItem)

@@ -2,6 +2,7 @@
 // check state and children. It owns a table row only while it is visible.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     static Ref<TableTreeItem> createChild(TableTreeItem* node, int bits, int index = -1);
 
     void dispose() override;
+    // Disposes the items `current` lists (a fresh list on each call), in
+    // order or from the last, pass after pass until one finds none alive: a
+    // Dispose listener may add an item meanwhile.
+    static void disposeEvery(const std::function<std::vector<Ref<TableTreeItem>>()>& current, bool fromLast);
     Ref<graphics::Image> getImage() const override;
     std::string getText() const override;
     // Column 0's image is the expand box: setting it changes nothing.

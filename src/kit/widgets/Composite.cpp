@@ -541,17 +541,8 @@ void Composite::updateUIState() {
 // ---- Release -------------------------------------------------------------------------------
 
 void Composite::releaseChildren(bool destroy) {
-    // Held first: releasing one child drops the table's hold on it, and a
-    // Dispose listener may dispose a sibling. A Dispose listener may also
-    // make a new child here: passes go on until one finds none alive.
-    for (bool released = true; released;) {
-        released = false;
-        for (auto& c : heldChildren()) {
-            if (c->isDisposed()) continue;
-            c->release(false);
-            released = true;
-        }
-    }
+    // Held first: releasing one child drops the table's hold on it.
+    releaseEvery([this] { return heldChildren(); });
     Scrollable::releaseChildren(destroy);
 }
 

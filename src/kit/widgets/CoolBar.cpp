@@ -498,9 +498,7 @@ void CoolBar::removeControl(Control* control) {
 }
 
 void CoolBar::releaseChildren(bool destroy) {
-    std::vector<Ref<CoolItem>> items = itemsById;
-    for (const Ref<CoolItem>& item : items)
-        if (item && !item->isDisposed()) item->release(false);
+    releaseEvery([this] { return std::vector<Ref<CoolItem>>(itemsById); });
     itemsById.clear();
     creationOrder.clear();
     Composite::releaseChildren(destroy);

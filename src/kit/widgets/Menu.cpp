@@ -529,16 +529,7 @@ void Menu::destroyWidget() {
 }
 
 void Menu::releaseChildren(bool destroy) {
-    // A Dispose listener may add an item here, or dispose this menu: passes
-    // go on until one finds no live item.
-    for (bool released = true; released && !isDisposed();) {
-        released = false;
-        for (const auto& item : getItems()) {
-            if (item->isDisposed()) continue;
-            item->release(false);
-            released = true;
-        }
-    }
+    releaseEvery([this] { return isDisposed() ? std::vector<Ref<MenuItem>>() : getItems(); });
     Widget::releaseChildren(destroy);
 }
 

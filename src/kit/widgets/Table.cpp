@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -418,11 +419,8 @@ void Table::shiftDown(int row, int count) {
     items.move(static_cast<size_t>(row) + 1, static_cast<size_t>(slots), static_cast<size_t>(row));
 }
 
-void Table::destroyItem(TableItem* item) {
+void Table::removeOneRow(int row) {
     const int count = nativeCount();
-    const long long found = items.find(item, static_cast<size_t>(slotCount()), false);
-    if (found < 0) return;
-    const int row = static_cast<int>(found);
     setDeferResize(true);
     deleteRow(row);
     shiftDown(row, count);
@@ -430,16 +428,49 @@ void Table::destroyItem(TableItem* item) {
     setDeferResize(false);
 }
 
+void Table::destroyItem(TableItem* item) {
+    const long long found = items.find(item, static_cast<size_t>(slotCount()), false);
+    if (found < 0) return;
+    removeOneRow(static_cast<int>(found));
+}
+
+bool Table::disposeListenersMayRun(const std::vector<Ref<TableItem>>& made) const {
+    return std::any_of(made.begin(), made.end(), [](const Ref<TableItem>& item) {
+        return !item->isDisposed() && (item->hooks(KIT::Dispose) || item->filters(KIT::Dispose));
+    });
+}
+
+int Table::rowAfterListeners(TableItem* item, int hint) const {
+    if (itemAt(hint) == item) return hint;
+    return static_cast<int>(items.find(item, static_cast<size_t>(slotCount()), false));
+}
+
+bool Table::releaseAndRemove(const std::vector<std::pair<int, Ref<TableItem>>>& targets) {
+    for (const auto& [hint, item] : targets) {
+        // Not released twice: a listener that disposed or removed it took its row as well.
+        if (!item->isDisposed()) {
+            item->release(false);
+            if (isDisposed()) return false;
+        }
+        const int row = rowAfterListeners(item.get(), hint);
+        if (row < 0) continue;
+        removeOneRow(row);
+        // Resize listeners run as the deferral ends.
+        if (isDisposed()) return false;
+    }
+    return true;
+}
+
 void Table::remove(int index) {
     checkWidget();
     const int count = nativeCount();
     if (index < 0 || index >= count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    if (Ref<TableItem> item = Ref<TableItem>(itemAt(index)); item && !item->isDisposed()) item->release(false);
-    setDeferResize(true);
-    deleteRow(index);
-    shiftDown(index, count);
-    if (count == 1) setTableEmpty();
-    setDeferResize(false);
+    const auto alive = keepAlive(this);  // the item's Dispose listeners may dispose the table
+    if (Ref<TableItem> item = Ref<TableItem>(itemAt(index))) {
+        (void)releaseAndRemove({{index, item}});
+    } else {
+        removeOneRow(index);  // no object, no listener
+    }
     rethrowPending();
 }
 
@@ -450,6 +481,15 @@ void Table::removeRange(int start, int end) {
     if (start < 0 || end >= count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (start == 0 && end == count - 1) {
         removeAll();
+        return;
+    }
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the table
+    if (disposeListenersMayRun(madeItems(start, end + 1))) {
+        // The rows move up as each goes: each is expected at start.
+        std::vector<std::pair<int, Ref<TableItem>>> targets;
+        for (int row = start; row <= end; ++row) targets.emplace_back(start, Ref<TableItem>(getItemForIndex(row)));
+        (void)releaseAndRemove(targets);
+        rethrowPending();
         return;
     }
     setDeferResize(true);
@@ -482,6 +522,20 @@ void Table::removeIndices(const std::vector<int>& indices) {
     std::sort(sorted.begin(), sorted.end(), std::greater<int>());
     int count = nativeCount();
     if (sorted.back() < 0 || sorted.front() >= count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the table
+    std::vector<Ref<TableItem>> made;
+    for (int row : sorted) {
+        if (TableItem* item = itemAt(row)) made.emplace_back(item);
+    }
+    if (disposeListenersMayRun(made)) {
+        // From the last row up, each where the rows above it leave it.
+        std::vector<std::pair<int, Ref<TableItem>>> targets;
+        for (int row : sorted) targets.emplace_back(row, Ref<TableItem>(getItemForIndex(row)));
+        (void)releaseAndRemove(targets);
+        rethrowPending();
+        return;
+    }
     setDeferResize(true);
     int last = -1;
     for (int row : sorted) {
@@ -499,8 +553,30 @@ void Table::removeIndices(const std::vector<int>& indices) {
 
 void Table::removeAll() {
     checkWidget();
-    for (const Ref<TableItem>& item : madeItems(0, slotCount())) {
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the table
+    const std::vector<Ref<TableItem>> made = madeItems(0, slotCount());
+    const bool listeners = disposeListenersMayRun(made);
+    for (const Ref<TableItem>& item : made) {
         if (!item->isDisposed()) item->release(false);
+        if (isDisposed()) {
+            rethrowPending();
+            return;
+        }
+    }
+    if (listeners) {
+        // Rows the listeners added stay; the rest go one by one.
+        std::unordered_set<const TableItem*> going;
+        for (const Ref<TableItem>& item : made) going.insert(item.get());
+        bool added = false;
+        items.forEachMade(0, static_cast<size_t>(slotCount()),
+                          [&](size_t, TableItem* item) { added = added || !going.count(item); });
+        if (added) {
+            for (int row = nativeCount(); row-- > 0 && !isDisposed();) {
+                if (TableItem* item = itemAt(row); !item || going.count(item)) removeOneRow(row);
+            }
+            rethrowPending();
+            return;
+        }
     }
     setDeferResize(true);
     LRESULT done = TRUE;
@@ -571,8 +647,19 @@ void Table::setItemCount(int count) {
     if (!isVirtual) setRedraw(false);
     // A virtual table's rows dropped have no item but those made: only
     // they are walked, not every row dropped.
-    const int walked = isVirtual ? count : itemCount;
-    if (isVirtual) {
+    int walked = isVirtual ? count : itemCount;
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the table
+    if (count < itemCount && disposeListenersMayRun(madeItems(count, itemCount))) {
+        // Each row past the count is taken where the listeners leave it; the
+        // count is then what remains, rows they added or removed included.
+        std::vector<std::pair<int, Ref<TableItem>>> targets;
+        for (int row = count; row < itemCount; ++row) targets.emplace_back(count, Ref<TableItem>(getItemForIndex(row)));
+        if (!releaseAndRemove(targets)) {
+            rethrowPending();
+            return;
+        }
+        count = walked = nativeCount();
+    } else if (isVirtual) {
         for (const Ref<TableItem>& item : madeItems(count, itemCount)) {
             if (!item->isDisposed()) item->release(false);
         }
@@ -592,7 +679,7 @@ void Table::setItemCount(int count) {
     // costs nothing per row; a normal table holds every row's item.
     const size_t slots = isVirtual ? std::min(items.size(), roundedSlots(static_cast<size_t>(count)))
                                    : roundedSlots(static_cast<size_t>(count));
-    items.empty(static_cast<size_t>(std::min(count, itemCount)), items.size());
+    items.empty(static_cast<size_t>(std::min(count, nativeCount())), items.size());
     items.resize(std::max(slots, MIN_SLOTS));
     if (isVirtual && countAfterCall >= 0) {
         // The list is still walking the rows it counted: it is told once
@@ -602,7 +689,7 @@ void Table::setItemCount(int count) {
         send(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
         if (count == 0 && itemCount != 0) InvalidateRect(handle, nullptr, TRUE);
     } else {
-        for (int i = itemCount; i < count; ++i) TableItem::make(this, 0, i, true);
+        for (int i = nativeCount(); i < count; ++i) TableItem::make(this, 0, i, true);
         setRedraw(true);
     }
     if (itemCount == 0) (void)setScrollWidth(nullptr, false);
@@ -1052,13 +1139,9 @@ void Table::showSelection() {
 // ---- Release -------------------------------------------------------------------------------------
 
 void Table::releaseChildren(bool destroy) {
-    for (const Ref<TableItem>& item : items.made()) {
-        if (!item->isDisposed()) item->release(false);
-    }
+    releaseEvery([this] { return items.made(); });
     items.clear();
-    for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {
-        if (column && !column->isDisposed()) column->release(false);
-    }
+    releaseEvery([this] { return std::vector<Ref<TableColumn>>(columns); });
     columns.clear();
     columnCount = 0;
     Composite::releaseChildren(destroy);

@@ -279,6 +279,17 @@ private:
     void destroyItem(TableItem* item);
     void deleteRow(int row);
     void shiftDown(int row, int count);
+    // Deletes one row with its slot; the table is emptied with its last row.
+    void removeOneRow(int row);
+    // Removing rows runs their items' Dispose listeners, which may move,
+    // remove or add rows or dispose the table. When none can run, rows are
+    // removed by index; otherwise every row that goes has its object, each
+    // is released in turn and its row then looked for where the listeners
+    // left it (`hint` first). Rows they added stay. False when they
+    // disposed the table.
+    [[nodiscard]] bool disposeListenersMayRun(const std::vector<Ref<TableItem>>& made) const;
+    [[nodiscard]] int rowAfterListeners(TableItem* item, int hint) const;
+    [[nodiscard]] bool releaseAndRemove(const std::vector<std::pair<int, Ref<TableItem>>>& targets);
     // Deselects the selected rows from start to end (see deselectRange).
     void deselectSelected(int start, int end);
     void setTableEmpty();

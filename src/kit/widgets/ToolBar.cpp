@@ -502,9 +502,7 @@ void ToolBar::updateTransparentStyle(bool transparent) {
 // ---- Release ---------------------------------------------------------------------------------------------
 
 void ToolBar::releaseChildren(bool destroy) {
-    std::vector<Ref<ToolItem>> items = itemsById;
-    for (const Ref<ToolItem>& item : items)
-        if (item && !item->isDisposed()) item->release(false);
+    releaseEvery([this] { return std::vector<Ref<ToolItem>>(itemsById); });
     itemsById.clear();
     Composite::releaseChildren(destroy);
 }

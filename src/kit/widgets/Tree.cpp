@@ -457,29 +457,64 @@ void Tree::releaseItemImageList() {
     itemImageList = nullptr;
 }
 
-void Tree::releaseItem(HTREEITEM hItem, bool release) {
+bool Tree::releaseItem(HTREEITEM hItem, bool release) {
     if (hItem == anchorHandle) anchorHandle = nullptr;
     if (hItem == insertMarkHandle) insertMarkHandle = nullptr;
     LPARAM index = itemParam(hItem);
     TreeItem* item = itemAtSlot(index);
-    if (!item) return;
+    if (!item) return false;
     if (index < freeSlotHint) freeSlotHint = static_cast<int>(index);
     const auto alive = keepAlive(item);  // clearing its slot drops the tree's reference
     items[static_cast<size_t>(index)] = nullptr;
     if (release) item->release(false);
+    return true;
+}
+
+std::vector<HTREEITEM> Tree::cutChildren(HTREEITEM hParent) const {
+    std::vector<HTREEITEM> cut;
+    for (HTREEITEM h : cutRows) {
+        if (parentHandle(h) == hParent) cut.push_back(h);
+    }
+    return cut;
 }
 
 void Tree::releaseItems(HTREEITEM hParent) {
-    for (HTREEITEM child : std::vector<HTREEITEM>(childHandles(hParent))) {
-        releaseItems(child);
-        releaseItem(child, true);
+    // Passes until one finds no object: a Dispose listener may add a row.
+    for (bool released = true; released;) {
+        released = false;
+        // Rows being trimmed are cut from the list but are still its children.
+        std::vector<HTREEITEM> children(childHandles(hParent));
+        for (HTREEITEM h : cutChildren(hParent)) children.push_back(h);
+        for (HTREEITEM child : children) {
+            if (!parents.count(child)) continue;  // deleted by a listener meanwhile
+            releaseItems(child);
+            released = releaseItem(child, true) || released;
+        }
     }
 }
 
 void Tree::removeAll() {
     checkWidget();
+    const auto alive = keepAlive(this);  // Dispose listeners may dispose the tree
     for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
         if (item && !item->isDisposed()) item->release(false);
+        if (isDisposed()) {
+            rethrowPending();
+            return;
+        }
+    }
+    if (std::any_of(items.begin(), items.end(), [](const Ref<TreeItem>& item) { return item && !item->isDisposed(); })) {
+        // A Dispose listener added rows: they stay, the released rows go.
+        if (pendingCount(nullptr) > 0) dropPendingRows(nullptr, 0);
+        for (HTREEITEM hItem : std::vector<HTREEITEM>(childHandles(nullptr))) {
+            if (isDisposed()) break;
+            if (TreeItem* item = itemAtSlot(itemParam(hItem)); item && !item->isDisposed()) continue;
+            releaseItems(hItem);
+            releaseItem(hItem, false);
+            destroyItem(nullptr, hItem);
+        }
+        rethrowPending();
+        return;
     }
     LRESULT done;
     {
@@ -527,6 +562,9 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     // The control measures every new item, and again when its painting comes
     // back on: none of them is on screen yet, so none is looked up.
+    // Dispose listeners of the rows removed may dispose the tree: it lives
+    // until the painting is back on.
+    const auto alive = keepAlive(this);
     kithelper::FlagScope bulk(bulkInsert);
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
@@ -539,7 +577,12 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
     if ((style & KIT::VIRTUAL) && hParent) {
         expanded = (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hParent), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     }
-    if (count < current) removeChildrenFrom(hParent, count);
+    if (count < current) {
+        removeChildrenFrom(hParent, count);
+        // What the listeners did stands: no rows are made up for those they
+        // removed (nor under a parent they deleted).
+        return;
+    }
     if (style & KIT::VIRTUAL) {
         // The first rows are made now; the rest wait behind placeholders, as
         // does every new row once some are waiting (rows are made in order).
@@ -573,10 +616,15 @@ void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
     // whole tail per item.
     list.resize(static_cast<size_t>(cut));
     if (list.empty()) childLists.erase(found);
-    const std::optional<HTREEITEM> outer = trimmingParent;
-    trimmingParent = hParent;
-    kithelper::OnExit restore([&] { trimmingParent = outer; });
+    cutRows.insert(doomed.begin(), doomed.end());
+    kithelper::OnExit forget([&] {
+        for (HTREEITEM hItem : doomed) cutRows.erase(hItem);
+    });
+    const auto tree = keepAlive(this);  // Dispose listeners may dispose the tree
     for (HTREEITEM hItem : doomed) {
+        // Gone already when a Dispose listener deleted it; the tree itself may be gone.
+        if (isDisposed()) return;
+        if (!cutRows.count(hItem)) continue;
         TreeItem* item = itemAtSlot(itemParam(hItem));
         if (item && !item->isDisposed()) {
             const auto alive = keepAlive(item);  // disposing clears its slot, the tree's reference
@@ -834,7 +882,7 @@ void Tree::unlinkDeleted(HTREEITEM hItem) {
     auto found = parents.find(hItem);
     if (found == parents.end()) return;
     HTREEITEM hParent = found->second;
-    if (trimmingParent != hParent) {
+    if (!cutRows.erase(hItem)) {
         const int position = madePosition(hParent, hItem);
         std::vector<HTREEITEM>& list = childLists[hParent];
         if (position >= 0) list.erase(list.begin() + position);
@@ -862,7 +910,9 @@ void Tree::unlinkDeleted(HTREEITEM hItem) {
     while (!pending.empty()) {
         HTREEITEM h = pending.back();
         pending.pop_back();
+        for (HTREEITEM cut : cutChildren(h)) pending.push_back(cut);
         parents.erase(h);
+        cutRows.erase(h);
         pendingRows.erase(h);  // its placeholders go with it
         if (auto children = childLists.find(h); children != childLists.end()) {
             pending.insert(pending.end(), children->second.begin(), children->second.end());
@@ -895,13 +945,9 @@ void Tree::resetLinks() {
 // ---- Release -------------------------------------------------------------------------------------
 
 void Tree::releaseChildren(bool destroy) {
-    for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
-        if (item && !item->isDisposed()) item->release(false);
-    }
+    releaseEvery([this] { return std::vector<Ref<TreeItem>>(items); });
     items.clear();
-    for (const Ref<TreeColumn>& column : std::vector<Ref<TreeColumn>>(columns)) {
-        if (column && !column->isDisposed()) column->release(false);
-    }
+    releaseEvery([this] { return std::vector<Ref<TreeColumn>>(columns); });
     columns.clear();
     columnCount = 0;
     Composite::releaseChildren(destroy);

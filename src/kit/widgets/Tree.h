@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/graphics/OptionalPixel.h"
@@ -231,7 +232,8 @@ private:
     TreeItem* itemAtSlot(LPARAM index) const;
     void createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem);
     void destroyItem(TreeItem* item, HTREEITEM hItem);
-    void releaseItem(HTREEITEM hItem, bool release);
+    // True when the row had an object to release.
+    bool releaseItem(HTREEITEM hItem, bool release);
     void releaseItems(HTREEITEM hParent);
     // hParent null: the root items.
     void setItemCountUnder(int count, HTREEITEM hParent);
@@ -627,7 +629,10 @@ private:
     int freeSlotHint = 0;
     std::unordered_map<HTREEITEM, std::vector<HTREEITEM>> childLists;  // parents with children only
     std::unordered_map<HTREEITEM, HTREEITEM> parents;  // every item; null: a root item
-    std::optional<HTREEITEM> trimmingParent;  // removeChildrenFrom has already cut its list
+    // Rows removeChildrenFrom has cut from their parent's list and not yet
+    // deleted; a deletion of any other row (a Dispose listener's) unlinks it.
+    std::unordered_set<HTREEITEM> cutRows;
+    std::vector<HTREEITEM> cutChildren(HTREEITEM hParent) const;
     std::unordered_map<HTREEITEM, PendingRows> pendingRows;  // parents with rows not made; null: the roots
     bool makingRows = false;
     int indexHint = 0;  // where the last findIndex answer was

@@ -228,6 +228,21 @@ protected:
     // and takes its display.
     Widget(Widget* parent, int style);
 
+    // Releases the children `held` lists (a fresh list of references on each
+    // call), pass after pass until one finds none alive: releasing one runs
+    // Dispose listeners, which may dispose a sibling or make a new child.
+    template <typename Held>
+    static void releaseEvery(Held&& held) {
+        for (bool released = true; released;) {
+            released = false;
+            for (const auto& child : held()) {
+                if (!child || child->isDisposed()) continue;
+                child->release(false);
+                released = true;
+            }
+        }
+    }
+
     virtual void checkOrientation(Widget* parent);
     virtual void checkOpened() {}
     virtual void checkParent(Widget* parent);

@@ -220,6 +220,31 @@ TEST(SubMenus, MadeWithTheFirstChildAndReleasedOnce) {
     EXPECT_FALSE(IsMenu(sub));
 }
 
+TEST(SubMenus, ClearingASubmenuReleasesItLikeRemovingEachItem) {
+    // Emptied at once or one item at a time, the submenu goes with its last item.
+    for (const size_t n : {size_t{1}, size_t{2}, size_t{3}}) {
+        SCOPED_TRACE(n);
+        const auto menu = kit::make<ContextMenu>();
+        const auto file = menu->items.add("File");
+        for (size_t i = 0; i < n; ++i) file->items.add("Item " + std::to_string(i));
+        HMENU sub = file->handle;
+        ASSERT_TRUE(IsMenu(sub));
+        const auto first = kit::Ref<MenuItem>(&file->items[0]);
+        file->items.clear();
+        EXPECT_EQ(file->items.count(), 0u);
+        EXPECT_FALSE(file->isParent());
+        EXPECT_FALSE(IsMenu(sub));
+        EXPECT_EQ(nativeItem(menu->handle, 0).sub, nullptr);
+        EXPECT_EQ(first->parent(), nullptr);
+        EXPECT_EQ(first->index(), -1);
+        // Refilled, it is a submenu again, hooked into its menu.
+        file->items.add("Again");
+        ASSERT_TRUE(file->isParent());
+        EXPECT_EQ(nativeItem(menu->handle, 0).sub, file->handle);
+        EXPECT_EQ(nativeTexts(file->handle), (std::vector<std::wstring>{L"Again"}));
+    }
+}
+
 TEST(SubMenus, AnItemThatOutlivesItsMenuKeepsItsSubmenu) {
     kit::Ref<MenuItem> file;
     HMENU top;
