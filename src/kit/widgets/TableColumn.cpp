@@ -103,7 +103,7 @@ void TableColumn::setWidth(int width) {
     const int at = index();
     if (at == -1) return;
     // The header's notification sends Resize and Move.
-    parent->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), width);
+    parent->setNativeColumnWidth(at, width);
 }
 
 void TableColumn::setText(std::string_view value) {
@@ -127,8 +127,8 @@ void TableColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Item::setImage(value);
-    // A sorted column shows its arrow; the image shows again when the sort goes.
-    if (parent->sortColumn != this || parent->sortDirection == 0)
+    // The sort column without a direction leaves its header item alone.
+    if (parent->sortColumn != this || parent->sortDirection != 0)
         applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
@@ -180,7 +180,7 @@ void TableColumn::setSortDirection(int direction) {
         client.right = header.right;
         InvalidateRect(list, &client, TRUE);
     };
-    if (parent->send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)) {
+    if (!parent->transparentBackground()) {
         // The sorted column is shaded by the list itself.
         const int oldSelected = static_cast<int>(parent->send(LVM_GETSELECTEDCOLUMN));
         parent->send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(direction != 0 ? at : -1));
@@ -239,7 +239,7 @@ void TableColumn::pack() {
                 // The listener's numbers may be anything: summed without wrapping.
                 if (event) columnWidth = std::max(columnWidth, saturatingSub(measuredRect(*event).right, header.left));
             }
-            table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), columnWidth);
+            table->setNativeColumnWidth(at, columnWidth);
         } else {
             table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE);
             columnWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
@@ -252,7 +252,7 @@ void TableColumn::pack() {
         }
         if (headerWidth > columnWidth) {
             if (headerImage) {
-                table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), headerWidth);
+                table->setNativeColumnWidth(at, headerWidth);
             } else if (at == table->columnCount - 1) {
                 // The list widens its last column to the client's edge: with
                 // no client the header's own width is what remains.
@@ -268,7 +268,7 @@ void TableColumn::pack() {
                 table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE_USEHEADER);
             }
         } else if (at == 0) {
-            table->send(LVM_SETCOLUMNWIDTH, 0, columnWidth);
+            table->setNativeColumnWidth(0, columnWidth);
         }
     }
     const int newWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));

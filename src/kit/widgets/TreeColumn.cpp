@@ -119,7 +119,8 @@ void TreeColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     image = value;
-    if (parent->sortColumn != this || parent->sortDirection == 0)
+    // The sort column without a direction leaves its header item alone.
+    if (parent->sortColumn != this || parent->sortDirection != 0)
         applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
