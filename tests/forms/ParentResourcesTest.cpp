@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "forms/drawing/Font.h"
 #include "forms/textbox/TextBox.h"
 
 using namespace forms;
@@ -45,6 +46,10 @@ TEST_F(ParentResources, AMovedChildNeverKeepsItsOldParentsBrush) {
              c.setParent(nullptr);
              c.setParent(&p);
          }},
+        {"removed first", [](Control& c, Control& p) {
+             c.parent()->controls().remove(&c);
+             p.controls().add(&c);
+         }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -81,6 +86,25 @@ TEST_F(ParentResources, AChildOutlivingItsParentTakesNoneOfItsObjects) {
     second->controls().add(child.get());
     EXPECT_NE(GetObjectType(child->backgroundBrush()), 0u);
     paint(*second);
+}
+
+// The font the child's window was given is the new parent's, and alive
+// after the old parent and its font are gone.
+TEST_F(ParentResources, AMovedChildsWindowTakesTheNewParentsFont) {
+    auto f = shownForm();
+    f->show();
+    kit::Ref<Control> first = panel(*f, RGB(0, 0, 150)), second = panel(*f, RGB(0, 0, 150));
+    first->setFont(kit::make<drawing::Font>("Tahoma", 14.0f, drawing::GraphicsUnit::Pixel));
+    second->setFont(kit::make<drawing::Font>("Tahoma", 18.0f, drawing::GraphicsUnit::Pixel));
+    auto child = kit::make<textbox::TextBox>();  // a window that keeps the font it is given
+    first->controls().add(child.get());
+    const auto windowFont = [&] { return reinterpret_cast<HFONT>(SendMessageW(child->handle(), WM_GETFONT, 0, 0)); };
+    EXPECT_EQ(windowFont(), first->font()->handle());
+    second->controls().add(child.get());
+    first->dispose();
+    first = nullptr;
+    EXPECT_EQ(windowFont(), second->font()->handle());
+    EXPECT_NE(GetObjectType(windowFont()), 0u);
 }
 
 // The values compared are the old parent's and the new one's: a text box
