@@ -8,6 +8,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -133,6 +134,7 @@ void TableColumn::setImage(Ref<graphics::Image> value) {
 }
 
 void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool asSortBitmap, bool onRight) {
+    headerImage = live(headerImage);  // a disposed image shows as none
     const int at = index();
     if (at == -1) return;
     if (OS::COMCTL32_MAJOR < 6) {
@@ -169,7 +171,7 @@ void TableColumn::setSortDirection(int direction) {
     const int at = index();
     if (at == -1 || !parent->headerHandle) return;
     applySortFormat(parent->headerHandle, at, direction,
-                    direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
+                    direction == 0 && live(image) ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
     parent->forceResize();
     HWND list = parent->handle;
     auto invalidateColumn = [&](int column) {
@@ -206,14 +208,15 @@ void TableColumn::pack() {
     if (controls::isThemed()) headerWidth += THEMED_EXTRA;
     // The sort column counts as having a header image whatever its direction.
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
-    const bool headerImage = image || table->sortColumn == this;
+    const Ref<graphics::Image> shown = live(image);  // a disposed image shows as none
+    const bool headerImage = shown || table->sortColumn == this;
     if (headerImage) {
         if (sorted && OS::COMCTL32_MAJOR >= 6) {
             headerWidth += SORT_ARROW_WIDTH;
         } else if (sorted) {
             headerWidth += display->getSortImage(table->sortDirection)->getBounds().width;
-        } else if (image) {
-            headerWidth += image->getBounds().width;
+        } else if (shown) {
+            headerWidth += shown->getBounds().width;
         }
         const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80) && table->headerHandle
                                ? static_cast<int>(SendMessageW(table->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))

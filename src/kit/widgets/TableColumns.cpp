@@ -15,6 +15,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -339,7 +340,7 @@ int Table::getSortColumnPixel() {
 }
 
 int Table::imageIndexHeader(graphics::Image* image) {
-    if (!image) return I_IMAGENONE;
+    if (!live(image)) return I_IMAGENONE;
     if (!headerImageList) {
         graphics::Rectangle bounds = image->getBounds();
         headerImageList = display->getImageList(style & KIT::RIGHT_TO_LEFT, bounds.width, bounds.height);

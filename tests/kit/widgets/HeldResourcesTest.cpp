@@ -92,6 +92,8 @@ struct Row {
     Kind kind;
     std::function<Subject(Shell*)> make;
     std::function<void(Subject&, Object*)> set;  // the resource, or null
+    // What else reads the resource: a column packed and sorted, say.
+    std::function<void(Subject&)> use = {};
 };
 
 template <class T>
@@ -189,9 +191,11 @@ std::vector<Row> rows() {
         item->setText("row");
         return Subject{t, item};
     };
-    // Items of tables and trees, by the same setters.
+    // Items of tables and trees, by the same setters; their columns are
+    // packed, which measures every cell.
     auto cells = [&]<class I>(const std::string& cls, std::function<Subject(Shell*)> make) {
         auto of = [](Subject& s) { return dynamic_cast<I*>(s.part.get()); };
+        const size_t first = out.size();
         out.push_back({cls + ".setImage", Kind::Image, make,
                        [of](Subject& s, Object* r) { of(s)->setImage(Ref<graphics::Image>(as<graphics::Image>(r))); }});
         out.push_back({cls + ".setImageAt", Kind::Image, make, [of](Subject& s, Object* r) {
@@ -209,6 +213,14 @@ std::vector<Row> rows() {
                        [of](Subject& s, Object* r) { of(s)->setForeground(as<graphics::Color>(r)); }});
         out.push_back({cls + ".setForegroundAt", Kind::Color, make,
                        [of](Subject& s, Object* r) { of(s)->setForegroundAt(1, as<graphics::Color>(r)); }});
+        for (size_t i = first; i < out.size(); ++i) {
+            out[i].use = [](Subject& s) {
+                if (auto* t = dynamic_cast<Table*>(s.control.get()))
+                    for (int c = 0; c < t->getColumnCount(); ++c) t->getColumn(c)->pack();
+                if (auto* t = dynamic_cast<Tree*>(s.control.get()))
+                    for (int c = 0; c < t->getColumnCount(); ++c) t->getColumn(c)->pack();
+            };
+        }
     };
     cells.operator()<TableItem>("TableItem", table);
     cells.operator()<TreeItem>("TreeItem", tree);
@@ -232,6 +244,12 @@ std::vector<Row> rows() {
                        },
                        [](Subject& s, Object* r) {
                            dynamic_cast<TableColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+                       },
+                       [direction](Subject& s) {
+                           auto* t = dynamic_cast<Table*>(s.control.get());
+                           dynamic_cast<TableColumn*>(s.part.get())->pack();
+                           t->setSortDirection(direction ? 0 : KIT::DOWN);
+                           t->setSortDirection(direction);
                        }});
         out.push_back({"TreeColumn.setImage" + sorted, Kind::Image,
                        [direction](Shell* sh) {
@@ -246,6 +264,12 @@ std::vector<Row> rows() {
                        },
                        [](Subject& s, Object* r) {
                            dynamic_cast<TreeColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+                       },
+                       [direction](Subject& s) {
+                           auto* t = dynamic_cast<Tree*>(s.control.get());
+                           dynamic_cast<TreeColumn*>(s.part.get())->pack();
+                           t->setSortDirection(direction ? 0 : KIT::DOWN);
+                           t->setSortDirection(direction);
                        }});
     }
     out.push_back({"TableColumn.setImage", Kind::Image, table, [](Subject& s, Object* r) {
@@ -396,6 +420,9 @@ TEST_F(HeldResourcesTest, AResourceDisposedAfterItWasSetIsNeverUsed) {
                  subject.control->pack();
                  subject.control->setBounds(0, 0, 210, 130);
                  pump(display.get());
+             }},
+            {"use", [&] {
+                 if (row.use) row.use(subject);
              }},
             {"paint again", [&] { repaint(subject.control.get()); }},
             {"a new one", [&] {
