@@ -224,6 +224,18 @@ std::vector<Row> rows() {
     };
     cells.operator()<TableItem>("TableItem", table);
     cells.operator()<TreeItem>("TreeItem", tree);
+    // The same drawn by the control itself, for listeners that take part.
+    const auto ownerDrawn = [](std::function<Subject(Shell*)> base) {
+        return [base](Shell* s) {
+            Subject subject = base(s);
+            static Ref<Recorder> quiet = kit::make<Recorder>();  // listens, does nothing
+            for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem})
+                subject.control->addListener(type, quiet.get());
+            return subject;
+        };
+    };
+    cells.operator()<TableItem>("TableItem (owner drawn)", ownerDrawn(table));
+    cells.operator()<TreeItem>("TreeItem (owner drawn)", ownerDrawn(tree));
     // Column images, on a plain column and on the sort column with each direction.
     for (int direction : {0, KIT::UP}) {
         const std::string sorted = direction ? " (sorted up)" : " (sort column)";
@@ -325,6 +337,16 @@ std::vector<Row> rows() {
         return Subject{dialog, item};
     };
     out.push_back({"MenuItem.setImage", Kind::Image, menuBar, [](Subject& s, Object* r) {
+                       dynamic_cast<MenuItem*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+                   }});
+    out.push_back({"MenuItem.setImage (coloured menu)", Kind::Image,
+                   [menuBar](Shell* s) {
+                       Subject subject = menuBar(s);
+                       auto red = graphics::Color::create(s->getDisplay(), 200, 0, 0);
+                       dynamic_cast<MenuItem*>(subject.part.get())->getParent()->setForeground(red.get());
+                       return subject;
+                   },
+                   [](Subject& s, Object* r) {
                        dynamic_cast<MenuItem*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
                    }});
     out.push_back({"Menu.setBackground", Kind::Color, menuBar, [](Subject& s, Object* r) {
