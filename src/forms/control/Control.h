@@ -426,6 +426,8 @@ private:
         RightToLeft rightToLeft;
     };
     Ambient ambient() const { return {backColor(), foreColor(), font(), cursor(), rightToLeft()}; }
+    // After a move: raises each inherited value in which the new parent (the
+    // control itself without one) differs from `before`, the old parent's.
     void raiseAmbientChanges(const Ambient& before);
     // Tells every descendant that inherits the value of `Get` and now shows
     // this control's value, through `Raise`.
@@ -467,7 +469,8 @@ private:
     std::string cachedText_;
     uint32_t ctrlStyle_ = static_cast<uint32_t>(ControlStyles::StandardClick | ControlStyles::StandardDoubleClick);
     // The brush painted with: the control's own (also held by ownBrush_, state
-    // bit OwnBrush set), the parent's or a shared system brush.
+    // bit OwnBrush set) or a shared system brush; none while the parent's is
+    // painted with.
     HBRUSH backBrush_ = nullptr;
     kit::internal::win32::UniqueBrush ownBrush_;
     // The bit says whether the control owns a brush, and an owned brush is

@@ -311,7 +311,8 @@ void Control::applyReadingOrder() {
 }
 
 void Control::raiseAmbientChanges(const Ambient& before) {
-    const Ambient now = ambient();
+    const Control* p = parent();
+    const Ambient now = p ? p->ambient() : ambient();
     event::EventArgs& none = event::EventArgs::empty();
     if (!hasOwnRightToLeft() && now.rightToLeft != before.rightToLeft) {
         onRightToLeftChanged(none);
@@ -357,11 +358,10 @@ HBRUSH Control::backgroundBrush() {
     if (backBrush_) return backBrush_;
     Control* p = parent();
     if (!ownBackColor_ && p && p->backColor() == backColor()) {
-        ownBrush_.reset();
-        setBit(CBits::OwnBrush, false);
-        backBrush_ = p->backgroundBrush();
-        QL_INVARIANT(brushStateHolds());
-        return backBrush_;
+        // The parent's brush is the parent's to delete: asked for each time,
+        // never kept, or the control would paint with it after moving to
+        // another parent of its colour or outliving this one.
+        return p->backgroundBrush();
     }
     Color c = backColor();
     backBrush_ = c.createBrush();
@@ -587,7 +587,9 @@ void Control::setParent(Control* p) {
     refuseCycleThrough(p);
     const auto alive = kit::kithelper::keepAlive(this);  // leaving the old parent drops its reference
     const auto oldAlive = kit::kithelper::keepAlive(old);  // still told of the removal below
-    const Ambient before = ambient();
+    // The values the control inherited from the old parent, compared below
+    // with the new parent's.
+    const Ambient before = old ? old->ambient() : ambient();
     if (old && !old->hwnd_) (void)old->controls_.takeFromArray(this);
     parent_ = p;
     if (p && p->hwnd_) {

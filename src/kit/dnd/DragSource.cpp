@@ -170,7 +170,15 @@ void DragSource::hookControl() {
         effect_ = make<TableDragSourceEffect>(table);
 }
 
-void DragSource::setDragSourceEffect(Ref<DragSourceEffect> effect) { effect_ = std::move(effect); }
+void DragSource::setDragSourceEffect(Ref<DragSourceEffect> effect) {
+    letGoOfEffect();
+    effect_ = std::move(effect);
+}
+
+// The image the effect made for a drag that never ended goes with it.
+void DragSource::letGoOfEffect() {
+    if (auto* items = dynamic_cast<ItemDragSourceEffect*>(effect_.get())) items->endDragImage();
+}
 
 IDropSource* DragSource::dropSource() const { return dropSource_ ? dropSource_->comPtr() : nullptr; }
 IDataObject* DragSource::dataObject() const { return data_ ? data_->comPtr() : nullptr; }
@@ -391,6 +399,7 @@ void DragSource::onDispose() {
     widgets::Control* control = std::exchange(control_, nullptr);
     if (!control->isDisposed()) control->setKeyedData(DND::DragSourceKey, nullptr);
     transfers_.clear();
+    letGoOfEffect();
     letGo(dropSource_);
     letGo(data_);
 }

@@ -67,6 +67,7 @@ private:
     void showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMAGELIST list);
     void hideDragImage();
     void onDispose();
+    void letGoOfEffect();
 
     widgets::Control* control_ = nullptr;  // its keyed data keeps us alive
     Ref<Object> controlListener_;

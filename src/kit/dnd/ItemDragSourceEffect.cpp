@@ -7,12 +7,14 @@ namespace kit::dnd {
 
 void ItemDragSourceEffect::dragStart(DragSourceEvent* event) { event->image = makeDragImage(event); }
 
-void ItemDragSourceEffect::dragFinished(DragSourceEvent*) {
+void ItemDragSourceEffect::dragFinished(DragSourceEvent*) { endDragImage(); }
+
+void ItemDragSourceEffect::endDragImage() {
     if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
 }
 
 Ref<graphics::Image> ItemDragSourceEffect::makeDragImage(DragSourceEvent* event) {
-    if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
+    endDragImage();
     dragImage_ = DragImages::shellDrawsImages() ? DragImages::fromShell(getControl(), event) : itemsImage();
     return dragImage_;
 }

@@ -16,6 +16,10 @@ public:
 
     // The image for this drag (null for none); it lives until the drag ends.
     virtual Ref<graphics::Image> makeDragImage(DragSourceEvent* event);
+    // Disposes the image of a drag that never ended (vetoed, with nothing
+    // to transfer, or its source gone): the drag source calls it when it
+    // lets the effect go.
+    void endDragImage();
 
 protected:
     using DragSourceEffect::DragSourceEffect;

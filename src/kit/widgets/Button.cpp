@@ -18,6 +18,7 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/NativeControls.h"
 
 namespace kit::widgets {
@@ -437,13 +438,22 @@ HANDLE Button::mirroredImage(graphics::Image* value, HANDLE native, bool icon) {
     return bitmapImage->handle;
 }
 
+graphics::Point Button::shownImageSize() {
+    if (live(image.get())) {
+        const graphics::Rectangle bounds = image->getBounds();
+        return {bounds.width, bounds.height};
+    }
+    // Disposed by its owner since: the button still shows its copy.
+    return imageList ? imageList->getImageSize() : graphics::Point(0, 0);
+}
+
 int Button::computeCenteringMargin() {
     if (OS::COMCTL32_MAJOR < 6 || !isKind(KIT::PUSH | KIT::TOGGLE)) return IMAGE_RIGHT_MARGIN;
     if (!image || text.empty()) return 0;
     RECT client{};
     GetClientRect(handle, &client);
     const int textWidth = measureText(handle, OS::toWide(text), DT_SINGLELINE).x;
-    const int imageWidth = image->getBounds().width;
+    const int imageWidth = shownImageSize().x;
     return std::max(IMAGE_RIGHT_MARGIN, static_cast<int>(client.right - (imageWidth + IMAGE_TEXT_GAP + textWidth)) / 2);
 }
 
@@ -586,9 +596,9 @@ Point Button::computeSize(int wHint, int hHint, bool) {
             measure = !hasImage;  // the image hides the text
         }
         if (hasImage && image) {
-            graphics::Rectangle bounds = image->getBounds();
-            width = bounds.width + (measure && !text.empty() ? IMAGE_TEXT_GAP : 0);
-            height = bounds.height;
+            const graphics::Point shown = shownImageSize();
+            width = shown.x + (measure && !text.empty() ? IMAGE_TEXT_GAP : 0);
+            height = shown.y;
             gap = IMAGE_TEXT_GAP;
         }
         if (measure) {

@@ -90,6 +90,8 @@ protected:
     virtual void applyImage(graphics::Image* image);
     virtual void applyText(std::string_view text);
     virtual int computeCenteringMargin();
+    // The size the image shows at: its own, or its copy's once it is disposed.
+    graphics::Point shownImageSize();
     virtual void selectRadio();
     // 0 clear, 1 set, 2 indeterminate.
     virtual void updateCheckState(int checkState);

@@ -843,6 +843,8 @@ void Control::destroyWidget() {
 // ---- Message dispatch ------------------------------------------------------------------------------
 
 LRESULT Control::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Whoever paints or measures the window next finds a live font in it.
+    if ((msg == WM_PAINT || msg == WM_GETFONT) && hwnd == handle) fallBackFromDisposedFont();
     Result r;
     switch (msg) {
     case WM_ACTIVATE: r = onActivate(wParam, lParam); break;

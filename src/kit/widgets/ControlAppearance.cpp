@@ -306,9 +306,17 @@ void Control::setFont(graphics::Font* newFont) {
     checkWidget();
     if (newFont && newFont->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     font = Ref<graphics::Font>(newFont);
+    fontFellBack = false;
     HFONT hfont = newFont ? newFont->handle : defaultFont();
     SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(hfont), 1);
     rethrowPending();
+}
+
+void Control::fallBackFromDisposedFont() {
+    if (!font || fontFellBack || !font->isDisposed() || !handle) return;
+    // Set first: the window's own font handling asks for the font again.
+    fontFellBack = true;
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), 0);
 }
 
 void Control::updateFont(graphics::Font* oldFont, graphics::Font* newFont) {

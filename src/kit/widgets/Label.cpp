@@ -9,6 +9,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/NativeControls.h"
 
 namespace kit::widgets {
@@ -165,7 +166,8 @@ Point Label::computeSize(int wHint, int hHint, bool) {
             width = 2 * line;
             height = SEPARATOR_LENGTH;
         }
-    } else if (isOwnerDraw() && image) {
+    } else if (isOwnerDraw() && live(image.get())) {
+        // A disposed image is drawn as none, and measured so.
         graphics::Rectangle bounds = image->getBounds();
         width = bounds.width;
         height = bounds.height;

@@ -146,6 +146,10 @@ void Link::initAccessible() {
 }
 
 void Link::releaseWidget() {
+    // Wine's link control deletes the font it was last given when its window
+    // goes: it is given none first, so the font (the system's or the
+    // program's, never its own) outlives the window.
+    if (!selfDrawn && handle) CallWindowProcW(windowClassProc(), handle, WM_SETFONT, 0, FALSE);
     Control::releaseWidget();
     if (textLayout) textLayout->dispose();
     textLayout = nullptr;

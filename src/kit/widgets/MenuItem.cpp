@@ -16,6 +16,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/Menu.h"
 
 namespace kit::widgets {
@@ -454,7 +455,7 @@ graphics::Rectangle MenuItem::getBounds() {
 Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
     if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-    if (image) {
+    if (live(image)) {  // a disposed image is drawn as none
         auto data = make<graphics::GCData>();
         data->device = display;
         Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(record->hDC, data);
@@ -480,7 +481,7 @@ Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
     if (!lParam) return std::nullopt;  // sent without its record
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     int width = 0, height = 0;
-    if (image) {
+    if (live(image)) {  // a disposed image is measured as none
         graphics::Rectangle rect = image->getBounds();
         width = rect.width;
         height = rect.height;
@@ -492,7 +493,7 @@ Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
         if ((info.dwStyle & MNS_CHECKORBMP) == 0) {
             // Line the text up with the items that show an image.
             for (const auto& item : parent->getItems()) {
-                if (item->image) width = std::max(width, item->image->getBounds().width);
+                if (live(item->image)) width = std::max(width, item->image->getBounds().width);
             }
         }
     }

@@ -165,6 +165,11 @@ void Table::removeSelectionListener(events::SelectionListener* listener) {
 
 // ---- Native helpers ------------------------------------------------------------------------------
 
+void Table::setNativeColumnWidth(int index, long long width) {
+    if (width > MAX_COLUMN_WIDTH) width = MAX_COLUMN_WIDTH;
+    send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), static_cast<LPARAM>(width));
+}
+
 LRESULT Table::send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendMessageW(handle, msg, wParam, lParam); }
 
 int Table::nativeCount() const {

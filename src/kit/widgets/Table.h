@@ -201,6 +201,11 @@ private:
 
     // ---- Native helpers --------------------------------------------------------------------------
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // The list keeps a column's width as a 16-bit signed number: a wider one
+    // would come back wrapped (70,000 as 4,464), so it is held to the largest
+    // it keeps. The negative codes (LVSCW_AUTOSIZE...) pass unchanged.
+    static constexpr int MAX_COLUMN_WIDTH = 0x7FFF;
+    void setNativeColumnWidth(int index, long long width);
     int nativeCount() const;
     // The rows that may have an item object: a virtual table makes slots on demand.
     int slotCount() const;
@@ -244,6 +249,8 @@ private:
     bool hooksMeasureItem() const;
     bool hooksOwnerDraw() const;
     bool transparent() const;
+    // The list shows what lies behind it (or will once redraw is on again).
+    bool transparentBackground() const;
     bool fullRowSelect() const;
     // Switches the list's full-row selection without repainting anything.
     void setFullRowSelectSilently(bool on);
@@ -502,6 +509,9 @@ private:
     // until the outermost call returns, and is given this one then.
     int countAfterCall = -1;
     bool suppressResize = false;
+    // Switching redraw off made the transparent list opaque; switching it on
+    // makes it transparent again.
+    bool opaqueWhileNoRedraw = false;
     bool ignoreColumnMove = false;
     bool ignoreColumnResize = false;
     int itemHeight = -1;

@@ -8,6 +8,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -103,7 +104,7 @@ void TableColumn::setWidth(int width) {
     const int at = index();
     if (at == -1) return;
     // The header's notification sends Resize and Move.
-    parent->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), width);
+    parent->setNativeColumnWidth(at, width);
 }
 
 void TableColumn::setText(std::string_view value) {
@@ -127,12 +128,13 @@ void TableColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Item::setImage(value);
-    // A sorted column shows its arrow; the image shows again when the sort goes.
-    if (parent->sortColumn != this || parent->sortDirection == 0)
+    // The sort column without a direction leaves its header item alone.
+    if (parent->sortColumn != this || parent->sortDirection != 0)
         applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
 void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool asSortBitmap, bool onRight) {
+    headerImage = live(headerImage);  // a disposed image shows as none
     const int at = index();
     if (at == -1) return;
     if (OS::COMCTL32_MAJOR < 6) {
@@ -169,7 +171,7 @@ void TableColumn::setSortDirection(int direction) {
     const int at = index();
     if (at == -1 || !parent->headerHandle) return;
     applySortFormat(parent->headerHandle, at, direction,
-                    direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
+                    direction == 0 && live(image) ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
     parent->forceResize();
     HWND list = parent->handle;
     auto invalidateColumn = [&](int column) {
@@ -180,7 +182,7 @@ void TableColumn::setSortDirection(int direction) {
         client.right = header.right;
         InvalidateRect(list, &client, TRUE);
     };
-    if (parent->send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)) {
+    if (!parent->transparentBackground()) {
         // The sorted column is shaded by the list itself.
         const int oldSelected = static_cast<int>(parent->send(LVM_GETSELECTEDCOLUMN));
         parent->send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(direction != 0 ? at : -1));
@@ -206,14 +208,15 @@ void TableColumn::pack() {
     if (controls::isThemed()) headerWidth += THEMED_EXTRA;
     // The sort column counts as having a header image whatever its direction.
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
-    const bool headerImage = image || table->sortColumn == this;
+    const Ref<graphics::Image> shown = live(image);  // a disposed image shows as none
+    const bool headerImage = shown || table->sortColumn == this;
     if (headerImage) {
         if (sorted && OS::COMCTL32_MAJOR >= 6) {
             headerWidth += SORT_ARROW_WIDTH;
         } else if (sorted) {
             headerWidth += display->getSortImage(table->sortDirection)->getBounds().width;
-        } else if (image) {
-            headerWidth += image->getBounds().width;
+        } else if (shown) {
+            headerWidth += shown->getBounds().width;
         }
         const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80) && table->headerHandle
                                ? static_cast<int>(SendMessageW(table->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
@@ -239,7 +242,7 @@ void TableColumn::pack() {
                 // The listener's numbers may be anything: summed without wrapping.
                 if (event) columnWidth = std::max(columnWidth, saturatingSub(measuredRect(*event).right, header.left));
             }
-            table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), columnWidth);
+            table->setNativeColumnWidth(at, columnWidth);
         } else {
             table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE);
             columnWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
@@ -252,7 +255,7 @@ void TableColumn::pack() {
         }
         if (headerWidth > columnWidth) {
             if (headerImage) {
-                table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), headerWidth);
+                table->setNativeColumnWidth(at, headerWidth);
             } else if (at == table->columnCount - 1) {
                 // The list widens its last column to the client's edge: with
                 // no client the header's own width is what remains.
@@ -268,7 +271,7 @@ void TableColumn::pack() {
                 table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE_USEHEADER);
             }
         } else if (at == 0) {
-            table->send(LVM_SETCOLUMNWIDTH, 0, columnWidth);
+            table->setNativeColumnWidth(0, columnWidth);
         }
     }
     const int newWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));

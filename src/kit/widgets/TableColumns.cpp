@@ -15,6 +15,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -176,8 +177,8 @@ void Table::destroyColumn(TableColumn* column) {
         FlagScope quiet(ignoreColumnResize);
         const WPARAM last = static_cast<WPARAM>(order.back());
         const int width = static_cast<int>(send(LVM_GETCOLUMNWIDTH, last));
-        send(LVM_SETCOLUMNWIDTH, last, width < INT_MAX ? width + 1 : width - 1);
-        send(LVM_SETCOLUMNWIDTH, last, width);
+        setNativeColumnWidth(static_cast<int>(last), width < MAX_COLUMN_WIDTH ? width + 1 : width - 1);
+        setNativeColumnWidth(static_cast<int>(last), width);
     }
     InvalidateRect(handle, nullptr, TRUE);
     moveColumnsAfter(order, orderIndex);
@@ -339,7 +340,7 @@ int Table::getSortColumnPixel() {
 }
 
 int Table::imageIndexHeader(graphics::Image* image) {
-    if (!image) return I_IMAGENONE;
+    if (!live(image)) return I_IMAGENONE;
     if (!headerImageList) {
         graphics::Rectangle bounds = image->getBounds();
         headerImageList = display->getImageList(style & KIT::RIGHT_TO_LEFT, bounds.width, bounds.height);
@@ -465,11 +466,13 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
     }
     // The label's margins as the control draws them.
     total += OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? 10 : 8;
-    width = kithelper::clampToInt(total);
+    // Held to what the list keeps, or a column already at its widest would
+    // be widened (and the list repainted) at every row it is asked for.
+    width = static_cast<int>(std::min<int64_t>(total, MAX_COLUMN_WIDTH));
     if (send(LVM_GETCOLUMNWIDTH, 0) >= width) return false;
     const bool bracket = drawCount == 0 && windowVisible();
     if (bracket) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-    send(LVM_SETCOLUMNWIDTH, 0, static_cast<LPARAM>(width));
+    setNativeColumnWidth(0, width);
     if (bracket) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);

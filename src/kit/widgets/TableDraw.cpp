@@ -16,6 +16,7 @@
 #include "kit/kithelper/Invariant.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
@@ -508,7 +509,7 @@ Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC
     // The listener's numbers may be anything: the right edge is summed wide.
     const long long right = static_cast<long long>(event->x) + event->width;
     if (columnCount == 0 && right > send(LVM_GETCOLUMNWIDTH, 0)) {
-        send(LVM_SETCOLUMNWIDTH, 0, static_cast<LPARAM>(std::min<long long>(right, INT_MAX)));
+        setNativeColumnWidth(0, right);
     }
     if (event->height > getItemHeight()) setItemHeight(event->height);
     return event;
@@ -732,7 +733,8 @@ void Table::setSubImagesVisible(bool visible) {
 }
 
 int Table::imageIndex(graphics::Image* image, int column) {
-    if (!image) return I_IMAGENONE;
+    // A disposed image shows as none: it cannot go into the list.
+    if (!live(image)) return I_IMAGENONE;
     if (column == 0) {
         firstColumnImage = true;
     } else {
@@ -803,8 +805,14 @@ std::optional<int> Table::sortColumnIndex() {
     return index;
 }
 
+bool Table::transparentBackground() const {
+    return opaqueWhileNoRedraw || send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE);
+}
+
 void Table::setBackgroundTransparent(bool on) {
-    const bool isTransparent = send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE);
+    const bool isTransparent = transparentBackground();
+    // Made opaque only while redraw is off: left so, or made opaque for good.
+    if (!on) opaqueWhileNoRedraw = false;
     if (on && !isTransparent) {
         send(LVM_SETBKCOLOR, 0, CLR_NONE);
         send(LVM_SETTEXTBKCOLOR, 0, CLR_NONE);
@@ -849,7 +857,7 @@ void Table::applyBackgroundImage(HBITMAP bitmap) {
 }
 
 void Table::applyBackgroundPixel(graphics::OptionalPixel colour) {
-    if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) {
+    if (transparentBackground()) {
         InvalidateRect(handle, nullptr, TRUE);
         return;
     }

@@ -2,6 +2,7 @@
 // mouse rules of selection and check boxes, and the list's notifications that
 // become toolkit events.
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
@@ -379,12 +380,19 @@ Result Table::onKillFocus(WPARAM wParam, LPARAM lParam) {
 
 Result Table::onSetRedraw(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSetRedraw(wParam, lParam)) return r;
-    if (wParam == 1 && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && hooksOwnerDraw()) {
-        send(LVM_SETBKCOLOR, 0, CLR_NONE);
+    if (wParam == 1) {
+        // Transparent again for whatever made it so (a background image, too).
+        const bool wasTransparent = std::exchange(opaqueWhileNoRedraw, false);
+        if ((wasTransparent || hooksOwnerDraw()) && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)) {
+            send(LVM_SETBKCOLOR, 0, CLR_NONE);
+        }
     }
     const LRESULT code = callWindowProc(handle, WM_SETREDRAW, wParam, lParam);
     // An opaque background while drawing is off.
-    if (wParam == 0 && send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+    if (wParam == 0 && send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) {
+        send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+        opaqueWhileNoRedraw = true;
+    }
     return controls::resultOf(code);
 }
 

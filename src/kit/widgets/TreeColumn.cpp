@@ -8,6 +8,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Saturating.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
@@ -119,11 +120,13 @@ void TreeColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     image = value;
-    if (parent->sortColumn != this || parent->sortDirection == 0)
+    // The sort column without a direction leaves its header item alone.
+    if (parent->sortColumn != this || parent->sortDirection != 0)
         applyHeaderImage(value.get(), /*asSortBitmap=*/false, /*onRight=*/false);
 }
 
 void TreeColumn::applyHeaderImage(graphics::Image* value, bool asSortBitmap, bool onRight) {
+    value = live(value);  // a disposed image shows as none
     const std::optional<int> header = headerIndex();
     if (!header) return;
     const int index = *header;
@@ -137,7 +140,7 @@ void TreeColumn::setSortDirection(int direction) {
         if (!header) return;
         const int index = *header;
         applySortFormat(parent->headerHandle, index, direction,
-                        direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
+                        direction == 0 && live(image) ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
         // The sort column is shaded in themed trees.
         if (parent->themed()) parent->invalidateColumn(index, false);
         return;
@@ -194,8 +197,8 @@ void TreeColumn::pack() {
         DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
         headerWidth = measured.right - measured.left + HEADER_TEXT_MARGIN;
         if (tree->themed()) headerWidth += THEMED_EXTRA;
-        if (image || tree->sortColumn == this) {
-            Ref<graphics::Image> headerImage = image;
+        if (live(image) || tree->sortColumn == this) {
+            Ref<graphics::Image> headerImage = live(image);
             if (tree->sortColumn == this && tree->sortDirection != 0) {
                 if (OS::COMCTL32_MAJOR < 6) {
                     headerImage = display->getSortImage(tree->sortDirection);

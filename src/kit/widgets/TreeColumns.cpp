@@ -11,6 +11,7 @@
 #include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
@@ -345,7 +346,7 @@ int Tree::getHeaderHeight() {
 }
 
 int Tree::imageIndexHeader(graphics::Image* image) {
-    if (!image) return I_IMAGENONE;
+    if (!live(image)) return I_IMAGENONE;
     if (!headerImageList) {
         graphics::Rectangle bounds = image->getBounds();
         headerImageList = display->getImageList(style & KIT::RIGHT_TO_LEFT, bounds.width, bounds.height);

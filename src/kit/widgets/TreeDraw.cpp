@@ -20,6 +20,7 @@
 #include "kit/kithelper/Saturating.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
@@ -659,7 +660,7 @@ bool Tree::drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell) {
 void Tree::drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell) {
     const size_t p = cell.position;
     RECT& r = cell.cell;
-    Ref<graphics::Image> image = row.item->getImageAt(cell.column);
+    Ref<graphics::Image> image = live(row.item->getImageAt(cell.column));
     // The native gaps: the first column's image sits 1 pixel in with 5
     // before its text; other cells 3 and 3.
     const int inset = p == 0 ? 0 : 3, gap = p == 0 ? 5 : 3;
@@ -1328,7 +1329,8 @@ void Tree::placeItemsAgain() {
 }
 
 int Tree::imageIndex(graphics::Image* image, int column) {
-    if (!image) return I_IMAGENONE;
+    // A disposed image shows as none: it cannot go into the list.
+    if (!live(image)) return I_IMAGENONE;
     if (!itemImageList) {
         graphics::Rectangle bounds = image->getBounds();
         itemImageList = display->getImageList(style & KIT::RIGHT_TO_LEFT, bounds.width, bounds.height);

@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -240,9 +241,10 @@ TEST_F(DragSourceTest, TheEffectRunsBeforeTheListener) {
 namespace {
 
 // What a window answers when the shell asks it for its drag image: a 2×2
-// picture with the hot spot at (0, 2) and the given colour key.
+// picture with the hot spot at `offset` and the given colour key.
 struct ShellImage {
     COLORREF key = CLR_NONE;
+    POINT offset{0, 2};
     HBITMAP handed = nullptr;  // the bitmap given away, to check it was deleted
     int asked = 0;
 };
@@ -266,7 +268,7 @@ LRESULT CALLBACK answerShellImage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     std::memcpy(bits, pixels, sizeof pixels);
     auto* out = reinterpret_cast<SHDRAGIMAGE*>(lParam);
     out->sizeDragImage = {2, 2};
-    out->ptOffset = {0, 2};
+    out->ptOffset = shell->offset;
     out->hbmpDragImage = bitmap;
     out->crColorKey = shell->key;
     shell->handed = bitmap;
@@ -292,11 +294,15 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
         COLORREF key;
         int x;
         bool alpha;
+        int offsetX = 0;
     };
     const Case cases[] = {
         {tree.get(), CLR_NONE, 10, true},
         {tree.get(), 0x030201, 10, false},
-        {table.get(), CLR_NONE, 12, true},  // mirrored: the hot spot counts from the right edge (2 - 0)
+        {tree.get(), CLR_NONE, 12, true, 2},
+        {table.get(), CLR_NONE, 12, true},     // mirrored: the hot spot counts from the right edge (2 - 0)
+        {table.get(), CLR_NONE, 10, true, 2},  // (2 - 2)
+        {table.get(), CLR_NONE, 11, true, 1},  // (2 - 1)
     };
     ASSERT_TRUE(table->getStyle() & KIT::MIRRORED);
     auto treeSource = DragSource::create(tree.get(), 0);
@@ -318,6 +324,7 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
     for (const Case& c : cases) {
         ShellImage answer;
         answer.key = c.key;
+        answer.offset.x = c.offsetX;
         ASSERT_TRUE(
             SetWindowSubclass(c.control->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
         DragSource* s = c.control == tree.get() ? treeSource.get() : tableSource.get();
@@ -327,7 +334,7 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
         RemoveWindowSubclass(c.control->getHandle(), answerShellImage, 1);
         ASSERT_EQ(answer.asked, 1);
         ASSERT_NE(e.image, nullptr);
-        EXPECT_EQ(e.x, c.x);
+        EXPECT_EQ(e.x, c.x) << "offset " << c.offsetX;
         EXPECT_EQ(e.y, 22);
         EXPECT_EQ(GetObjectType(answer.handed), 0u);  // the window's bitmap was ours to delete
         Ref<graphics::ImageData> data = e.image->getImageData();
@@ -342,6 +349,66 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
         Ref<graphics::Image> image = e.image;
         effectOf(s)->dragFinished(&e);
         EXPECT_TRUE(image->isDisposed());
+    }
+}
+
+// The effect's image of a drag that never ran ends with the drag source at
+// the latest: vetoed, without transfers, or the source disposed meanwhile.
+TEST_F(DragImageTest, TheImageOfADragThatNeverRanEndsWithTheSource) {
+    struct Starter final : Object, DragSourceAdapter {
+        std::function<void(DragSourceEvent*)> action;
+        Ref<graphics::Image> image;  // the effect's, as the listener saw it
+        void dragStart(DragSourceEvent* e) override {
+            image = e->image;
+            if (action) action(e);
+        }
+    };
+    enum class End { DisposeControl, DisposeSource };
+    struct Case {
+        const char* what;
+        bool transfers;
+        bool veto;
+        bool disposeInStart;
+        End end;
+    };
+    const Case cases[] = {
+        {"vetoed", true, true, false, End::DisposeControl},
+        {"vetoed, the source disposed", true, true, false, End::DisposeSource},
+        {"no transfers", false, false, false, End::DisposeControl},
+        {"the source disposed in its start", true, false, true, End::DisposeControl},
+    };
+    for (const Case& c : cases) {
+        for (bool isTree : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (isTree ? ", tree" : ", table"));
+            Ref<Control> control;
+            if (isTree)
+                control = Tree::create(shell.get(), 0);
+            else
+                control = Table::create(shell.get(), 0);
+            auto source = DragSource::create(control.get(), DND::OperationCopy);
+            if (c.transfers) source->setTransfer({TextTransfer::getInstance()});
+            auto starter = make<Starter>();
+            starter->action = [&](DragSourceEvent* e) {
+                if (c.veto) e->doit = false;
+                if (c.disposeInStart) source->dispose();
+            };
+            source->addDragListener(starter.get());
+            ShellImage answer;
+            ASSERT_TRUE(
+                SetWindowSubclass(control->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
+            auto detect = make<Event>();
+            detect->x = 3;
+            detect->y = 4;
+            control->notifyListeners(KIT::DragDetect, detect);
+            RemoveWindowSubclass(control->getHandle(), answerShellImage, 1);
+            ASSERT_NE(starter->image, nullptr) << "the effect made an image";
+            if (c.end == End::DisposeSource)
+                source->dispose();
+            else
+                control->dispose();
+            EXPECT_TRUE(starter->image->isDisposed());
+            if (!control->isDisposed()) control->dispose();
+        }
     }
 }
 

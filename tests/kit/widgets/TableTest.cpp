@@ -1083,7 +1083,7 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
-// Header images: the sort column shows its image while it has no direction,
+// Header images: the sort column without a direction takes no new image,
 // and older common controls get the arrow as a bitmap on the right. Packing the
 // last column gives it the header's width, not the rest of the list.
 TEST_F(TableTest, HeaderImagesSortArrowsAndTheLastColumnPacked) {
@@ -1111,7 +1111,7 @@ TEST_F(TableTest, HeaderImagesSortArrowsAndTheLastColumnPacked) {
         send(table.get(), LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
         return column.fmt;
     };
-    EXPECT_NE(columnFormat(1) & LVCFMT_IMAGE, 0) << "the sort column without a direction shows its image";
+    EXPECT_EQ(columnFormat(1) & LVCFMT_IMAGE, 0) << "the sort column without a direction leaves its header alone";
     table->setSortDirection(KIT::UP);
     EXPECT_NE(headerFormat(1) & HDF_SORTUP, 0);
     table->setSortDirection(0);
