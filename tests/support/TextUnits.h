@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/kithelper/utf.h"
+
 namespace text_units {
 
 struct Script {
@@ -40,6 +42,25 @@ inline const std::vector<Script>& scripts() {
     };
     return all;
 }
+
+// Characters beyond one UTF-16 unit: what arrives as two halves from the
+// keyboard, the input method and the clipboard.
+struct Beyond {
+    const char* name;
+    std::string utf8;
+    std::wstring units;  // its two UTF-16 units
+};
+
+inline const std::vector<Beyond>& beyondOneUnit() {
+    static const std::vector<Beyond> all = {
+        {"emoji U+1F600", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+        {"CJK Extension B U+2000B", "\xF0\xA0\x80\x8B", L"\xD840\xDC0B"},
+    };
+    return all;
+}
+
+// Whether `text` is well-formed UTF-8: no encoded surrogate half among it.
+inline bool wellFormed(const std::string& text) { return kit::kithelper::utf::wellFormedUtf8(text) == text; }
 
 #ifdef _WIN32
 inline std::wstring wide(const std::string& utf8) {
