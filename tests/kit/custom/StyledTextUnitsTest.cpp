@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "../widgets/WidgetTestSupport.h"
@@ -41,6 +42,18 @@ struct StyledTextUnits : WidgetFixture {
         SendMessageW(hwnd(), WM_KEYDOWN, vk, 0);
         if (character) SendMessageW(hwnd(), WM_CHAR, character, 0);
         SendMessageW(hwnd(), WM_KEYUP, vk, 0xC0000000);
+    }
+    // Ctrl with a key, through the thread's keyboard state; Ctrl+Backspace
+    // comes as the DEL character.
+    void keyWithCtrl(UINT vk) {
+        BYTE keyboard[256] = {};
+        keyboard[VK_CONTROL] = 0x80;
+        SetKeyboardState(keyboard);
+        SendMessageW(hwnd(), WM_KEYDOWN, vk, 0);
+        if (vk == VK_BACK) SendMessageW(hwnd(), WM_CHAR, 0x7F, 0);
+        SendMessageW(hwnd(), WM_KEYUP, vk, 0xC0000000);
+        keyboard[VK_CONTROL] = 0;
+        SetKeyboardState(keyboard);
     }
     Ref<StyledText> text;
 };
@@ -113,6 +126,52 @@ TEST_F(StyledTextUnits, MovesDeletionsAndCopiesTakeTheWholeCharacter) {
         text->setCaretOffset(1);
         key(VK_DELETE);
         EXPECT_EQ(text->getText(), "ab");
+    }
+}
+
+// Whether `offset` falls between two characters of `text`.
+bool between(const std::string& text, int offset) {
+    return offset >= 0 && static_cast<size_t>(offset) <= text.size() &&
+           (static_cast<size_t>(offset) == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80);
+}
+
+// Pasted from the system's text, the character is whole; word moves stop
+// only between characters, and word deletions leave whole characters.
+TEST_F(StyledTextUnits, PastesWordMovesAndWordDeletionsKeepWholeCharacters) {
+    for (const auto& c : text_units::beyondOneUnit()) {
+        SCOPED_TRACE(c.name);
+        text->setText("x");
+        text->setCaretOffset(1);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const std::wstring units = c.units + L" " + c.units + L"y\r\nz";
+        const size_t bytes = (units.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        memcpy(GlobalLock(memory), units.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
+        CloseClipboard();
+        text->paste();
+        const std::string whole = "x" + c.utf8 + " " + c.utf8 + "y\r\nz";
+        ASSERT_EQ(text->getText(), whole);
+        EXPECT_EQ(text->getLine(0), "x" + c.utf8 + " " + c.utf8 + "y");
+        EXPECT_EQ(text->getOffsetAtLine(1), static_cast<int>(whole.size()) - 1);
+        for (const UINT direction : {VK_LEFT, VK_RIGHT}) {
+            text->setCaretOffset(direction == VK_LEFT ? text->getCharCount() : 0);
+            for (int step = 0; step < 6; ++step) {
+                keyWithCtrl(direction);
+                EXPECT_TRUE(between(whole, text->getCaretOffset())) << text->getCaretOffset();
+            }
+        }
+        for (int at = 0; at <= 10; ++at) {
+            if (!between(whole, at)) continue;
+            for (const UINT deletion : {VK_BACK, VK_DELETE}) {
+                text->setText(whole);
+                text->setCaretOffset(at);
+                keyWithCtrl(deletion);
+                EXPECT_TRUE(text_units::wellFormed(text->getText())) << at << " " << deletion;
+            }
+        }
     }
 }
 
