@@ -751,13 +751,15 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
     auto [start, end] = nativeSelection();
     std::string proposed;
     if (isSurrogate(static_cast<wchar_t>(key))) {
-        // A character beyond the first plane comes as two WM_CHAR halves: it
-        // is offered whole at its first half, and the second half follows
-        // that answer (taken out with the first when refused or replaced).
-        // A half alone has no UTF-8 form: it goes in natively.
-        if (!isHighSurrogate(static_cast<wchar_t>(key)) || msg != WM_CHAR) return true;
+        // A character beyond the first plane comes as two WM_CHAR halves (two
+        // WM_IME_CHARs from the input method): it is offered whole at its
+        // first half, and the second half follows that answer (taken out
+        // with the first when refused or replaced). A half alone has no
+        // UTF-8 form: it goes in natively.
+        if (!isHighSurrogate(static_cast<wchar_t>(key)) || (msg != WM_CHAR && msg != WM_IME_CHAR)) return true;
+        const UINT half = static_cast<UINT>(msg);
         MSG next{};
-        if (!PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) ||
+        if (!PeekMessageW(&next, handle, half, half, PM_NOREMOVE | PM_NOYIELD) ||
             !isSurrogate(static_cast<wchar_t>(next.wParam)) || isHighSurrogate(static_cast<wchar_t>(next.wParam))) {
             return true;
         }
@@ -767,7 +769,7 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
         std::string answer = proposed;
         const bool accepted = verifyText(answer, start, end, event);
         if (accepted && answer == proposed) return true;
-        if (handle) PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);  // the second half goes too
+        if (handle) PeekMessageW(&next, handle, half, half, PM_REMOVE | PM_NOYIELD);  // the second half goes too
         if (!accepted) return false;
         SendMessageW(handle, EM_SETSEL, start, end);
         replaceSelection(Display::withCrLf(answer));

@@ -230,5 +230,36 @@ TEST_F(TextUnitsWidgets, TextFieldsTakeEveryWayInWhole) {
     }
 }
 
+// The input method commits into a text field one WM_IME_CHAR per unit:
+// Verify listeners are offered the character whole, and what they answer is
+// what goes in.
+TEST_F(TextUnitsWidgets, CommittedPairsAreVerifiedWhole) {
+    shell->open();
+    Ref<Text> text = Text::create(shell.get(), KIT::SINGLE | KIT::BORDER);
+    ASSERT_TRUE(text->setFocus());
+    auto verify = make<test::Recorder>();
+    std::vector<std::string> offered;
+    std::string answer;
+    verify->action = [&](Event* e) {
+        offered.push_back(e->text);
+        if (!answer.empty()) e->text = answer;
+    };
+    text->addListener(KIT::Verify, verify.get());
+    for (const auto& c : text_units::beyondOneUnit()) {
+        for (const std::string& replacement : {std::string(), std::string("!")}) {
+            SCOPED_TRACE(std::string(c.name) + (replacement.empty() ? ", accepted" : ", replaced"));
+            answer.clear();
+            text->setText("a");
+            text->setSelection(1);
+            offered.clear();
+            answer = replacement;
+            for (wchar_t unit : c.units) PostMessageW(text->getHandle(), WM_IME_CHAR, unit, 1);
+            test::pump(display.get());
+            EXPECT_EQ(offered, std::vector<std::string>{c.utf8});
+            EXPECT_EQ(text->getText(), "a" + (replacement.empty() ? c.utf8 : replacement));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets
