@@ -2,6 +2,7 @@
 
 #include "forms/application/Application.h"
 #include "forms/internal/win.h"
+#include "kit/internal/win32/EditPairs.h"
 #include "kit/internal/win32/Handles.h"
 
 namespace forms::textbox {
@@ -281,7 +282,17 @@ void TextBox::onHandleCreated(event::EventArgs& e) {
 
 void TextBoxBase::callClassProc(base::Message& m) {
     if (m.msg == WM_CONTEXTMENU) return;  // the system's own edit menu never opens
+    // The control steps one UTF-16 unit at a time: plain Backspace and Delete
+    // take a character of two units whole, and the arrows step over it whole.
+    namespace edit = kit::internal::win32::edit;
+    const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    const bool arrow = m.msg == WM_KEYDOWN && plain && (m.wParam == VK_LEFT || m.wParam == VK_RIGHT);
+    if (m.msg == WM_CHAR && m.wParam == VK_BACK && GetKeyState(VK_CONTROL) >= 0) edit::selectPairToDelete(m.hWnd, true);
+    if (m.msg == WM_KEYDOWN && plain && m.wParam == VK_DELETE) edit::selectPairToDelete(m.hWnd, false);
+    DWORD before = 0, beforeEnd = 0;
+    if (arrow) SendMessageW(m.hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&before), reinterpret_cast<LPARAM>(&beforeEnd));
     m.result = internal::utf::callWindowProc(Application::systemProcedure("EDIT"), m.hWnd, m.msg, m.wParam, m.lParam);
+    if (arrow && before == beforeEnd && IsWindow(m.hWnd)) edit::stepOverHalf(m.hWnd, before);
 }
 
 void TextBoxBase::onReflectedMessage(base::Message& m) {

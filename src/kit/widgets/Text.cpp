@@ -10,6 +10,7 @@
 #include "kit/events/ModifyListener.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/internal/win32/EditPairs.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Saturating.h"
@@ -838,11 +839,8 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onChar(wParam, lParam);
     if (r) return r;
     if (wParam == 0x7F && keyIsDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
-    if (wParam == VK_BACK && !keyIsDown(VK_CONTROL) && handle) {
-        // Backspace takes a character of two units whole (see onKeyDown).
-        auto [start, end] = nativeSelection();
-        if (start == end && pairAt(start - 2)) SendMessageW(handle, EM_SETSEL, start - 2, start);
-    }
+    // Backspace takes a character of two units whole (see onKeyDown).
+    if (wParam == VK_BACK && !keyIsDown(VK_CONTROL) && handle) internal::win32::edit::selectPairToDelete(handle, true);
     if (style & KIT::SINGLE) {
         switch (wParam) {
         case KIT::CR: postEvent(KIT::DefaultSelection); return OS::ZERO;
@@ -854,48 +852,28 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     return std::nullopt;
 }
 
-bool Text::pairAt(int offset) const {
-    if (offset < 0 || !handle) return false;
-    const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0);
-    const LRESULT lineStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-    const LRESULT lineLength = SendMessageW(handle, EM_LINELENGTH, static_cast<WPARAM>(lineStart), 0);
-    const LRESULT at = offset - lineStart;
-    if (at < 0 || at + 1 >= lineLength) return false;
-    // EM_GETLINE takes the room in the buffer's first unit, 16 bits: a pair
-    // further into a longer line reads as no pair.
-    std::vector<wchar_t> buffer(static_cast<size_t>(std::min<LRESULT>(at + 2, 0xFFFF)) + 1);
-    buffer[0] = static_cast<wchar_t>(buffer.size() - 1);
-    const LRESULT got = SendMessageW(handle, EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(buffer.data()));
-    if (at + 1 >= got) return false;
-    const auto unit = [&](LRESULT i) { return buffer[static_cast<size_t>(i)]; };
-    return isHighSurrogate(unit(at)) && unit(at + 1) >= 0xDC00 && unit(at + 1) <= 0xDFFF;
-}
+bool Text::pairAt(int offset) const { return internal::win32::edit::pairAt(handle, offset); }
 
 // The native control moves and deletes one UTF-16 unit at a time: next to a
-// character of two units the caret first goes between its halves (an arrow
-// then leaves it on the far side), or the selection covers it (a deletion
-// then takes it whole). Only plain keys: with Shift the anchor is the
-// control's, with Ctrl it moves by words.
+// character of two units Delete first selects it, so it goes whole, and an
+// arrow that leaves the caret between its halves steps on over the second.
+// Only plain keys: with Shift the anchor is the control's, with Ctrl it moves
+// by words.
 Result Text::onKeyDown(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // key listeners may dispose the field
     Result r = Scrollable::onKeyDown(wParam, lParam);
     if (r || isDisposed() || !handle) return r;
     if (keyIsDown(VK_SHIFT) || keyIsDown(VK_CONTROL) || keyIsDown(VK_MENU)) return r;
     if (wParam != VK_LEFT && wParam != VK_RIGHT && wParam != VK_DELETE) return r;
-    auto [start, end] = nativeSelection();
-    if (start != end) return r;
     if (wParam == VK_DELETE) {
-        if (pairAt(start)) SendMessageW(handle, EM_SETSEL, start, start + 2);
+        internal::win32::edit::selectPairToDelete(handle, false);
         return r;
     }
     // Which way an arrow goes depends on the reading order: see where the
     // control puts the caret, and step on over a half left behind.
+    const auto [before, beforeEnd] = nativeSelection();
     const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
-    auto [after, afterEnd] = nativeSelection();
-    if (after == afterEnd && after != start && pairAt(after - 1)) {
-        const int next = after > start ? after + 1 : after - 1;
-        SendMessageW(handle, EM_SETSEL, next, next);
-    }
+    if (before == beforeEnd && handle) internal::win32::edit::stepOverHalf(handle, static_cast<DWORD>(before));
     return resultOf(code);
 }
 
