@@ -2,7 +2,6 @@
 // forms library's text box and label: set by the program, typed as two
 // WM_CHAR halves and pasted, read back whole, and moved over and deleted
 // whole (support/TextUnits.h).
-#include <cstring>
 #include <string>
 
 #include "FormsTestSupport.h"
@@ -65,14 +64,7 @@ TEST_F(FormsTextUnits, TextBoxesTakeTheCharacterWhole) {
             box->setText("a");
             SendMessageW(w, EM_SETSEL, 1, 1);
             if (pasted) {
-                ASSERT_TRUE(OpenClipboard(nullptr));
-                EmptyClipboard();
-                const size_t bytes = (c.units.size() + 1) * sizeof(wchar_t);
-                HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-                std::memcpy(GlobalLock(memory), c.units.c_str(), bytes);
-                GlobalUnlock(memory);
-                SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
-                CloseClipboard();
+                ASSERT_TRUE(text_units::putOnClipboard(c.units));
                 box->paste();
             } else {
                 for (wchar_t unit : c.units) PostMessageW(w, WM_CHAR, unit, 1);

@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,22 @@ inline bool cutWhole(const std::wstring& field, const std::wstring& full, size_t
     // One unit less than the room only when the next character is a pair.
     const size_t room = limit - 1;
     return field.size() == room || (field.size() + 1 == room && full[room - 1] >= 0xD800 && full[room - 1] <= 0xDBFF);
+}
+
+// Puts `units` on the clipboard as the system's text; false when the
+// clipboard cannot be opened.
+inline bool putOnClipboard(const std::wstring& units) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t bytes = (units.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory) {
+        memcpy(GlobalLock(memory), units.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
+    }
+    CloseClipboard();
+    return memory != nullptr;
 }
 
 #endif  // _WIN32

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 #include "../widgets/WidgetTestSupport.h"
@@ -142,15 +141,7 @@ TEST_F(StyledTextUnits, PastesWordMovesAndWordDeletionsKeepWholeCharacters) {
         SCOPED_TRACE(c.name);
         text->setText("x");
         text->setCaretOffset(1);
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const std::wstring units = c.units + L" " + c.units + L"y\r\nz";
-        const size_t bytes = (units.size() + 1) * sizeof(wchar_t);
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        memcpy(GlobalLock(memory), units.c_str(), bytes);
-        GlobalUnlock(memory);
-        SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
-        CloseClipboard();
+        ASSERT_TRUE(text_units::putOnClipboard(c.units + L" " + c.units + L"y\r\nz"));
         text->paste();
         const std::string whole = "x" + c.utf8 + " " + c.utf8 + "y\r\nz";
         ASSERT_EQ(text->getText(), whole);

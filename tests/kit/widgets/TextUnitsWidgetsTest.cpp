@@ -8,7 +8,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -155,18 +154,6 @@ TEST_F(TextUnitsWidgets, EveryWidgetAnswersTheTextItWasGivenWhole) {
     }
 }
 
-// Puts `units` on the clipboard as the system's text.
-void putOnClipboard(const std::wstring& units) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const size_t bytes = (units.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    memcpy(GlobalLock(memory), units.c_str(), bytes);
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
-    CloseClipboard();
-}
-
 // A text field typed into (two WM_CHAR halves), pasted into and inserted
 // into: the text, its count, selection and caret hold whole pairs, and
 // backspace, delete and the arrows take the pair whole.
@@ -185,7 +172,7 @@ TEST_F(TextUnitsWidgets, TextFieldsTakeEveryWayInWhole) {
                 if (way == std::string("typed")) {
                     for (wchar_t unit : c.units) SendMessageW(h, WM_CHAR, unit, 0);
                 } else if (way == std::string("pasted")) {
-                    putOnClipboard(c.units);
+                    ASSERT_TRUE(text_units::putOnClipboard(c.units));
                     text->paste();
                 } else {
                     text->insert(c.utf8);
