@@ -287,8 +287,10 @@ void TextBoxBase::callClassProc(base::Message& m) {
     namespace edit = kit::internal::win32::edit;
     const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
     const bool arrow = m.msg == WM_KEYDOWN && plain && (m.wParam == VK_LEFT || m.wParam == VK_RIGHT);
-    if (m.msg == WM_CHAR && m.wParam == VK_BACK && GetKeyState(VK_CONTROL) >= 0) edit::selectPairToDelete(m.hWnd, true);
-    if (m.msg == WM_KEYDOWN && plain && m.wParam == VK_DELETE) edit::selectPairToDelete(m.hWnd, false);
+    const bool editable = (GetWindowLongPtrW(m.hWnd, GWL_STYLE) & ES_READONLY) == 0;
+    if (editable && m.msg == WM_CHAR && m.wParam == VK_BACK && GetKeyState(VK_CONTROL) >= 0)
+        edit::selectPairToDelete(m.hWnd, true);
+    if (editable && m.msg == WM_KEYDOWN && plain && m.wParam == VK_DELETE) edit::selectPairToDelete(m.hWnd, false);
     DWORD before = 0, beforeEnd = 0;
     if (arrow) SendMessageW(m.hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&before), reinterpret_cast<LPARAM>(&beforeEnd));
     m.result = internal::utf::callWindowProc(Application::systemProcedure("EDIT"), m.hWnd, m.msg, m.wParam, m.lParam);

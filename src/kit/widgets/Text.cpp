@@ -840,7 +840,8 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     if (wParam == 0x7F && keyIsDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
     // Backspace takes a character of two units whole (see onKeyDown).
-    if (wParam == VK_BACK && !keyIsDown(VK_CONTROL) && handle) internal::win32::edit::selectPairToDelete(handle, true);
+    if (wParam == VK_BACK && !keyIsDown(VK_CONTROL) && handle && !isReadOnly())
+        internal::win32::edit::selectPairToDelete(handle, true);
     if (style & KIT::SINGLE) {
         switch (wParam) {
         case KIT::CR: postEvent(KIT::DefaultSelection); return OS::ZERO;
@@ -866,7 +867,7 @@ Result Text::onKeyDown(WPARAM wParam, LPARAM lParam) {
     if (keyIsDown(VK_SHIFT) || keyIsDown(VK_CONTROL) || keyIsDown(VK_MENU)) return r;
     if (wParam != VK_LEFT && wParam != VK_RIGHT && wParam != VK_DELETE) return r;
     if (wParam == VK_DELETE) {
-        internal::win32::edit::selectPairToDelete(handle, false);
+        if (!isReadOnly()) internal::win32::edit::selectPairToDelete(handle, false);
         return r;
     }
     // Which way an arrow goes depends on the reading order: see where the

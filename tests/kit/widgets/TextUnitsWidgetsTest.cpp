@@ -211,6 +211,18 @@ TEST_F(TextUnitsWidgets, TextFieldsTakeEveryWayInWhole) {
                 EXPECT_EQ(offered, (std::pair<int, int>{1, 3})) << "delete";
                 EXPECT_EQ(text->getText(), "ab");
                 text->removeListener(KIT::Verify, verify.get());
+                // A read-only field deletes nothing and selects nothing for it.
+                text->setText("a" + c.utf8 + "b");
+                text->setEditable(false);
+                text->setSelection(1);
+                SendMessageW(h, WM_KEYDOWN, VK_DELETE, 0);
+                SendMessageW(h, WM_KEYUP, VK_DELETE, 0xC0000000);
+                EXPECT_EQ(text->getSelection(), graphics::Point(1, 1));
+                text->setSelection(3);
+                SendMessageW(h, WM_CHAR, VK_BACK, 0);
+                EXPECT_EQ(text->getSelection(), graphics::Point(3, 3));
+                EXPECT_EQ(text->getText(), "a" + c.utf8 + "b");
+                text->setEditable(true);
             }
         }
         text->dispose();
