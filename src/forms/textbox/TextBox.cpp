@@ -285,10 +285,10 @@ void TextBoxBase::callClassProc(base::Message& m) {
     // The control steps one UTF-16 unit at a time: plain Backspace and Delete
     // take a character of two units whole, and the arrows step over it whole.
     namespace edit = kit::internal::win32::edit;
-    const bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    const bool plain = !isKeyDown(VK_SHIFT) && !isKeyDown(VK_CONTROL) && !isKeyDown(VK_MENU);
     const bool arrow = m.msg == WM_KEYDOWN && plain && (m.wParam == VK_LEFT || m.wParam == VK_RIGHT);
     const bool editable = (GetWindowLongPtrW(m.hWnd, GWL_STYLE) & ES_READONLY) == 0;
-    if (editable && m.msg == WM_CHAR && m.wParam == VK_BACK && GetKeyState(VK_CONTROL) >= 0)
+    if (editable && m.msg == WM_CHAR && m.wParam == VK_BACK && !isKeyDown(VK_CONTROL))
         edit::selectPairToDelete(m.hWnd, true);
     if (editable && m.msg == WM_KEYDOWN && plain && m.wParam == VK_DELETE) edit::selectPairToDelete(m.hWnd, false);
     DWORD before = 0, beforeEnd = 0;
