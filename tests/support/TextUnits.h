@@ -10,8 +10,11 @@
 #include <windows.h>
 #endif
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "kit/kithelper/utf.h"
 
 namespace text_units {
 
@@ -40,6 +43,25 @@ inline const std::vector<Script>& scripts() {
     };
     return all;
 }
+
+// Characters beyond one UTF-16 unit: what arrives as two halves from the
+// keyboard, the input method and the clipboard.
+struct Beyond {
+    const char* name;
+    std::string utf8;
+    std::wstring units;  // its two UTF-16 units
+};
+
+inline const std::vector<Beyond>& beyondOneUnit() {
+    static const std::vector<Beyond> all = {
+        {"emoji U+1F600", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+        {"CJK Extension B U+2000B", "\xF0\xA0\x80\x8B", L"\xD840\xDC0B"},
+    };
+    return all;
+}
+
+// Whether `text` is well-formed UTF-8: no encoded surrogate half among it.
+inline bool wellFormed(const std::string& text) { return kit::kithelper::utf::wellFormedUtf8(text) == text; }
 
 #ifdef _WIN32
 inline std::wstring wide(const std::string& utf8) {
@@ -72,6 +94,22 @@ inline bool cutWhole(const std::wstring& field, const std::wstring& full, size_t
     // One unit less than the room only when the next character is a pair.
     const size_t room = limit - 1;
     return field.size() == room || (field.size() + 1 == room && full[room - 1] >= 0xD800 && full[room - 1] <= 0xDBFF);
+}
+
+// Puts `units` on the clipboard as the system's text; false when the
+// clipboard cannot be opened.
+inline bool putOnClipboard(const std::wstring& units) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    const size_t bytes = (units.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory) {
+        memcpy(GlobalLock(memory), units.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);  // the clipboard owns it now
+    }
+    CloseClipboard();
+    return memory != nullptr;
 }
 
 #endif  // _WIN32

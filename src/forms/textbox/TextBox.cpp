@@ -2,6 +2,7 @@
 
 #include "forms/application/Application.h"
 #include "forms/internal/win.h"
+#include "kit/internal/win32/EditPairs.h"
 #include "kit/internal/win32/Handles.h"
 
 namespace forms::textbox {
@@ -281,7 +282,19 @@ void TextBox::onHandleCreated(event::EventArgs& e) {
 
 void TextBoxBase::callClassProc(base::Message& m) {
     if (m.msg == WM_CONTEXTMENU) return;  // the system's own edit menu never opens
+    // The control steps one UTF-16 unit at a time: plain Backspace and Delete
+    // take a character of two units whole, and the arrows step over it whole.
+    namespace edit = kit::internal::win32::edit;
+    const bool plain = !isKeyDown(VK_SHIFT) && !isKeyDown(VK_CONTROL) && !isKeyDown(VK_MENU);
+    const bool arrow = m.msg == WM_KEYDOWN && plain && (m.wParam == VK_LEFT || m.wParam == VK_RIGHT);
+    const bool editable = (GetWindowLongPtrW(m.hWnd, GWL_STYLE) & ES_READONLY) == 0;
+    if (editable && m.msg == WM_CHAR && m.wParam == VK_BACK && !isKeyDown(VK_CONTROL))
+        edit::selectPairToDelete(m.hWnd, true);
+    if (editable && m.msg == WM_KEYDOWN && plain && m.wParam == VK_DELETE) edit::selectPairToDelete(m.hWnd, false);
+    DWORD before = 0, beforeEnd = 0;
+    if (arrow) SendMessageW(m.hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&before), reinterpret_cast<LPARAM>(&beforeEnd));
     m.result = internal::utf::callWindowProc(Application::systemProcedure("EDIT"), m.hWnd, m.msg, m.wParam, m.lParam);
+    if (arrow && before == beforeEnd && IsWindow(m.hWnd)) edit::stepOverHalf(m.hWnd, before);
 }
 
 void TextBoxBase::onReflectedMessage(base::Message& m) {

@@ -540,6 +540,7 @@ private:
     bool mirrored_ = false;
     bool bidiColoring_ = false;
     bool overwrite_ = false;
+    char16_t highHalf_ = 0;  // the first UTF-16 half of a character typed in two keys, until the second
     bool doubleClickEnabled_ = true;
     int clickCount_ = 0;  // clicks of the held button 1; 0 when none is held
     int textLimit_ = -1;

@@ -1,5 +1,8 @@
 // What the styled text tells accessibility clients: its name and shortcut
 // from the label before it, its role, state, value, caret and selection.
+#include <string>
+#include <utility>
+
 #include "kit/KIT.h"
 #include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
 #include "kit/accessibility/ACC.h"
@@ -38,7 +41,11 @@ public:
             e->result = std::nullopt;
     }
     void getHelp(accessibility::AccessibleEvent* e) override {
-        if (const Ref<StyledText> text = text_.lock()) e->result = text->getToolTipText();
+        const Ref<StyledText> text = text_.lock();
+        if (!text) return;
+        // An empty tip is no tip: the standard object's answer stays.
+        std::string tip = text->getToolTipText();
+        if (!tip.empty()) e->result = std::move(tip);
     }
     void getKeyboardShortcut(accessibility::AccessibleEvent* e) override {
         e->result = std::nullopt;

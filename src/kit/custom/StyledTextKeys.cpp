@@ -1,5 +1,6 @@
 // Keys, key bindings and the editing actions of the styled text.
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/custom/StyledText.h"
@@ -126,6 +127,8 @@ void StyledText::handleKeyUp(widgets::Event*) {
 
 void StyledText::handleKey(widgets::Event* event) {
     caretAlignment_ = 0;
+    // The first half of a pair waits only for the very next key.
+    const char16_t highHalf = std::exchange(highHalf_, u'\0');
     int action = 0;
     if (event->keyCode == 0) {
         action = getKeyBinding(event->character | event->stateMask);
@@ -143,7 +146,18 @@ void StyledText::handleKey(widgets::Event* event) {
     if (modifiers == KIT::ALT || modifiers == KIT::CTRL || modifiers == (KIT::ALT | KIT::SHIFT) ||
         modifiers == (KIT::CTRL | KIT::SHIFT))
         return;
-    const char32_t c = event->character;
+    char32_t c = event->character;
+    // A character beyond one UTF-16 unit comes as two keys, its halves (two
+    // WM_CHARs, or one KeyDown per unit from the input method's commit): it
+    // is typed once, whole, at its second half. A half alone is no character.
+    if (c >= 0xD800 && c <= 0xDBFF) {
+        highHalf_ = static_cast<char16_t>(c);
+        return;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        if (highHalf == 0) return;
+        c = 0x10000 + ((char32_t{highHalf} - 0xD800) << 10) + (c - 0xDC00);
+    }
     if ((c > 0x1F && c != KIT::DEL) || c == KIT::CR || c == KIT::LF || c == KIT::TAB) {
         const auto alive = keepAlive(this);  // Verify, Modify and Selection listeners may dispose the widget
         doContent(c);

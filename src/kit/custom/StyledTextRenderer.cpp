@@ -94,6 +94,7 @@ void StyledTextRenderer::resetAll() {
     stylesSet_.clear();
     lines_.clear();
     bullets_.clear();
+    bulletsIndices_.clear();
     redrawLines.clear();
 }
 
@@ -198,6 +199,19 @@ void StyledTextRenderer::moveCache(int newTop) {
             retire(layouts_[static_cast<size_t>(i)]);
     }
     layouts_ = std::move(moved);
+    if (listenerBullets()) {
+        // The listener's bullets stay with their lines, as the layouts do.
+        std::vector<Ref<Bullet>> bullets(CACHE_SIZE);
+        std::vector<int> indices(CACHE_SIZE, 0);
+        for (int i = 0; i < CACHE_SIZE; ++i) {
+            const int to = i + cacheTop_ - newTop;
+            if (cacheTop_ < 0 || to < 0 || to >= CACHE_SIZE) continue;
+            bullets[static_cast<size_t>(to)] = bullets_[static_cast<size_t>(i)];
+            indices[static_cast<size_t>(to)] = bulletsIndices_[static_cast<size_t>(i)];
+        }
+        bullets_ = std::move(bullets);
+        bulletsIndices_ = std::move(indices);
+    }
     cacheTop_ = newTop;
 }
 
@@ -226,7 +240,7 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     int indent = getLineIndent(lineIndex, styledText_ ? styledText_->indent_ : 0);
     int alignment = getLineAlignment(lineIndex, styledText_ ? styledText_->alignment_ : KIT::LEFT);
     bool justify = getLineJustify(lineIndex, styledText_ && styledText_->justify_);
-    Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    Ref<Bullet> bullet;
     // (start, length) pairs, absolute, with their styles; listeners' styles replace the stored ones.
     std::vector<int> ranges;
     std::vector<Ref<StyleRange>> styles;
@@ -236,6 +250,7 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         alignment = event->alignment;
         justify = event->justify;
         bullet = event->bullet;
+        keepListenerBullet(lineIndex, event->bullet, event->bulletIndex, version);
         styles = event->styles;
         ranges = event->ranges;
         if (ranges.size() != 2 * styles.size()) {
@@ -251,6 +266,13 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
             styledText_->Canvas::redraw();
         }
     } else {
+        // No listener gives bullets now: the ones it gave go, and with them
+        // the stored ones they replaced.
+        if (listenerBullets()) {
+            bullets_.clear();
+            bulletsIndices_.clear();
+        }
+        bullet = getLineBullet(lineIndex, nullptr);
         ranges = getRanges(lineOffset, lineLength);
         styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
     }
@@ -290,6 +312,20 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     if (styledText_ && styledText_->fixedLineHeight_ && textVersion_ == version)
         growLineHeightFor(lineIndex, layout.get());
     return building.handOut();
+}
+
+void StyledTextRenderer::keepListenerBullet(int lineIndex, Ref<Bullet> bullet, int index, uint64_t version) {
+    // The listener's bullets replace the stored ones, kept per cache slot.
+    if (!listenerBullets()) {
+        bullets_.assign(CACHE_SIZE, nullptr);
+        bulletsIndices_.assign(CACHE_SIZE, 0);
+    }
+    // A listener that changed the text made lineIndex another line.
+    if (textVersion_ != version || layouts_.empty()) return;
+    const int slot = lineIndex - cacheTop_;
+    if (slot < 0 || slot >= CACHE_SIZE) return;
+    bullets_[static_cast<size_t>(slot)] = std::move(bullet);
+    bulletsIndices_[static_cast<size_t>(slot)] = index;
 }
 
 void StyledTextRenderer::growLineHeightFor(int lineIndex, TextLayout* layout) {
@@ -490,19 +526,31 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
     }
     const int delta = e->newLineCount - e->replaceLineCount;
     if (!layouts_.empty()) {
-        // Cached layouts of the changed lines go; those after them move with their lines.
+        // Cached layouts of the changed lines go; those after them move with
+        // their lines, and the bullets listeners gave them with them.
         std::vector<Ref<TextLayout>> moved(CACHE_SIZE);
+        std::vector<Ref<Bullet>> movedBullets(listenerBullets() ? CACHE_SIZE : 0);
+        std::vector<int> movedIndices(movedBullets.size(), 0);
         for (int i = 0; i < CACHE_SIZE; ++i) {
-            Ref<TextLayout>& layout = layouts_[static_cast<size_t>(i)];
-            if (!layout) continue;
             const int line = cacheTop_ + i;
             const int to = line > startLine + e->replaceLineCount ? i + delta : line < startLine ? i : -1;
-            if (to >= 0 && to < CACHE_SIZE)
+            const bool kept = to >= 0 && to < CACHE_SIZE;
+            if (kept && listenerBullets()) {
+                movedBullets[static_cast<size_t>(to)] = bullets_[static_cast<size_t>(i)];
+                movedIndices[static_cast<size_t>(to)] = bulletsIndices_[static_cast<size_t>(i)];
+            }
+            Ref<TextLayout>& layout = layouts_[static_cast<size_t>(i)];
+            if (!layout) continue;
+            if (kept)
                 moved[static_cast<size_t>(to)] = layout;
             else
                 retire(layout);
         }
         layouts_ = std::move(moved);
+        if (listenerBullets()) {
+            bullets_ = std::move(movedBullets);
+            bulletsIndices_ = std::move(movedIndices);
+        }
     }
     // The changed lines become unmeasured; the lines after them move along.
     for (std::vector<int>* metric : {&lineWidth_, &lineHeight_}) {

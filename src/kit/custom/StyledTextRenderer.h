@@ -194,6 +194,8 @@ private:
     // With fixed line heights: a layout line higher than the line height
     // raises the height of every line, the widget's geometry and caret with it.
     void growLineHeightFor(int lineIndex, graphics::TextLayout* layout);
+    // Keeps the bullet a listener gave line `lineIndex` in its cache slot.
+    void keepListenerBullet(int lineIndex, Ref<Bullet> bullet, int index, uint64_t version);
     void recordLineSize(int lineIndex, graphics::TextLayout* layout, int hTrim);
     int estimatedHeight(int lineIndex) const;
 
@@ -222,7 +224,13 @@ private:
     std::vector<Span> spans_;
     std::vector<Ref<StyleRange>> stylesSet_;  // one representative per look
     std::vector<Ref<LineInfo>> lines_;  // null: the line has no attribute
+    // The stored bullets; while a LineGetStyle listener gives the bullets
+    // instead, one entry per cache slot (line cacheTop_ + slot) beside
+    // bulletsIndices_, the bullet index the listener gave that line. Empty
+    // bulletsIndices_: the bullets are the stored ones.
     std::vector<Ref<Bullet>> bullets_;
+    std::vector<int> bulletsIndices_;
+    bool listenerBullets() const { return !bulletsIndices_.empty(); }
 };
 
 // A line's layout lent by a renderer and given back to it (disposed unless

@@ -115,10 +115,13 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
     }
     Ref<Bullet> bullet;
     int bulletIndex = -1;
-    if (styledText_->isListening(StyledTextEvent::LineGetStyle)) {
-        if (const Ref<StyledTextEvent> event = styledText_->getLineStyleData(lineOffset, line)) {
-            bullet = event->bullet;
-            bulletIndex = event->bulletIndex;
+    if (listenerBullets()) {
+        // What the listener gave the line when its layout was made; a line
+        // outside the cache has none.
+        const int slot = lineIndex - cacheTop_;
+        if (slot >= 0 && slot < static_cast<int>(bulletsIndices_.size())) {
+            bullet = bullets_[static_cast<size_t>(slot)];
+            bulletIndex = bulletsIndices_[static_cast<size_t>(slot)];
         }
     } else {
         for (const Ref<Bullet>& candidate : bullets_) {
@@ -185,12 +188,16 @@ void StyledTextRenderer::copyInto(StyledTextRenderer* other) const {
     for (const Ref<LineInfo>& info : lines_) other->lines_.push_back(info ? make<LineInfo>(info.get()) : nullptr);
     // Bullets of its own: the copy's changes (a print job takes bullets off
     // lines) and the widget's (its text changes while the job waits) stay apart.
+    // Bullets a listener gave are the listener's to give the copy again.
     other->bullets_.clear();
-    for (const Ref<Bullet>& bullet : bullets_) {
-        auto copy = make<Bullet>(bullet->style->clone(), bullet->type);
-        copy->text = bullet->text;
-        copy->linesIndices = bullet->linesIndices;
-        other->bullets_.push_back(std::move(copy));
+    other->bulletsIndices_.clear();
+    if (!listenerBullets()) {
+        for (const Ref<Bullet>& bullet : bullets_) {
+            auto copy = make<Bullet>(bullet->style->clone(), bullet->type);
+            copy->text = bullet->text;
+            copy->linesIndices = bullet->linesIndices;
+            other->bullets_.push_back(std::move(copy));
+        }
     }
     other->lineCount_ = lineCount_;
     other->lineWidth_.assign(static_cast<size_t>(lineCount_), -1);

@@ -228,6 +228,11 @@ void StyledTextRenderer::clearLineStyle(int startLine, int count) {
 // ---- bullets
 
 void StyledTextRenderer::setLineBullet(int startLine, int count, Ref<Bullet> bullet) {
+    if (listenerBullets()) {
+        // The bullets a listener gave go first.
+        bullets_.clear();
+        bulletsIndices_.clear();
+    }
     if (bullet) {
         if (std::find(bullets_.begin(), bullets_.end(), bullet) == bullets_.end()) bullets_.push_back(bullet);
         bullet->addIndices(startLine, count);
@@ -237,12 +242,14 @@ void StyledTextRenderer::setLineBullet(int startLine, int count, Ref<Bullet> bul
 }
 
 Ref<Bullet> StyledTextRenderer::getLineBullet(int index, Ref<Bullet> fallback) const {
+    if (listenerBullets()) return fallback;  // those are per cache slot, not per line
     for (const Ref<Bullet>& b : bullets_)
         if (b->indexOf(index) != -1) return b;
     return fallback;
 }
 
 void StyledTextRenderer::updateBullets(int startLine, int replaceLineCount, int newLineCount, Bullet::Update update) {
+    if (listenerBullets()) return;  // they move with the cache
     for (const Ref<Bullet>& b : bullets_) {
         const std::vector<int> later = b->removeIndices(startLine, replaceLineCount, newLineCount, update);
         redrawLines.insert(redrawLines.end(), later.begin(), later.end());

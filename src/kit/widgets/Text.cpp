@@ -10,6 +10,7 @@
 #include "kit/events/ModifyListener.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/internal/win32/EditPairs.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Saturating.h"
@@ -763,13 +764,15 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
     auto [start, end] = nativeSelection();
     std::string proposed;
     if (isSurrogate(static_cast<wchar_t>(key))) {
-        // A character beyond the first plane comes as two WM_CHAR halves: it
-        // is offered whole at its first half, and the second half follows
-        // that answer (taken out with the first when refused or replaced).
-        // A half alone has no UTF-8 form: it goes in natively.
-        if (!isHighSurrogate(static_cast<wchar_t>(key)) || msg != WM_CHAR) return true;
+        // A character beyond the first plane comes as two WM_CHAR halves (two
+        // WM_IME_CHARs from the input method): it is offered whole at its
+        // first half, and the second half follows that answer (taken out
+        // with the first when refused or replaced). A half alone has no
+        // UTF-8 form: it goes in natively.
+        if (!isHighSurrogate(static_cast<wchar_t>(key)) || (msg != WM_CHAR && msg != WM_IME_CHAR)) return true;
+        const UINT half = static_cast<UINT>(msg);
         MSG next{};
-        if (!PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) ||
+        if (!PeekMessageW(&next, handle, half, half, PM_NOREMOVE | PM_NOYIELD) ||
             !isSurrogate(static_cast<wchar_t>(next.wParam)) || isHighSurrogate(static_cast<wchar_t>(next.wParam))) {
             return true;
         }
@@ -779,7 +782,7 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
         std::string answer = proposed;
         const bool accepted = verifyText(answer, start, end, event);
         if (accepted && answer == proposed) return true;
-        if (handle) PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);  // the second half goes too
+        if (handle) PeekMessageW(&next, handle, half, half, PM_REMOVE | PM_NOYIELD);  // the second half goes too
         if (!accepted) return false;
         SendMessageW(handle, EM_SETSEL, start, end);
         replaceSelection(Display::withCrLf(answer));
@@ -790,8 +793,9 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
         if (start == end) {
             if (start == 0) return true;
             const LRESULT lineStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
-            // At a line start the CR LF before it goes as a whole.
-            start = std::max(0, start - (lineStart == start ? 2 : 1));
+            // At a line start the CR LF before it goes as a whole, and a
+            // character of two units goes whole too.
+            start = std::max(0, start - (lineStart == start || pairAt(start - 2) ? 2 : 1));
         }
         break;
     case KIT::DEL:
@@ -800,7 +804,7 @@ bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lPa
             if (end == length) return true;
             const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, end, 0);
             const LRESULT nextLine = SendMessageW(handle, EM_LINEINDEX, line + 1, 0);
-            end = std::min(length, end + (nextLine - 2 == end ? 2 : 1));
+            end = std::min(length, end + (nextLine - 2 == end || pairAt(end) ? 2 : 1));
         }
         break;
     case KIT::CR:
@@ -847,6 +851,9 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onChar(wParam, lParam);
     if (r) return r;
     if (wParam == 0x7F && keyIsDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
+    // Backspace takes a character of two units whole (see onKeyDown).
+    if (wParam == VK_BACK && !keyIsDown(VK_CONTROL) && handle && !isReadOnly())
+        internal::win32::edit::selectPairToDelete(handle, true);
     if (style & KIT::SINGLE) {
         switch (wParam) {
         case KIT::CR: postEvent(KIT::DefaultSelection); return OS::ZERO;
@@ -856,6 +863,31 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
         }
     }
     return std::nullopt;
+}
+
+bool Text::pairAt(int offset) const { return internal::win32::edit::pairAt(handle, offset); }
+
+// The native control moves and deletes one UTF-16 unit at a time: next to a
+// character of two units Delete first selects it, so it goes whole, and an
+// arrow that leaves the caret between its halves steps on over the second.
+// Only plain keys: with Shift the anchor is the control's, with Ctrl it moves
+// by words.
+Result Text::onKeyDown(WPARAM wParam, LPARAM lParam) {
+    const auto alive = keepAlive(this);  // key listeners may dispose the field
+    Result r = Scrollable::onKeyDown(wParam, lParam);
+    if (r || isDisposed() || !handle) return r;
+    if (keyIsDown(VK_SHIFT) || keyIsDown(VK_CONTROL) || keyIsDown(VK_MENU)) return r;
+    if (wParam != VK_LEFT && wParam != VK_RIGHT && wParam != VK_DELETE) return r;
+    if (wParam == VK_DELETE) {
+        if (!isReadOnly()) internal::win32::edit::selectPairToDelete(handle, false);
+        return r;
+    }
+    // Which way an arrow goes depends on the reading order: see where the
+    // control puts the caret, and step on over a half left behind.
+    const auto [before, beforeEnd] = nativeSelection();
+    const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+    if (before == beforeEnd && handle) internal::win32::edit::stepOverHalf(handle, static_cast<DWORD>(before));
+    return resultOf(code);
 }
 
 Result Text::onImeChar(WPARAM wParam, LPARAM lParam) {

@@ -108,6 +108,7 @@ public:
 
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onImeChar(WPARAM wParam, LPARAM lParam) override;
+    Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onClear(WPARAM wParam, LPARAM lParam) override;
     Result onCut(WPARAM wParam, LPARAM lParam) override;
@@ -153,6 +154,9 @@ private:
     bool isMultiLine() const;
     std::pair<int, int> nativeSelection() const;
     bool startsALine(int offset) const;
+    // Whether the units at `offset` and `offset` + 1 are the two halves of
+    // one character (of one line).
+    bool pairAt(int offset) const;
     // Paints a WM_PAINT over a parent's background image through one bitmap.
     LRESULT paintOverImage();
     // A read-only field without frame over a themed parent shows its background.

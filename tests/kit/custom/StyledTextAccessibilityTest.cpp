@@ -11,6 +11,7 @@
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
+#include "kit/widgets/Canvas.h"
 #include "kit/widgets/Label.h"
 #include "kit/internal/win32/Com.h"
 
@@ -80,6 +81,31 @@ TEST_F(StyledTextAccessibility, NameAndShortcutComeFromTheLabelBefore) {
     b = nullptr;
     acc->get_accKeyboardShortcut(self(), &b);
     EXPECT_EQ(takeBstr(b), L"<null>");
+}
+
+// Without a tip the help is what the standard object answers (that of a
+// canvas, which adds no answers of its own); a tip set and removed again
+// gives it back.
+TEST_F(StyledTextAccessibility, WithoutATipTheHelpIsTheStandardAnswer) {
+    auto text = StyledText::create(shell.get(), 0);
+    auto plain = widgets::Canvas::create(shell.get(), 0);
+    ComRef<IAccessible> acc = client(text.get());
+    ComRef<IAccessible> standard;
+    ASSERT_EQ(AccessibleObjectFromWindow(reinterpret_cast<HWND>(plain->getHandle()), OBJID_CLIENT,
+                                         accessibility::AccessibleInterfaceId, standard.putVoid()),
+              S_OK);
+    ASSERT_TRUE(acc && standard);
+    const auto help = [](IAccessible* object) {
+        BSTR b = nullptr;
+        const HRESULT code = object->get_accHelp(self(), &b);
+        return std::to_wstring(code) + L" " + takeBstr(b);
+    };
+    const std::wstring expected = help(standard.get());
+    EXPECT_EQ(help(acc.get()), expected);
+    text->setToolTipText("helpful");
+    EXPECT_EQ(help(acc.get()), L"0 helpful");
+    text->setToolTipText("");
+    EXPECT_EQ(help(acc.get()), expected);
 }
 
 TEST_F(StyledTextAccessibility, AReadOnlyDisabledWidgetIsReadOnlyAndNotFocusable) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "../widgets/WidgetTestSupport.h"
+#include "kit/custom/Bullet.h"
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextListeners.h"
 #include "kit/custom/StyledTextTypedEvents.h"
@@ -312,6 +313,42 @@ TEST_F(StyledTextTest, ListenersSupplyLineStylesBackgroundsAndWordBoundaries) {
     t->removeLineStyleListener(listener.get());
     t->removeLineBackgroundListener(listener.get());
     EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
+}
+
+// Gives every line a bullet numbered by the line's offset.
+class ListenerBullets : public Object, public LineStyleListener {
+public:
+    void lineGetStyle(LineStyleEvent* e) override {
+        ++asked;
+        e->bullet = bullet;
+        e->bulletIndex = e->lineOffset;
+    }
+    Ref<Bullet> bullet;
+    int asked = 0;
+};
+
+// The bullets a listener gives are kept with the cached lines: drawing the
+// lines again takes them from there without asking again, and the stored
+// bullets give way to them for good.
+TEST_F(StyledTextTest, ListenerBulletsAreKeptWithTheCachedLines) {
+    auto t = text();
+    t->setText("one\r\ntwo\r\nthree");
+    auto stored = make<Bullet>(make<StyleRange>(), Bullet::NUMBER);
+    t->setLineBullet(0, 3, stored);
+    EXPECT_EQ(t->getLineBullet(1), stored);
+    auto listener = make<ListenerBullets>();
+    listener->bullet = make<Bullet>(make<StyleRange>(), Bullet::DOT);
+    t->addLineStyleListener(listener.get());
+    paint(t.get());
+    const int asked = listener->asked;
+    EXPECT_GT(asked, 0);
+    paint(t.get());
+    EXPECT_EQ(listener->asked, asked) << "the lines are drawn again from the cache";
+    t->removeLineStyleListener(listener.get());
+    paint(t.get());
+    EXPECT_EQ(t->getLineBullet(1), nullptr) << "the stored bullets gave way to the listener's";
+    t->setLineBullet(1, 1, stored);
+    EXPECT_EQ(t->getLineBullet(1), stored);
 }
 
 TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditEvents) {
