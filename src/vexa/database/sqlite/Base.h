@@ -449,6 +449,9 @@ private:
     std::map<FunctionKey, Ref<IUserFunction>> functions_;
     std::map<FunctionKey, Ref<IUserAggregate>> aggregates_;
     std::map<CollationKey, Ref<IUserCollation>> collations_;
+    // Functions and aggregates whose registration SQLite refused part way
+    // (see registerFunction): SQLite may call them until the handle closes.
+    std::vector<Ref<Object>> refusedButHeld_;
     ProgressHandler progressHandler_;
     // SQLite's virtual-machine steps between progress calls: frequent enough
     // to interrupt a query within milliseconds, rare enough to cost nothing.

@@ -1,0 +1,62 @@
+// Code the wrapper hands to SQLite (functions, aggregates, hooks, handlers,
+// the authorizer, a script's statement callback) may drop the last reference
+// to the wrapper object whose call is running it. The object finishes the call
+// on itself and goes afterwards; the sanitizers see any read of it once freed.
+#include "Fixture.h"
+
+#include <functional>
+
+using namespace sqltest;
+
+namespace {
+
+// A query's single value, or the step's code when it has none.
+int64_t valueOf(Connection& db, const char* sql) {
+    auto st = db.prepareStatement(sql);
+    EXPECT_TRUE(st->isPrepared()) << db.getErrorMessage();
+    const int rc = st->step();
+    EXPECT_EQ(rc, SQLITE_ROW) << db.getErrorMessage();
+    return rc == SQLITE_ROW ? st->getLong(0) : rc;
+}
+
+}  // namespace
+
+// SQLite registers a function for every encoding one encoding at a time; when
+// a later one is refused (busy: a statement runs and that encoding has a
+// function of this name already), the earlier ones keep the new object. The
+// caller's object must outlive them, although the registration failed.
+TEST_F(Db, AFunctionRefusedHalfWayStaysAliveWhereSQLiteTookIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const char* fn, int32_t encoding, int64_t answer)> registerAs;
+    };
+    const Case cases[] = {
+        {"func",
+         [&](const char* fn, int32_t encoding, int64_t answer) {
+             db->createFunction(kit::make<UserFunctionProxy>(
+                 [answer](const std::vector<SQLiteData>& a) { return SQLiteData::ofLong(a[0].longValue() + answer); },
+                 fn, 1, encoding));
+         }},
+        {"aggr",
+         [&](const char* fn, int32_t encoding, int64_t answer) {
+             auto sum = std::make_shared<int64_t>(0);
+             db->createAggregate(kit::make<UserAggregateProxy>(
+                 [sum](const std::vector<SQLiteData>& a) { *sum = a[0].longValue(); },
+                 [sum, answer] { return SQLiteData::ofLong(*sum + answer); }, fn, 1, encoding));
+         }},
+    };
+    exec("create table t(x); insert into t values (1), (2);");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.registerAs(c.name, SQLiteEncoding::UTF16LE, 100);
+        {
+            auto running = db->prepareStatement("select x from t");
+            ASSERT_EQ(running->step(), SQLITE_ROW);
+            // UTF-8 is taken, UTF-16LE refused: the caller's object is gone
+            // once this call returns, as far as the caller knows.
+            EXPECT_VM_ERROR(c.registerAs(c.name, SQLiteEncoding::ANY, 1), SQLITE_BUSY);
+        }
+        // The database is UTF-8: SQLite picks the object it took under UTF-8.
+        EXPECT_EQ(valueOf(*db, (std::string("select ") + c.name + "(41)").c_str()), 42);
+    }
+}
