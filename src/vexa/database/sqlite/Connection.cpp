@@ -307,6 +307,7 @@ bool Connection::isAutoCommit() {
 
 void Connection::execSimple(const char* sql) {
     checkAvailable();
+    const auto alive = keepAlive(this);  // the commit and rollback hooks may drop the last reference
     const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
 }

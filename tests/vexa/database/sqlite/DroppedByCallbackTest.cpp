@@ -60,3 +60,42 @@ TEST_F(Db, AFunctionRefusedHalfWayStaysAliveWhereSQLiteTookIt) {
         EXPECT_EQ(valueOf(*db, (std::string("select ") + c.name + "(41)").c_str()), 42);
     }
 }
+
+// A transaction statement runs the commit and rollback hooks; a hook that
+// drops the last reference to the connection leaves it alive until the
+// statement has ended, and the connection then closes.
+TEST(ConnectionHooks, AHookThatDropsTheConnectionLeavesItAliveToTheEndOfTheStatement) {
+    struct Case {
+        const char* name;
+        bool veto;  // the commit hook answers 1: the commit becomes a rollback
+        std::function<void(Connection&)> run;
+    };
+    const Case cases[] = {
+        {"commit", false, [](Connection& c) { c.commit(); }},
+        {"vetoed commit", true, [](Connection& c) { EXPECT_VM_ERROR(c.commit(), SQLITE_CONSTRAINT_COMMITHOOK); }},
+        {"rollback", false, [](Connection& c) { c.rollback(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Ref<Connection> db = Connection::create();
+        db->open(":memory:");
+        db->setExtendedResultCodes(true);
+        ASSERT_EQ(sqlite3_exec(db->getHandle(), "create table t(x); begin; insert into t values (1);", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        int hooks = 0;
+        db->setCommitHook([&](Connection&) {
+            ++hooks;
+            db = nullptr;
+            return k.veto ? 1 : 0;
+        });
+        db->setRollbackHook([&](Connection&) {
+            ++hooks;
+            db = nullptr;
+        });
+        Connection* raw = db.get();
+        k.run(*raw);
+        EXPECT_EQ(db, nullptr);
+        EXPECT_EQ(hooks, k.veto ? 2 : 1);
+    }
+}
