@@ -76,7 +76,7 @@ Connection::Connection() = default;
 Connection::~Connection() {
     if (!isOpen()) return;
     try {
-        close();
+        closeHandle();
     } catch (...) {
         // A destructor cannot report; statements hold the connection, so
         // only statements made behind the wrapper's back can cause this.
@@ -106,6 +106,13 @@ void Connection::openWith(std::string_view path, const std::function<int()>& ope
 }
 
 void Connection::close() {
+    // Closing in a transaction rolls it back: the rollback hook may drop the
+    // last reference.
+    const auto alive = keepAlive(this);
+    closeHandle();
+}
+
+void Connection::closeHandle() {
     if (!handle_) return;
     const int rc = sqlite3_close(handle_);
     if (rc != SQLITE_OK)

@@ -99,3 +99,155 @@ TEST(ConnectionHooks, AHookThatDropsTheConnectionLeavesItAliveToTheEndOfTheState
         EXPECT_EQ(hooks, k.veto ? 2 : 1);
     }
 }
+
+namespace {
+
+// Runs `drop` once, at the first authorization SQLite asks for.
+struct DroppingAuthorizer : IAuthorizer {
+    std::function<void()> drop;
+    SQLiteAuthCode authorize(SQLiteAuthAction, std::string_view, std::string_view, std::string_view,
+                             std::string_view) override {
+        if (auto d = std::exchange(drop, nullptr)) d();
+        return SQLiteAuthCode::Ok;
+    }
+};
+
+}  // namespace
+
+// Every call of a statement, cursor or script that SQLite may answer with the
+// program's code: a commit hook while a reset or finalize ends a write (the
+// row of a RETURNING keeps it open), the authorizer while a text is prepared,
+// and a script's own statement callback. Each drops the last reference to the
+// object whose call runs it.
+TEST_F(Db, CodeACallRunsMayDropTheObjectMakingTheCall) {
+    // Statements from SQLite's own pool of small blocks would be freed
+    // unseen by the sanitizers: every block comes from the heap here.
+    ASSERT_EQ(sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0), SQLITE_OK);
+    exec("create table t(x)");
+    Ref<Statement> st;
+    Ref<Cursor> cursor;
+    Ref<Script> script;
+    auto authorizer = kit::make<DroppingAuthorizer>();
+    // Arms the commit hook or the authorizer to drop what `drop` names.
+    auto onCommit = [&](std::function<void()> drop) {
+        db->setCommitHook([drop](Connection&) { return drop(), 0; });
+    };
+    auto onAuthorize = [&](std::function<void()> drop) {
+        authorizer->drop = std::move(drop);
+        db->setAuthorizer(authorizer);
+    };
+    const auto returning = "insert into t values (1) returning x";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Statement::reset",
+         [&] {
+             st = db->prepareStatement(returning);
+             ASSERT_EQ(st->step(), SQLITE_ROW);
+             onCommit([&] { st = nullptr; });
+             Statement* raw = st.get();
+             EXPECT_EQ(raw->reset(), SQLITE_OK);
+             EXPECT_EQ(st, nullptr);
+         }},
+        {"Statement::finalize",
+         [&] {
+             st = db->prepareStatement(returning);
+             ASSERT_EQ(st->step(), SQLITE_ROW);
+             onCommit([&] { st = nullptr; });
+             Statement* raw = st.get();
+             EXPECT_EQ(raw->finalize(), SQLITE_OK);
+             EXPECT_EQ(st, nullptr);
+         }},
+        {"Statement::prepare",
+         [&] {
+             st = db->createStatement();
+             onAuthorize([&] { st = nullptr; });
+             Statement* raw = st.get();
+             EXPECT_EQ(raw->prepare("select x from t"), SQLITE_OK);
+             EXPECT_EQ(st, nullptr);
+         }},
+        {"Cursor::reset",
+         [&] {
+             cursor = db->createCursor();
+             ASSERT_TRUE(cursor->execute(returning));
+             onCommit([&] { cursor = nullptr; });
+             Cursor* raw = cursor.get();
+             raw->reset();
+             EXPECT_EQ(cursor, nullptr);
+         }},
+        {"Cursor::close",
+         [&] {
+             cursor = db->createCursor();
+             ASSERT_TRUE(cursor->execute(returning));
+             onCommit([&] { cursor = nullptr; });
+             Cursor* raw = cursor.get();
+             raw->close();
+             EXPECT_EQ(cursor, nullptr);
+         }},
+        {"Cursor::execute preparing",
+         [&] {
+             cursor = db->createCursor();
+             onAuthorize([&] { cursor = nullptr; });
+             Cursor* raw = cursor.get();
+             EXPECT_TRUE(raw->execute("select 1"));
+             EXPECT_EQ(cursor, nullptr);
+         }},
+        {"Cursor::execute finishing the last run",
+         [&] {
+             cursor = db->createCursor();
+             ASSERT_TRUE(cursor->execute(returning));
+             onCommit([&] { cursor = nullptr; });
+             Cursor* raw = cursor.get();
+             EXPECT_TRUE(raw->executeWithValues("select ?", {SQLiteData::ofInt(1)}));
+             EXPECT_EQ(cursor, nullptr);
+         }},
+        {"Script::nextStatement",
+         [&] {
+             script = db->createScriptFor("select 1; select 2;");
+             onAuthorize([&] { script = nullptr; });
+             Script* raw = script.get();
+             EXPECT_NE(raw->nextStatement(), nullptr);
+             EXPECT_EQ(script, nullptr);
+         }},
+        {"Script::forEachStatement",
+         [&] {
+             script = db->createScriptFor("select 1; select 2;");
+             Script* raw = script.get();
+             int statements = 0;
+             EXPECT_EQ(raw->forEachStatement([&](const Ref<Statement>&) {
+                 ++statements;
+                 script = nullptr;
+                 return 0;
+             }),
+                       0);
+             EXPECT_EQ(statements, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        db->setCommitHook(nullptr);
+        db->setAuthorizer(nullptr);
+    }
+}
+
+// Closing a connection in a transaction rolls it back and runs the rollback
+// hook, which may drop the last reference to the connection.
+TEST(ConnectionHooks, ARollbackHookThatDropsTheConnectionClosingItLeavesItAliveToTheEnd) {
+    Ref<Connection> db = Connection::create();
+    db->open(":memory:");
+    ASSERT_EQ(sqlite3_exec(db->getHandle(), "create table t(x); begin; insert into t values (1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    int hooks = 0;
+    db->setRollbackHook([&](Connection&) {
+        ++hooks;
+        db = nullptr;
+    });
+    Connection* raw = db.get();
+    raw->close();
+    EXPECT_EQ(db, nullptr);
+    EXPECT_EQ(hooks, 1);
+}
