@@ -136,12 +136,38 @@ TEST_F(Db, CodeACallRunsMayDropTheObjectMakingTheCall) {
         authorizer->drop = std::move(drop);
         db->setAuthorizer(authorizer);
     };
+    std::function<void()> dropInFunction;
+    db->createFunctionFromDelegate(
+        [&](const std::vector<SQLiteData>&) {
+            if (auto d = std::exchange(dropInFunction, nullptr)) d();
+            return SQLiteData::ofInt(1);
+        },
+        "drop_owner", 0, SQLiteEncoding::UTF8);
     const auto returning = "insert into t values (1) returning x";
     struct Case {
         const char* name;
         std::function<void()> run;
     };
     const Case cases[] = {
+        {"Statement::step",
+         [&] {
+             st = db->prepareStatement("select drop_owner()");
+             dropInFunction = [&] { st = nullptr; };
+             Statement* raw = st.get();
+             EXPECT_EQ(raw->step(), SQLITE_ROW);
+             EXPECT_EQ(st, nullptr);
+         }},
+        {"Cursor::next",
+         [&] {
+             exec("insert into t values (5), (6)");
+             cursor = db->createCursor();
+             ASSERT_TRUE(cursor->execute("select x, case when x = 6 then drop_owner() end from t"));
+             dropInFunction = [&] { cursor = nullptr; };
+             Cursor* raw = cursor.get();
+             EXPECT_TRUE(raw->next());
+             EXPECT_EQ(cursor, nullptr);
+             exec("delete from t");
+         }},
         {"Statement::reset",
          [&] {
              st = db->prepareStatement(returning);
