@@ -6,24 +6,12 @@
 #include <string>
 
 #include "kitx/ui/preference/PreferenceStore.h"
+#include "support/PropertyListeners.h"
 
 using namespace kitx::ui::preference;
 using kit::kithelper::make;
-using kitx::ui::util::IPropertyChangeListener;
+using kit_test::PropertyListener;
 using kitx::ui::util::PropertyChangeEvent;
-
-namespace {
-
-class Told : public IPropertyChangeListener {
-public:
-    explicit Told(std::function<void(const PropertyChangeEvent&)> f) : f_(std::move(f)) {}
-    void propertyChange(const PropertyChangeEvent& event) override { f_(event); }
-
-private:
-    std::function<void(const PropertyChangeEvent&)> f_;
-};
-
-}  // namespace
 
 TEST(PreferenceStoreLifetime, AListenerThatDropsTheStoreLeavesItToTheOthersToTheEnd) {
     struct Case {
@@ -43,9 +31,9 @@ TEST(PreferenceStoreLifetime, AListenerThatDropsTheStoreLeavesItToTheOthersToThe
         store->setDefault("key", std::string("default"));
         store->setValue("key", std::string("old"));
         std::string sourceText;
-        store->addPropertyChangeListener(make<Told>([&](const PropertyChangeEvent&) { store = nullptr; }));
+        store->addPropertyChangeListener(make<PropertyListener>([&](const PropertyChangeEvent&) { store = nullptr; }));
         store->addPropertyChangeListener(
-            make<Told>([&](const PropertyChangeEvent& e) { sourceText = e.getSource()->toString(); }));
+            make<PropertyListener>([&](const PropertyChangeEvent& e) { sourceText = e.getSource()->toString(); }));
         PreferenceStore* raw = store.get();
         c.change(*raw);
         EXPECT_EQ(store, nullptr);

@@ -4,45 +4,18 @@
 // so a put that went on with a freed registry stops the program.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/RGB.h"
 #include "kit/widgets/Display.h"
 #include "kitx/ui/resource/ColorRegistry.h"
 #include "kitx/ui/resource/FontRegistry.h"
 #include "kitx/ui/resource/ResourceRegistry.h"
-
-void operator delete(void* p, std::size_t size) noexcept {
-    if (p) std::memset(p, 0xDD, size);
-    std::free(p);
-}
-void operator delete(void* p) noexcept {
-    if (p) std::memset(p, 0xDD, _msize(p));
-    std::free(p);
-}
+#include "support/FreedMemoryPoison.h"
+#include "support/PropertyListeners.h"
 
 using namespace kitx::ui::resource;
 using kit::Ref;
-using kitx::ui::util::IPropertyChangeListener;
-using kitx::ui::util::PropertyChangeEvent;
-
-namespace {
-
-class Dropping : public IPropertyChangeListener {
-public:
-    explicit Dropping(std::function<void()> f) : f_(std::move(f)) {}
-    void propertyChange(const PropertyChangeEvent&) override { f_(); }
-
-private:
-    std::function<void()> f_;
-};
-
-}  // namespace
+using kit_test::PropertyListener;
 
 TEST(RegistryPutLifetime, AListenerThatDropsTheRegistryLeavesItAliveToTheEndOfThePut) {
     Ref<kit::widgets::Display> display = kit::widgets::Display::getDefault();
@@ -50,7 +23,7 @@ TEST(RegistryPutLifetime, AListenerThatDropsTheRegistryLeavesItAliveToTheEndOfTh
         Ref<ColorRegistry> colours = ColorRegistry::createWithDisplay(display.get(), OnDisplayDispose::Keep);
         colours->put("accent", kit::graphics::RGB(10, 20, 30));
         ASSERT_TRUE(colours->get("accent"));  // a colour made: the put retires it
-        colours->addListener(kit::make<Dropping>([&] { colours = nullptr; }));
+        colours->addListener(kit::make<PropertyListener>([&](const auto&) { colours = nullptr; }));
         ColorRegistry* raw = colours.get();
         raw->put("accent", kit::graphics::RGB(40, 50, 60));
         EXPECT_EQ(colours, nullptr);
@@ -59,7 +32,7 @@ TEST(RegistryPutLifetime, AListenerThatDropsTheRegistryLeavesItAliveToTheEndOfTh
         Ref<FontRegistry> fonts = FontRegistry::createForDisplay(display.get(), OnDisplayDispose::Keep);
         fonts->put("heading", {kit::make<kit::graphics::FontData>("Tahoma", 9, 0)});
         ASSERT_TRUE(fonts->get("heading"));  // a font made: the put retires it
-        fonts->addListener(kit::make<Dropping>([&] { fonts = nullptr; }));
+        fonts->addListener(kit::make<PropertyListener>([&](const auto&) { fonts = nullptr; }));
         FontRegistry* raw = fonts.get();
         raw->put("heading", {kit::make<kit::graphics::FontData>("Tahoma", 11, 0)});
         EXPECT_EQ(fonts, nullptr);

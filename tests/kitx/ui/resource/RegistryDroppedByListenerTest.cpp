@@ -2,14 +2,14 @@
 // after it still get an event whose source they can ask.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 
 #include "kitx/ui/resource/ResourceRegistry.h"
+#include "support/PropertyListeners.h"
 
 using kitx::ui::resource::ResourceRegistry;
-using kitx::ui::util::IPropertyChangeListener;
+using kit_test::PropertyListener;
 using kitx::ui::util::PropertyChangeEvent;
 
 namespace {
@@ -21,23 +21,14 @@ public:
     bool hasValueFor(const std::string&) const override { return false; }
 };
 
-class ToldBy : public IPropertyChangeListener {
-public:
-    explicit ToldBy(std::function<void(const PropertyChangeEvent&)> f) : f_(std::move(f)) {}
-    void propertyChange(const PropertyChangeEvent& event) override { f_(event); }
-
-private:
-    std::function<void(const PropertyChangeEvent&)> f_;
-};
-
 }  // namespace
 
 TEST(ResourceRegistryLifetime, AListenerThatDropsTheRegistryLeavesItToTheOthersToTheEnd) {
     kit::Ref<ResourceRegistry> registry = kit::make<EmptyRegistry>();
     std::string sourceText;
-    registry->addListener(kit::make<ToldBy>([&](const PropertyChangeEvent&) { registry = nullptr; }));
+    registry->addListener(kit::make<PropertyListener>([&](const PropertyChangeEvent&) { registry = nullptr; }));
     registry->addListener(
-        kit::make<ToldBy>([&](const PropertyChangeEvent& e) { sourceText = e.getSource()->toString(); }));
+        kit::make<PropertyListener>([&](const PropertyChangeEvent& e) { sourceText = e.getSource()->toString(); }));
     ResourceRegistry* raw = registry.get();
     raw->notifyChange("name", nullptr, nullptr);
     EXPECT_EQ(registry, nullptr);
