@@ -3,6 +3,7 @@
 #include "kit/accessibility/Accessible.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/ACC.h"
@@ -60,6 +61,19 @@ void replaceAnswer(VARIANT* out, HRESULT standardCode) {
         VariantInit(out);
 }
 
+// Runs the listeners; when one throws, first lets go of what the standard
+// object left in the caller's out argument (`release`), so that the failure
+// the client gets holds no text or object it would never free.
+template <typename Listeners, typename Release>
+void runListeners(Listeners&& listeners, Release&& release) {
+    try {
+        listeners();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
 BSTR newBstr(const std::string& text) {
     std::wstring wide = OS::toWide(text);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
@@ -105,13 +119,21 @@ HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
         else if (SysStringByteLen(*out) > 0)
             standardText = COM::fromBstr(out, false);
     }
+    // Description and value keep the standard text in *out until replaced.
+    const auto dropStandardText = [&] {
+        if (keepsStandard && code == S_OK && *out) SysFreeString(std::exchange(*out, nullptr));
+    };
     std::optional<std::string> result;
     if (controlQuery) {
         auto e = make<AccessibleControlEvent>(Ref<Object>(this));
         e->childID = nativeToChildId(child.lVal);
         e->result = standardText;
-        callControlListeners(e.get(), query == TextQuery::Value ? &AccessibleControlListener::getValue
-                                                                : &AccessibleControlListener::getDefaultAction);
+        runListeners(
+            [&] {
+                callControlListeners(e.get(), query == TextQuery::Value ? &AccessibleControlListener::getValue
+                                                                        : &AccessibleControlListener::getDefaultAction);
+            },
+            dropStandardText);
         result = e->result;
     } else {
         auto e = make<AccessibleEvent>(Ref<Object>(this));
@@ -123,7 +145,7 @@ HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
         if (query == TextQuery::KeyboardShortcut) operation = &AccessibleListener::getKeyboardShortcut;
         if (query == TextQuery::Description) operation = &AccessibleListener::getDescription;
         auto listeners = accessibleListeners_;
-        for (auto& entry : listeners) (entry.listener->*operation)(e.get());
+        runListeners([&] { for (auto& entry : listeners) (entry.listener->*operation)(e.get()); }, dropStandardText);
         result = e->result;
     }
     if (!result) return code;
@@ -226,7 +248,11 @@ HRESULT Accessible::accHitTest(long x, long y, VARIANT* out) {
     e->x = x;
     e->y = y;
     callControlListeners(e.get(), &AccessibleControlListener::getChildAtPoint);
-    if (e->childID == ACC::ChildIdNone) return standard_->accHitTest(x, y, out);
+    if (e->childID == ACC::ChildIdNone) {
+        // A listener may have disposed the control; the standard object went with it.
+        if (!standard_) return CO_E_OBJNOTCONNECTED;
+        return standard_->accHitTest(x, y, out);
+    }
     setI4(out, childIdToNative(e->childID));
     return S_OK;
 }
@@ -241,8 +267,12 @@ HRESULT Accessible::focusOrSelection(bool selection, VARIANT* out) {
     if (selection && code == S_OK && out->vt == VT_UNKNOWN) childID = ACC::ChildIdMultiple;
     auto e = make<AccessibleControlEvent>(Ref<Object>(this));
     e->childID = childID;
-    callControlListeners(e.get(),
-                         selection ? &AccessibleControlListener::getSelection : &AccessibleControlListener::getFocus);
+    runListeners(
+        [&] {
+            callControlListeners(e.get(), selection ? &AccessibleControlListener::getSelection
+                                                    : &AccessibleControlListener::getFocus);
+        },
+        [&] { replaceAnswer(out, code); });
     replaceAnswer(out, code);
     IAccessible* childFace = e->accessible ? e->accessible->accessibleFace() : nullptr;
     if (childFace) {
@@ -303,7 +333,12 @@ HRESULT Accessible::roleOrState(bool state, VARIANT child, VARIANT* out) {
             }
         }
     }
-    callControlListeners(e.get(), state ? &AccessibleControlListener::getState : &AccessibleControlListener::getRole);
+    runListeners(
+        [&] {
+            callControlListeners(e.get(),
+                                 state ? &AccessibleControlListener::getState : &AccessibleControlListener::getRole);
+        },
+        [&] { replaceAnswer(out, code); });
     int result = state ? stateToNative(e->detail) : roleToNative(e->detail);
     if (state && grayed && (result & ACC::StateChecked)) result = (result & ~ACC::StateChecked) | ACC::StateMixed;
     replaceAnswer(out, code);

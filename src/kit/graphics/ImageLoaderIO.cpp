@@ -13,6 +13,11 @@ using internal::image::FileFormat;
 
 std::vector<Ref<ImageData>> ImageLoader::load(Ref<kithelper::InputStream> stream) {
     if (!stream) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    // A progress listener may drop the last reference to this loader (to
+    // give up on the picture) while the codec still fills it. A loader that
+    // no reference counts (one on the stack) cannot be dropped, and a
+    // reference taken to it would free it at the end.
+    const Ref<ImageLoader> alive = refCount() > 0 ? keepAlive(this) : nullptr;
     reset();
     try {
         data = FileFormat::load(std::move(stream), this);

@@ -24,14 +24,7 @@
 // Every object freed in this program is overwritten before its memory goes
 // back: a walk that reaches a released menu then stops the program at once
 // instead of reading what still looks like a live menu.
-void operator delete(void* p, std::size_t size) noexcept {
-    if (p) std::memset(p, 0xDD, size);
-    std::free(p);
-}
-void operator delete(void* p) noexcept {
-    if (p) std::memset(p, 0xDD, _msize(p));
-    std::free(p);
-}
+#include "support/FreedMemoryPoison.h"
 
 namespace kit::widgets::test {
 namespace {

@@ -46,7 +46,7 @@ public:
 
     Ref<LEDataInputStream> input;
     Ref<LEDataOutputStream> output;
-    ImageLoader* loader = nullptr;  // non-owning: the loader drives the load or save
+    ImageLoader* loader = nullptr;  // non-owning: the loader drives the load or save and outlives it
     int compression = 0;
 
     virtual bool recognize(LEDataInputStream& stream) = 0;

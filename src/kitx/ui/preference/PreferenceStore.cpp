@@ -417,6 +417,10 @@ void PreferenceStore::firePropertyChangeEvent(const std::string& name, Ref<Objec
     auto listeners = getListeners();
     if (listeners->empty()) return;
     if (oldValue && oldValue->opEquals(newValue.get())) return;
+    // The event's source is this store: a listener that drops the last
+    // reference must leave it to the listeners after it. (A store that no
+    // reference counts, made on the stack, cannot be dropped.)
+    const Ref<PreferenceStore> alive = refCount() > 0 ? keepAlive(this) : nullptr;
     PropertyChangeEvent event(static_cast<EventManager*>(this), name, oldValue, newValue);
     for (const auto& l : *listeners) {
         auto* listener = dynamic_cast<IPropertyChangeListener*>(l.get());

@@ -74,6 +74,7 @@ void ColorRegistry::put(const std::string& name, const RGB& rgb) {
         stringToColor_.erase(it);
     }
     stringToRGB_[name] = rgb;
+    const auto alive = keepAlive(this);  // a listener may drop the last reference
     fireMappingChanged(name, old ? kit::make<RGB>(*old) : nullptr, kit::make<RGB>(rgb));
     if (replaced) staleColors_.push_back(replaced);
 }

@@ -272,6 +272,7 @@ void FontRegistry::put(const std::string& name, const FontList& fontData, bool n
     }
     bool hadList = listsByName_.count(name) != 0;
     listsByName_[name] = fontData;
+    const auto alive = keepAlive(this);  // a listener may drop the last reference
     if (notify) fireMappingChanged(name, hadList ? boxList(old) : nullptr, boxList(fontData));
     if (removed) {
         Ref<Font> fallback;

@@ -14,6 +14,10 @@ void ResourceRegistry::fireMappingChanged(const std::string& name, const Ref<Obj
                                           const Ref<Object>& newValue) {
     auto listeners = getListeners();
     if (!listeners || listeners->empty()) return;
+    // The event's source is this registry: a listener that drops the last
+    // reference must leave it to the listeners after it. (A registry that
+    // no reference counts, made on the stack, cannot be dropped.)
+    const Ref<ResourceRegistry> alive = refCount() > 0 ? keepAlive(this) : nullptr;
     kitx::ui::util::PropertyChangeEvent event(this, name, oldValue, newValue);
     for (const Ref<Object>& l : *listeners) {
         auto* listener = dynamic_cast<IPropertyChangeListener*>(l.get());

@@ -43,6 +43,7 @@ void CellEditor::keyReleaseOccured(const kit::events::KeyEvent& event) {
     if (event.character == u'\x1b') {
         fireCancelEditor();
     } else if (event.character == u'\r') {
+        const auto alive = keepAlive(this);  // an apply listener may drop the last reference
         fireApplyEditorValue();
         deactivate();
     }
@@ -50,6 +51,7 @@ void CellEditor::keyReleaseOccured(const kit::events::KeyEvent& event) {
 
 void CellEditor::focusLost() {
     if (!isActivated()) return;
+    const auto alive = keepAlive(this);  // an apply listener may drop the last reference
     fireApplyEditorValue();
     deactivate();
 }

@@ -440,6 +440,8 @@ private:
     using CollationKey = std::tuple<std::string, int32_t>;  // name, encoding
 
     void execSimple(const char* sql);
+    // close without holding the connection, for the destructor.
+    void closeHandle();
     // The checks and bookkeeping of both opens around SQLite's open call.
     void openWith(std::string_view path, const std::function<int()>& openFile);
 
@@ -449,6 +451,9 @@ private:
     std::map<FunctionKey, Ref<IUserFunction>> functions_;
     std::map<FunctionKey, Ref<IUserAggregate>> aggregates_;
     std::map<CollationKey, Ref<IUserCollation>> collations_;
+    // Functions and aggregates whose registration SQLite refused part way
+    // (see registerFunction): SQLite may call them until the handle closes.
+    std::vector<Ref<Object>> refusedButHeld_;
     ProgressHandler progressHandler_;
     // SQLite's virtual-machine steps between progress calls: frequent enough
     // to interrupt a query within milliseconds, rare enough to cost nothing.
@@ -587,6 +592,11 @@ private:
     // after a step that gave one) and stepping (a handle, inside its step).
     // Checked as each operation that changes the state leaves it.
     bool stateHolds() const { return handle_ != nullptr || (!stepping_ && rowColumns_ == 0); }
+    // finalize without holding the statement, for the destructor.
+    int32_t finalizeHandle();
+    // Held while SQLite may run the program's code (a hook, the authorizer)
+    // that drops the last reference to the statement.
+    [[nodiscard]] Ref<Statement> holdWhileUserCodeRuns();
 
     Ref<Connection> connection_;
     sqlite3_stmt* handle_ = nullptr;

@@ -38,14 +38,23 @@ using FinalCallback = void (*)(sqlite3_context*);
 // Registers a function or an aggregate (whichever callbacks are given) with
 // SQLite, then keeps the object referenced under every encoding SQLite now
 // knows it by.
+//
+// SQLite registers encoding ANY as three registrations in turn (UTF-8,
+// UTF-16LE, UTF-16BE) and stops at the first it refuses, keeping the ones
+// before it: a refused registration may still have handed SQLite the object.
+// Which encodings it took cannot be asked, so such an object goes to
+// `refused`, which holds it until the connection closes.
 template <typename Map, typename Registered>
-void registerFunction(sqlite3* db, Map& map, const Ref<Registered>& object, FunctionCallback function,
-                      FunctionCallback step, FinalCallback final) {
+void registerFunction(sqlite3* db, Map& map, std::vector<Ref<Object>>& refused, const Ref<Registered>& object,
+                      FunctionCallback function, FunctionCallback step, FinalCallback final) {
     const std::string name(object->getName());
     const int32_t count = object->getArgumentCount();
     const int32_t encoding = object->getEncoding();
     const int rc = sqlite3_create_function(db, name.c_str(), count, encoding, object.get(), function, step, final);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (rc != SQLITE_OK) {
+        if (encoding == SQLiteEncoding::ANY) refused.push_back(object);
+        throw SQLiteVMException(rc);
+    }
     for (int32_t e : functionMapEncodings(encoding)) map.insert_or_assign({name, count, e}, object);
 }
 
@@ -67,7 +76,7 @@ Connection::Connection() = default;
 Connection::~Connection() {
     if (!isOpen()) return;
     try {
-        close();
+        closeHandle();
     } catch (...) {
         // A destructor cannot report; statements hold the connection, so
         // only statements made behind the wrapper's back can cause this.
@@ -97,6 +106,13 @@ void Connection::openWith(std::string_view path, const std::function<int()>& ope
 }
 
 void Connection::close() {
+    // Closing in a transaction rolls it back: the rollback hook may drop the
+    // last reference.
+    const auto alive = keepAlive(this);
+    closeHandle();
+}
+
+void Connection::closeHandle() {
     if (!handle_) return;
     const int rc = sqlite3_close(handle_);
     if (rc != SQLITE_OK)
@@ -104,6 +120,7 @@ void Connection::close() {
             "Connection Is Still Available, Close All Cursors And Statements Created By It And Try Again", rc);
     handle_ = nullptr;
     closed_ = true;
+    refusedButHeld_.clear();  // SQLite calls none of them any more
 }
 
 void Connection::checkAvailable() const {
@@ -125,7 +142,7 @@ void Connection::setBusyTimeout(int32_t milliseconds) {
 void Connection::createFunction(const Ref<IUserFunction>& function) {
     checkAvailable();
     if (!function) throw SQLiteWrapperException("User Function NULL");
-    registerFunction(handle_, functions_, function, trampoline::function, nullptr, nullptr);
+    registerFunction(handle_, functions_, refusedButHeld_, function, trampoline::function, nullptr, nullptr);
     mayRunUserCode_ = true;
 }
 
@@ -153,7 +170,7 @@ void Connection::removeFunctionByName(std::string_view name, int32_t argCount, i
 void Connection::createAggregate(const Ref<IUserAggregate>& aggregate) {
     checkAvailable();
     if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
-    registerFunction(handle_, aggregates_, aggregate, nullptr, trampoline::step, trampoline::final);
+    registerFunction(handle_, aggregates_, refusedButHeld_, aggregate, nullptr, trampoline::step, trampoline::final);
     mayRunUserCode_ = true;
 }
 
@@ -297,6 +314,7 @@ bool Connection::isAutoCommit() {
 
 void Connection::execSimple(const char* sql) {
     checkAvailable();
+    const auto alive = keepAlive(this);  // the commit and rollback hooks may drop the last reference
     const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
 }

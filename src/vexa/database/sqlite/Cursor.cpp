@@ -6,6 +6,7 @@ Cursor::Cursor(Ref<Connection> connection)
     : connection_(std::move(connection)), ownStatement_(connection_->createStatement()) {}
 
 void Cursor::close() {
+    const Ref<Cursor> alive = holdWhileStepping();  // the finalize may commit: the commit hook runs
     // As when re-preparing: a failure of the last run that was already raised
     // is not raised a second time by the finalize that closes the cursor.
     const int rc = ownStatement_->finalize();
@@ -36,6 +37,8 @@ bool Cursor::hasRow() { return current_ && current_->isPrepared() && current_->g
 
 // ---- Executing -------------------------------------------------------------------
 
+// Finishing the last run may commit and preparing asks the authorizer: the
+// callers hold the cursor, as its code may drop the last reference.
 void Cursor::prepareOwn(std::string_view sql) {
     checkOpen();
     if (ownStatement_->isPrepared()) {
@@ -50,23 +53,27 @@ void Cursor::prepareOwn(std::string_view sql) {
 }
 
 bool Cursor::execute(std::string_view sql) {
+    const Ref<Cursor> alive = holdWhileStepping();  // see prepareOwn
     prepareOwn(sql);
     return executeStatement(ownStatement_);
 }
 
 bool Cursor::executeWithValues(std::string_view sql, const std::vector<SQLiteData>& values) {
+    const Ref<Cursor> alive = holdWhileStepping();  // see prepareOwn
     prepareOwn(sql);
     ownStatement_->bindAll(values);
     return executeStatement(ownStatement_);
 }
 
 bool Cursor::executeWithNamed(std::string_view sql, const std::map<std::string, SQLiteData>& values) {
+    const Ref<Cursor> alive = holdWhileStepping();  // see prepareOwn
     prepareOwn(sql);
     ownStatement_->bindNamed(values);
     return executeStatement(ownStatement_);
 }
 
 bool Cursor::executeWithArgs(std::string_view sql, const std::vector<BindArg>& args) {
+    const Ref<Cursor> alive = holdWhileStepping();  // see prepareOwn
     prepareOwn(sql);
     ownStatement_->bindArgList(args);
     return executeStatement(ownStatement_);
@@ -107,6 +114,7 @@ bool Cursor::next() {
 }
 
 void Cursor::reset() {
+    const Ref<Cursor> alive = holdWhileStepping();  // ending a write may commit: the commit hook runs
     const int rc = currentChecked().reset();
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
     rowCount_ = 0;
@@ -217,6 +225,7 @@ void Script::rewind() {
 }
 
 Ref<Statement> Script::nextStatement() {
+    const auto alive = kit::kithelper::keepAlive(this);  // the authorizer may drop the last reference
     // A stretch without SQL (blanks, a comment, a lone semicolon between two
     // statements) prepares to nothing; the statements after it still run.
     while (consumed_ < sql_.size()) {
@@ -237,6 +246,7 @@ Ref<Statement> Script::nextStatement() {
 }
 
 int32_t Script::forEachStatement(const std::function<int32_t(const Ref<Statement>&)>& callback) {
+    const auto alive = kit::kithelper::keepAlive(this);  // the callback may drop the last reference
     for (auto statement = nextStatement(); statement; statement = nextStatement()) {
         if (const int32_t answer = callback(statement); answer != 0) return answer;
     }

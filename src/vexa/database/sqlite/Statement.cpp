@@ -1,4 +1,5 @@
 #include <climits>
+#include <utility>
 
 #include "kit/kithelper/Scopes.h"
 #include "vexa/database/sqlite/Base.h"
@@ -21,7 +22,11 @@ int parameterNumber(int32_t index) { return index == INT_MAX ? 0 : index + 1; }
 }  // namespace
 
 Statement::~Statement() {
-    if (handle_) finalize();
+    if (handle_) finalizeHandle();
+}
+
+Ref<Statement> Statement::holdWhileUserCodeRuns() {
+    return connection_->mayRunUserCode() ? keepAlive(this) : Ref<Statement>();
 }
 
 void Statement::raiseNotAvailable(std::source_location where) {
@@ -47,6 +52,8 @@ void Statement::checkBind(int rc) const {
 int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest) {
     checkConnection();
     if (stepping_) return SQLITE_MISUSE;
+    // Preparing asks the authorizer, and ending the last run may commit.
+    const Ref<Statement> alive = holdWhileUserCodeRuns();
     if (handle_) finalize();
     rowColumns_ = 0;
     // SQLite reads the text through its pointer even when it is empty.
@@ -223,7 +230,7 @@ int32_t Statement::step() {
     if (stepping_) return SQLITE_MISUSE;
     // A user function may drop the last reference; where none can run, the
     // hold (two atomic operations a row) is not taken.
-    const Ref<Statement> alive = connection_->mayRunUserCode() ? keepAlive(this) : Ref<Statement>();
+    const Ref<Statement> alive = holdWhileUserCodeRuns();
     int rc = 0;
     {
         kit::kithelper::FlagScope stepping(stepping_, true, kit::kithelper::atExit, false);
@@ -238,16 +245,25 @@ int32_t Statement::step() {
 int32_t Statement::reset() {
     requireHandle();
     if (stepping_) return SQLITE_MISUSE;
+    // Ending a write outside a transaction commits it: the commit hook runs.
+    const Ref<Statement> alive = holdWhileUserCodeRuns();
     rowColumns_ = 0;
     return sqlite3_reset(handle_);
 }
 
 int32_t Statement::finalize() {
     if (stepping_) return SQLITE_MISUSE;
+    // Ending a write outside a transaction commits it: the commit hook runs.
+    const Ref<Statement> alive = holdWhileUserCodeRuns();
+    return finalizeHandle();
+}
+
+int32_t Statement::finalizeHandle() {
     rowColumns_ = 0;
     if (!handle_) return SQLITE_OK;
-    const int rc = sqlite3_finalize(handle_);
-    handle_ = nullptr;
+    // Unprepared before SQLite lets go of it, so code the finalize runs
+    // cannot hand the same handle to SQLite a second time.
+    const int rc = sqlite3_finalize(std::exchange(handle_, nullptr));
     QL_INVARIANT(stateHolds());
     return rc;
 }
