@@ -112,7 +112,7 @@ public:
     bool isValidThread() const;
     Ref<kithelper::Thread> getThread() const;
     // Error 24 after release, 22 from another thread, 45 once disposed.
-    void checkDevice(std::source_location where = std::source_location::current()) const;
+    void checkDevice(std::source_location where = std::source_location::current()) const override;
     [[noreturn]] virtual void error(ErrorCode code, std::source_location where = std::source_location::current()) const;
 
     // ---- Data ---------------------------------------------------------------

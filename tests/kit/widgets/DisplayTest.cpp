@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -437,6 +438,25 @@ TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
         EXPECT_FALSE(display->isValidThread());
     });
     other.join();
+}
+
+TEST_F(DisplayFixture, TheDeviceQueriesCheckTheDisplaysThreadAndRelease) {
+    // The queries the display inherits from its device run its own check.
+    const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+        {"getDepth", [&] { display->getDepth(); }},
+        {"getDPI", [&] { display->getDPI(); }},
+        {"getFontList", [&] { display->getFontList("", true); }},
+        {"getDeviceData", [&] { display->getDeviceData(); }},
+    };
+    for (const auto& [name, call] : queries) EXPECT_EQ(errorCode(call), kit::ErrorCode{}) << name;
+    std::thread other([&] {
+        for (const auto& [name, call] : queries)
+            EXPECT_EQ(errorCode(call), KIT::ERROR_INVALID_THREAD_ACCESS) << name << " off the display's thread";
+    });
+    other.join();
+    display->dispose();
+    for (const auto& [name, call] : queries)
+        EXPECT_EQ(errorCode(call), KIT::ERROR_WIDGET_DISPOSED) << name << " after the release";
 }
 
 TEST_F(DisplayFixture, FiltersSeeDisplayEventsFirstAndGoAwayWithTheLastOne) {
