@@ -121,6 +121,11 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     EXPECT_EQ(display->getControl(extra), nullptr);
     SendMessageW(extra, TestControl::kPing, 0, 0);
     EXPECT_EQ(b->seen, (std::vector<UINT>{TestControl::kPing, TestControl::kPing}));
+    // Having handled its message, the window procedure knows the window's
+    // control: the lookups still ask whether it owns the window.
+    EXPECT_EQ(display->getControl(extra), nullptr);
+    EXPECT_EQ(display->findWidget(extra), nullptr);
+    EXPECT_EQ(display->findControl(extra), b.get()) << "through its parent, b's own window";
     EXPECT_EQ(display->removeControl(extra).get(), b.get());
     DestroyWindow(extra);
 
