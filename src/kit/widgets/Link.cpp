@@ -146,6 +146,10 @@ void Link::initAccessible() {
 }
 
 void Link::releaseWidget() {
+    // The native control deletes the font it holds when its window goes,
+    // whoever made it: the one it is given (the display's system font, or
+    // the application's) is taken back first.
+    if (!selfDrawn && handle) SendMessageW(handle, WM_SETFONT, 0, 0);
     Control::releaseWidget();
     if (textLayout) textLayout->dispose();
     textLayout = nullptr;
