@@ -66,8 +66,10 @@ public:
     // The class monitor.
     static std::recursive_mutex& classMonitor();
 
-    // The raised error names the caller (`where`), not this check.
-    void checkDevice(std::source_location where = std::source_location::current()) const;
+    // The raised error names the caller (`where`), not this check. Virtual:
+    // the operations of this class answer a subclass's rules (a display's
+    // thread, its release) as its own operations do.
+    virtual void checkDevice(std::source_location where = std::source_location::current()) const;
     // Starts GDI+ for this device unless it runs already; error 16 when GDI+
     // is missing.
     virtual void checkGdip();

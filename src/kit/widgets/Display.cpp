@@ -589,7 +589,10 @@ Control* Display::tableEntry(HWND handle) const {
 
 Control* Display::getControl(HWND handle) {
     if (!handle) return nullptr;
-    if (const auto known = dispatched_.findNewest(handle)) return *known;
+    // The window procedure remembers the control that gets a window's
+    // messages, which may be a window the control does not own (the tool
+    // tip of a shell): that answer counts only when the control owns it.
+    if (const auto known = dispatched_.findNewest(handle)) return (*known)->ownsHandle(handle) ? *known : nullptr;
     if (const auto known = lookedUp_.find(handle)) return *known;
     if (absent_.find(handle)) return nullptr;
     Control* control = tableEntry(handle);

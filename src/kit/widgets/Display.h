@@ -112,7 +112,7 @@ public:
     bool isValidThread() const;
     Ref<kithelper::Thread> getThread() const;
     // Error 24 after release, 22 from another thread, 45 once disposed.
-    void checkDevice(std::source_location where = std::source_location::current()) const;
+    void checkDevice(std::source_location where = std::source_location::current()) const override;
     [[noreturn]] virtual void error(ErrorCode code, std::source_location where = std::source_location::current()) const;
 
     // ---- Data ---------------------------------------------------------------
@@ -415,7 +415,7 @@ private:
     // the parent, then messages back to the control). Answers are not checked
     // with Control::ownsHandle, since a control gets the messages of every
     // window registered under it; getControl reads only the newest, the
-    // window whose message is being handled.
+    // window whose message is being handled, and asks ownsHandle itself.
     ControlCache<2> dispatched_;
     // getControl's last answer, a control that owns its window.
     ControlCache<1> lookedUp_;

@@ -3,6 +3,7 @@
 // lists that controls share, a few metrics, and what happens when the user
 // changes system settings.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "kit/KIT.h"
@@ -315,7 +316,12 @@ void Display::saveResources() {
             resources_.push_back(systemFont);
             lfSystemFont_ = current;
             hasLfSystemFont_ = true;
+            // Made again at once: text layouts and graphics contexts read the
+            // device's font directly, and the Settings listeners and image
+            // refreshes that follow may make both.
             systemFont = nullptr;
+            getSystemFont();
+            assert(systemFont);
         }
     }
     for (Ref<Image>* icon : {&errorImage_, &infoImage_, &questionImage_, &warningIcon_}) {

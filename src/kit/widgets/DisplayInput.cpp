@@ -364,10 +364,21 @@ Rectangle Display::mapBounds(Control* from, Control* to, int x, int y, int width
     if (from && from->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (to && to->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (from == to) return Rectangle(x, y, width, height);
-    RECT rect{x, y, x + width, y + height};
-    MapWindowPoints(from ? from->getHandle() : nullptr, to ? to->getHandle() : nullptr, reinterpret_cast<POINT*>(&rect),
-                    2);
-    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    // The far corner x + width need not fit an int, so the rectangle is not
+    // handed to the system. Between two windows a point moves by an offset,
+    // mirrored along x when one of them lays out right to left: the images of
+    // two points give both, and the edges are mapped in 64 bits.
+    HWND fromHandle = from ? from->getHandle() : nullptr, toHandle = to ? to->getHandle() : nullptr;
+    POINT origin{0, 0}, unit{1, 0};
+    MapWindowPoints(fromHandle, toHandle, &origin, 1);
+    MapWindowPoints(fromHandle, toHandle, &unit, 1);
+    const bool mirrored = unit.x < origin.x;
+    const int64_t sign = mirrored ? -1 : 1;
+    int64_t left = origin.x + sign * x, right = origin.x + sign * (int64_t{x} + width);
+    // Mapped as a rectangle, a mirrored one keeps its left edge on the left.
+    if (mirrored) std::swap(left, right);
+    return Rectangle(kithelper::clampToInt(left), kithelper::saturatingAdd(origin.y, y),
+                     kithelper::clampToInt(right - left), height);
 }
 
 Rectangle Display::mapRectangle(Control* from, Control* to, const Rectangle* rectangle) {

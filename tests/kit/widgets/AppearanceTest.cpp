@@ -5,6 +5,8 @@
 // exposed rectangle), probed as pixels of memory bitmaps.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/graphics/Color.h"
@@ -14,9 +16,13 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
+#include "kit/graphics/TextLayout.h"
+#include "kit/graphics/FontMetrics.h"
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
 #include "ControlTestSupport.h"
+#include "kit/widgets/Label.h"
+#include "support/SystemSettings.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -162,6 +168,98 @@ TEST_F(DisplayAppearanceTest, SettingsChangeKeepsAnUnchangedFontAndSupersedesIco
     EXPECT_TRUE(up->isDisposed());
     EXPECT_NE(display->getSortImage(KIT::UP).get(), up.get());
     display->removeListener(KIT::Settings, recorder.get());
+}
+
+// The message font changed in one way or another, announced as Windows does.
+TEST_F(DisplayAppearanceTest, AMessageFontChangeOfAnyKindReplacesTheSystemFont) {
+    const struct {
+        const char* change;
+        std::function<void(LOGFONTW&)> apply;
+    } cases[] = {
+        {"face", [](LOGFONTW& f) { kit_test::setFace(f, wcscmp(f.lfFaceName, L"Courier New") ? L"Courier New" : L"Tahoma"); }},
+        {"height", [](LOGFONTW& f) { f.lfHeight = f.lfHeight < 0 ? f.lfHeight - 5 : -20; }},
+        {"weight", [](LOGFONTW& f) { f.lfWeight = f.lfWeight >= FW_BOLD ? FW_NORMAL : FW_BOLD; }},
+        {"italic", [](LOGFONTW& f) { f.lfItalic = !f.lfItalic; }},
+        {"quality", [](LOGFONTW& f) { f.lfQuality = f.lfQuality == ANTIALIASED_QUALITY ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY; }},
+    };
+    for (const auto& c : cases) {
+        auto before = display->getSystemFont();
+        const int superseded = display->supersededResources();
+        {
+            kit_test::MessageFontChange change(c.apply);
+            ASSERT_TRUE(change.applied()) << c.change;
+            const LOGFONTW wanted = kit_test::MessageFontChange::current();
+            ASSERT_TRUE(kit_test::announceSettings(display.get(), {}, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS));
+            auto after = display->getSystemFont();
+            EXPECT_NE(after.get(), before.get()) << c.change;
+            EXPECT_FALSE(before->isDisposed()) << c.change << ": the old font stays for widgets that hold it";
+            EXPECT_GE(display->supersededResources(), superseded + 1) << c.change;
+            LOGFONTW made{};
+            ASSERT_NE(GetObjectW(after->handle, sizeof made, &made), 0) << c.change;
+            EXPECT_EQ(std::wstring(made.lfFaceName), std::wstring(wanted.lfFaceName)) << c.change;
+            EXPECT_EQ(made.lfHeight, wanted.lfHeight) << c.change;
+            EXPECT_EQ(made.lfWeight, wanted.lfWeight) << c.change;
+            EXPECT_EQ(made.lfItalic, wanted.lfItalic) << c.change;
+            EXPECT_EQ(made.lfQuality, wanted.lfQuality) << c.change;
+        }
+        // Back to the font of before: replaced again.
+        auto changed = display->getSystemFont();
+        ASSERT_TRUE(kit_test::announceSettings(display.get(), {}, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS));
+        EXPECT_NE(display->getSystemFont().get(), changed.get()) << c.change;
+    }
+}
+
+TEST_F(DisplayAppearanceTest, SettingsListenersMeasureAndDrawWithTheNewMessageFont) {
+    auto label = Label::create(shell.get(), KIT::NONE);
+    label->setText("Settings");
+    const auto measure = [&] {
+        auto layout = graphics::TextLayout::create(display.get());
+        layout->setText("Wg");
+        const int height = layout->getBounds().height;
+        layout->dispose();
+        return height;
+    };
+    const int oldHeight = measure();
+    std::vector<std::string> steps;
+    int layoutHeight = 0;
+    auto listener = Listener::dgListener([&](Event*) {
+        steps.push_back("settings");
+        // A context on an image starts with the system font.
+        auto image = graphics::Image::withSize(display.get(), 40, 20);
+        auto gc = graphics::GC::create(image.get());
+        ASSERT_TRUE(gc->getFont()) << "a context on an image has a font";
+        EXPECT_FALSE(gc->getFont()->isDisposed());
+        EXPECT_GT(gc->textExtent("Wg").y, 0);
+        gc->drawText("Wg", 0, 0);
+        gc->dispose();
+        image->dispose();
+        // So does a text layout without a font of its own.
+        auto layout = graphics::TextLayout::create(display.get());
+        layout->setText("Wg");
+        layoutHeight = layout->getBounds().height;
+        EXPECT_GT(layout->getLineMetrics(0)->getHeight(), 0);
+        layout->dispose();
+        steps.push_back("measured");
+    });
+    display->addListener(KIT::Settings, listener.get());
+    {
+        kit_test::MessageFontChange larger([](LOGFONTW& f) {
+            f.lfHeight = -40;
+            kit_test::setFace(f, L"Courier New");
+        });
+        ASSERT_TRUE(larger.applied());
+        ASSERT_TRUE(kit_test::announceSettings(display.get(), {shell->getHandle()}, WM_SETTINGCHANGE,
+                                               SPI_SETNONCLIENTMETRICS));
+        EXPECT_EQ(steps, (std::vector<std::string>{"settings", "measured"}));
+        // The listener's layout measured with the font the system has now.
+        EXPECT_EQ(layoutHeight, measure());
+        EXPECT_GT(layoutHeight, oldHeight);
+        // The label took the new system font.
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(label->getHandle(), WM_GETFONT, 0, 0)),
+                  display->getSystemFont()->handle);
+    }
+    kit_test::announceSettings(display.get(), {shell->getHandle()}, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS);
+    display->removeListener(KIT::Settings, listener.get());
 }
 
 TEST_F(DisplayAppearanceTest, SystemQueries) {

@@ -367,6 +367,26 @@ TEST_F(ControlTest, LayoutControlsChecksEveryEntryFirst) {
     expectError(KIT::ERROR_WRONG_PARENT, [&] { outer->setTabList(&tab); });
 }
 
+TEST_F(ControlTest, EveryChildColourMessageAsksTheChild) {
+    auto child = Composite::create(shell.get(), KIT::NONE);
+    child->setBounds(0, 0, 20, 20);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    child->setBackground(red.get());
+    internal::win32::MemoryDC dc(nullptr);
+    for (UINT message : {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_CTLCOLORDLG,
+                         WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC}) {
+        SetBkColor(dc.get(), 0);
+        const LRESULT brush = SendMessageW(shell->getHandle(), message, reinterpret_cast<WPARAM>(dc.get()),
+                                           reinterpret_cast<LPARAM>(child->getHandle()));
+        LOGBRUSH described{};
+        ASSERT_NE(GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof described, &described), 0) << message;
+        EXPECT_EQ(described.lbColor, COLORREF{0x0000FF}) << message;
+        EXPECT_EQ(GetBkColor(dc.get()), COLORREF{0x0000FF}) << message;
+    }
+    child->dispose();
+    red->dispose();
+}
+
 TEST_F(ControlTest, ShowAndHideEventsOnlyOnChange) {
     auto c = Composite::create(shell.get(), 0);
     auto recorder = make<Recorder>();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -120,6 +121,11 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     EXPECT_EQ(display->getControl(extra), nullptr);
     SendMessageW(extra, TestControl::kPing, 0, 0);
     EXPECT_EQ(b->seen, (std::vector<UINT>{TestControl::kPing, TestControl::kPing}));
+    // Having handled its message, the window procedure knows the window's
+    // control: the lookups still ask whether it owns the window.
+    EXPECT_EQ(display->getControl(extra), nullptr);
+    EXPECT_EQ(display->findWidget(extra), nullptr);
+    EXPECT_EQ(display->findControl(extra), b.get()) << "through its parent, b's own window";
     EXPECT_EQ(display->removeControl(extra).get(), b.get());
     DestroyWindow(extra);
 
@@ -437,6 +443,25 @@ TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
         EXPECT_FALSE(display->isValidThread());
     });
     other.join();
+}
+
+TEST_F(DisplayFixture, TheDeviceQueriesCheckTheDisplaysThreadAndRelease) {
+    // The queries the display inherits from its device run its own check.
+    const std::vector<std::pair<const char*, std::function<void()>>> queries = {
+        {"getDepth", [&] { display->getDepth(); }},
+        {"getDPI", [&] { display->getDPI(); }},
+        {"getFontList", [&] { display->getFontList("", true); }},
+        {"getDeviceData", [&] { display->getDeviceData(); }},
+    };
+    for (const auto& [name, call] : queries) EXPECT_EQ(errorCode(call), kit::ErrorCode{}) << name;
+    std::thread other([&] {
+        for (const auto& [name, call] : queries)
+            EXPECT_EQ(errorCode(call), KIT::ERROR_INVALID_THREAD_ACCESS) << name << " off the display's thread";
+    });
+    other.join();
+    display->dispose();
+    for (const auto& [name, call] : queries)
+        EXPECT_EQ(errorCode(call), KIT::ERROR_WIDGET_DISPOSED) << name << " after the release";
 }
 
 TEST_F(DisplayFixture, FiltersSeeDisplayEventsFirstAndGoAwayWithTheLastOne) {

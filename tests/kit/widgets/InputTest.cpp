@@ -714,6 +714,19 @@ TEST_F(InputTest, PointsMapBetweenControlsAndTheScreen) {
     EXPECT_EQ(r.y, 12);
     EXPECT_EQ(r.width, 5);
     EXPECT_EQ(r.height, 6);
+    // A far edge past int's range: the rectangle moves, its size stays.
+    r = display->mapBounds(target.get(), shell.get(), INT_MAX / 2, 0, INT_MAX, 10);
+    EXPECT_EQ(r, graphics::Rectangle(INT_MAX / 2 + 30, 10, INT_MAX, 10));
+    r = display->mapBounds(shell.get(), target.get(), INT_MIN + 10, INT_MAX - 5, INT_MAX, INT_MAX);
+    EXPECT_EQ(r, graphics::Rectangle(INT_MIN, INT_MAX - 15, INT_MAX, INT_MAX)) << "the left edge stops at int's end";
+    // Out of a window laid out right to left, as the system maps a rectangle.
+    auto mirrored = Composite::create(shell.get(), KIT::RIGHT_TO_LEFT);
+    mirrored->setBounds(50, 60, 100, 40);
+    RECT native{5, 6, 25, 16};
+    MapWindowPoints(mirrored->getHandle(), shell->getHandle(), reinterpret_cast<POINT*>(&native), 2);
+    r = display->mapBounds(mirrored.get(), shell.get(), 5, 6, 20, 10);
+    EXPECT_EQ(r, graphics::Rectangle(native.left, native.top, native.right - native.left, native.bottom - native.top));
+    EXPECT_EQ(r.width, 20);
 
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->mapPoint(nullptr, target.get(), nullptr); });
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->mapRectangle(nullptr, target.get(), nullptr); });

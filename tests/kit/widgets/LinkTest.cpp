@@ -9,6 +9,8 @@
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/accessibility/Accessible.h"
+#include "kit/graphics/Font.h"
+#include "kit/widgets/Composite.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Link.h"
 
@@ -86,6 +88,31 @@ TEST_F(LinkTest, NativeLinkIsOurCopyOfTheClassWithDoubleClicks) {
     HWND hwnd = link->getHandle();
     EXPECT_TRUE(GetClassLongPtrW(hwnd, GCL_STYLE) & CS_DBLCLKS);
     EXPECT_EQ(reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)), GetModuleHandleW(nullptr));
+}
+
+TEST_F(LinkTest, TheFontsALinkShowedOutliveIt) {
+    // The system font, and a font of the application's, each shown by a link
+    // that goes by its own dispose or with its parent.
+    auto own = graphics::Font::create(display.get(), "Tahoma", 11, KIT::BOLD);
+    for (graphics::Font* font : {static_cast<graphics::Font*>(nullptr), own.get()}) {
+        for (bool withParent : {false, true}) {
+            auto parent = Composite::create(shell.get(), KIT::NONE);
+            auto link = Link::create(parent.get(), 0);
+            link->setText("a <a>link</a>");
+            if (font) link->setFont(font);
+            HFONT shown = reinterpret_cast<HFONT>(SendMessageW(link->getHandle(), WM_GETFONT, 0, 0));
+            ASSERT_NE(shown, nullptr);
+            if (withParent)
+                parent->dispose();
+            else
+                link->dispose();
+            EXPECT_EQ(GetObjectType(shown), static_cast<DWORD>(OBJ_FONT))
+                << (font ? "own font" : "system font") << (withParent ? ", with its parent" : ", by itself");
+            if (!parent->isDisposed()) parent->dispose();
+        }
+    }
+    EXPECT_EQ(GetObjectType(display->getSystemFont()->handle), static_cast<DWORD>(OBJ_FONT));
+    own->dispose();
 }
 
 // Common controls before version 6: the link draws itself.

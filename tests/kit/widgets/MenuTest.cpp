@@ -19,6 +19,7 @@
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 
 // Every object freed in this program is overwritten before its memory goes
@@ -225,6 +226,19 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
         EXPECT_EQ(!trackingSeen.empty(), c.menuTracks) << static_cast<char>(c.key);
     }
     UnhookWindowsHookEx(hook);
+}
+
+TEST_F(MenuTest, EveryCommandBelowTheSystemCommandsIsAMenuItemOfTheProgram) {
+    // Item ids count from 108: the 3,989th item has id 0x1000.
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    std::vector<Ref<MenuItem>> items;
+    while (items.empty() || items.back()->getId() < 0x1000) items.push_back(MenuItem::create(menu.get(), KIT::PUSH));
+    for (MenuItem* item : {items.front().get(), items.back().get()}) {
+        auto chosen = listen(item, {KIT::Selection});
+        EXPECT_EQ(SendMessageW(shell->getHandle(), WM_SYSCOMMAND, static_cast<WPARAM>(item->getId()), 0), 0);
+        deliver(display.get());
+        EXPECT_EQ(chosen->count(KIT::Selection), 1) << "item " << item->getId();
+    }
 }
 
 // Ends the menu tracking that the system starts, as soon as it starts.
@@ -541,6 +555,10 @@ TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
     auto leaf = MenuItem::create(sub.get(), KIT::PUSH);
     auto dropEvents = listen(dropDown.get(), {KIT::Show, KIT::Hide});
     auto subEvents = listen(sub.get(), {KIT::Show, KIT::Hide});
+    std::vector<Widget*> hidden;  // in the order the menus hear it
+    dropEvents->action = subEvents->action = [&](Event* e) {
+        if (e->type == KIT::Hide) hidden.push_back(e->widget.get());
+    };
     auto armEvents = listen(leaf.get(), {KIT::Arm});
     auto cascadeArm = listen(more.get(), {KIT::Arm});
     HWND hwnd = shell->getHandle();
@@ -564,7 +582,18 @@ TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
     SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     EXPECT_EQ(subEvents->count(KIT::Hide), 1);
     EXPECT_EQ(dropEvents->count(KIT::Hide), 1);
+    EXPECT_EQ(hidden, (std::vector<Widget*>{sub.get(), dropDown.get()}));
     EXPECT_EQ(shell->activeMenu, nullptr);
+
+    // Another menu opening in place of the open chain hides it the same way.
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(dropDown->getHandle()), 0);
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->getHandle()), 1);
+    hidden.clear();
+    auto other = Menu::create(shell.get(), KIT::POP_UP);
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(other->getHandle()), 0);
+    EXPECT_EQ(hidden, (std::vector<Widget*>{sub.get(), dropDown.get()}));
+    EXPECT_EQ(shell->activeMenu, other.get());
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
 
     // Help on an item goes to the item when it listens, else to its menu.
     auto help = listen(sub.get(), {KIT::Help});

@@ -7,10 +7,10 @@
 namespace kit::internal::win32::messages {
 
 // WM_SYSCOMMAND: the system keeps the low four bits of wParam for itself, and
-// its own commands (SC_SIZE and up) have the top four bits set; items the
-// application added to the system menu have them clear.
+// its own commands start at SC_SIZE (0xF000); every command below is an item
+// the application added to the system menu, whose id may be any menu item id.
 inline WPARAM sysCommand(WPARAM wParam) { return wParam & 0xFFF0; }
-inline bool isApplicationSysCommand(WPARAM wParam) { return (wParam & 0xF000) == 0; }
+inline bool isApplicationSysCommand(WPARAM wParam) { return wParam < SC_SIZE; }
 
 // WM_MENUSELECT with this item and no menu handle: the menu has closed.
 constexpr WORD MENU_CLOSED = 0xFFFF;
