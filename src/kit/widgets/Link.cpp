@@ -150,10 +150,6 @@ void Link::releaseWidget() {
     // goes: it is given none first, so the font (the system's or the
     // program's, never its own) outlives the window.
     if (!selfDrawn && handle) CallWindowProcW(windowClassProc(), handle, WM_SETFONT, 0, FALSE);
-    // The native control deletes the font it holds when its window goes,
-    // whoever made it: the one it is given (the display's system font, or
-    // the application's) is taken back first.
-    if (!selfDrawn && handle) SendMessageW(handle, WM_SETFONT, 0, 0);
     Control::releaseWidget();
     if (textLayout) textLayout->dispose();
     textLayout = nullptr;
