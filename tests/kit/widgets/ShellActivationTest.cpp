@@ -39,9 +39,10 @@ TEST_F(ShellActivationTest, AShellClosedByAMessageSentWhileItIsActivatedIsDispos
         answered = true;
     });
     // The close waits in the queue; nothing of this thread takes it before
-    // the activation does.
+    // the activation does. (No early return: the sender ends only once the
+    // close has been handled, below.)
     for (int i = 0; i < 500 && !sentMessageWaits(); ++i) Sleep(10);
-    ASSERT_TRUE(sentMessageWaits()) << "the other thread's close never arrived";
+    EXPECT_TRUE(sentMessageWaits()) << "the other thread's close never arrived";
     SetActiveWindow(handle);
     EXPECT_TRUE(closing->isDisposed()) << "the close was not handled during the activation";
     EXPECT_EQ(activations->count(KIT::Activate), 0) << "a disposed shell told of its activation";
