@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Fixture.h"
+#include "ql/config/AppData.h"
 #include "ql/texts/HiddenTexts.h"
 #include "support/FileLinks.h"
 #include "support/TimeScale.h"
@@ -43,6 +44,33 @@ TEST(Config, DayCountTruncates) {
     EXPECT_EQ(Config::daysBetween(0, 5 * 60), 0);
     EXPECT_EQ(Config::daysBetween(0, 48 * hour), 2);
     EXPECT_EQ(Config::daysBetween(36 * hour, 0), -1);  // toward zero
+}
+
+// A configuration file made days ago counts those days, whole: the age is
+// now less the file's creation time, never the other way round. Under Wine a
+// file's creation time is the host file's last change, which can be set back;
+// a native file system keeps a creation time no call sets.
+TEST(Config, AFileMadeDaysAgoCountsThoseDays) {
+    freshAppData("config-days");
+    auto config = kit::kithelper::make<Config>();
+    config->save();
+    const auto file = std::filesystem::u8path(Config::getConfigPath());
+    const auto made = ql::config::fileCreationTime(Config::getConfigPath());
+    ASSERT_TRUE(made);
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(3 * 24 + 1));
+    const auto aged = ql::config::fileCreationTime(Config::getConfigPath());
+    ASSERT_TRUE(aged);
+#ifdef _WIN32
+    ASSERT_LE(*aged, *made - (3 * 24 + 1) * 3600 + 60) << "the creation time did not move back";
+#endif
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t days = (now - *aged) / 86400;
+    EXPECT_EQ(config->getDays(), days);
+#ifdef _WIN32
+    EXPECT_EQ(config->getDays(), 3);
+#endif
+    EXPECT_GE(config->getDays(), 0);
 }
 
 TEST(Config, FileRoundTripKeepsExtraKeys) {
