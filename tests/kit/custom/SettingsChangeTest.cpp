@@ -111,10 +111,10 @@ const std::vector<COLORREF> kSchemeColours = {colour(250, 240, 200), colour(10, 
 
 struct SettingsChangeTest : WidgetFixture {
     void SetUp() override {
-        // Old common controls draw the sort indicator as the display's
-        // bitmap, which a settings change replaces.
         WidgetFixture::SetUp();
         savedMajor = OS::COMCTL32_MAJOR;  // known once the display is made
+        // Old common controls draw the sort indicator as the display's
+        // bitmap, which a settings change replaces.
         if (oldCommonControls) OS::COMCTL32_MAJOR = 5;
         build();
         shell->open();
@@ -164,7 +164,7 @@ struct SettingsChangeTest : WidgetFixture {
 
         table = add(Table::create(shell.get(), KIT::CHECK | KIT::FULL_SELECTION));
         table->setHeaderVisible(true);
-        for (const char* name : {"Name", "Size"}) add_column(TableColumn::create(table.get(), KIT::NONE), name);
+        for (const char* name : {"Name", "Size"}) addColumn(TableColumn::create(table.get(), KIT::NONE), name);
         for (int i = 0; i < 3; i++) {
             auto item = TableItem::create(table.get(), KIT::NONE);
             item->setTexts({"row " + std::to_string(i), std::to_string(i)});
@@ -263,7 +263,7 @@ struct SettingsChangeTest : WidgetFixture {
         }
         display->addListener(KIT::Settings, settings.get());
     }
-    void add_column(Ref<TableColumn> column, const char* name) {
+    void addColumn(Ref<TableColumn> column, const char* name) {
         column->setText(name);
         column->setWidth(60);
     }

@@ -110,18 +110,6 @@ const char* const toolkitOnly[] = {
     "Display.getTabTheme()",
 };
 
-// The device's own operations, whose check is the device's: a disposed
-// display is a disposed device.
-const char* const deviceChecked[] = {
-    "Device.checkDevice(source_location)",
-    "Device.getDepth()",
-    "Device.getDPI()",
-    "Device.getFontList(const string&, bool)",
-    "Device.loadFont(const string&)",
-    "Device.getWarnings()",
-    "Device.setWarnings(bool)",
-};
-
 // The entry points callable from any thread check disposal under the
 // device lock, without the thread check.
 const char* const anyThread[] = {
@@ -153,8 +141,6 @@ const Exceptions& answersDisposed() {
         };
         for (const char* key : toolkitOnly)
             x.emplace(key, Excuse(Expect::works(), "the toolkit's own helper: no device check"));
-        for (const char* key : deviceChecked)
-            x.emplace(key, Excuse(KIT::ERROR_DEVICE_DISPOSED, "the device's own check"));
         for (const char* key : anyThread)
             x.emplace(key, Excuse(KIT::ERROR_DEVICE_DISPOSED, "callable from any thread: checks disposal only"));
         return x;
