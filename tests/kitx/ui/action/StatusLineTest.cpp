@@ -3,6 +3,7 @@
 // a second, cancelling, and the manager's items.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -217,6 +218,31 @@ TEST_F(StatusLineLayoutTest, PreferredSize) {
     children[3]->dispose();
     children[4]->dispose();
     EXPECT_EQ(size(KIT::DEFAULT, KIT::DEFAULT), Point(4 * 70, 70));
+}
+
+TEST_F(StatusLineLayoutTest, WidthsAtTheEndOfIntStopThere) {
+    auto size = [&](int wHint, int hHint) { return line->getLayout()->computeSize(line.get(), wHint, hHint, true); };
+    for (const char* id : {"wide", "wider"})
+        manager->appendToGroup(StatusLineManager::END_GROUP,
+                               Ref<IContributionItem>(make<SizedItem>(id, INT_MAX, 20)));
+    manager->update(true);
+    ASSERT_EQ(line->getChildren().size(), 7u);
+    EXPECT_EQ(size(KIT::DEFAULT, KIT::DEFAULT).x, INT_MAX);
+    // The two widest give way until the message has its third: the last
+    // one entirely, the one before all but 161.
+    line->layout();
+    EXPECT_EQ(bounds(), (std::vector<Rectangle>{{0, 0, 130, 24},
+                                                {133 + 390, 0, 0, 24},
+                                                {133 + 390, 0, 0, 24},
+                                                {133, 0, 50, 24},
+                                                {186, 0, 40, 24},
+                                                {229, 0, 161, 24},
+                                                {393, 0, 0, 24}}));
+    // Nothing wide and a height near the end of int: four times it stops there.
+    line->getMessageLabel()->setLayoutData(hints(0, INT_MAX / 2));
+    for (auto& child : line->getChildren())
+        if (child != line->getMessageLabel() && child != children[1] && child != children[2]) child->dispose();
+    EXPECT_EQ(size(KIT::DEFAULT, KIT::DEFAULT), Point(INT_MAX, INT_MAX / 2));
 }
 
 TEST(StatusLineText, TrimsToOneLineAndEscapesAmpersands) {
