@@ -156,6 +156,22 @@ TEST_F(StackCompositeTest, EveryPageFillsTheAreaAndOnlyTheTopOneShows) {
     composite->layout();
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
 }
+
+TEST_F(StackCompositeTest, APageDisposedByAnotherPagesListener) {
+    // Hiding the first page disposes the second: the pass goes on with the third.
+    for (auto& page : pages) page->setVisible(true);
+    auto disposer = make<widgets::test::Recorder>();
+    disposer->action = [&](widgets::Event*) {
+        if (!pages[1]->isDisposed()) pages[1]->dispose();
+    };
+    pages[0]->addListener(KIT::Hide, disposer.get());
+    stack->topControl = pages[2];
+    composite->setSize(150, 60);
+    EXPECT_TRUE(pages[1]->isDisposed());
+    EXPECT_EQ(pages[2]->getBounds(), graphics::Rectangle(2, 3, 146, 54));
+    EXPECT_TRUE(pages[2]->getVisible());
+    EXPECT_FALSE(pages[0]->getVisible());
+}
 #endif
 
 }  // namespace
