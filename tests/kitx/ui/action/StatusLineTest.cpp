@@ -245,6 +245,21 @@ TEST_F(StatusLineLayoutTest, WidthsAtTheEndOfIntStopThere) {
     EXPECT_EQ(size(KIT::DEFAULT, KIT::DEFAULT), Point(INT_MAX, INT_MAX / 2));
 }
 
+TEST_F(StatusLineLayoutTest, AnItemDisposedWhileTheOthersArePlaced) {
+    // Moving the first item disposes the second: the pass goes on without it.
+    auto disposer = make<kit::widgets::test::Recorder>();
+    disposer->action = [&](kit::widgets::Event*) {
+        if (!children[4]->isDisposed()) children[4]->dispose();
+    };
+    children[3]->addListener(KIT::Move, disposer.get());
+    line->setSize(120, 24);
+    EXPECT_TRUE(children[4]->isDisposed());
+    EXPECT_EQ(children[0]->getBounds(), Rectangle(0, 0, 40, 24));
+    EXPECT_EQ(children[3]->getBounds(), Rectangle(43, 0, 50, 24));
+    line->layout();  // and the next one lays out what is left
+    EXPECT_EQ(children[0]->getBounds(), Rectangle(0, 0, 67, 24));
+}
+
 TEST(StatusLineText, TrimsToOneLineAndEscapesAmpersands) {
     EXPECT_EQ(StatusLine::trim(std::string("a&b")), "a&&b");
     EXPECT_EQ(StatusLine::trim(std::string("one\r\ntwo")), "one");
