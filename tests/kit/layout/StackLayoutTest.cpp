@@ -157,6 +157,12 @@ TEST_F(StackCompositeTest, EveryPageFillsTheAreaAndOnlyTheTopOneShows) {
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
 }
 
+TEST_F(StackCompositeTest, TextFormNamesTheTopPageAndNothingIsCached) {
+    stack->topControl = pages[1];
+    EXPECT_EQ(stack->toString(), "StackLayout {marginWidth=2 marginHeight=3 topControl=" + pages[1]->toString() + "}");
+    EXPECT_TRUE(stack->flushCache(pages[1].get()));
+}
+
 TEST_F(StackCompositeTest, APageDisposedByAnotherPagesListener) {
     // Hiding the first page disposes the second: the pass goes on with the third.
     for (auto& page : pages) page->setVisible(true);
