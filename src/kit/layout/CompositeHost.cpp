@@ -23,9 +23,15 @@ public:
     }
     Ref<Object> getLayoutData() override { return control_->getLayoutData(); }
     void setLayoutData(Ref<Object> data) override { control_->setLayoutData(std::move(data)); }
-    void setBounds(int x, int y, int width, int height) override { control_->setBounds(x, y, width, height); }
+    // A listener run by an earlier child's move or hiding may have disposed
+    // this one: a disposed child is left out of the rest of the pass.
+    void setBounds(int x, int y, int width, int height) override {
+        if (!control_->isDisposed()) control_->setBounds(x, y, width, height);
+    }
     bool getVisible() override { return control_->getVisible(); }
-    void setVisible(bool visible) override { control_->setVisible(visible); }
+    void setVisible(bool visible) override {
+        if (!control_->isDisposed()) control_->setVisible(visible);
+    }
     Object* target() override { return control_.get(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "kitx/ui/action/StatusLine.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/KIT.h"
 #include "kit/custom/CLabel.h"
@@ -10,6 +11,7 @@
 #include "kit/kithelper/System.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
+#include "kit/layout/IntRange.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Layout.h"
@@ -32,6 +34,7 @@ using kit::graphics::Point;
 using kit::kithelper::cast;
 using kit::kithelper::make;
 using kit::kithelper::WeakRef;
+using kit::layout::clampToInt;
 using kit::widgets::Composite;
 using kit::widgets::Control;
 using kit::widgets::Event;
@@ -84,7 +87,9 @@ public:
 
     Point computeSize(Composite* composite, int wHint, int hHint, bool flushCache) override {
         if (wHint != KIT::DEFAULT && hHint != KIT::DEFAULT) return Point(wHint, hHint);
-        int totalWidth = 0, maxHeight = 0, counted = 0;
+        // In 64 bits: children as wide as int allows add up past it.
+        int64_t totalWidth = 0, counted = 0;
+        int maxHeight = 0;
         for (const Ref<Control>& child : composite->getChildren()) {
             const StatusLineLayoutData& data = dataOf(child.get());
             Point e = child->computeSize(data.widthHint, data.heightHint, flushCache);
@@ -95,8 +100,8 @@ public:
         }
         totalWidth += GAP * (counted - 1);
         // Nothing measurable: a strip four times as wide as it is high.
-        if (totalWidth <= 0) totalWidth = 4 * maxHeight;
-        return Point(totalWidth, maxHeight);
+        if (totalWidth <= 0) totalWidth = 4 * int64_t{maxHeight};
+        return Point(clampToInt(totalWidth), maxHeight);
     }
 
     void layout(Composite* composite, bool flushCache) override {
@@ -107,9 +112,11 @@ public:
         kit::graphics::Rectangle rect = composite->getClientArea();
         std::vector<Ref<Control>> children = composite->getChildren();
         if (children.empty()) return;
-        std::vector<int> widths(children.size(), 0);
+        // Widths and positions in 64 bits: a few children as wide as int
+        // allows add up past it before the message's third takes them back.
+        std::vector<int64_t> widths(children.size(), 0);
         const int h = rect.height;
-        int totalWidth = -GAP;
+        int64_t totalWidth = -GAP;
         for (size_t i = 0; i < children.size(); ++i) {
             if (hidden(children[i].get())) continue;
             const StatusLineLayoutData& data = dataOf(children[i].get());
@@ -118,24 +125,24 @@ public:
         }
         widths[0] += rect.width - totalWidth;
         // The message keeps a third of the width; the last children give way first.
-        const int minimum = rect.width / 3;
+        const int64_t minimum = rect.width / 3;
         if (widths[0] < minimum) {
-            int shortfall = minimum - widths[0];
+            int64_t shortfall = minimum - widths[0];
             widths[0] = minimum;
             for (size_t i = children.size(); i-- > 0 && shortfall > 0;) {
-                int taken = std::min(widths[i], shortfall);
+                int64_t taken = std::min(widths[i], shortfall);
                 widths[i] -= taken;
                 shortfall -= taken + GAP;
             }
         }
-        int x = rect.x;
+        int64_t x = rect.x;
         for (size_t i = 0; i < children.size(); ++i) {
-            int w = std::max(0, widths[i]);
+            const int w = clampToInt(std::max<int64_t>(0, widths[i]));
             if (hidden(children[i].get())) {
-                children[i]->setBounds(x + rect.width, rect.y, w, h);
+                children[i]->setBounds(clampToInt(x + rect.width), rect.y, w, h);
                 continue;
             }
-            children[i]->setBounds(x, rect.y, w, h);
+            children[i]->setBounds(clampToInt(x), rect.y, w, h);
             if (w > 0) x += w + GAP;
         }
     }
