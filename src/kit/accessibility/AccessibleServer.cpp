@@ -145,7 +145,11 @@ HRESULT Accessible::textQuery(TextQuery query, VARIANT child, BSTR* out) {
         if (query == TextQuery::KeyboardShortcut) operation = &AccessibleListener::getKeyboardShortcut;
         if (query == TextQuery::Description) operation = &AccessibleListener::getDescription;
         auto listeners = accessibleListeners_;
-        runListeners([&] { for (auto& entry : listeners) (entry.listener->*operation)(e.get()); }, dropStandardText);
+        runListeners(
+            [&] {
+                for (auto& entry : listeners) (entry.listener->*operation)(e.get());
+            },
+            dropStandardText);
         result = e->result;
     }
     if (!result) return code;
@@ -269,8 +273,8 @@ HRESULT Accessible::focusOrSelection(bool selection, VARIANT* out) {
     e->childID = childID;
     runListeners(
         [&] {
-            callControlListeners(e.get(), selection ? &AccessibleControlListener::getSelection
-                                                    : &AccessibleControlListener::getFocus);
+            callControlListeners(
+                e.get(), selection ? &AccessibleControlListener::getSelection : &AccessibleControlListener::getFocus);
         },
         [&] { replaceAnswer(out, code); });
     replaceAnswer(out, code);

@@ -8,8 +8,8 @@
 #include "kitx/ui/resource/ResourceRegistry.h"
 #include "support/PropertyListeners.h"
 
-using kitx::ui::resource::ResourceRegistry;
 using kit_test::PropertyListener;
+using kitx::ui::resource::ResourceRegistry;
 using kitx::ui::util::PropertyChangeEvent;
 
 namespace {

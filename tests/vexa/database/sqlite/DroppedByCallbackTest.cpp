@@ -129,9 +129,7 @@ TEST_F(Db, CodeACallRunsMayDropTheObjectMakingTheCall) {
     Ref<Script> script;
     auto authorizer = kit::make<DroppingAuthorizer>();
     // Arms the commit hook or the authorizer to drop what `drop` names.
-    auto onCommit = [&](std::function<void()> drop) {
-        db->setCommitHook([drop](Connection&) { return drop(), 0; });
-    };
+    auto onCommit = [&](std::function<void()> drop) { db->setCommitHook([drop](Connection&) { return drop(), 0; }); };
     auto onAuthorize = [&](std::function<void()> drop) {
         authorizer->drop = std::move(drop);
         db->setAuthorizer(authorizer);
@@ -264,9 +262,9 @@ TEST_F(Db, CodeACallRunsMayDropTheObjectMakingTheCall) {
 TEST(ConnectionHooks, ARollbackHookThatDropsTheConnectionClosingItLeavesItAliveToTheEnd) {
     Ref<Connection> db = Connection::create();
     db->open(":memory:");
-    ASSERT_EQ(sqlite3_exec(db->getHandle(), "create table t(x); begin; insert into t values (1);", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db->getHandle(), "create table t(x); begin; insert into t values (1);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     int hooks = 0;
     db->setRollbackHook([&](Connection&) {
         ++hooks;
