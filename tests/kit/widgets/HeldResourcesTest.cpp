@@ -18,6 +18,11 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Region.h"
+#include "kit/custom/CLabel.h"
+#include "kit/custom/SashForm.h"
+#include "kit/custom/StyledText.h"
+#include "kit/custom/TableTree.h"
+#include "kit/custom/TableTreeItem.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Caret.h"
@@ -151,6 +156,29 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
              t->setHeaderVisible(true);
              TreeColumn::create(t.get(), 0)->setWidth(60);
              TreeItem::create(t.get(), 0)->setText("row");
+             return t;
+         }},
+        // The custom widgets drawn by the toolkit itself.
+        {"CLabel", [](Shell* s) -> Ref<Control> {
+             auto l = custom::CLabel::create(s, 0);
+             l->setText("label");
+             return l;
+         }},
+        {"SashForm", [](Shell* s) -> Ref<Control> {
+             auto f = custom::SashForm::create(s, KIT::HORIZONTAL);
+             (void)Canvas::create(f.get(), 0);
+             (void)Canvas::create(f.get(), 0);
+             return f;
+         }},
+        {"StyledText", [](Shell* s) -> Ref<Control> {
+             auto t = custom::StyledText::create(s, KIT::MULTI);
+             t->setText("styled\ntext");
+             t->setSelection(0, 3);
+             return t;
+         }},
+        {"TableTree", [](Shell* s) -> Ref<Control> {
+             auto t = custom::TableTree::create(s, 0);
+             custom::TableTreeItem::create(t.get(), 0)->setText("row");
              return t;
          }},
     };
@@ -288,6 +316,52 @@ std::vector<Row> rows() {
                        auto* t = dynamic_cast<Table*>(s.control.get());
                        t->getColumn(1)->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
                    }});
+    // The custom widgets' own setters.
+    const auto clabel = [](Shell* s) {
+        auto l = custom::CLabel::create(s, 0);
+        l->setText("label");
+        return control(l);
+    };
+    out.push_back({"CLabel.setImage", Kind::Image, clabel, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::CLabel*>(s.control.get())->setImage(as<graphics::Image>(r));
+                   }});
+    out.push_back({"CLabel.setBackground(Image)", Kind::Image, clabel, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::CLabel*>(s.control.get())->setBackground(as<graphics::Image>(r));
+                   }});
+    const auto styled = [](Shell* s) {
+        auto t = custom::StyledText::create(s, KIT::MULTI);
+        t->setText("styled\ntext");
+        t->setSelection(0, 3);
+        return control(t);
+    };
+    out.push_back({"StyledText.setSelectionBackground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionBackground(as<graphics::Color>(r));
+                   }});
+    out.push_back({"StyledText.setSelectionForeground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionForeground(as<graphics::Color>(r));
+                   }});
+    out.push_back({"StyledText.setLineBackground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())
+                           ->setLineBackground(0, 1, Ref<graphics::Color>(as<graphics::Color>(r)));
+                   }});
+    const auto tableTree = [](Shell* s) {
+        auto t = custom::TableTree::create(s, 0);
+        auto i = custom::TableTreeItem::create(t.get(), 0);
+        i->setText("row");
+        return Subject{t, i};
+    };
+    const auto ttItem = [](Subject& s) { return dynamic_cast<custom::TableTreeItem*>(s.part.get()); };
+    out.push_back({"TableTreeItem.setImage", Kind::Image, tableTree, [ttItem](Subject& s, Object* r) {
+                       ttItem(s)->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+                   }});
+    out.push_back({"TableTreeItem.setImageAt", Kind::Image, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setImageAt(0, as<graphics::Image>(r)); }});
+    out.push_back({"TableTreeItem.setFont", Kind::Font, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setFont(as<graphics::Font>(r)); }});
+    out.push_back({"TableTreeItem.setBackground", Kind::Color, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setBackground(as<graphics::Color>(r)); }});
+    out.push_back({"TableTreeItem.setForeground", Kind::Color, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setForeground(as<graphics::Color>(r)); }});
     // Tool items, each of their images.
     const auto tool = [](Shell* s) {
         auto b = ToolBar::create(s, 0);
