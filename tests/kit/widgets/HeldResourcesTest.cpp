@@ -106,6 +106,18 @@ T* as(Object* o) {
     return dynamic_cast<T*>(o);
 }
 
+// A table or tree with a header, `columns` columns and one row; the row is
+// the part.
+template <class Owner, class ColumnT, class ItemT>
+Subject withRow(Shell* s, int columns) {
+    auto c = Owner::create(s, 0);
+    c->setHeaderVisible(true);
+    for (int i = 0; i < columns; ++i) ColumnT::create(c.get(), 0)->setWidth(60);
+    auto item = ItemT::create(c.get(), 0);
+    item->setText("row");
+    return Subject{c, item};
+}
+
 // The controls each of the control's own setters is tried on.
 std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> controls() {
     return {
@@ -134,13 +146,7 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
          }},
         {"ProgressBar", [](Shell* s) -> Ref<Control> { return ProgressBar::create(s, 0); }},
         {"Sash", [](Shell* s) -> Ref<Control> { return Sash::create(s, 0); }},
-        {"Table", [](Shell* s) -> Ref<Control> {
-             auto t = Table::create(s, 0);
-             t->setHeaderVisible(true);
-             TableColumn::create(t.get(), 0)->setWidth(60);
-             TableItem::create(t.get(), 0)->setText("row");
-             return t;
-         }},
+        {"Table", [](Shell* s) { return withRow<Table, TableColumn, TableItem>(s, 1).control; }},
         {"Text", [](Shell* s) -> Ref<Control> {
              auto t = Text::create(s, KIT::BORDER);
              t->setText("text");
@@ -151,13 +157,7 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
              ToolItem::create(b.get(), KIT::PUSH)->setText("tool");
              return b;
          }},
-        {"Tree", [](Shell* s) -> Ref<Control> {
-             auto t = Tree::create(s, 0);
-             t->setHeaderVisible(true);
-             TreeColumn::create(t.get(), 0)->setWidth(60);
-             TreeItem::create(t.get(), 0)->setText("row");
-             return t;
-         }},
+        {"Tree", [](Shell* s) { return withRow<Tree, TreeColumn, TreeItem>(s, 1).control; }},
         // The custom widgets drawn by the toolkit itself.
         {"CLabel", [](Shell* s) -> Ref<Control> {
              auto l = custom::CLabel::create(s, 0);
@@ -201,24 +201,8 @@ std::vector<Row> rows() {
         each("setCursor", Kind::Cursor, [](Control& c, Object* r) { c.setCursor(as<graphics::Cursor>(r)); });
         each("setRegion", Kind::Region, [](Control& c, Object* r) { c.setRegion(as<graphics::Region>(r)); });
     }
-    const auto table = [](Shell* s) {
-        auto t = Table::create(s, 0);
-        t->setHeaderVisible(true);
-        TableColumn::create(t.get(), 0)->setWidth(60);
-        TableColumn::create(t.get(), 0)->setWidth(60);
-        auto item = TableItem::create(t.get(), 0);
-        item->setText("row");
-        return Subject{t, item};
-    };
-    const auto tree = [](Shell* s) {
-        auto t = Tree::create(s, 0);
-        t->setHeaderVisible(true);
-        TreeColumn::create(t.get(), 0)->setWidth(60);
-        TreeColumn::create(t.get(), 0)->setWidth(60);
-        auto item = TreeItem::create(t.get(), 0);
-        item->setText("row");
-        return Subject{t, item};
-    };
+    const auto table = [](Shell* s) { return withRow<Table, TableColumn, TableItem>(s, 2); };
+    const auto tree = [](Shell* s) { return withRow<Tree, TreeColumn, TreeItem>(s, 2); };
     // Items of tables and trees, by the same setters; their columns are
     // packed, which measures every cell.
     auto cells = [&]<class I>(const std::string& cls, std::function<Subject(Shell*)> make) {
