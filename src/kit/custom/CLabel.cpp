@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/widgets/HeldResources.h"
 #include "kit/kithelper/Scopes.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Color.h"
@@ -75,7 +76,7 @@ int CLabel::getStyle() const { return Canvas::getStyle() | align; }
 
 Point CLabel::computeSize(int wHint, int hHint, bool) {
     checkWidget();
-    Point size = getTotalSize(image.get(), text);
+    Point size = getTotalSize(widgets::live(image.get()), text);  // a disposed image counts as none
     return {wHint != KIT::DEFAULT ? wHint : size.x + 2 * hIndent, hHint != KIT::DEFAULT ? hHint : size.y + 2 * vIndent};
 }
 
@@ -241,7 +242,7 @@ void CLabel::onPaint(widgets::Event* event) {
 
     bool shortenNeeded = false;
     int availableWidth = std::max(0, rect.width - 2 * hIndent);
-    graphics::Image* drawImage = image.get();
+    graphics::Image* drawImage = widgets::live(image.get());  // a disposed image is drawn as none
     Point extent = getTotalSize(drawImage, text);
     if (extent.x > availableWidth) {
         // The image goes first, whatever the text's own width.

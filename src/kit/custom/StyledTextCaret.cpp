@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
 #include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
@@ -229,12 +230,15 @@ void StyledText::showSelection() {
 
 Ref<graphics::Color> StyledText::getSelectionBackground() {
     checkWidget();
-    return selectionBackground_ ? selectionBackground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
+    // A colour disposed by its owner since counts as none.
+    return widgets::live(selectionBackground_) ? selectionBackground_
+                                               : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
 }
 
 Ref<graphics::Color> StyledText::getSelectionForeground() {
     checkWidget();
-    return selectionForeground_ ? selectionForeground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
+    return widgets::live(selectionForeground_) ? selectionForeground_
+                                               : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
 }
 
 void StyledText::setSelectionBackground(graphics::Color* color) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/widgets/HeldResources.h"
+
 namespace kit::custom {
 
 StyledTextRenderer::LineInfo::LineInfo(const LineInfo* other) {
@@ -174,7 +176,8 @@ void StyledTextRenderer::setLineBackground(int startLine, int count, Ref<graphic
 }
 Ref<graphics::Color> StyledTextRenderer::getLineBackground(int index, Ref<graphics::Color> fallback) const {
     const LineInfo* l = lineWith(index, LineInfo::BACKGROUND);
-    return l ? l->background : fallback;
+    // A colour disposed by its owner since counts as none.
+    return l && widgets::live(l->background) ? l->background : fallback;
 }
 void StyledTextRenderer::setLineAlignment(int startLine, int count, int alignment) {
     for (int i = startLine; i < startLine + count; ++i)

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "kit/KIT.h"
+#include "kit/widgets/HeldResources.h"
 #include "kit/custom/StyledText.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/FontMetrics.h"
@@ -868,12 +869,13 @@ void StyledText::relayout() {
 
 Ref<graphics::Color> StyledText::getBackground() {
     checkWidget();
-    return background_ ? background_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_BACKGROUND);
+    // A colour disposed by its owner since counts as none.
+    return widgets::live(background_) ? background_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_BACKGROUND);
 }
 
 Ref<graphics::Color> StyledText::getForeground() {
     checkWidget();
-    return foreground_ ? foreground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_FOREGROUND);
+    return widgets::live(foreground_) ? foreground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_FOREGROUND);
 }
 
 void StyledText::setBackground(graphics::Color* color) {

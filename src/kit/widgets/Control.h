@@ -294,6 +294,9 @@ protected:
     Ref<graphics::Font> font;
     // `font` was disposed by its owner and the window given the default one.
     bool fontFellBack = false;
+    // Gives the window the default font when its own was disposed by its
+    // owner; getFont still answers the font that was set.
+    void fallBackFromDisposedFont();
     int drawCount = 0;
     Ref<accessibility::Accessible> accessible;  // null until first asked for
     virtual Ref<accessibility::Accessible> createAccessible();
@@ -307,9 +310,6 @@ public:
     virtual int defaultBackground();
     virtual int defaultForeground();
     virtual HFONT defaultFont();
-    // Gives the window the default font when its own was disposed by its
-    // owner; getFont still answers the font that was set.
-    void fallBackFromDisposedFont();
     int getBackgroundPixel() { return background.has() ? background.value() : defaultBackground(); }
     int getForegroundPixel() { return foreground.has() ? foreground.value() : defaultForeground(); }
     // Never null: the colour that shows, own or inherited.

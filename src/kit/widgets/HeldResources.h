@@ -2,7 +2,8 @@
 // their owner may dispose them at any time afterwards. Whatever paints,
 // measures or hands one to the system takes it through `live`: a disposed
 // resource counts as none there, so the widget falls back to its default as
-// it does for null. The getters still answer what was set.
+// it does for null. The getters still answer what was set, except those
+// whose answer is what is drawn with (a styled text's colours).
 #pragma once
 
 #include "kit/kithelper/Object.h"

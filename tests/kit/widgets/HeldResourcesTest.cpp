@@ -18,6 +18,11 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Region.h"
+#include "kit/custom/CLabel.h"
+#include "kit/custom/SashForm.h"
+#include "kit/custom/StyledText.h"
+#include "kit/custom/TableTree.h"
+#include "kit/custom/TableTreeItem.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Caret.h"
@@ -101,6 +106,18 @@ T* as(Object* o) {
     return dynamic_cast<T*>(o);
 }
 
+// A table or tree with a header, `columns` columns and one row; the row is
+// the part.
+template <class Owner, class ColumnT, class ItemT>
+Subject withRow(Shell* s, int columns) {
+    auto c = Owner::create(s, 0);
+    c->setHeaderVisible(true);
+    for (int i = 0; i < columns; ++i) ColumnT::create(c.get(), 0)->setWidth(60);
+    auto item = ItemT::create(c.get(), 0);
+    item->setText("row");
+    return Subject{c, item};
+}
+
 // The controls each of the control's own setters is tried on.
 std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> controls() {
     return {
@@ -129,13 +146,7 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
          }},
         {"ProgressBar", [](Shell* s) -> Ref<Control> { return ProgressBar::create(s, 0); }},
         {"Sash", [](Shell* s) -> Ref<Control> { return Sash::create(s, 0); }},
-        {"Table", [](Shell* s) -> Ref<Control> {
-             auto t = Table::create(s, 0);
-             t->setHeaderVisible(true);
-             TableColumn::create(t.get(), 0)->setWidth(60);
-             TableItem::create(t.get(), 0)->setText("row");
-             return t;
-         }},
+        {"Table", [](Shell* s) { return withRow<Table, TableColumn, TableItem>(s, 1).control; }},
         {"Text", [](Shell* s) -> Ref<Control> {
              auto t = Text::create(s, KIT::BORDER);
              t->setText("text");
@@ -146,11 +157,28 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
              ToolItem::create(b.get(), KIT::PUSH)->setText("tool");
              return b;
          }},
-        {"Tree", [](Shell* s) -> Ref<Control> {
-             auto t = Tree::create(s, 0);
-             t->setHeaderVisible(true);
-             TreeColumn::create(t.get(), 0)->setWidth(60);
-             TreeItem::create(t.get(), 0)->setText("row");
+        {"Tree", [](Shell* s) { return withRow<Tree, TreeColumn, TreeItem>(s, 1).control; }},
+        // The custom widgets drawn by the toolkit itself.
+        {"CLabel", [](Shell* s) -> Ref<Control> {
+             auto l = custom::CLabel::create(s, 0);
+             l->setText("label");
+             return l;
+         }},
+        {"SashForm", [](Shell* s) -> Ref<Control> {
+             auto f = custom::SashForm::create(s, KIT::HORIZONTAL);
+             (void)Canvas::create(f.get(), 0);
+             (void)Canvas::create(f.get(), 0);
+             return f;
+         }},
+        {"StyledText", [](Shell* s) -> Ref<Control> {
+             auto t = custom::StyledText::create(s, KIT::MULTI);
+             t->setText("styled\ntext");
+             t->setSelection(0, 3);
+             return t;
+         }},
+        {"TableTree", [](Shell* s) -> Ref<Control> {
+             auto t = custom::TableTree::create(s, 0);
+             custom::TableTreeItem::create(t.get(), 0)->setText("row");
              return t;
          }},
     };
@@ -173,24 +201,8 @@ std::vector<Row> rows() {
         each("setCursor", Kind::Cursor, [](Control& c, Object* r) { c.setCursor(as<graphics::Cursor>(r)); });
         each("setRegion", Kind::Region, [](Control& c, Object* r) { c.setRegion(as<graphics::Region>(r)); });
     }
-    const auto table = [](Shell* s) {
-        auto t = Table::create(s, 0);
-        t->setHeaderVisible(true);
-        TableColumn::create(t.get(), 0)->setWidth(60);
-        TableColumn::create(t.get(), 0)->setWidth(60);
-        auto item = TableItem::create(t.get(), 0);
-        item->setText("row");
-        return Subject{t, item};
-    };
-    const auto tree = [](Shell* s) {
-        auto t = Tree::create(s, 0);
-        t->setHeaderVisible(true);
-        TreeColumn::create(t.get(), 0)->setWidth(60);
-        TreeColumn::create(t.get(), 0)->setWidth(60);
-        auto item = TreeItem::create(t.get(), 0);
-        item->setText("row");
-        return Subject{t, item};
-    };
+    const auto table = [](Shell* s) { return withRow<Table, TableColumn, TableItem>(s, 2); };
+    const auto tree = [](Shell* s) { return withRow<Tree, TreeColumn, TreeItem>(s, 2); };
     // Items of tables and trees, by the same setters; their columns are
     // packed, which measures every cell.
     auto cells = [&]<class I>(const std::string& cls, std::function<Subject(Shell*)> make) {
@@ -288,6 +300,52 @@ std::vector<Row> rows() {
                        auto* t = dynamic_cast<Table*>(s.control.get());
                        t->getColumn(1)->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
                    }});
+    // The custom widgets' own setters.
+    const auto clabel = [](Shell* s) {
+        auto l = custom::CLabel::create(s, 0);
+        l->setText("label");
+        return control(l);
+    };
+    out.push_back({"CLabel.setImage", Kind::Image, clabel, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::CLabel*>(s.control.get())->setImage(as<graphics::Image>(r));
+                   }});
+    out.push_back({"CLabel.setBackground(Image)", Kind::Image, clabel, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::CLabel*>(s.control.get())->setBackground(as<graphics::Image>(r));
+                   }});
+    const auto styled = [](Shell* s) {
+        auto t = custom::StyledText::create(s, KIT::MULTI);
+        t->setText("styled\ntext");
+        t->setSelection(0, 3);
+        return control(t);
+    };
+    out.push_back({"StyledText.setSelectionBackground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionBackground(as<graphics::Color>(r));
+                   }});
+    out.push_back({"StyledText.setSelectionForeground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionForeground(as<graphics::Color>(r));
+                   }});
+    out.push_back({"StyledText.setLineBackground", Kind::Color, styled, [](Subject& s, Object* r) {
+                       dynamic_cast<custom::StyledText*>(s.control.get())
+                           ->setLineBackground(0, 1, Ref<graphics::Color>(as<graphics::Color>(r)));
+                   }});
+    const auto tableTree = [](Shell* s) {
+        auto t = custom::TableTree::create(s, 0);
+        auto i = custom::TableTreeItem::create(t.get(), 0);
+        i->setText("row");
+        return Subject{t, i};
+    };
+    const auto ttItem = [](Subject& s) { return dynamic_cast<custom::TableTreeItem*>(s.part.get()); };
+    out.push_back({"TableTreeItem.setImage", Kind::Image, tableTree, [ttItem](Subject& s, Object* r) {
+                       ttItem(s)->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+                   }});
+    out.push_back({"TableTreeItem.setImageAt", Kind::Image, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setImageAt(0, as<graphics::Image>(r)); }});
+    out.push_back({"TableTreeItem.setFont", Kind::Font, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setFont(as<graphics::Font>(r)); }});
+    out.push_back({"TableTreeItem.setBackground", Kind::Color, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setBackground(as<graphics::Color>(r)); }});
+    out.push_back({"TableTreeItem.setForeground", Kind::Color, tableTree,
+                   [ttItem](Subject& s, Object* r) { ttItem(s)->setForeground(as<graphics::Color>(r)); }});
     // Tool items, each of their images.
     const auto tool = [](Shell* s) {
         auto b = ToolBar::create(s, 0);
