@@ -42,11 +42,13 @@ TEST_F(ParentResources, AMovedChildNeverKeepsItsOldParentsBrush) {
     } ways[] = {
         {"setParent", [](Control& c, Control& p) { c.setParent(&p); }},
         {"the new parent's add", [](Control& c, Control& p) { p.controls().add(&c); }},
-        {"no parent first", [](Control& c, Control& p) {
+        {"no parent first",
+         [](Control& c, Control& p) {
              c.setParent(nullptr);
              c.setParent(&p);
          }},
-        {"removed first", [](Control& c, Control& p) {
+        {"removed first",
+         [](Control& c, Control& p) {
              c.parent()->controls().remove(&c);
              p.controls().add(&c);
          }},

@@ -35,8 +35,8 @@ std::string describe(Control& c, uint32_t styleBits) {
       << " visible " << c.visible() << '/' << IsWindowVisible(w) << " enabled " << c.enabled() << '/'
       << IsWindowEnabled(w) << " text '" << c.text() << "'/'" << native << "' bounds " << b.x << ',' << b.y << ','
       << b.width << ',' << b.height << '/' << r.left << ',' << r.top << ',' << r.right - r.left << ','
-      << r.bottom - r.top << " parent " << (c.parent() ? c.parent()->handle() == GetParent(w) : true)
-      << " focused " << c.focused();
+      << r.bottom - r.top << " parent " << (c.parent() ? c.parent()->handle() == GetParent(w) : true) << " focused "
+      << c.focused();
     return o.str();
 }
 

@@ -118,7 +118,8 @@ protected:
         }
         std::vector<Control*> expected;
         for (int i = 0; i < CHILDREN; ++i) {
-            if (i == removal.target || (action == Action::RemoveStaying && i == staying && once.act == nullptr)) continue;
+            if (i == removal.target || (action == Action::RemoveStaying && i == staying && once.act == nullptr))
+                continue;
             expected.push_back(initial[static_cast<size_t>(i)].get());
         }
         if (added) expected.push_back(added.get());
@@ -170,7 +171,7 @@ TEST_F(ControlRemovals, EveryWayAChildLeavesWhileAHandlerChangesTheCollection) {
 struct MenuRemoval {
     std::string name;
     std::vector<int> gone;  // of the five
-    bool replaced;          // one new item takes the first place that went
+    bool replaced;  // one new item takes the first place that went
     std::function<void(Menu& owner, const std::vector<kit::Ref<MenuItem>>& items)> run;
 };
 
@@ -182,7 +183,9 @@ TEST(MenuItemRemovals, EveryWayItemsLeaveKeepsTheNativeMenuAndTheSubmenuInStep) 
         {"remove(\"I3\")", {3}, false, [](Menu& m, auto&) { m.items.remove(std::string_view("I3")); }},
         {"replaceAt(0, new)", {0}, true, [](Menu& m, auto&) { (void)m.items.replaceAt(0, "new"); }},
         {"clear()", {0, 1, 2, 3, 4}, false, [](Menu& m, auto&) { m.items.clear(); }},
-        {"items moved to another menu", {0, 1, 2, 3, 4}, false,
+        {"items moved to another menu",
+         {0, 1, 2, 3, 4},
+         false,
          [](Menu&, auto& items) {
              const kit::Ref<ContextMenu> other = kit::make<ContextMenu>();
              for (const auto& item : items) other->items.add(item);

@@ -41,8 +41,8 @@ TEST_F(FormsTextUnits, TextBoxesAndLabelsAnswerTheTextTheyWereGiven) {
     for (const auto& c : text_units::beyondOneUnit()) samples.push_back("a" + c.utf8 + "b");
     for (const std::string& sample : samples) {
         SCOPED_TRACE(sample);
-        for (control::Control* holder : {static_cast<control::Control*>(box.get()),
-                                         static_cast<control::Control*>(label.get())}) {
+        for (control::Control* holder :
+             {static_cast<control::Control*>(box.get()), static_cast<control::Control*>(label.get())}) {
             holder->setText(sample);
             EXPECT_EQ(holder->text(), sample);
             EXPECT_TRUE(text_units::wellFormed(holder->text()));

@@ -503,7 +503,8 @@ void Tree::removeAll() {
             return;
         }
     }
-    if (std::any_of(items.begin(), items.end(), [](const Ref<TreeItem>& item) { return item && !item->isDisposed(); })) {
+    if (std::any_of(items.begin(), items.end(),
+                    [](const Ref<TreeItem>& item) { return item && !item->isDisposed(); })) {
         // A Dispose listener added rows: they stay, the released rows go.
         if (pendingCount(nullptr) > 0) dropPendingRows(nullptr, 0);
         for (HTREEITEM hItem : std::vector<HTREEITEM>(childHandles(nullptr))) {

@@ -87,27 +87,24 @@ struct Reads {
             return;
         }
         ICONINFO info{};
-        const bool live = image->type == KIT::ICON
-                              ? GetIconInfo(static_cast<HICON>(image->handle), &info) != 0
-                              : GetObjectType(image->handle) == OBJ_BITMAP;
+        const bool live = image->type == KIT::ICON ? GetIconInfo(static_cast<HICON>(image->handle), &info) != 0
+                                                   : GetObjectType(image->handle) == OBJ_BITMAP;
         if (info.hbmMask) DeleteObject(info.hbmMask);
         if (info.hbmColor) DeleteObject(info.hbmColor);
         if (image->isDisposed() || !live) faults.push_back(where + ": a released image");
     }
 };
 
-constexpr COLORREF colour(int red, int green, int blue) {
-    return static_cast<COLORREF>(red | green << 8 | blue << 16);
-}
+constexpr COLORREF colour(int red, int green, int blue) { return static_cast<COLORREF>(red | green << 8 | blue << 16); }
 
 // Scheme colours the change sets, with values no default scheme has.
-const std::vector<int> kSchemeIndices = {COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNTEXT,
-                                         COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT,
-                                         COLOR_INFOBK,    COLOR_INFOTEXT,   COLOR_3DDKSHADOW, COLOR_3DLIGHT};
-const std::vector<COLORREF> kSchemeColours = {colour(250, 240, 200), colour(10, 20, 90),   colour(200, 230, 210),
-                                              colour(90, 10, 20),    colour(30, 140, 60),  colour(250, 250, 10),
+const std::vector<int> kSchemeIndices = {COLOR_WINDOW,    COLOR_WINDOWTEXT,    COLOR_BTNFACE,    COLOR_BTNTEXT,
+                                         COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_BTNSHADOW,  COLOR_BTNHIGHLIGHT,
+                                         COLOR_INFOBK,    COLOR_INFOTEXT,      COLOR_3DDKSHADOW, COLOR_3DLIGHT};
+const std::vector<COLORREF> kSchemeColours = {colour(250, 240, 200), colour(10, 20, 90),    colour(200, 230, 210),
+                                              colour(90, 10, 20),    colour(30, 140, 60),   colour(250, 250, 10),
                                               colour(70, 80, 90),    colour(245, 235, 225), colour(255, 250, 205),
-                                              colour(20, 60, 20),    colour(5, 5, 50),     colour(215, 215, 230)};
+                                              colour(20, 60, 20),    colour(5, 5, 50),      colour(215, 215, 230)};
 
 struct SettingsChangeTest : WidgetFixture {
     void SetUp() override {
@@ -309,7 +306,7 @@ struct SettingsChangeTest : WidgetFixture {
         for (Shell* top : {shell.get(), dialog.get()})
             if (!top->isDisposed())
                 RedrawWindow(top->getHandle(), nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         pump(display.get());
     }
     std::vector<HWND> topWindows() const {
@@ -392,9 +389,8 @@ struct SettingsChangeTest : WidgetFixture {
     Ref<ToolTip> tip;
     std::vector<Ref<Control>> controls;
     using Handler = DgListener<std::function<void(Event*)>>;
-    Ref<Handler> painter = make<Handler>([this](Event* e) {
-        useResources("Paint of " + e->widget->toString(), e->gc.get());
-    });
+    Ref<Handler> painter =
+        make<Handler>([this](Event* e) { useResources("Paint of " + e->widget->toString(), e->gc.get()); });
     Ref<Handler> itemPainter = make<Handler>([this](Event* e) {
         if (e->gc) useResources("item of " + e->widget->toString(), e->gc.get());
     });
@@ -482,7 +478,8 @@ TEST_P(SettingsChangeResourcesTest, TheSchemeColoursChange) {
         }
         for (int direction : {KIT::UP, KIT::DOWN}) {
             Ref<graphics::ImageData> arrow = display->getSortImage(direction)->getImageData();
-            EXPECT_TRUE(arrow->palette->getRGB(0) == display->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW)->getRGB());
+            EXPECT_TRUE(arrow->palette->getRGB(0) ==
+                        display->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW)->getRGB());
         }
     }
     announceSettings(display.get(), topWindows(), WM_SYSCOLORCHANGE);

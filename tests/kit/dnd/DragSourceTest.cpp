@@ -297,10 +297,8 @@ TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTh
         int offsetX = 0;
     };
     const Case cases[] = {
-        {tree.get(), CLR_NONE, 10, true},
-        {tree.get(), 0x030201, 10, false},
-        {tree.get(), CLR_NONE, 12, true, 2},
-        {table.get(), CLR_NONE, 12, true},     // mirrored: the hot spot counts from the right edge (2 - 0)
+        {tree.get(), CLR_NONE, 10, true},     {tree.get(), 0x030201, 10, false}, {tree.get(), CLR_NONE, 12, true, 2},
+        {table.get(), CLR_NONE, 12, true},  // mirrored: the hot spot counts from the right edge (2 - 0)
         {table.get(), CLR_NONE, 10, true, 2},  // (2 - 2)
         {table.get(), CLR_NONE, 11, true, 1},  // (2 - 1)
     };

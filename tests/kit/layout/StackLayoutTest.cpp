@@ -120,8 +120,7 @@ TEST_F(StackCompositeTest, SizeIsTheLargestPageOfAllPlusMargins) {
     EXPECT_EQ(composite->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(34, 46));
     EXPECT_EQ(composite->computeSize(100, KIT::DEFAULT, true), graphics::Point(100, 46));
     // Every page was asked with the composite's own hints.
-    for (auto& layout : layouts)
-        EXPECT_EQ(layout->asked.back(), graphics::Point(100, KIT::DEFAULT));
+    for (auto& layout : layouts) EXPECT_EQ(layout->asked.back(), graphics::Point(100, KIT::DEFAULT));
 }
 
 TEST_F(StackCompositeTest, EveryPageFillsTheAreaAndOnlyTheTopOneShows) {

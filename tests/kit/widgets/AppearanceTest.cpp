@@ -176,11 +176,15 @@ TEST_F(DisplayAppearanceTest, AMessageFontChangeOfAnyKindReplacesTheSystemFont) 
         const char* change;
         std::function<void(LOGFONTW&)> apply;
     } cases[] = {
-        {"face", [](LOGFONTW& f) { kit_test::setFace(f, wcscmp(f.lfFaceName, L"Courier New") ? L"Courier New" : L"Tahoma"); }},
+        {"face",
+         [](LOGFONTW& f) { kit_test::setFace(f, wcscmp(f.lfFaceName, L"Courier New") ? L"Courier New" : L"Tahoma"); }},
         {"height", [](LOGFONTW& f) { f.lfHeight = f.lfHeight < 0 ? f.lfHeight - 5 : -20; }},
         {"weight", [](LOGFONTW& f) { f.lfWeight = f.lfWeight >= FW_BOLD ? FW_NORMAL : FW_BOLD; }},
         {"italic", [](LOGFONTW& f) { f.lfItalic = !f.lfItalic; }},
-        {"quality", [](LOGFONTW& f) { f.lfQuality = f.lfQuality == ANTIALIASED_QUALITY ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY; }},
+        {"quality",
+         [](LOGFONTW& f) {
+             f.lfQuality = f.lfQuality == ANTIALIASED_QUALITY ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY;
+         }},
     };
     for (const auto& c : cases) {
         auto before = display->getSystemFont();
@@ -248,8 +252,8 @@ TEST_F(DisplayAppearanceTest, SettingsListenersMeasureAndDrawWithTheNewMessageFo
             kit_test::setFace(f, L"Courier New");
         });
         ASSERT_TRUE(larger.applied());
-        ASSERT_TRUE(kit_test::announceSettings(display.get(), {shell->getHandle()}, WM_SETTINGCHANGE,
-                                               SPI_SETNONCLIENTMETRICS));
+        ASSERT_TRUE(
+            kit_test::announceSettings(display.get(), {shell->getHandle()}, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS));
         EXPECT_EQ(steps, (std::vector<std::string>{"settings", "measured"}));
         // The listener's layout measured with the font the system has now.
         EXPECT_EQ(layoutHeight, measure());

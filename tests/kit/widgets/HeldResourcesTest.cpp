@@ -121,7 +121,8 @@ Subject withRow(Shell* s, int columns) {
 // The controls each of the control's own setters is tried on.
 std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> controls() {
     return {
-        {"Button", [](Shell* s) -> Ref<Control> {
+        {"Button",
+         [](Shell* s) -> Ref<Control> {
              auto b = Button::create(s, KIT::PUSH);
              b->setText("Press");
              return b;
@@ -129,17 +130,20 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
         {"Canvas", [](Shell* s) -> Ref<Control> { return Canvas::create(s, 0); }},
         {"Composite", [](Shell* s) -> Ref<Control> { return Composite::create(s, 0); }},
         {"CoolBar", [](Shell* s) -> Ref<Control> { return CoolBar::create(s, 0); }},
-        {"Label", [](Shell* s) -> Ref<Control> {
+        {"Label",
+         [](Shell* s) -> Ref<Control> {
              auto l = Label::create(s, 0);
              l->setText("Label");
              return l;
          }},
-        {"Link", [](Shell* s) -> Ref<Control> {
+        {"Link",
+         [](Shell* s) -> Ref<Control> {
              auto l = Link::create(s, 0);
              l->setText("a <a>link</a>");
              return l;
          }},
-        {"List", [](Shell* s) -> Ref<Control> {
+        {"List",
+         [](Shell* s) -> Ref<Control> {
              auto l = List::create(s, 0);
              l->add("one");
              return l;
@@ -147,36 +151,42 @@ std::vector<std::pair<std::string, std::function<Ref<Control>(Shell*)>>> control
         {"ProgressBar", [](Shell* s) -> Ref<Control> { return ProgressBar::create(s, 0); }},
         {"Sash", [](Shell* s) -> Ref<Control> { return Sash::create(s, 0); }},
         {"Table", [](Shell* s) { return withRow<Table, TableColumn, TableItem>(s, 1).control; }},
-        {"Text", [](Shell* s) -> Ref<Control> {
+        {"Text",
+         [](Shell* s) -> Ref<Control> {
              auto t = Text::create(s, KIT::BORDER);
              t->setText("text");
              return t;
          }},
-        {"ToolBar", [](Shell* s) -> Ref<Control> {
+        {"ToolBar",
+         [](Shell* s) -> Ref<Control> {
              auto b = ToolBar::create(s, 0);
              ToolItem::create(b.get(), KIT::PUSH)->setText("tool");
              return b;
          }},
         {"Tree", [](Shell* s) { return withRow<Tree, TreeColumn, TreeItem>(s, 1).control; }},
         // The custom widgets drawn by the toolkit itself.
-        {"CLabel", [](Shell* s) -> Ref<Control> {
+        {"CLabel",
+         [](Shell* s) -> Ref<Control> {
              auto l = custom::CLabel::create(s, 0);
              l->setText("label");
              return l;
          }},
-        {"SashForm", [](Shell* s) -> Ref<Control> {
+        {"SashForm",
+         [](Shell* s) -> Ref<Control> {
              auto f = custom::SashForm::create(s, KIT::HORIZONTAL);
              (void)Canvas::create(f.get(), 0);
              (void)Canvas::create(f.get(), 0);
              return f;
          }},
-        {"StyledText", [](Shell* s) -> Ref<Control> {
+        {"StyledText",
+         [](Shell* s) -> Ref<Control> {
              auto t = custom::StyledText::create(s, KIT::MULTI);
              t->setText("styled\ntext");
              t->setSelection(0, 3);
              return t;
          }},
-        {"TableTree", [](Shell* s) -> Ref<Control> {
+        {"TableTree",
+         [](Shell* s) -> Ref<Control> {
              auto t = custom::TableTree::create(s, 0);
              custom::TableTreeItem::create(t.get(), 0)->setText("row");
              return t;
@@ -251,50 +261,54 @@ std::vector<Row> rows() {
     // Column images, on a plain column and on the sort column with each direction.
     for (int direction : {0, KIT::UP}) {
         const std::string sorted = direction ? " (sorted up)" : " (sort column)";
-        out.push_back({"TableColumn.setImage" + sorted, Kind::Image,
-                       [direction](Shell* s) {
-                           Subject subject = std::invoke([](Shell* sh) {
-                               auto t = Table::create(sh, 0);
-                               t->setHeaderVisible(true);
-                               auto c = TableColumn::create(t.get(), 0);
-                               c->setText("column");
-                               TableItem::create(t.get(), 0)->setText("row");
-                               return Subject{t, c};
-                           }, s);
-                           auto* t = dynamic_cast<Table*>(subject.control.get());
-                           t->setSortColumn(dynamic_cast<TableColumn*>(subject.part.get()));
-                           t->setSortDirection(direction);
-                           return subject;
-                       },
-                       [](Subject& s, Object* r) {
-                           dynamic_cast<TableColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
-                       },
-                       [direction](Subject& s) {
-                           auto* t = dynamic_cast<Table*>(s.control.get());
-                           dynamic_cast<TableColumn*>(s.part.get())->pack();
-                           t->setSortDirection(direction ? 0 : KIT::DOWN);
-                           t->setSortDirection(direction);
-                       }});
-        out.push_back({"TreeColumn.setImage" + sorted, Kind::Image,
-                       [direction](Shell* sh) {
-                           auto t = Tree::create(sh, 0);
-                           t->setHeaderVisible(true);
-                           auto c = TreeColumn::create(t.get(), 0);
-                           c->setText("column");
-                           TreeItem::create(t.get(), 0)->setText("row");
-                           t->setSortColumn(c.get());
-                           t->setSortDirection(direction);
-                           return Subject{t, c};
-                       },
-                       [](Subject& s, Object* r) {
-                           dynamic_cast<TreeColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
-                       },
-                       [direction](Subject& s) {
-                           auto* t = dynamic_cast<Tree*>(s.control.get());
-                           dynamic_cast<TreeColumn*>(s.part.get())->pack();
-                           t->setSortDirection(direction ? 0 : KIT::DOWN);
-                           t->setSortDirection(direction);
-                       }});
+        out.push_back(
+            {"TableColumn.setImage" + sorted, Kind::Image,
+             [direction](Shell* s) {
+                 Subject subject = std::invoke(
+                     [](Shell* sh) {
+                         auto t = Table::create(sh, 0);
+                         t->setHeaderVisible(true);
+                         auto c = TableColumn::create(t.get(), 0);
+                         c->setText("column");
+                         TableItem::create(t.get(), 0)->setText("row");
+                         return Subject{t, c};
+                     },
+                     s);
+                 auto* t = dynamic_cast<Table*>(subject.control.get());
+                 t->setSortColumn(dynamic_cast<TableColumn*>(subject.part.get()));
+                 t->setSortDirection(direction);
+                 return subject;
+             },
+             [](Subject& s, Object* r) {
+                 dynamic_cast<TableColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+             },
+             [direction](Subject& s) {
+                 auto* t = dynamic_cast<Table*>(s.control.get());
+                 dynamic_cast<TableColumn*>(s.part.get())->pack();
+                 t->setSortDirection(direction ? 0 : KIT::DOWN);
+                 t->setSortDirection(direction);
+             }});
+        out.push_back(
+            {"TreeColumn.setImage" + sorted, Kind::Image,
+             [direction](Shell* sh) {
+                 auto t = Tree::create(sh, 0);
+                 t->setHeaderVisible(true);
+                 auto c = TreeColumn::create(t.get(), 0);
+                 c->setText("column");
+                 TreeItem::create(t.get(), 0)->setText("row");
+                 t->setSortColumn(c.get());
+                 t->setSortDirection(direction);
+                 return Subject{t, c};
+             },
+             [](Subject& s, Object* r) {
+                 dynamic_cast<TreeColumn*>(s.part.get())->setImage(Ref<graphics::Image>(as<graphics::Image>(r)));
+             },
+             [direction](Subject& s) {
+                 auto* t = dynamic_cast<Tree*>(s.control.get());
+                 dynamic_cast<TreeColumn*>(s.part.get())->pack();
+                 t->setSortDirection(direction ? 0 : KIT::DOWN);
+                 t->setSortDirection(direction);
+             }});
     }
     out.push_back({"TableColumn.setImage", Kind::Image, table, [](Subject& s, Object* r) {
                        auto* t = dynamic_cast<Table*>(s.control.get());
@@ -318,12 +332,14 @@ std::vector<Row> rows() {
         t->setSelection(0, 3);
         return control(t);
     };
-    out.push_back({"StyledText.setSelectionBackground", Kind::Color, styled, [](Subject& s, Object* r) {
-                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionBackground(as<graphics::Color>(r));
-                   }});
-    out.push_back({"StyledText.setSelectionForeground", Kind::Color, styled, [](Subject& s, Object* r) {
-                       dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionForeground(as<graphics::Color>(r));
-                   }});
+    out.push_back(
+        {"StyledText.setSelectionBackground", Kind::Color, styled, [](Subject& s, Object* r) {
+             dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionBackground(as<graphics::Color>(r));
+         }});
+    out.push_back(
+        {"StyledText.setSelectionForeground", Kind::Color, styled, [](Subject& s, Object* r) {
+             dynamic_cast<custom::StyledText*>(s.control.get())->setSelectionForeground(as<graphics::Color>(r));
+         }});
     out.push_back({"StyledText.setLineBackground", Kind::Color, styled, [](Subject& s, Object* r) {
                        dynamic_cast<custom::StyledText*>(s.control.get())
                            ->setLineBackground(0, 1, Ref<graphics::Color>(as<graphics::Color>(r)));
@@ -365,14 +381,12 @@ std::vector<Row> rows() {
                        i->setEnabled(false);
                    }});
     // Images of simple controls.
-    out.push_back({"Button.setImage", Kind::Image, [](Shell* s) { return control(Button::create(s, KIT::PUSH)); },
-                   [](Subject& s, Object* r) {
-                       dynamic_cast<Button*>(s.control.get())->setImage(as<graphics::Image>(r));
-                   }});
-    out.push_back({"Label.setImage", Kind::Image, [](Shell* s) { return control(Label::create(s, 0)); },
-                   [](Subject& s, Object* r) {
-                       dynamic_cast<Label*>(s.control.get())->setImage(as<graphics::Image>(r));
-                   }});
+    out.push_back(
+        {"Button.setImage", Kind::Image, [](Shell* s) { return control(Button::create(s, KIT::PUSH)); },
+         [](Subject& s, Object* r) { dynamic_cast<Button*>(s.control.get())->setImage(as<graphics::Image>(r)); }});
+    out.push_back(
+        {"Label.setImage", Kind::Image, [](Shell* s) { return control(Label::create(s, 0)); },
+         [](Subject& s, Object* r) { dynamic_cast<Label*>(s.control.get())->setImage(as<graphics::Image>(r)); }});
     // The shell's own image and a menu bar's item and colours.
     out.push_back({"Decorations.setImage", Kind::Image,
                    [](Shell* s) {
@@ -495,17 +509,20 @@ TEST_F(HeldResourcesTest, AResourceDisposedAfterItWasSetIsNeverUsed) {
         } steps[] = {
             {"paint", [&] { repaint(subject.control.get()); }},
             {"measure", [&] { (void)subject.control->computeSize(KIT::DEFAULT, KIT::DEFAULT, true); }},
-            {"lay out", [&] {
+            {"lay out",
+             [&] {
                  if (auto* c = dynamic_cast<Composite*>(subject.control.get())) c->layout();
                  subject.control->pack();
                  subject.control->setBounds(0, 0, 210, 130);
                  pump(display.get());
              }},
-            {"use", [&] {
+            {"use",
+             [&] {
                  if (row.use) row.use(subject);
              }},
             {"paint again", [&] { repaint(subject.control.get()); }},
-            {"a new one", [&] {
+            {"a new one",
+             [&] {
                  // The setter takes a live resource again afterwards.
                  Ref<Object> again = resource(row.kind);
                  row.set(subject, again.get());

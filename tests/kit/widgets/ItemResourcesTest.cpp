@@ -110,7 +110,8 @@ TEST_F(ItemResourcesTest, AnItemImageDisposedAfterItWasSetShowsNoImage) {
     image->dispose();
     LVITEMW asked{};
     asked.mask = LVIF_IMAGE;
-    ErrorCode raised = kit_test::errorCode([&] { send(table.get(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&asked)); });
+    ErrorCode raised =
+        kit_test::errorCode([&] { send(table.get(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&asked)); });
     EXPECT_EQ(raised, ErrorCode{});
     EXPECT_EQ(asked.iImage, I_IMAGENONE);
 }
@@ -230,11 +231,11 @@ TEST_F(ItemResourcesTest, TheHeaderShowsTheTextWithoutMnemonicsAndTheAlignmentGi
     const struct {
         int alignment;
         int expected;  // getAlignment afterwards
-        int format;    // the list's justification bits
+        int format;  // the list's justification bits
     } alignments[] = {
         {KIT::RIGHT, KIT::RIGHT, LVCFMT_RIGHT},
         {KIT::CENTER, KIT::CENTER, LVCFMT_CENTER},
-        {0, KIT::CENTER, LVCFMT_CENTER},            // no alignment bit: nothing changes
+        {0, KIT::CENTER, LVCFMT_CENTER},  // no alignment bit: nothing changes
         {KIT::BORDER, KIT::CENTER, LVCFMT_CENTER},  // only other bits: nothing changes
         {KIT::LEFT, KIT::LEFT, LVCFMT_LEFT},
         {KIT::RIGHT | KIT::CENTER, KIT::CENTER, LVCFMT_RIGHT},  // both kept; the list takes the last tested

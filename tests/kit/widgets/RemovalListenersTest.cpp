@@ -55,7 +55,11 @@ std::vector<Removal> tableRemovals() {
     return {
         {"remove(3)", {3}, [](Widget* c, const Children&) { as<Table>(c)->remove(3); }},
         {"remove(1)", {1}, [](Widget* c, const Children&) { as<Table>(c)->remove(1); }},
-        {"removeIndices({4, 1, 4})", {1, 4}, [](Widget* c, const Children&) { as<Table>(c)->removeIndices({4, 1, 4}); }},
+        {"removeIndices({4, 1, 4})",
+         {1, 4},
+         [](Widget* c, const Children&) {
+             as<Table>(c)->removeIndices({4, 1, 4});
+         }},
         {"removeRange(2, 4)", {2, 3, 4}, [](Widget* c, const Children&) { as<Table>(c)->removeRange(2, 4); }},
         {"removeRange(0, 1)", {0, 1}, [](Widget* c, const Children&) { as<Table>(c)->removeRange(0, 1); }},
         {"removeAll()", {0, 1, 2, 3, 4, 5}, [](Widget* c, const Children&) { as<Table>(c)->removeAll(); }},
@@ -246,7 +250,6 @@ Kind compositeKind() {
     return listener;
 }
 
-
 // Rows named by letter; the texts of what the table holds, read from the
 // items and from the native rows (which ask the items for their text).
 struct Lettered : RemovalListeners {
@@ -258,7 +261,8 @@ struct Lettered : RemovalListeners {
     }
     static std::string items(Table* t) {
         std::string s;
-        for (const Ref<TableItem>& item : t->getItems()) s += !item ? "null" : item->isDisposed() ? "x" : item->getText();
+        for (const Ref<TableItem>& item : t->getItems())
+            s += !item ? "null" : item->isDisposed() ? "x" : item->getText();
         return s;
     }
     static std::string rows(Table* t) {
@@ -285,8 +289,16 @@ TEST_F(Lettered, EachRemovalTakesTheRowsItNames) {
         {"remove(0)", [](Table* t) { t->remove(0); }, "BCDEF"},
         {"remove(5)", [](Table* t) { t->remove(5); }, "ABCDE"},
         {"remove(2)", [](Table* t) { t->remove(2); }, "ABDEF"},
-        {"removeIndices({5, 0, 3, 3})", [](Table* t) { t->removeIndices({5, 0, 3, 3}); }, "BCE"},
-        {"removeIndices({1, 2})", [](Table* t) { t->removeIndices({1, 2}); }, "ADEF"},
+        {"removeIndices({5, 0, 3, 3})",
+         [](Table* t) {
+             t->removeIndices({5, 0, 3, 3});
+         },
+         "BCE"},
+        {"removeIndices({1, 2})",
+         [](Table* t) {
+             t->removeIndices({1, 2});
+         },
+         "ADEF"},
         {"removeRange(1, 3)", [](Table* t) { t->removeRange(1, 3); }, "AEF"},
         {"removeRange(4, 5)", [](Table* t) { t->removeRange(4, 5); }, "ABCD"},
         {"removeRange(3, 2)", [](Table* t) { t->removeRange(3, 2); }, "ABCDEF"},
@@ -333,7 +345,10 @@ TEST_F(Lettered, ARemovedRowsListenerThatRemovesAnotherRowLeavesTheRowsThatStay)
 TEST_F(Lettered, AListenerThatDisposesTheTableEndsEveryRemovalWithoutAnError) {
     const std::vector<std::pair<const char*, std::function<void(Table*)>>> removals = {
         {"remove(2)", [](Table* t) { t->remove(2); }},
-        {"removeIndices({2, 4})", [](Table* t) { t->removeIndices({2, 4}); }},
+        {"removeIndices({2, 4})",
+         [](Table* t) {
+             t->removeIndices({2, 4});
+         }},
         {"removeRange(2, 4)", [](Table* t) { t->removeRange(2, 4); }},
         {"removeAll()", [](Table* t) { t->removeAll(); }},
         {"setItemCount(1)", [](Table* t) { t->setItemCount(1); }},

@@ -63,13 +63,16 @@ struct Kind {
 };
 
 Removal disposingOne(int row) {
-    return {"child " + std::to_string(row) + ".dispose()", {row},
-            [row](Widget*, const Children& initial) { initial[static_cast<size_t>(row)]->dispose(); }};
+    return {"child " + std::to_string(row) + ".dispose()", {row}, [row](Widget*, const Children& initial) {
+                initial[static_cast<size_t>(row)]->dispose();
+            }};
 }
 
 Removal disposingContainer() {
-    return {"container.dispose()", {0, 1, 2, 3, 4, 5},
-            [](Widget* container, const Children&) { container->dispose(); }, true};
+    return {"container.dispose()",
+            {0, 1, 2, 3, 4, 5},
+            [](Widget* container, const Children&) { container->dispose(); },
+            true};
 }
 
 // What the listener on a child that goes does.

@@ -78,30 +78,29 @@ struct TextUnitsWidgets : WidgetFixture {
         all.push_back({"link", [link](const std::string& s) { link->setText(s); }, [link] { return link->getText(); },
                        [] { return std::nullopt; }});
         Ref<List> list = List::create(shell.get(), KIT::SINGLE);
-        all.push_back({"list",
-                       [list](const std::string& s) {
-                           list->removeAll();
-                           list->add(s);
-                       },
-                       [list] { return list->getItem(0); },
-                       [list] {
-                           const HWND h = list->getHandle();
-                           std::wstring out(static_cast<size_t>(SendMessageW(h, LB_GETTEXTLEN, 0, 0)) + 1, L'\0');
-                           out.resize(static_cast<size_t>(
-                               SendMessageW(h, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(out.data()))));
-                           return std::optional<std::wstring>(out);
-                       }});
+        all.push_back(
+            {"list",
+             [list](const std::string& s) {
+                 list->removeAll();
+                 list->add(s);
+             },
+             [list] { return list->getItem(0); },
+             [list] {
+                 const HWND h = list->getHandle();
+                 std::wstring out(static_cast<size_t>(SendMessageW(h, LB_GETTEXTLEN, 0, 0)) + 1, L'\0');
+                 out.resize(static_cast<size_t>(SendMessageW(h, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(out.data()))));
+                 return std::optional<std::wstring>(out);
+             }});
         Ref<Table> table = Table::create(shell.get(), KIT::NONE);
         Ref<TableItem> row = TableItem::create(table.get(), KIT::NONE);
-        all.push_back({"table item", [row](const std::string& s) { row->setText(s); },
-                       [row] { return row->getText(); },
+        all.push_back({"table item", [row](const std::string& s) { row->setText(s); }, [row] { return row->getText(); },
                        [table] {
                            std::vector<wchar_t> buffer(256);
                            LVITEMW item{};
                            item.pszText = buffer.data();
                            item.cchTextMax = static_cast<int>(buffer.size());
-                           const auto n = SendMessageW(table->getHandle(), LVM_GETITEMTEXTW, 0,
-                                                       reinterpret_cast<LPARAM>(&item));
+                           const auto n =
+                               SendMessageW(table->getHandle(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
                            return std::optional<std::wstring>(std::wstring(buffer.data(), static_cast<size_t>(n)));
                        }});
         Ref<Tree> tree = Tree::create(shell.get(), KIT::NONE);
@@ -121,14 +120,14 @@ struct TextUnitsWidgets : WidgetFixture {
         Ref<Menu> bar = Menu::create(shell.get(), KIT::BAR);
         shell->setMenuBar(bar.get());
         Ref<MenuItem> entry = MenuItem::create(bar.get(), KIT::PUSH);
-        all.push_back({"menu item", [entry](const std::string& s) { entry->setText(s); },
-                       [entry] { return entry->getText(); },
-                       [bar] {
-                           std::vector<wchar_t> buffer(256);
-                           const int n = GetMenuStringW(bar->getHandle(), 0, buffer.data(),
-                                                        static_cast<int>(buffer.size()), MF_BYPOSITION);
-                           return std::optional<std::wstring>(std::wstring(buffer.data(), static_cast<size_t>(n)));
-                       }});
+        all.push_back(
+            {"menu item", [entry](const std::string& s) { entry->setText(s); }, [entry] { return entry->getText(); },
+             [bar] {
+                 std::vector<wchar_t> buffer(256);
+                 const int n =
+                     GetMenuStringW(bar->getHandle(), 0, buffer.data(), static_cast<int>(buffer.size()), MF_BYPOSITION);
+                 return std::optional<std::wstring>(std::wstring(buffer.data(), static_cast<size_t>(n)));
+             }});
         Ref<ToolTip> tip = ToolTip::create(shell.get(), KIT::NONE);
         all.push_back({"tool tip text", [tip](const std::string& s) { tip->setText(s); },
                        [tip] { return tip->getText(); }, [] { return std::nullopt; }});
@@ -166,7 +165,8 @@ TEST_F(TextUnitsWidgets, TextFieldsTakeEveryWayInWhole) {
         const HWND h = text->getHandle();
         for (const auto& c : text_units::beyondOneUnit()) {
             for (const char* way : {"typed", "pasted", "inserted"}) {
-                SCOPED_TRACE(std::string(style == KIT::SINGLE ? "single-line, " : "multi-line, ") + c.name + ", " + way);
+                SCOPED_TRACE(std::string(style == KIT::SINGLE ? "single-line, " : "multi-line, ") + c.name + ", " +
+                             way);
                 text->setText("a");
                 text->setSelection(1);
                 if (way == std::string("typed")) {

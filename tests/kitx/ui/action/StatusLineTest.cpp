@@ -27,9 +27,9 @@ namespace kitx::ui::action {
 namespace {
 
 using kit::KIT;
-using kit::kithelper::make;
 using kit::graphics::Point;
 using kit::graphics::Rectangle;
+using kit::kithelper::make;
 using kit::widgets::test::pump;
 
 struct StatusLineTest : kit::widgets::test::WidgetFixture {
@@ -134,7 +134,8 @@ Ref<StatusLineLayoutData> hints(int width, int height) {
 // Fills in a canvas of the given size hints.
 class SizedItem : public ContributionItem {
 public:
-    SizedItem(std::string id, int width, int height) : ContributionItem(std::move(id)), width_(width), height_(height) {}
+    SizedItem(std::string id, int width, int height)
+        : ContributionItem(std::move(id)), width_(width), height_(height) {}
     using ContributionItem::fill;
     void fill(kit::widgets::Composite* parent) override {
         kit::widgets::Canvas::create(parent, KIT::NONE)->setLayoutData(hints(width_, height_));
@@ -167,17 +168,20 @@ TEST_F(StatusLineLayoutTest, TheMessageTakesWhatTheOthersLeaveAndAtLeastAThird) 
     ASSERT_EQ(line->getClientArea(), Rectangle(0, 0, 390, 24));
     // The hidden tool bar and progress area sit right of the visible area
     // and take no room.
-    EXPECT_EQ(bounds(), (std::vector<Rectangle>{{0, 0, 294, 24}, {297 + 390, 0, 0, 24}, {297 + 390, 0, 0, 24},
-                                                {297, 0, 50, 24}, {350, 0, 40, 24}}));
+    EXPECT_EQ(bounds(),
+              (std::vector<Rectangle>{
+                  {0, 0, 294, 24}, {297 + 390, 0, 0, 24}, {297 + 390, 0, 0, 24}, {297, 0, 50, 24}, {350, 0, 40, 24}}));
     // Too narrow: the message keeps a third; the last item gives way first.
     line->setSize(120, 24);
-    EXPECT_EQ(bounds(), (std::vector<Rectangle>{{0, 0, 40, 24}, {43 + 120, 0, 0, 24}, {43 + 120, 0, 0, 24},
-                                                {43, 0, 50, 24}, {96, 0, 24, 24}}));
+    EXPECT_EQ(bounds(),
+              (std::vector<Rectangle>{
+                  {0, 0, 40, 24}, {43 + 120, 0, 0, 24}, {43 + 120, 0, 0, 24}, {43, 0, 50, 24}, {96, 0, 24, 24}}));
     // Each item given up costs its width and a gap: the last one is gone,
     // the one before gives 13 of its 50; a child with nothing left takes no gap.
     line->setSize(60, 24);
-    EXPECT_EQ(bounds(), (std::vector<Rectangle>{{0, 0, 20, 24}, {23 + 60, 0, 0, 24}, {23 + 60, 0, 0, 24},
-                                                {23, 0, 37, 24}, {63, 0, 0, 24}}));
+    EXPECT_EQ(bounds(),
+              (std::vector<Rectangle>{
+                  {0, 0, 20, 24}, {23 + 60, 0, 0, 24}, {23 + 60, 0, 0, 24}, {23, 0, 37, 24}, {63, 0, 0, 24}}));
 }
 
 TEST_F(StatusLineLayoutTest, TheProgressAreaAndCancelButtonTakeTheirPlaceWhileShown) {
@@ -188,8 +192,8 @@ TEST_F(StatusLineLayoutTest, TheProgressAreaAndCancelButtonTakeTheirPlaceWhileSh
     wait(700);
     ASSERT_TRUE(line->isProgressVisible());
     ASSERT_TRUE(line->isCancelButtonVisible());
-    EXPECT_EQ(bounds(), (std::vector<Rectangle>{{0, 0, 198, 24}, {201, 0, 30, 24}, {234, 0, 60, 24},
-                                                {297, 0, 50, 24}, {350, 0, 40, 24}}));
+    EXPECT_EQ(bounds(), (std::vector<Rectangle>{
+                            {0, 0, 198, 24}, {201, 0, 30, 24}, {234, 0, 60, 24}, {297, 0, 50, 24}, {350, 0, 40, 24}}));
 }
 
 TEST_F(StatusLineLayoutTest, ALayoutPutsTheLabelToolBarAndProgressAreaFirst) {
@@ -223,8 +227,7 @@ TEST_F(StatusLineLayoutTest, PreferredSize) {
 TEST_F(StatusLineLayoutTest, WidthsAtTheEndOfIntStopThere) {
     auto size = [&](int wHint, int hHint) { return line->getLayout()->computeSize(line.get(), wHint, hHint, true); };
     for (const char* id : {"wide", "wider"})
-        manager->appendToGroup(StatusLineManager::END_GROUP,
-                               Ref<IContributionItem>(make<SizedItem>(id, INT_MAX, 20)));
+        manager->appendToGroup(StatusLineManager::END_GROUP, Ref<IContributionItem>(make<SizedItem>(id, INT_MAX, 20)));
     manager->update(true);
     ASSERT_EQ(line->getChildren().size(), 7u);
     EXPECT_EQ(size(KIT::DEFAULT, KIT::DEFAULT).x, INT_MAX);
