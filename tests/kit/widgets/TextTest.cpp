@@ -440,6 +440,37 @@ TEST_F(TextTest, LinesAppendedToAWrappingTextBreakOnlyThemselves) {
     fresh->dispose();
 }
 
+// Switching redraw off and on again scrolls the caret into view once when the
+// selection changed meanwhile, and not at all when it did not.
+TEST_F(TextTest, RedrawOnScrollsTheCaretIntoViewOnceAfterASelectionChange) {
+    struct Shown {
+        static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
+            if (m == EM_SCROLLCARET) ++*reinterpret_cast<int*>(count);
+            return DefSubclassProc(w, m, wp, lp);
+        }
+    };
+    for (int style : {KIT::MULTI | KIT::V_SCROLL, KIT::MULTI | KIT::WRAP | KIT::V_SCROLL}) {
+        SCOPED_TRACE(style & KIT::WRAP ? "wrapping" : "not wrapping");
+        auto text = field(style);
+        text->setText("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven");
+        const HWND hwnd = reinterpret_cast<HWND>(text->getHandle());
+        int scrolls = 0;
+        ASSERT_TRUE(SetWindowSubclass(hwnd, &Shown::proc, 1, reinterpret_cast<DWORD_PTR>(&scrolls)));
+        text->setRedraw(false);
+        text->setRedraw(true);
+        EXPECT_EQ(scrolls, 0) << "no selection change";
+        text->setRedraw(false);
+        text->setRedraw(false);  // nested: only the outermost switch counts
+        SendMessageW(hwnd, EM_SETSEL, 30, 30);
+        text->setRedraw(true);
+        EXPECT_EQ(scrolls, 0) << "still off";
+        text->setRedraw(true);
+        EXPECT_EQ(scrolls, 1) << "a selection change";
+        RemoveWindowSubclass(hwnd, &Shown::proc, 1);
+        text->dispose();
+    }
+}
+
 // Past the last character the native control answers no position: a blank
 // is put there for the moment, unseen by listeners and by the selection. A
 // field filled to its limit makes room for it meanwhile and keeps its limit.
