@@ -315,15 +315,17 @@ function(_ql_test_properties name timeout locks)
   ql_test_seat(${name})
 endfunction()
 
-# Windows tests run on one of two seats, each a display with a Wine prefix and
-# server of its own (scripts/test.sh starts both, cmake/wine-run.sh.in picks
-# one). Tests that take the display's lock, or run alone, press keys, read
-# the focus and count on their window staying active: they run on the first
-# seat. Every other test, which may open and activate windows whenever it
-# likes, runs on the second ("free"), where the windows it activates take
-# nothing from a test of the first: activation and focus belong to a Wine
-# server's desktop. A build tree run without the second seat (a single test
-# run by hand) runs everything on the first, as before.
+# Windows tests run on seats, each a display with a Wine prefix, server and
+# desktop of its own (scripts/test.sh starts them, cmake/wine-run.sh.in puts
+# a test on its seat). Tests that take the display's lock, or run alone,
+# press keys, read the focus and count on their window staying active: each
+# is dealt a seat of its own for its whole run (the CTest resource "seats",
+# one per seat the test runner lists), so they run side by side and none
+# takes another's activation, focus or keys: those belong to a Wine server's
+# desktop. Every other test, which may open and activate windows whenever it
+# likes, runs on one shared seat ("free"). A build tree run without the list
+# of seats (a single test run by hand) runs the free tests on the tree's own
+# prefix and display, and the others there one at a time.
 # ql_test and ql_test_share choose for their entries; an entry added with
 # add_test that runs a Windows program, or prepares the prefix for one, calls
 # ql_test_seat(name) itself. The choice is made once the directory has set
@@ -342,7 +344,12 @@ function(_ql_seat name)
   if(NOT locks)
     set(locks "")
   endif()
-  if(NOT "display" IN_LIST locks AND NOT serial)
+  if("display" IN_LIST locks OR serial)
+    # A seat of its own stands for the display's lock and for running alone.
+    list(REMOVE_ITEM locks display)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}" RUN_SERIAL OFF RESOURCE_GROUPS seats:1)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QL_WINE_SEAT=dealt)
+  else()
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QL_WINE_SEAT=free)
   endif()
 endfunction()

@@ -4,7 +4,10 @@
 #   native   host g++ with AddressSanitizer and UBSan, window-free code only
 #   windows  mingw-w64, everything, run under Wine on a private Xvfb display
 #
-# Settings: see build-env.sh.
+# Settings: see build-env.sh; and
+#   QL_SEATS   seats for the Windows tests that take the display, each a
+#              display and Wine desktop of its own (default: QL_JOBS, at
+#              most 8)
 #
 # The log ends with one line per configuration (built or not, tests passed or
 # failed) and the overall verdict last, whatever stopped the run; the exit
@@ -39,13 +42,15 @@ trap finish EXIT
 
 status=0
 
-# Runs CTest in build tree $2 and records in the variable named $1 whether
-# the tests passed.
+# Runs CTest in build tree $2 with the further CTest arguments given, and
+# records in the variable named $1 whether the tests passed.
 run_tests() {
-  if (cd "$2" && ctest -j "$jobs" --output-on-failure --no-tests=error); then
-    printf -v "$1" '%s' "built, tests passed"
+  local result=$1 tree=$2
+  shift 2
+  if (cd "$tree" && ctest -j "$jobs" --output-on-failure --no-tests=error "$@"); then
+    printf -v "$result" '%s' "built, tests passed"
   else
-    printf -v "$1" '%s' "built, tests FAILED"
+    printf -v "$result" '%s' "built, tests FAILED"
     status=1
   fi
 }
@@ -72,12 +77,19 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
   if ql_start_printer && ql_start_display && ql_prepare_prefix "$build/windows/wineprefix" &&
      echo "$DISPLAY" > "$build/windows/wine-display" && ql_start_wineserver; then
     ql_hold_desktop "$build/windows/tests/harness/desktop_holder.exe" || true
-    # Tests that neither take the display's lock nor run alone show their
-    # windows on a seat of their own (cmake/Quillory.cmake, _ql_seat).
+    # Tests that take the display (cmake/Quillory.cmake, _ql_seat) are dealt a
+    # seat each, as many seats as tests run at once (QL_SEATS, at most 8);
+    # every other test shows its windows on one seat they share.
+    seats=${QL_SEATS:-$jobs}
+    ((seats >= 1)) || seats=1
+    ((seats <= 8)) || seats=8
+    ql_start_seats "$seats" "$build/windows"
+    shared="the first seat's display (the shared seat did not start)"
     if ql_start_seat free "$build/windows"; then
-      echo "== windows tests on two seats: display $DISPLAY (tests holding the display, or alone), display $(sed -n 2p "$build/windows/wine-seat-free") (the rest)"
+      shared="display $(sed -n 2p "$build/windows/wine-seat-free")"
     fi
-    run_tests windows "$build/windows"
+    echo "== windows tests: $ql_seats_started seats of their own for the tests that take the display (the first on $DISPLAY); the rest on $shared"
+    run_tests windows "$build/windows" --resource-spec-file "$build/windows/wine-seats.json"
   else
     status=1
   fi

@@ -2,16 +2,19 @@
 # Sourced by the scripts that run Windows programs (test.sh, run.sh, ...).
 #
 #   ql_start_display        starts Xvfb on a free display, exports DISPLAY
-#   ql_stop_display         stops the Xvfb displays started here
+#   ql_stop_display         stops the Xvfb displays this shell started
 #   ql_prepare_prefix DIR [FROM]  makes (once; a copy of the made prefix
 #                           FROM when there is one) and exports the prefix DIR
 #   ql_use_prefix DIR       exports the Wine prefix DIR (made already)
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
 #   ql_hold_desktop EXE     runs the desktop holder EXE until the server stops;
 #                           returns once it holds the desktop
-#   ql_start_seat NAME TREE starts a second seat for build tree TREE: a
-#                           display, a prefix (a copy of the tree's) and a
-#                           server of its own, named in TREE/wine-seat-NAME
+#   ql_start_seat NAME TREE starts a seat for build tree TREE: a display, a
+#                           prefix (a copy of the tree's) and a server of its
+#                           own, named in TREE/wine-seat-NAME
+#   ql_start_seats N TREE   starts seats s1 to sN-1 beside the tree's own
+#                           (s0) and lists those that run for CTest in
+#                           TREE/wine-seats.json
 #   ql_stop_wine            stops the wineservers and Xvfb started here
 #   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
 #   ql_stop_printer         stops the CUPS daemon started here
@@ -24,6 +27,8 @@
 #   ql_catalog_check_done EXE TOLD  records what the tool found
 #   ql_session_end          ends the session: only what it started
 
+# The displays started here, each as SHELL:PID (the $BASHPID of the shell
+# that started it): a subshell inherits the list, and stops only its own.
 ql_xvfb_pids=()
 ql_cupsd_pid=""
 
@@ -34,7 +39,7 @@ ql_start_display() {
   out=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$out" >/dev/null 2>&1 &
   pid=$!
-  ql_xvfb_pids+=("$pid")
+  ql_xvfb_pids+=("$BASHPID:$pid")
   local i
   for i in $(seq 1 100); do
     [ -s "$out" ] && break
@@ -113,13 +118,11 @@ ql_prepare_prefix() {
   # A server left from an earlier run may be bound to a display that is gone.
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
-  if [ -n "$from" ] && [ -f "$from/.ql-stamp" ] && [ "$(cat "$from/.ql-stamp")" = "$stamp" ]; then
-    # A copy costs a tenth of making one. Not the name of the other
-    # prefix's server folder (Debian keeps it there).
-    cp -a "$from" "$prefix"
-    rm -f "$prefix/wineserver"
+  if [ -n "$from" ] && [ -f "$from/.ql-stamp" ] && [ "$(cat "$from/.ql-stamp")" = "$stamp" ] &&
+     ql_copy_prefix "$from" "$prefix"; then
     return 0
   fi
+  rm -rf "$prefix"
   mkdir -p "$prefix"
   echo "preparing Wine prefix $prefix" >&2
   wineboot -i </dev/null >/dev/null 2>&1
@@ -138,6 +141,33 @@ ql_prepare_prefix() {
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
   wineserver -w
   echo "$stamp" > "$prefix/.ql-stamp"
+}
+
+# Copies prefix FROM (made, its server stopped or idle) to TO, which must not
+# exist. A copy costs a tenth of making one, and most of a prefix (about 730
+# of its 770 MB) is Wine's own libraries, programs, fonts and tables, which
+# Wine only reads once the prefix is made (a new Wine makes the prefixes
+# anew, see ql_prepare_prefix): those are shared as hard links. Everything
+# else, the registry first, is a file of the copy's own. Not the name of the
+# other prefix's server folder (Debian keeps it there).
+ql_copy_prefix() {  # from, to
+  local from=$1 to=$2
+  if ! cp -al "$from" "$to" 2>/dev/null; then
+    # Another file system: a plain copy.
+    rm -rf "$to"
+    cp -a "$from" "$to" && rm -f "$to/wineserver"
+    return
+  fi
+  rm -f "$to/wineserver"
+  # Every file but those is copied over its link.
+  find "$to" -type f -links +1 \
+    ! \( -path "$to/drive_c/windows/*" \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+          -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' \
+          -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.fon' -o -iname '*.mui' \
+          -o -iname '*.ds' -o -iname '*.vxd' -o -iname '*.com' -o -iname '*16' \) \) -print0 |
+    while IFS= read -r -d '' file; do
+      cp -p "$file" "$file.ql-copy" && mv -f "$file.ql-copy" "$file" || exit 1
+    done
 }
 
 ql_start_wineserver() {
@@ -181,10 +211,10 @@ ql_seat_files=()
 ql_seat_prefixes=()
 
 # A seat is a display, a Wine prefix and its server for tests that must not
-# share a desktop with the first seat's (cmake/wine-run.sh.in). Activation
-# and focus belong to a server's desktop: a window a test activates on one
-# seat takes nothing from a window on the other. The caller's display and
-# prefix stay current. Fails, and says why, when the seat did not start.
+# share a desktop with another seat's (cmake/wine-run.sh.in). Activation and
+# focus belong to a server's desktop: a window a test activates on one seat
+# takes nothing from a window on another. The caller's display and prefix
+# stay current. Fails, and says so, when the seat did not start.
 ql_start_seat() {  # name, build tree
   local name=$1 tree=$2
   local file="$tree/wine-seat-$name" prefix="$tree/wineprefix-$name"
@@ -201,9 +231,31 @@ ql_start_seat() {  # name, build tree
   export DISPLAY=$was_display
   ql_use_prefix "$was_prefix"
   if [ "$ok" -ne 1 ]; then
-    echo "the second seat ($name) did not start: its tests run on the first seat" >&2
+    echo "the seat $name did not start" >&2
     return 1
   fi
+}
+
+# Starts seats s1 to sN-1 for build tree TREE beside its own display and
+# prefix, seat s0, and writes the list of those that run as CTest's resource
+# "seats" (TREE/wine-seats.json, one slot a seat), for `ctest
+# --resource-spec-file`. A seat that did not start is left out of the list:
+# the tests dealt seats then share fewer of them. Sets ql_seats_started to
+# how many run, s0 included.
+ql_seats_started=0
+ql_start_seats() {  # count, build tree
+  local count=$1 tree=$2 n started=1 list='{"id": "s0", "slots": 1}'
+  local spec="$tree/wine-seats.json"
+  rm -f "$spec" "$tree"/wine-seat-s*
+  for ((n = 1; n < count; n++)); do
+    if ql_start_seat "s$n" "$tree"; then
+      list+=", {\"id\": \"s$n\", \"slots\": 1}"
+      started=$((started + 1))
+    fi
+  done
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"seats": [%s]}]}\n' "$list" >"$spec"
+  ql_seat_files+=("$spec")
+  ql_seats_started=$started
 }
 
 ql_stop_wine() {
@@ -223,12 +275,19 @@ ql_stop_wine() {
 }
 
 ql_stop_display() {
-  local pid
-  for pid in "${ql_xvfb_pids[@]}"; do
+  local entry pid kept=()
+  for entry in "${ql_xvfb_pids[@]}"; do
+    pid=${entry#*:}
+    if [ "${entry%%:*}" != "$BASHPID" ]; then
+      # The display of a shell this one was started from: not this one's
+      # to stop.
+      kept+=("$entry")
+      continue
+    fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  ql_xvfb_pids=()
+  ql_xvfb_pids=("${kept[@]}")
 }
 
 # The printing tests print to CUPS's PDF printer, which Wine lists as a

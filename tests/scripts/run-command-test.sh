@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# run-command-test.sh ROOT PROGRAM WORK DISPLAY-FILE BUILD-TREE DEPS-DIR
+# run-command-test.sh ROOT PROGRAM WORK BUILD-TREE DEPS-DIR
 # The run command in a Wine prefix of the test's own, WORK/session-prefix
-# (made once), on the test display DISPLAY-FILE names.
+# (made once), on a display of the test's own: its sessions' windows take the
+# pointer and the focus there, from no other test.
 #
 # First its sessions (scripts/wine-env.sh): several run commands at once,
 # each a shell that begins a session, runs PROGRAM
@@ -10,9 +11,7 @@
 # its own program's exit code. Then scripts/run.sh itself on the built tree
 # BUILD-TREE (configured with DEPS-DIR), with a damaged catalog.
 set -euo pipefail
-root=$1 program=$2 work=$3
-display=$(cat "$4")
-tree=$5 deps_dir=$6
+root=$1 program=$2 work=$3 tree=$4 deps_dir=$5
 prefix=$work/session-prefix
 runs=$work/session-runs
 rm -rf "$runs"
@@ -20,6 +19,11 @@ mkdir -p "$runs"
 
 # shellcheck source=../../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
+# The sessions below start displays of their own in subshells; each stops
+# only its own, never this one.
+ql_start_display
+display=$DISPLAY
+trap ql_stop_display EXIT
 (unset DISPLAY; DISPLAY=$display ql_prepare_prefix "$prefix")
 
 failures=0

@@ -4,8 +4,9 @@
 # (scripts/wine-env.sh, scripts/setup-stamp.sh): whether the catalog tool
 # need run again, whether the prefix's browser is the stand-in already,
 # whether the prefix was made by this Wine and whether the set-up need run,
-# when the desktop holder has taken the desktop, and whether a program's end
-# came from outside.
+# when the desktop holder has taken the desktop, whether a program's end
+# came from outside, which displays a shell stops and what a prefix's copy
+# shares.
 # No Wine is started.
 set -euo pipefail
 root=$1
@@ -285,6 +286,57 @@ check "a program that ended by itself, its services running: told of an end from
 wait
 check "a program whose prefix's processes had gone first: succeeds" no session_run
 check "a program whose prefix's processes had gone first: told of an end from outside" yes session_told
+
+# Displays: a shell stops only the displays it started itself, never those
+# of the shell it was started from, whose list it inherits. Played by a
+# stand-in Xvfb that takes a display number and waits.
+display_bin=$work/display-bin
+mkdir -p "$display_bin"
+printf '#!/bin/sh\necho 99 >&3\nexec sleep 30\n' >"$display_bin/Xvfb"
+printf '#!/bin/sh\nexit 0\n' >"$display_bin/xprop"
+chmod +x "$display_bin/Xvfb" "$display_bin/xprop"
+(
+  failures=0
+  PATH=$display_bin:$PATH
+  ql_start_display
+  outer=${ql_xvfb_pids[0]#*:}
+  (
+    failures=0
+    ql_start_display
+    inner=${ql_xvfb_pids[1]#*:}
+    ql_stop_display
+    check "display: a subshell's own stopped" no kill -0 "$inner" 2>/dev/null
+    check "display: the parent's kept by the subshell's stop" yes kill -0 "$outer" 2>/dev/null
+    exit "$failures"
+  ) || failures=$((failures + $?))
+  check "display: the parent's running after the subshell ended" yes kill -0 "$outer" 2>/dev/null
+  ql_stop_display
+  check "display: the parent's stopped by its own shell" no kill -0 "$outer" 2>/dev/null
+  exit "$failures"
+) || failures=$((failures + $?))
+
+# A prefix copied from another shares Wine's own libraries and fonts with it
+# and has every other file, the registry first, of its own.
+from=$work/copy-from
+mkdir -p "$from/drive_c/windows/system32" "$from/drive_c/windows/Fonts" "$from/drive_c/users/me"
+echo dll >"$from/drive_c/windows/system32/kernel32.dll"
+echo font >"$from/drive_c/windows/Fonts/tahoma.ttf"
+echo reg >"$from/system.reg"
+echo ini >"$from/drive_c/windows/win.ini"
+echo doc >"$from/drive_c/users/me/notes.txt"
+echo server >"$from/wineserver"
+ql_copy_prefix "$from" "$work/copy-to"
+same_file() { [ "$1" -ef "$2" ]; }
+for f in drive_c/windows/system32/kernel32.dll drive_c/windows/Fonts/tahoma.ttf; do
+  check "prefix copy: $f shared" yes same_file "$from/$f" "$work/copy-to/$f"
+done
+for f in system.reg drive_c/windows/win.ini drive_c/users/me/notes.txt; do
+  check "prefix copy: $f its own" no same_file "$from/$f" "$work/copy-to/$f"
+  check "prefix copy: $f copied" yes cmp -s "$from/$f" "$work/copy-to/$f"
+done
+check "prefix copy: the other's server folder name left out" no test -e "$work/copy-to/wineserver"
+echo changed >"$work/copy-to/system.reg"
+check "prefix copy: its registry written, the other's unchanged" yes test "$(cat "$from/system.reg")" = reg
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
