@@ -461,8 +461,16 @@ LRESULT CALLBACK countQueuedPaints(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // Expands `item` and paints its tree, counting the paints and shown size
-// changes that reach the tree meanwhile.
+// changes that reach the tree meanwhile. The pointer rests outside the shell
+// first: a pointer over the rows makes the row that comes under it hot, which
+// paints that row again when the move arrives, and the desktop process hands
+// on the pointer crossings of windows made earlier late, on a loaded machine
+// inside the count.
 void TreeTest::expandCountingPaints(Tree* tree, TreeItem* item) {
+    RECT frame{};
+    GetWindowRect(shell->getHandle(), &frame);
+    ASSERT_TRUE(pointerTo({frame.right + 20, frame.bottom + 20}));
+    pump(display.get());
     paintsTarget = tree->getHandle();
     paints = shownSizeChanges = 0;
     MessageHook sent(countSentPaints);
