@@ -84,7 +84,7 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
     ((seats >= 1)) || seats=1
     ((seats <= 8)) || seats=8
     ql_start_seats "$seats" "$build/windows"
-    shared="the first seat's display (the shared seat did not start)"
+    shared="the tree's own display (the shared seat did not start)"
     if ql_start_seat free "$build/windows"; then
       shared="display $(sed -n 2p "$build/windows/wine-seat-free")"
     fi
