@@ -146,10 +146,10 @@ ql_prepare_prefix() {
 # Copies prefix FROM (made, its server stopped or idle) to TO, which must not
 # exist. A copy costs a tenth of making one, and nearly all of a prefix (all
 # but some 16 of its 700 MB) is Wine's own libraries, programs, fonts and
-# tables, which Wine only reads once the prefix is made (a new Wine makes the prefixes
-# anew, see ql_prepare_prefix): those are shared as hard links. Everything
-# else, the registry first, is a file of the copy's own. Not the name of the
-# other prefix's server folder (Debian keeps it there).
+# tables, which Wine only reads once the prefix is made (a new Wine makes
+# the prefixes anew, see ql_prepare_prefix): those are shared as hard links.
+# Everything else, the registry first, is a file of the copy's own. Not the
+# name of the other prefix's server folder (Debian keeps it there).
 ql_copy_prefix() {  # from, to
   local from=$1 to=$2
   if ! cp -al "$from" "$to" 2>/dev/null; then
