@@ -159,8 +159,18 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     bool flipX = width < 0, flipY = height < 0;
     if (flipX) width = -width;
     if (flipY) height = -height;
-    // A mask without a pad has no row length to scale by.
-    if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
+    // The mask and alpha bytes are taken as the transparency mask and the
+    // constructor take them; rows they do not cover would scale to nothing,
+    // a fully transparent image.
+    int64_t maskRow = 0, destMaskRow = 0;
+    if (!maskData.empty()) {
+        maskRow = maskRowLength(this->width, this->height);
+        if (static_cast<int64_t>(maskData.size()) < maskRow * this->height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        destMaskRow = maskRowLength(width, height);
+    }
+    if (maskData.empty() && alpha == -1 && !alphaData.empty() &&
+        static_cast<int64_t>(alphaData.size()) < int64_t{this->width} * this->height)
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     auto dest = createFull(sameKind(width, height));
     const Flip flip{.x = flipX, .y = flipY};
     // The pixels are copied as they are (no masks, no palette): only their
@@ -181,20 +191,18 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     }
     if (!maskData.empty()) {
         dest->maskPad = maskPad;
-        int64_t destRow = paddedRowLength(dest->width, 1, maskPad);
-        int64_t srcRow = paddedRowLength(this->width, 1, maskPad);
-        dest->maskData.assign(static_cast<size_t>(destRow * dest->height), 0);
+        dest->maskData.assign(static_cast<size_t>(destMaskRow * dest->height), 0);
         transferIndexToIndex(TRANSFER_COPY,
                              {.data = maskData,
                               .depth = 1,
-                              .bytesPerLine = static_cast<int>(srcRow),
+                              .bytesPerLine = static_cast<int>(maskRow),
                               .byteOrder = 1,
                               .width = this->width,
                               .height = this->height},
                              {},
                              {.data = dest->maskData,
                               .depth = 1,
-                              .bytesPerLine = static_cast<int>(destRow),
+                              .bytesPerLine = static_cast<int>(destMaskRow),
                               .byteOrder = 1,
                               .width = dest->width,
                               .height = dest->height},
@@ -220,6 +228,14 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
                              flip);
     }
     return dest;
+}
+
+int64_t ImageData::maskRowLength(int columns, int rows) const {
+    if (maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
+    if (maskPad < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    const int64_t row = paddedRowLength(columns, 1, maskPad);
+    if (row > INT_MAX || row * rows > INT_MAX) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    return row;
 }
 
 Ref<PaletteData> ImageData::createMonochromePalette() {

@@ -281,6 +281,11 @@ private:
     // The values a copy of another size keeps: depth, palette, pad,
     // transparent pixel, format and frame; no rows, mask or alpha.
     Params sameKind(int newWidth, int newHeight) const;
+    // The row length of a mask of columns x rows padded to maskPad, with
+    // the checks of a one-bit image of that size and pad (what the
+    // transparency mask makes of the mask bytes): error 7 for a zero pad,
+    // 5 for a negative one or a size pixel positions cannot address.
+    int64_t maskRowLength(int columns, int rows) const;
     void checkRun(int x, int y, int count, size_t arraySize, int startIndex) const;
     // The checks of a pixel run, in order: array, run, depth (the index
     // depths only when `indexesOnly`), then the pixel bytes. False when

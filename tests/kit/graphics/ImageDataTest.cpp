@@ -121,6 +121,54 @@ TEST(ImageData, ColorAndTransparencyMasks) {
     EXPECT_KIT_ERROR(masked->createScaled(4, 1), KIT::ERROR_ARGUMENT_ZERO);
 }
 
+// The fields are public: mask and alpha bytes set after construction are
+// checked where they are read. Scaling takes a mask exactly as the
+// transparency mask does (a negative pad, or bytes that miss rows, are not
+// valid) and alpha bytes as the constructor does, instead of making an image
+// that is transparent throughout.
+TEST(ImageData, ScalingChecksMaskAndAlphaBytesAsTheirOtherReadersDo) {
+    struct Case {
+        const char* what;
+        int width, height, maskPad;
+        size_t maskBytes;
+    } cases[] = {
+        {"pad -4, width 1", 1, 2, -4, 64},     {"pad -4, width 3", 3, 2, -4, 64},
+        {"pad -4, width 8", 8, 2, -4, 64},     {"pad -4, width 100", 100, 2, -4, 64},
+        {"pad 1, a row short", 9, 3, 1, 4},    {"pad 2, a row short", 3, 3, 2, 4},
+        {"pad 4, a row short", 100, 2, 4, 16}, {"pad 4, a byte short", 100, 2, 4, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto img = full(c.width, c.height, 8, gray4());
+        img->maskPad = c.maskPad;
+        img->maskData.assign(c.maskBytes, 0xFF);
+        EXPECT_KIT_ERROR(img->getTransparencyMask(), KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_KIT_ERROR(img->createScaled(c.width, c.height), KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_KIT_ERROR(img->createScaled(-2 * c.width, 3), KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+    // Mask bytes that cover every row scale, whatever their pad.
+    for (int pad : {1, 2, 4, 8}) {
+        SCOPED_TRACE(pad);
+        const size_t rowLength = static_cast<size_t>((2 + pad - 1) / pad * pad);  // 9 bits, padded
+        auto img = full(9, 2, 8, gray4(), {.maskPad = pad, .maskData = std::vector<uint8_t>(2 * rowLength, 0)});
+        for (size_t row = 0; row < 2; ++row) img->maskData[row * rowLength] = 0x80;  // column 0 opaque
+        auto scaled = img->createScaled(-9, 2);
+        ASSERT_EQ(scaled->getTransparencyMask()->getPixel(8, 1), 1);
+        EXPECT_EQ(scaled->getTransparencyMask()->getPixel(0, 1), 0);
+    }
+
+    // A pad whose scaled mask would hold more bytes than an image may.
+    auto widePad = full(1, 1, 8, gray4(), {.maskPad = 1 << 21, .maskData = std::vector<uint8_t>(1 << 21, 0xFF)});
+    EXPECT_EQ(widePad->createScaled(1, 2)->maskData.size(), size_t{1} << 22);
+    EXPECT_KIT_ERROR(widePad->createScaled(1, 1024), KIT::ERROR_ARGUMENT_NOT_VALID);
+
+    auto alpha = full(4, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(8, 200)});
+    alpha->alphaData.pop_back();
+    EXPECT_KIT_ERROR(alpha->createScaled(4, 2), KIT::ERROR_ARGUMENT_NOT_VALID);
+    alpha->alphaData.push_back(200);
+    EXPECT_EQ(alpha->createScaled(-8, 1)->getAlpha(7, 0), 200);
+}
+
 TEST(ImageData, ScaledAndMirrored) {
     auto img = make<ImageData>(4, 2, 24, direct24());
     for (int y = 0; y < 2; ++y)
