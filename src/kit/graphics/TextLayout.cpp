@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "kit/graphics/Device.h"
@@ -334,21 +335,40 @@ void TextLayout::setSegments(const std::vector<int>& value) {
     if (segments == value) return;
     freeRuns();
     segments = value;
-    computeWideSegments();
+    placeMarks();
 }
 
-// The UTF-16 index of the character at each segment offset, for the text
-// as it is now: a text set after the segments moves them in UTF-16.
-void TextLayout::computeWideSegments() {
-    wideSegments.assign(segments.size(), 0);
-    for (size_t k = 0; k < segments.size(); ++k) {
-        int narrow = 0, wide = 0;
-        while (narrow < segments[k] && narrow < static_cast<int>(text.size())) {
-            Utf8Step s = stepAt(text, static_cast<size_t>(narrow));
-            narrow += s.length;
-            wide += s.cp >= 0x10000 ? 2 : 1;
+// The marks follow from the segments and the text as they are now (a text
+// set after the segments moves them), never from an earlier layout: the
+// same text and segments always lay out the same.
+//
+// Walking the text one character at a time, a mark goes before the
+// character at each segment offset in turn; an offset inside a character of
+// several bytes marks that whole character, in both forms of the text. When
+// the walk ends with offsets left (past the end, or out of order or negative
+// ones that hold up the walk), the first of them marks the end of the text
+// and the rest mark nothing.
+void TextLayout::placeMarks() {
+    markOffsets.clear();
+    wideMarkOffsets.clear();
+    const int length = static_cast<int>(text.size());
+    if (segments.size() < 2 || length == 0 || (segments.size() == 2 && segments[0] == 0 && segments[1] == length))
+        return;
+    size_t next = 0;
+    int wide = 0;
+    for (int i = 0; i < length;) {
+        const Utf8Step s = stepAt(text, static_cast<size_t>(i));
+        while (next < segments.size() && segments[next] >= i && segments[next] < i + s.length) {
+            markOffsets.push_back(i);
+            wideMarkOffsets.push_back(wide);
+            ++next;
         }
-        wideSegments[k] = narrow < segments[k] ? wide + (segments[k] - narrow) : wide;
+        i += s.length;
+        wide += s.cp >= 0x10000 ? 2 : 1;
+    }
+    if (next < segments.size()) {
+        markOffsets.push_back(length);
+        wideMarkOffsets.push_back(wide);
     }
 }
 
@@ -358,7 +378,7 @@ void TextLayout::setText(const std::string& value) {
     freeRuns();
     text = value;
     wideText = toWideStepwise(text);
-    computeWideSegments();
+    placeMarks();
     styles = {make<StyleItem>(), make<StyleItem>()};
     styles[1]->start = static_cast<int>(text.size());
 }
@@ -431,48 +451,30 @@ void TextLayout::setStyle(TextStyle* style, int start, int end) {
 
 // ---- Segments text and offset maps -------------------------------------------------------
 
-bool TextLayout::segmentsUnused() const {
-    return segments.size() < 2 || text.empty() ||
-           (segments.size() == 2 && segments[0] == 0 && segments[1] == static_cast<int>(text.size()));
+namespace {
+
+// `plain` with `mark` inserted before each of `at` (ascending offsets into it).
+template <typename Text, typename Mark>
+Text withMarks(const Text& plain, const std::vector<int>& at, const Mark& mark) {
+    Text out;
+    size_t from = 0;
+    for (int offset : at) {
+        out.append(plain, from, static_cast<size_t>(offset) - from);
+        out += mark;
+        from = static_cast<size_t>(offset);
+    }
+    out.append(plain, from);
+    return out;
 }
+
+}  // namespace
 
 const std::string& TextLayout::getSegmentsText() {
     checkLayout();
     if (segmentsBuilt) return segmentsText;
-    if (segmentsUnused()) {
-        segmentsText = text;
-        wideSegmentsText = wideText;
-    } else {
-        const char* mark = orientation == KIT::RIGHT_TO_LEFT ? RTL_MARK : LTR_MARK;
-        const wchar_t wideMark = orientation == KIT::RIGHT_TO_LEFT ? L'\u200F' : L'\u200E';
-        segmentsText.clear();
-        size_t next = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            while (next < segments.size() && segments[next] == static_cast<int>(i)) {
-                segmentsText += mark;
-                ++next;
-            }
-            segmentsText += text[i];
-        }
-        if (next < segments.size()) {
-            // A list that reaches beyond the text ends at it, with one mark.
-            segments[next] = static_cast<int>(text.size());
-            segmentsText += mark;
-        }
-        wideSegmentsText.clear();
-        next = 0;
-        for (size_t i = 0; i < wideText.size(); ++i) {
-            while (next < wideSegments.size() && wideSegments[next] == static_cast<int>(i)) {
-                wideSegmentsText += wideMark;
-                ++next;
-            }
-            wideSegmentsText += wideText[i];
-        }
-        if (next < wideSegments.size()) {
-            wideSegments[next] = static_cast<int>(wideText.size());
-            wideSegmentsText += wideMark;
-        }
-    }
+    const bool rightToLeft = orientation == KIT::RIGHT_TO_LEFT;
+    segmentsText = withMarks(text, markOffsets, rightToLeft ? RTL_MARK : LTR_MARK);
+    wideSegmentsText = withMarks(wideText, wideMarkOffsets, rightToLeft ? L'\u200F' : L'\u200E');
     buildOffsetMaps();
     segmentsBuilt = true;
     return segmentsText;
@@ -500,22 +502,26 @@ void TextLayout::buildOffsetMaps() {
 
 int TextLayout::translateOffset(int offset) const {
     checkLayout();
-    if (segmentsUnused()) return offset;
-    // One mark before every segment at or before the text offset; the
-    // segments are compared with the text offset, not the shifted one.
-    int marks = 0;
-    for (int s : segments) {
-        if (s > offset) break;
+    // One mark before every character at or after a mark's text offset.
+    int64_t marks = 0;
+    for (int at : markOffsets) {
+        if (at > offset) break;
         ++marks;
     }
-    return offset + marks * MARK_LENGTH;
+    return static_cast<int>(std::min<int64_t>(offset + marks * MARK_LENGTH, INT_MAX));
 }
 
 int TextLayout::untranslateOffset(int offset) const {
     checkLayout();
-    if (segmentsUnused()) return offset;
-    for (size_t i = 0; i < segments.size() && offset > segments[i]; ++i) offset -= MARK_LENGTH;
-    return offset;
+    // An offset on a mark (or inside one) is the text offset of its segment.
+    int marks = 0;
+    for (int at : markOffsets) {
+        const int markStart = at + marks * MARK_LENGTH;
+        if (offset < markStart) break;
+        if (offset < markStart + MARK_LENGTH) return at;
+        ++marks;
+    }
+    return offset - marks * MARK_LENGTH;
 }
 
 }  // namespace kit::graphics

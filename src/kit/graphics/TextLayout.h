@@ -204,9 +204,9 @@ private:
     static int metricsWidth(const StyleItem& run) { return extent(run.style->metrics->width); }
     void checkLayout() const;
     void freeRuns();
-    bool segmentsUnused() const;
     void buildOffsetMaps();
-    void computeWideSegments();
+    // Places the segments' direction marks in the text (markOffsets).
+    void placeMarks();
     void addStyleEntry(int at, int start, Ref<TextStyle> style);
 
     std::vector<Ref<StyleItem>> itemize();
@@ -285,8 +285,12 @@ private:
     int indent = 0;
     bool justify = false;
     std::vector<int> tabs;
-    std::vector<int> segments;
-    std::vector<int> wideSegments;
+    std::vector<int> segments;  // as the caller set them
+    // The text offsets before which the segments text holds a direction
+    // mark, ascending (the text's length for a mark at its end), and the
+    // same places in wideText. Empty when the text is used unchanged.
+    std::vector<int> markOffsets;
+    std::vector<int> wideMarkOffsets;
     std::vector<Ref<StyleItem>> styles;
     std::vector<Ref<StyleItem>> allRuns;  // empty: not computed
     std::vector<std::vector<Ref<StyleItem>>> runs;

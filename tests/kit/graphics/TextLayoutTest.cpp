@@ -641,12 +641,110 @@ TEST_F(TextLayoutTest, SegmentsPastTheTextsEndKeepWithinTheStyles) {
             const int lines = layout->getLineCount();
             ASSERT_GE(lines, 1);
             EXPECT_GT(layout->getBounds().height, 0);
-            if (segments.empty() || segments.back() <= end) {
-                EXPECT_EQ(layout->getLineOffsets().back(), end);
-                EXPECT_EQ(layout->getLineIndex(end), lines - 1);
-                EXPECT_EQ(layout->getLocation(end, false).y, layout->getLineBounds(lines - 1).y);
-            }
+            EXPECT_EQ(layout->getLineOffsets().back(), end);
+            EXPECT_EQ(layout->getLineIndex(end), lines - 1);
+            EXPECT_EQ(layout->getLocation(end, false).y, layout->getLineBounds(lines - 1).y);
         }
+}
+
+// Segments the walk over the text does not meet in order (past its end, out
+// of order, negative) and segment offsets inside a character of several
+// bytes: the marks stand where the walk puts them (before whole characters;
+// the first offset left when the text ends marks its end), and every answer
+// agrees with those marks. Marks take no room, so left-to-right text is
+// drawn where it is drawn without segments; every answer lies within the
+// text; and the paragraph answers the same when it is laid out again.
+TEST_F(TextLayoutTest, SegmentsTheWalkDoesNotMeetInOrderAgreeWithTheirMarks) {
+    const std::string M = "\xE2\x80\x8E";  // a left-to-right mark
+    const std::string eAcute = "\xC3\xA9", smile = "\xF0\x9F\x98\x80";  // two and four bytes
+    struct Case {
+        const char* what;
+        std::string longer;  // set first with the segments when not empty, then shortened to text
+        std::string text;
+        std::vector<int> segments;
+        std::string segmentsText;
+    } cases[] = {
+        {"the last past the end", "", "abc def", {0, 8}, M + "abc def" + M},
+        {"a list that fitted a longer text", "abc defgh", "abc def", {0, 9}, M + "abc def" + M},
+        {"past the end before another", "", "abc def", {0, 10, 3}, M + "abc def" + M},
+        {"negative first", "", "abc def", {-1, 3}, "abc def" + M},
+        {"negative between", "", "abc def", {0, -1, 3}, M + "abc def" + M},
+        {"backwards", "", "abc def", {5, 2}, "abc d" + M + "ef" + M},
+        {"repeated", "", "abc def", {0, 2, 2, 9, 9}, M + "ab" + M + M + "c def" + M},
+        {"inside a two-byte character", "", "x" + eAcute + "y", {0, 2, 3}, M + "x" + M + eAcute + M + "y"},
+        {"inside a four-byte character", "", "a" + smile + "b", {0, 3, 5}, M + "a" + M + smile + M + "b"},
+    };
+    const int movements[] = {KIT::MOVEMENT_CHAR, KIT::MOVEMENT_CLUSTER, KIT::MOVEMENT_WORD, KIT::MOVEMENT_WORD_START,
+                             KIT::MOVEMENT_WORD_END};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<TextLayout> plain = TextLayout::create(device.get());
+        plain->setFont(font.get());
+        plain->setText(c.text);
+        layout->setSegments({});
+        layout->setText(c.longer.empty() ? c.text : c.longer);
+        layout->setSegments(c.segments);
+        if (!c.longer.empty()) {
+            layout->getLineCount();
+            layout->setText(c.text);
+        }
+        const int length = static_cast<int>(c.text.size());
+        std::vector<int> starts;  // the code point starts, then the end
+        for (int o = 0; o < length; o = plain->getNextOffset(o, KIT::MOVEMENT_CHAR)) starts.push_back(o);
+        starts.push_back(length);
+        // Every answer, in one list, to compare with the next layout.
+        auto answers = [&] {
+            std::vector<int> out = layout->getLineOffsets();
+            EXPECT_EQ(out, (std::vector<int>{0, length}));
+            const int right = plain->getBounds().width + 20;
+            for (int x : {-5, right}) {
+                out.push_back(layout->getOffset(x, 1, nullptr));
+                EXPECT_EQ(out.back(), plain->getOffset(x, 1, nullptr)) << "x " << x;
+            }
+            for (int o : starts) {
+                for (bool trailing : {false, true}) {
+                    out.push_back(layout->getLocation(o, trailing).x);
+                    EXPECT_EQ(out.back(), plain->getLocation(o, trailing).x) << "offset " << o << " " << trailing;
+                }
+                if (o < length) {
+                    out.push_back(layout->getOffset(out.back() - 1, 1, nullptr));  // just before the trailing edge
+                    EXPECT_EQ(out.back(), o) << "hit inside offset " << o;
+                }
+                for (int movement : movements) {
+                    const int next = layout->getNextOffset(o, movement),
+                              previous = layout->getPreviousOffset(o, movement);
+                    out.push_back(next);
+                    out.push_back(previous);
+                    const bool nextOk = o == length ? next == length : next > o && next <= length;
+                    const bool previousOk = o == 0 ? previous == 0 : previous < o && previous >= 0;
+                    EXPECT_TRUE(nextOk && std::count(starts.begin(), starts.end(), next) == 1)
+                        << "next of " << o << " by " << movement << ": " << next;
+                    EXPECT_TRUE(previousOk && std::count(starts.begin(), starts.end(), previous) == 1)
+                        << "previous of " << o << " by " << movement << ": " << previous;
+                }
+            }
+            return out;
+        };
+        EXPECT_EQ(layout->getSegmentsText(), c.segmentsText);
+        const std::vector<int> first = answers();
+        // Laid out again after another setter, and after the same text set
+        // from another one.
+        layout->setJustify(true);
+        layout->setJustify(false);
+        EXPECT_EQ(layout->getSegmentsText(), c.segmentsText);
+        EXPECT_EQ(answers(), first) << "laid out again";
+        layout->setText("");
+        layout->setText(c.text);
+        EXPECT_EQ(layout->getSegmentsText(), c.segmentsText);
+        EXPECT_EQ(answers(), first) << "the text set again";
+        plain->dispose();
+    }
+    // The moves the plain text makes, where no mark stands between.
+    layout->setText("abc def");
+    layout->setSegments({0, 8});
+    EXPECT_EQ(layout->getNextOffset(0, KIT::MOVEMENT_WORD), 4);
+    layout->setSegments({0, 10, 3});
+    EXPECT_EQ(layout->getPreviousOffset(7, KIT::MOVEMENT_WORD), 4);
 }
 
 // Every break and tab is a run of its own, also where the system itemizes it
