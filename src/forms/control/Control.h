@@ -451,6 +451,10 @@ private:
     HWND hwnd_ = nullptr;
     std::string name_ = "forms.control.Control";
     uint32_t dialogCodeClock_ = 0;  // runs ahead of the real clock by 50 ms per dialog-code query
+    // Quiet: no query within the last second (the clock is not read);
+    // Counting: the clock counts the queries; Tripped: one was swallowed.
+    enum class DialogCodeGuard : uint8_t { Quiet, Counting, Tripped };
+    DialogCodeGuard dialogCodeGuard_ = DialogCodeGuard::Quiet;
     DockStyle dock_ = DockStyle::None;
     Anchor anchor_ = Anchor::TopLeft;
     AnchorDistances anchorDistances_{};
