@@ -113,33 +113,53 @@ TEST(ControlName, PostedCopiesAreDropped) {
     EXPECT_EQ(buffer, std::wstring(32, Guard));
 }
 
+// The system's tick count at which a test's queries start: an ordinary
+// moment, the first second after the system started (or after the count
+// wrapped, every 49.7 days), the last second before the wrap, and the upper
+// half of the count.
+constexpr uint32_t GuardClocks[] = {100000, 0, 500, 1019, 0xFFFFFFFFu - 5, 0x80000005u};
+
 TEST(DialogCodeGuard, SwallowsOneRunawayQueryThenThrowsWindowsHung) {
-    Window w;
-    base::Message m{w.hwnd, WM_GETDLGCODE};
-    // Queries within one millisecond after a quiet second: 21 are answered.
-    for (int i = 0; i < 21; ++i) {
+    for (uint32_t start : GuardClocks) {
+        SCOPED_TRACE(start);
+        Window w;
+        w.control->now = start;
+        base::Message m{w.hwnd, WM_GETDLGCODE};
+        // Queries within one millisecond after a quiet second: 21 are answered.
+        for (int i = 0; i < 21; ++i) {
+            m.result = -1;
+            EXPECT_NO_THROW(w.control->wndProc(m)) << "query " << i + 1;
+            EXPECT_NE(m.result, -1) << "query " << i + 1;
+        }
         m.result = -1;
         w.control->wndProc(m);
-        EXPECT_NE(m.result, -1) << "query " << i + 1;
+        EXPECT_EQ(m.result, 0) << "the 22nd is swallowed";
+        EXPECT_THROW(w.control->wndProc(m), base::WindowsHungFormsException);
+        // The clock starts again: the next query is answered.
+        m.result = -1;
+        EXPECT_NO_THROW(w.control->wndProc(m));
+        EXPECT_NE(m.result, -1);
     }
-    m.result = -1;
-    w.control->wndProc(m);
-    EXPECT_EQ(m.result, 0) << "the 22nd is swallowed";
-    EXPECT_THROW(w.control->wndProc(m), base::WindowsHungFormsException);
-    // The clock starts again from 0: the next query is answered.
-    m.result = -1;
-    w.control->wndProc(m);
-    EXPECT_NE(m.result, -1);
 }
 
 TEST(DialogCodeGuard, QueriesSpreadOverTimeAreAlwaysAnswered) {
-    Window w;
-    base::Message m{w.hwnd, WM_GETDLGCODE};
-    for (int i = 0; i < 100; ++i) {
-        w.control->now += 50;
-        m.result = -1;
-        EXPECT_NO_THROW(w.control->wndProc(m));
-        EXPECT_NE(m.result, -1) << "query " << i + 1;
+    // 50 ms apart (the most the guard allows for ever), and two queries
+    // 10 ms apart; from each starting clock, the wrap crossed on the way.
+    for (uint32_t step : {50u, 10u}) {
+        for (uint32_t start : GuardClocks) {
+            SCOPED_TRACE(std::to_string(start) + ", every " + std::to_string(step) + " ms");
+            Window w;
+            // Every 50 ms from two seconds before the start, so the later
+            // starts cross the wrap; the two queries from the start itself.
+            w.control->now = (step == 50 ? start - 2000 : start) - step;
+            base::Message m{w.hwnd, WM_GETDLGCODE};
+            for (int i = 0; i < (step == 50 ? 100 : 2); ++i) {
+                w.control->now += step;
+                m.result = -1;
+                EXPECT_NO_THROW(w.control->wndProc(m)) << "query " << i + 1;
+                EXPECT_NE(m.result, -1) << "query " << i + 1;
+            }
+        }
     }
 }
 

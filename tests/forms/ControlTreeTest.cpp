@@ -10,6 +10,7 @@
 #include "forms/button/Button.h"
 #include "forms/control/ContainerControl.h"
 #include "forms/control/DragDrop.h"
+#include "forms/menu/ContextMenu.h"
 #include "forms/textbox/TextBox.h"
 
 using namespace forms;
@@ -405,6 +406,68 @@ TEST_F(ControlTree, HelpAndSystemColourChangesReachTheirHandlers) {
     EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
     c->helpRequested.add(nullptr, [](void*, Control*, control::HelpEventArgs& e) { e.handled = e.mousePos.x == 7; });
     EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+}
+
+namespace {
+// Where the open pop-up menu's window stood, read by a timer that the menu's
+// own loop runs and that closes the menu again.
+RECT openedMenu{};
+bool menuSeen = false;
+void CALLBACK readAndCloseMenu(HWND, UINT, UINT_PTR, DWORD) {
+    if (HWND popup = FindWindowW(L"#32768", nullptr); popup && IsWindowVisible(popup)) {
+        GetWindowRect(popup, &openedMenu);
+        menuSeen = true;
+    }
+    EndMenu();
+}
+}  // namespace
+
+// WM_CONTEXTMENU for the control's own window opens its menu at the pointer,
+// or from the keyboard (lParam -1, as either width carries it) at the
+// control's client origin; a request for another window opens nothing.
+TEST_F(ControlTree, AContextMenuOpensAtThePointerOrFromTheKeyboardAtTheClientOrigin) {
+    auto f = shownForm();
+    auto c = child(*f, {30, 40, 100, 60});
+    auto contextMenu = kit::make<menu::ContextMenu>();
+    contextMenu->items.add("Open");
+    c->setContextMenu(contextMenu);
+    f->show();
+    formstest::activate(*f);
+    Counter popups;
+    formstest::count(contextMenu->popup, popups);
+    POINT origin{0, 0};
+    ClientToScreen(c->handle(), &origin);
+    struct Case {
+        const char* what;
+        WPARAM window;
+        LPARAM lParam;
+        std::optional<POINT> opensAt;
+    };
+    const Case cases[] = {
+        {"keyboard", reinterpret_cast<WPARAM>(c->handle()), -1, origin},
+        {"keyboard, 32 bits", reinterpret_cast<WPARAM>(c->handle()), static_cast<LPARAM>(0xFFFFFFFFu), origin},
+        {"pointer", reinterpret_cast<WPARAM>(c->handle()), MAKELPARAM(origin.x + 25, origin.y + 15),
+         POINT{origin.x + 25, origin.y + 15}},
+        {"another window's request", reinterpret_cast<WPARAM>(f->handle()), -1, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        menuSeen = false;
+        const int before = popups.count;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &readAndCloseMenu);
+        ASSERT_NE(timer, 0u);
+        SendMessageW(c->handle(), WM_CONTEXTMENU, k.window, k.lParam);  // returns once the menu is closed
+        KillTimer(nullptr, timer);
+        if (!k.opensAt) {
+            EXPECT_EQ(popups.count, before);
+            continue;
+        }
+        EXPECT_EQ(popups.count, before + 1);
+        ASSERT_TRUE(menuSeen);
+        EXPECT_EQ(openedMenu.left, k.opensAt->x);
+        EXPECT_EQ(openedMenu.top, k.opensAt->y);
+    }
+    pump();
 }
 
 TEST_F(ControlTree, AControlAddedToAShownAutoScaledFormIsScaledToItsFont) {

@@ -5,7 +5,8 @@
 // as large as int holds). The integer table's calls (LimitCalls.inc) run on
 // each state, then a paint, keys, line and page steps and wheel notches sent
 // to its window (support/SampleStates.h); after each, every bar of the window
-// must stand inside its range. One run, one CTest entry.
+// must stand inside its range. Messages that name a record sent without it
+// come last. One run, one CTest entry.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -117,6 +118,27 @@ const std::vector<Ordinary>& formsOrdinary() {
             v.push_back(toWindow(notch < 0 ? "a wheel notch down" : "a wheel notch up", [notch](HWND w) {
                 SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(notch))), 0);
             }));
+        // What any program can send: a message naming a record (a
+        // notification, an item to draw or measure, a help request, a new
+        // place or its limits, a style change) without it. There is nothing
+        // to read: it is answered 0.
+        for (const auto& [message, name] :
+             std::vector<std::pair<UINT, const char*>>{{WM_NOTIFY, "WM_NOTIFY"},
+                                                       {WM_DRAWITEM, "WM_DRAWITEM"},
+                                                       {WM_MEASUREITEM, "WM_MEASUREITEM"},
+                                                       {WM_HELP, "WM_HELP"},
+                                                       {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+                                                       {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+                                                       {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
+                                                       {WM_STYLECHANGED, "WM_STYLECHANGED"}})
+            v.push_back({std::string(name) + " without its record", [message = message](Object* o) -> std::string {
+                             auto* c = dynamic_cast<control::Control*>(o);
+                             if (!c || c->isDisposed()) return {};
+                             const auto which = static_cast<WPARAM>(static_cast<LONG_PTR>(GWL_STYLE));
+                             const LRESULT r =
+                                 SendMessageW(c->getHandle(), message, message == WM_STYLECHANGED ? which : 0, 0);
+                             return r == 0 ? std::string() : "answered " + std::to_string(r);
+                         }});
         return v;
     }();
     return ops;

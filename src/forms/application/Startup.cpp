@@ -230,6 +230,9 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
         m.msg = message;
         m.wParam = wParam;
         m.lParam = lParam;
+        // Sent without the record it names: neither the bookkeeping, nor a
+        // control, nor the system's default processing reads it.
+        if (control::Control::lacksRecord(m)) return 0;
 
         kit::Ref<control::Control> c;
         if (message == WM_NCCREATE) {

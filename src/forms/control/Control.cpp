@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t DialogCodeStep = 50;
 constexpr uint32_t DialogCodeWindow = 1000;
 constexpr uint32_t DialogCodeSlack = 20;
-// The clock's value after one swallowed query: the next overrun throws.
-constexpr uint32_t DialogCodeTripped = 0xFFFFD8EF;
 // Posted calls waiting in some window's queue. The invoke message carries the
 // block's address as a token; a block runs only after its token is found
 // here, so a message forged by another program (or by a bug) can never make
@@ -104,21 +102,33 @@ bool Control::invokeRequired() const {
 }
 
 void Control::onGetDialogCode(base::Message& m) {
-    uint32_t now = tickCount();
+    // The tick count starts near 0 at boot and wraps every 49.7 days: the
+    // guard compares how far its clock is behind the real one (modulo 2^32),
+    // never the two values themselves.
+    const uint32_t now = tickCount();
     uint32_t& t = dialogCodeClock_;
-    if (now - (DialogCodeWindow + DialogCodeSlack) > t) {
+    switch (dialogCodeGuard_) {
+    case DialogCodeGuard::Tripped:
+        // One runaway query was swallowed already: this one is reported, and
+        // the next starts after a quiet second again.
+        dialogCodeGuard_ = DialogCodeGuard::Quiet;
+        throw base::WindowsHungFormsException("Windows hung");
+    case DialogCodeGuard::Quiet:
+        dialogCodeGuard_ = DialogCodeGuard::Counting;
         t = now - DialogCodeWindow;
-    } else {
-        t += DialogCodeStep;
-        if (t > now) {
-            if (t < DialogCodeTripped) {
-                t = DialogCodeTripped;
+        break;
+    case DialogCodeGuard::Counting:
+        if (const uint32_t behind = now - t; behind > DialogCodeWindow + DialogCodeSlack) {
+            t = now - DialogCodeWindow;
+        } else {
+            t += DialogCodeStep;
+            if (behind < DialogCodeStep) {  // the guard's clock ran ahead of the real one
+                dialogCodeGuard_ = DialogCodeGuard::Tripped;
                 m.result = 0;
                 return;
             }
-            t = 0;
-            throw base::WindowsHungFormsException("Windows hung");
         }
+        break;
     }
     defWndProc(m);
     if (getStyleBit(ControlStyles::WantsAllKeys)) m.result |= DLGC_WANTALLKEYS;

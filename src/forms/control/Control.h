@@ -296,6 +296,11 @@ public:
     static size_t postedCount();
     static UINT controlNameMessage();
 
+    // A message whose lParam is a record (a notification, an item to draw or
+    // measure, a help request, a window's new place or limits, a style
+    // change) that came without it: any program can send one so. There is
+    // nothing to read: the library answers it 0 and passes it nowhere.
+    static bool lacksRecord(const base::Message& m);
     // Runs for every message, also for one that a message filter consumed,
     // so the object's copy of the window's state stays true.
     void trackWindowState(base::Message& m);
@@ -451,6 +456,10 @@ private:
     HWND hwnd_ = nullptr;
     std::string name_ = "forms.control.Control";
     uint32_t dialogCodeClock_ = 0;  // runs ahead of the real clock by 50 ms per dialog-code query
+    // Quiet: no query within the last second (the clock is not read);
+    // Counting: the clock counts the queries; Tripped: one was swallowed.
+    enum class DialogCodeGuard : uint8_t { Quiet, Counting, Tripped };
+    DialogCodeGuard dialogCodeGuard_ = DialogCodeGuard::Quiet;
     DockStyle dock_ = DockStyle::None;
     Anchor anchor_ = Anchor::TopLeft;
     AnchorDistances anchorDistances_{};

@@ -985,11 +985,27 @@ void Control::onVisibleChanged(event::EventArgs& e) {
 
 // ----- messages -----
 
+bool Control::lacksRecord(const base::Message& m) {
+    if (m.lParam != 0) return false;
+    switch (m.msg) {
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_HELP:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_GETMINMAXINFO:
+    case WM_STYLECHANGED: return true;
+    default: return false;
+    }
+}
+
 void Control::trackWindowState(base::Message& m) {
     if (has(CBits::ReadClientSize)) {
         setBit(CBits::ReadClientSize, false);
         clientSize_ = clientOf(m.hWnd);
     }
+    if (lacksRecord(m)) return;
     switch (m.msg) {
     case WM_NCCALCSIZE: setBit(CBits::ReadClientSize, true); break;
     case WM_WINDOWPOSCHANGED: {
@@ -1057,6 +1073,10 @@ void Control::trackWindowState(base::Message& m) {
 // The control's message handling, one group of messages a step. Each step
 // answers NotMine for a message outside its group, so exactly one step acts.
 void Control::wndProc(base::Message& m) {
+    if (lacksRecord(m)) {
+        m.result = 0;  // nor default processing: it would read the record too
+        return;
+    }
     if (m.msg == controlNameMessage() && m.msg != 0) {
         onGetControlName(m);
         return;

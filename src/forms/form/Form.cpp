@@ -743,6 +743,10 @@ void Form::onWindowDestroyed() {
 // ----- messages -----
 
 void Form::wndProc(base::Message& m) {
+    if (lacksRecord(m)) {
+        m.result = 0;
+        return;
+    }
     switch (m.msg) {
     case WM_COMMAND: {
         WORD id = LOWORD(m.wParam);

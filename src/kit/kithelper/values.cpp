@@ -51,8 +51,8 @@ ParsedInteger readInteger(std::string_view s, int radix) {
         int d = (c >= '0' && c <= '9')   ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : 99;
-        if (d >= radix) break;
+                                         : -1;
+        if (d < 0 || d >= radix) break;  // not a digit at all, whatever the radix
         auto r = static_cast<uint64_t>(radix);
         if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / r) beyond = true;
         v = v * r + static_cast<uint64_t>(d);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "ChildProcess.h"
@@ -54,6 +56,24 @@ TEST(IntegerParse, RejectsTextLeftOver) {
         }
     }
     EXPECT_EQ(numberFormatMessage([] { Integer::parseWithRadix("19", 8); }), "Integer.toLong :: invalid literal");
+}
+
+// Digits are 0-9, a-f and A-F, each below the radix: any other character
+// ends the number whatever the radix, so a text made of it is refused.
+TEST(IntegerParse, OnlyDigitsBelowTheRadixAreRead) {
+    struct Case {
+        const char* text;
+        int radix;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"g", 100}, {"g", 99}, {"g", 17}, {"1g", 1000}, {"~", INT_MAX}, {"5", -1}, {"5", INT_MIN}, {"1", 1}})
+        EXPECT_EQ(numberFormatMessage([&] { Integer::parseWithRadix(c.text, c.radix); }),
+                  "Integer.toLong :: invalid literal")
+            << "'" << c.text << "' radix " << c.radix;
+    // A radix above 16 reads the sixteen digits it has at their own value.
+    EXPECT_EQ(Integer::parseWithRadix("ff", 100), 15 * 100 + 15);
+    EXPECT_EQ(Integer::parseWithRadix("10", 36), 36);
+    EXPECT_EQ(Integer::parseWithRadix("0", 1), 0);
 }
 
 TEST(ByteParse, ReadsTheLeadingNumberWithinRange) {

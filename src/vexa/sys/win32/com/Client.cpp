@@ -168,17 +168,14 @@ Variant Client::invokeByIdArgs(DISPID member, WORD flags, IDispatch* target, std
 }
 
 Variant Client::invokeByNameArgs(IDispatch* target, std::string_view member, WORD flags, std::vector<Variant>& args) {
-    if (!target) {
-        for (auto& v : args) Core::clearVariant(&v);
-        throw core::ArgumentNullException("target");
-    }
+    // Consumed on every way out: a null target, a name that cannot be made a
+    // system string (which raises), an unknown member, or the call itself.
+    const auto clear = clearArgs(args);
+    if (!target) throw core::ArgumentNullException("target");
     OwnedBstr name(member);
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = target->GetIDsOfNames(IID_NULL, name.address(), 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr) || id == DISPID_UNKNOWN) {
-        for (auto& v : args) Core::clearVariant(&v);
-        throw MissingMemberException(typeNameOf(target) + std::string(member));
-    }
+    if (FAILED(hr) || id == DISPID_UNKNOWN) throw MissingMemberException(typeNameOf(target) + std::string(member));
     return invokeByIdArgs(id, flags, target, args);
 }
 

@@ -61,6 +61,15 @@ Variant toArg(IUnknown* v);
 Variant toArg(kit::Object& v);
 Variant toArg(Variant* v);
 Variant toArg(SAFEARRAY* v);
+
+// Converts the values into `args` (one slot each) in argument order; each is
+// owned there as soon as it is made, so when a later conversion raises, the
+// owner gives the earlier ones back.
+template <typename... Args>
+void toArgs(OwnedVariants& args, Args&&... values) {
+    [[maybe_unused]] size_t next = 0;
+    ((args[next++] = toArg(std::forward<Args>(values))), ...);
+}
 }  // namespace detail
 
 class Client {
@@ -69,16 +78,18 @@ public:
     // Failures of Invoke itself are not raised: the result stays empty.
     template <typename... Args>
     static Variant invokeById(DISPID member, WORD flags, IDispatch* target, Args&&... values) {
-        std::vector<Variant> args{detail::toArg(std::forward<Args>(values))...};
-        return invokeByIdArgs(member, flags, target, args);
+        OwnedVariants args(sizeof...(Args));
+        detail::toArgs(args, std::forward<Args>(values)...);
+        return invokeByIdArgs(member, flags, target, args.all());
     }
 
     // Calls a member by name: ArgumentNullException "target" for a null
     // target, MissingMemberException for an unknown name.
     template <typename... Args>
     static Variant invokeByName(IDispatch* target, std::string_view member, WORD flags, Args&&... values) {
-        std::vector<Variant> args{detail::toArg(std::forward<Args>(values))...};
-        return invokeByNameArgs(target, member, flags, args);
+        OwnedVariants args(sizeof...(Args));
+        detail::toArgs(args, std::forward<Args>(values)...);
+        return invokeByNameArgs(target, member, flags, args.all());
     }
 
     // The argument Variants are consumed (cleared) by the call.

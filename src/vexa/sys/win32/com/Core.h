@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "kit/kithelper/Scopes.h"
 #include "kit/internal/win32/Com.h"
@@ -122,6 +123,30 @@ private:
     struct Adopt {};
     OwnedBstr(BSTR s, Adopt) noexcept : s_(s) {}
     BSTR s_;
+};
+
+// A fixed number of Variants, empty at first, each cleared when this goes
+// (the references it holds released, its texts and arrays freed), however
+// the scope is left: a value made into one slot is owned before the next is
+// made, so a conversion that raises half-way leaves nothing behind.
+class OwnedVariants {
+public:
+    using Clear = void (*)(VARIANT*);
+    // `clear` empties one Variant; by default Core::clearVariant.
+    explicit OwnedVariants(size_t count, Clear clear = &Core::clearVariant) : items_(count), clear_(clear) {}
+    ~OwnedVariants() {
+        for (Variant& v : items_) clear_(&v);
+    }
+    OwnedVariants(const OwnedVariants&) = delete;
+    OwnedVariants& operator=(const OwnedVariants&) = delete;
+
+    // The slots never move: the count is fixed.
+    Variant& operator[](size_t i) { return items_[i]; }
+    std::vector<Variant>& all() noexcept { return items_; }
+
+private:
+    std::vector<Variant> items_;
+    Clear clear_;
 };
 
 // ---- Objects the library implements for COM -------------------------------

@@ -52,17 +52,21 @@ SAFEARRAY* WebBrowser::bytesToSafeArray(const std::vector<uint8_t>& bytes) {
 
 bool WebBrowser::navigate2(IWebBrowser2* browser, std::string_view address, int32_t flags, std::string_view targetFrame,
                            const std::vector<uint8_t>& postData, std::string_view headers) {
-    Variant url = Variant::fromText(VT_BSTR, address);
-    Variant flagsV = Variant::fromInt(VT_I4, flags);
-    Variant frame = Variant::fromText(VT_BSTR, targetFrame);
-    Variant body;
+    // Each argument is owned as soon as it is made: a frame name or headers
+    // that cannot be made system strings raise, and what was made before
+    // (the address, the body's array) is freed then too. Clearing the body
+    // destroys its array, once.
+    com::OwnedVariants args(5, [](VARIANT* v) { VariantClear(v); });
+    Variant& url = args[0] = Variant::fromText(VT_BSTR, address);
+    Variant& flagsV = args[1] = Variant::fromInt(VT_I4, flags);
+    Variant& frame = args[2] = Variant::fromText(VT_BSTR, targetFrame);
+    Variant& body = args[3];
     body.vt = VT_ARRAY | VT_UI1;
     body.parray = bytesToSafeArray(postData);
-    Variant head = Variant::fromText(VT_BSTR, headers);
+    Variant& head = args[4] = Variant::fromText(VT_BSTR, headers);
     // A body that could not be copied is not sent as none.
     const bool bodyMade = postData.empty() || body.parray;
-    HRESULT hr = browser && bodyMade ? browser->Navigate2(&url, &flagsV, &frame, &body, &head) : E_POINTER;
-    for (Variant* v : {&url, &flagsV, &frame, &body, &head}) VariantClear(v);  // destroys the body's array once
+    const HRESULT hr = browser && bodyMade ? browser->Navigate2(&url, &flagsV, &frame, &body, &head) : E_POINTER;
     return hr == S_OK;
 }
 

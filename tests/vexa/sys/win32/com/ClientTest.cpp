@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "kit/kithelper/exceptions.h"
 #include "vexa/core/Exception.h"
@@ -56,6 +60,129 @@ TEST(Client, ArgumentsArriveConvertedAndLastFirst) {
     EXPECT_EQ(r->named, 0u);
     Client::invokeById(7, DISPATCH_PROPERTYPUT, r, 5);
     EXPECT_EQ(r->named, 1u);
+    r->Release();
+}
+
+// Every listed type arrives as its own kind with its value; an object goes
+// with a reference of the call's, given back once the call returns.
+TEST(Client, EveryListedTypeArrivesAsItsKind) {
+    Init::initialize();
+    auto* object = new Recorder;
+    IDispatch* asDispatch = object->comPtr();
+    auto* asUnknown = static_cast<IUnknown*>(object->comPtr());
+    Variant byReference = Variant::fromInt(VT_I4, 5);
+    long long big = -(1LL << 40);
+    struct Seen {
+        VARTYPE vt;
+        LONG refs;  // the object's count while Invoke runs
+    };
+    std::vector<Seen> seen;
+    struct Spy : Recorder {
+        Recorder* object;
+        std::vector<Seen>* seen;
+        HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* p, VARIANT* result,
+                                         EXCEPINFO* info, UINT* arg) override {
+            for (UINT i = 0; i < p->cArgs; ++i) seen->push_back({p->rgvarg[i].vt, object->refCount()});
+            return Recorder::Invoke(id, iid, lcid, flags, p, result, info, arg);
+        }
+    };
+    auto* spy = new Spy;
+    spy->object = object;
+    spy->seen = &seen;
+    Client::invokeById(7, DISPATCH_METHOD, spy, static_cast<unsigned char>(200), static_cast<signed char>(-5),
+                       static_cast<unsigned short>(65000), 4000000000u, big, 1ULL << 63, 1.5f, -2.25, asDispatch,
+                       asUnknown, &byReference, static_cast<IDispatch*>(nullptr), static_cast<IUnknown*>(nullptr));
+    const std::vector<VARIANT>& a = spy->lastArgs;  // last first
+    ASSERT_EQ(a.size(), 13u);
+    auto at = [&](size_t argument) -> const VARIANT& { return a[a.size() - 1 - argument]; };
+    struct Row {
+        const char* what;
+        VARTYPE vt;
+        bool holds;
+    };
+    const Row rows[] = {
+        {"unsigned 8-bit", VT_UI1, at(0).bVal == 200},
+        {"signed 8-bit", VT_I1, at(1).cVal == -5},
+        {"unsigned 16-bit", VT_UI2, at(2).uiVal == 65000},
+        {"unsigned 32-bit", VT_UI4, at(3).ulVal == 4000000000u},
+        {"signed 64-bit", VT_I8, at(4).llVal == big},
+        {"unsigned 64-bit", VT_UI8, at(5).ullVal == 1ULL << 63},
+        {"float", VT_R4, at(6).fltVal == 1.5f},
+        {"double", VT_R8, at(7).dblVal == -2.25},
+        {"IDispatch", VT_DISPATCH, at(8).pdispVal == asDispatch},
+        {"IUnknown", VT_UNKNOWN, at(9).punkVal == asUnknown},
+        {"a Variant by reference", VT_BYREF | VT_VARIANT, at(10).pvarVal == &byReference},
+        {"null IDispatch", VT_DISPATCH, at(11).pdispVal == nullptr},
+        {"null IUnknown", VT_UNKNOWN, at(12).punkVal == nullptr},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(at(i).vt, rows[i].vt) << rows[i].what;
+        EXPECT_TRUE(rows[i].holds) << rows[i].what;
+    }
+    ASSERT_EQ(seen.size(), 13u);
+    for (const Seen& s : seen) EXPECT_EQ(s.refs, 3) << "kind " << s.vt << ": the test's and one per object argument";
+    EXPECT_EQ(object->refCount(), 1) << "the call gave back the references it added";
+    EXPECT_EQ(byReference.vt, VT_I4) << "a Variant by reference stays the caller's";
+    EXPECT_EQ(byReference.lVal, 5);
+    object->Release();
+    spy->Release();
+}
+
+// The references, texts and array copies of the arguments converted before a
+// call raises are given back: when a later argument does not convert (a text
+// that is not UTF-8, an array that cannot be copied), when the member name
+// does not convert, is unknown, or there is no target.
+TEST(Client, ArgumentsAreGivenBackHoweverTheCallEnds) {
+    Init::initialize();
+    auto* r = new Recorder;
+    IDispatch* object = nullptr;  // each way's own
+    SAFEARRAY uncopyable{};  // no element size: the system refuses to copy it
+    uncopyable.cDims = 1;
+    struct Way {
+        const char* what;
+        std::function<void()> call;
+        const char* raised;  // the exception's type, or nothing
+    };
+    auto raisedBy = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const kit::kithelper::UnicodeException&) {
+            return "UnicodeException";
+        } catch (const MissingMemberException&) {
+            return "MissingMemberException";
+        } catch (const vexa::core::ArgumentNullException&) {
+            return "ArgumentNullException";
+        } catch (const COMException&) {
+            return "COMException";
+        }
+        return "";
+    };
+    const Way ways[] = {
+        {"answered", [&] { Client::invokeByName(r, "Known", DISPATCH_METHOD, object, std::string("text")); }, ""},
+        {"an indexed assignment answered",
+         [&] { Client::invokeById(7, DISPATCH_PROPERTYPUT, r, object, std::string("text")); }, ""},
+        {"a later text not UTF-8",
+         [&] { Client::invokeById(7, DISPATCH_METHOD, r, object, std::string("text"), std::string("\xFF")); },
+         "UnicodeException"},
+        {"a later array that cannot be copied",
+         [&] { Client::invokeById(7, DISPATCH_METHOD, r, object, std::string("text"), &uncopyable); }, "COMException"},
+        {"a member name not UTF-8",
+         [&] { Client::invokeByName(r, "Kn\xC0wn", DISPATCH_METHOD, object, std::string("text")); },
+         "UnicodeException"},
+        {"an unknown member", [&] { Client::invokeByName(r, "Nothing", DISPATCH_METHOD, object); },
+         "MissingMemberException"},
+        {"no target", [&] { Client::invokeByName(nullptr, "Known", DISPATCH_METHOD, object); },
+         "ArgumentNullException"},
+    };
+    for (const Way& way : ways) {
+        auto* held = new Recorder;
+        object = held->comPtr();
+        for (int call = 1; call <= 3; ++call) {
+            EXPECT_EQ(raisedBy(way.call), way.raised) << way.what;
+            EXPECT_EQ(held->refCount(), 1) << way.what << ", after call " << call;
+        }
+        held->Release();
+    }
     r->Release();
 }
 

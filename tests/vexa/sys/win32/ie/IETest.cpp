@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ComStubs.h"
 #include "kit/internal/win32/Com.h"
 #include "kit/kithelper/exceptions.h"
 #include "support/BrowserStandin.h"
+#include "support/ImportSwap.h"
 #include "support/OddIid.h"
 #include "support/WineProcess.h"
 #include "vexa/core/Exception.h"
@@ -449,14 +454,97 @@ TEST_F(Browser, ACreationThatAnOptionRefusesLeavesNoBrowserBehind) {
     given->Quit();
 }
 
+namespace {
+// The shell as the program calls it (its import of ShellExecuteW), played by
+// the test: each call is recorded and answered with `shellAnswer`.
+struct ShellCall {
+    HWND owner;
+    std::wstring verb, file, parameters, directory;
+    bool verbGiven, parametersGiven, directoryGiven;
+    INT show;
+};
+std::vector<ShellCall> shellCalls;
+HINSTANCE shellAnswer = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+HINSTANCE WINAPI playedShell(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
+    auto text = [](LPCWSTR t) { return t ? std::wstring(t) : std::wstring(); };
+    shellCalls.push_back({owner, text(verb), text(file), text(parameters), text(directory), verb != nullptr,
+                          parameters != nullptr, directory != nullptr, show});
+    return shellAnswer;
+}
+}  // namespace
+
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
+    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&playedShell));
+    ASSERT_TRUE(shell.found());
+    shellCalls.clear();
     for (const char* bad : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe", "notepad.exe", "javascript:x",
                             "mailto:a@b.c", "", "http://", "ftp://example.com/",
                             // Not UTF-8 (a catalog's damaged field): refused, never raised.
                             "http://example.com/\xFF", "https://\xC0\xAF.example.com/", "http://a/\xED\xA0\x80"})
         EXPECT_FALSE(WB::openInDefaultBrowser(bad)) << bad;
+    EXPECT_TRUE(shellCalls.empty()) << "a refused address never reaches the shell";
     EXPECT_TRUE(WB::isWebAddress("http://example.com/"));
     EXPECT_TRUE(WB::isWebAddress("HTTPS://example.com/"));
+}
+
+// A web address is handed to the shell as it is, with no owner, verb,
+// parameters or folder (the user's handler for it, its default action),
+// maximized; what the shell answers is not read back, a refusal included.
+TEST(WebBrowserTest, AWebAddressGoesToTheUsersHandlerMaximized) {
+    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&playedShell));
+    ASSERT_TRUE(shell.found());
+    for (INT_PTR answer : {INT_PTR{42}, INT_PTR{SE_ERR_NOASSOC}, INT_PTR{0}}) {
+        SCOPED_TRACE(answer);
+        shellCalls.clear();
+        shellAnswer = reinterpret_cast<HINSTANCE>(answer);
+        EXPECT_TRUE(WB::openInDefaultBrowser("https://example.com/caf\xC3\xA9?q=1&r=2"));
+        ASSERT_EQ(shellCalls.size(), 1u);
+        const ShellCall& c = shellCalls[0];
+        EXPECT_EQ(c.owner, nullptr);
+        EXPECT_FALSE(c.verbGiven);
+        EXPECT_EQ(c.file, L"https://example.com/caf\u00e9?q=1&r=2");
+        EXPECT_FALSE(c.parametersGiven);
+        EXPECT_FALSE(c.directoryGiven);
+        EXPECT_EQ(c.show, SW_SHOWMAXIMIZED);
+    }
+    shellAnswer = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+namespace {
+// The process's committed memory (Wine fills only this figure).
+uint64_t committedBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PagefileUsage : 0;
+}
+}  // namespace
+
+// A target frame or headers that cannot be made system strings raise; what
+// navigate2 made before them (the address, the body's array) is freed all
+// the same. Each call here makes 1 MB of address and half a MB of body.
+TEST(WebBrowserTest, Navigate2FreesWhatItMadeWhenATextIsRefused) {
+    const std::string address = "http://example.com/" + std::string(512 << 10, 'a');
+    const std::vector<uint8_t> body(512 << 10, 'b');
+    struct Case {
+        const char* what;
+        std::string_view frame, headers;
+    };
+    const Case cases[] = {
+        {"a frame name not UTF-8", "\xFF", "X-Test: 1\r\n"},
+        {"headers not UTF-8", "_self", "X-Test: \xC0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WB::navigate2(nullptr, address, 0, "_self", body, "");  // whatever a first call keeps for later
+        const uint64_t before = committedBytes();
+        ASSERT_NE(before, 0u);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_THROW(WB::navigate2(nullptr, address, 0, c.frame, body, c.headers),
+                         kit::kithelper::UnicodeException);
+        const uint64_t after = committedBytes();
+        // Less than one call's address: what one call keeps in caches, and no more.
+        EXPECT_LT(after, before + (1u << 20)) << "grew by " << ((after - before) >> 10) << " KB in 10 calls";
+    }
 }
 
 // The optional arguments are the call's to clear, however it ends: without
