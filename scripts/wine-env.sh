@@ -148,23 +148,33 @@ ql_prepare_prefix() {
 # but some 16 of its 700 MB) is Wine's own libraries, programs, fonts and
 # tables, which Wine only reads once the prefix is made (a new Wine makes
 # the prefixes anew, see ql_prepare_prefix): those are shared as hard links.
-# Everything else, the registry first, is a file of the copy's own. Not the
-# name of the other prefix's server folder (Debian keeps it there).
+# Everything else, the registry first, is a file of the copy's own. Nothing
+# outside Wine's own folder is linked even for a moment: programs may still
+# run in FROM (the tests, in the tests' prefix), and a second name given to
+# a file of theirs changes what the file is to them (its link count, its
+# change time). Not the name of the other prefix's server folder (Debian
+# keeps it there).
 ql_copy_prefix() {  # from, to
-  local from=$1 to=$2
-  if ! cp -al "$from" "$to" 2>/dev/null; then
+  local from=$1 to=$2 entry
+  mkdir "$to" "$to/drive_c" || return
+  while IFS= read -r -d '' entry; do
+    case ${entry#"$from"/} in
+    wineserver | drive_c | drive_c/windows) ;;
+    *) cp -a "$entry" "$to/${entry#"$from"/}" || return ;;
+    esac
+  done < <(find "$from" "$from/drive_c" -mindepth 1 -maxdepth 1 -print0)
+  if ! cp -al "$from/drive_c/windows" "$to/drive_c/windows" 2>/dev/null; then
     # Another file system: a plain copy.
-    rm -rf "$to"
-    cp -a "$from" "$to" && rm -f "$to/wineserver"
+    rm -rf "$to/drive_c/windows"
+    cp -a "$from/drive_c/windows" "$to/drive_c/windows"
     return
   fi
-  rm -f "$to/wineserver"
-  # Every file but those is copied over its link.
-  find "$to" -type f -links +1 \
-    ! \( -path "$to/drive_c/windows/*" \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
-          -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' \
-          -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.ttc' -o -iname '*.fon' -o -iname '*.mui' \
-          -o -iname '*.ds' -o -iname '*.vxd' -o -iname '*.com' -o -iname '*16' \) \) -print0 |
+  # Every file there but those is copied over its link.
+  find "$to/drive_c/windows" -type f -links +1 \
+    ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.cpl' \
+          -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.tlb' -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.ttc' \
+          -o -iname '*.fon' -o -iname '*.mui' -o -iname '*.ds' -o -iname '*.vxd' -o -iname '*.com' -o -iname '*16' \) \
+    -print0 |
     while IFS= read -r -d '' file; do
       cp -p "$file" "$file.ql-copy" && mv -f "$file.ql-copy" "$file" || exit 1
     done

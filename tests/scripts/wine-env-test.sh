@@ -325,7 +325,13 @@ echo reg >"$from/system.reg"
 echo ini >"$from/drive_c/windows/win.ini"
 echo doc >"$from/drive_c/users/me/notes.txt"
 echo server >"$from/wineserver"
+# A file a program running in the prefix keeps is never given a second name,
+# not even for the time of the copy: its change time stays.
+changed=$(stat -c %z "$from/drive_c/users/me/notes.txt")
+sleep 0.01
 ql_copy_prefix "$from" "$work/copy-to"
+check "prefix copy: a file in the users' folders never given a second name" yes \
+  test "$(stat -c %z "$from/drive_c/users/me/notes.txt")" = "$changed"
 same_file() { [ "$1" -ef "$2" ]; }
 for f in drive_c/windows/system32/kernel32.dll drive_c/windows/Fonts/tahoma.ttf; do
   check "prefix copy: $f shared" yes same_file "$from/$f" "$work/copy-to/$f"

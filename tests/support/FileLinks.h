@@ -113,6 +113,17 @@ inline bool renameLinkOver(const std::filesystem::path& at, const std::filesyste
 #endif
 }
 
+// Renames the file `from` over `to`, as one step, as another program would;
+// under Wine on the host, which lets it happen whatever a Windows program
+// holds open.
+inline bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    return qltest::runHostProgram({"/usr/bin/mv", "-f", hostPath(from), hostPath(to)});
+#else
+    return ::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
 // Removes `path` and everything below it, links themselves (not what they
 // lead to). Under Wine this takes the host: a Windows program there sees a
 // link as the file it leads to, and deleting it deletes that file.

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NewFile.h"
@@ -329,11 +330,6 @@ bool inUse(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-Installed replaced(const std::string& path, const std::string& why, const std::string& error) {
-    if (!error.empty()) return {1, error};
-    return {0, "sample catalog installed: " + path + (why.empty() ? "" : " (" + why + ")")};
-}
-
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -358,53 +354,55 @@ uint32_t bigEndian32(const std::string& bytes, size_t at) {
 struct Image {
     unsigned char* bytes = nullptr;
     sqlite3_int64 size = 0;
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
     ~Image() { sqlite3_free(bytes); }
 };
 
-// What PRAGMA data_version answers on the connection: it changes when
-// another connection commits to the database; -1 when it cannot be read.
-int64_t dataVersion(sqlite3* db) {
-    sqlite3_stmt* query = nullptr;
-    int64_t version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version;", -1, &query, nullptr) == SQLITE_OK &&
-        sqlite3_step(query) == SQLITE_ROW)
-        version = sqlite3_column_int64(query, 0);
-    sqlite3_finalize(query);
-    return version;
-}
-
-// Puts the sample catalog at `path` whole (see replaceWhole), built in memory,
-// over a copy of the database `judged` holds open when `copied`. When a
-// `judgedVersion` is given (the database's data version as it was judged),
-// the database must still be as judged, with nothing committed by another
-// program since (the copy too). `judged` is closed before the catalog is put
-// in place, so that no handle holds the file it is put over (Windows renames
-// over no file held open). An error text, empty on success.
-std::string placeSample(const std::string& path, Handle& judged, std::optional<int64_t> judgedVersion, bool copied) {
-    Handle built;
-    // A database in memory of this connection's own: no file, no file beside it.
-    if (sqlite3_open_v2("file:sample?vfs=memdb", &built.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
-        return path + ": " + built.message();
-    int stepped = SQLITE_DONE, finished = SQLITE_OK;
-    if (copied) {
-        // In a read transaction of its own: a copy is not taken from a
-        // connection in a write transaction, which is how the lock was held.
-        sqlite3_backup* copy = sqlite3_backup_init(built.db, "main", judged.db, "main");
-        if (!copy) return path + ": " + built.message();
-        stepped = sqlite3_backup_step(copy, -1);
-        finished = sqlite3_backup_finish(copy);
-    }
-    if (judgedVersion && (inUse(stepped) || dataVersion(judged.db) != *judgedVersion))
-        return "the catalog " + path + " is in use by another program: it changed after it was judged";
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
-        return path + ": " + (stepped != SQLITE_DONE ? sqlite3_errstr(stepped) : built.message());
-    judged.close();
-    if (std::string error = fillCatalog(built.db, kSamplePrograms); !error.empty()) return path + ": " + error;
+// The sample catalog built in memory, over a copy of the database `judged`
+// holds open in a read transaction when `copied`, and read back whole.
+// `error` says why not.
+struct Built {
     Image image;
-    image.bytes = sqlite3_serialize(built.db, "main", &image.size, 0);
-    if (!image.bytes || image.size <= 0) return path + ": the catalog built cannot be read back";
-    return replaceWhole(path, image.bytes, static_cast<size_t>(image.size));
+    std::string error;
+};
+
+void buildSample(Built& built, const std::string& path, sqlite3* judged, bool copied) {
+    Handle memory;
+    // A database in memory of this connection's own: no file, no file beside it.
+    if (sqlite3_open_v2("file:sample?vfs=memdb", &memory.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        built.error = path + ": " + memory.message();
+        return;
+    }
+    if (copied) {
+        // Read in the judging's own read transaction: what is copied is what
+        // was judged, a WAL database's WAL file included. The copy is a file
+        // of its own, with no WAL file: its header says so (as SQLite's own
+        // does once a database leaves WAL mode).
+        Image copy;
+        copy.bytes = sqlite3_serialize(judged, "main", &copy.size, 0);
+        if (!copy.bytes || copy.size < 100) {
+            built.error = path + ": the database cannot be read whole: " + sqlite3_errmsg(judged);
+            return;
+        }
+        copy.bytes[18] = copy.bytes[19] = 1;
+        // Handed over: freed with the connection, or at once when it fails.
+        const int taken =
+            sqlite3_deserialize(memory.db, "main", std::exchange(copy.bytes, nullptr), copy.size, copy.size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+        if (taken != SQLITE_OK) {
+            built.error = path + ": " + memory.message();
+            return;
+        }
+    }
+    if (std::string error = fillCatalog(memory.db, kSamplePrograms); !error.empty()) {
+        built.error = path + ": " + error;
+        return;
+    }
+    built.image.bytes = sqlite3_serialize(memory.db, "main", &built.image.size, 0);
+    if (!built.image.bytes || built.image.size <= 0) built.error = path + ": the catalog built cannot be read back";
 }
 
 // The file a journal's last record names, as a writer leaves it when its
@@ -428,67 +426,108 @@ std::string superJournalOf(const std::string& journal) {
     return name;
 }
 
-// True when the file starts as an SQLite database does: with the header
-// text, or, should a bit of that text be damaged, with the three bytes every
+// True when a file that starts with `header` (its first 24 bytes, or fewer
+// where it ends) starts as an SQLite database does: with the header text,
+// or, should a bit of that text be damaged, with the three bytes every
 // SQLite header holds at offsets 21 to 23 (which no other kind of file has
 // there by design).
-bool startsAsSQLite(const std::string& path) {
-    const std::string header = bytesOf(path, 0, 24);
+bool startsAsSQLite(const std::string& header) {
     static const char kText[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     if (header.size() >= sizeof kText && std::memcmp(header.data(), kText, sizeof kText) == 0) return true;
     return header.size() == 24 && header[21] == 64 && header[22] == 32 && header[23] == 32;
 }
 
+// Whether another program holds the database `db` has open reserved for a
+// change it is making (a transaction that has begun to write, in a journal
+// of its own), which it goes on to write into that very file.
+bool beingWritten(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    int reserved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods &&
+           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
+}
+
+// Puts the sample catalog `built` in place of what `found` found at `path`
+// (see putInPlace), and says what came of it (`note` says what it replaced).
+// Not over a name whose journal or WAL file holds what a writer wrote for
+// the file there: SQLite would take that for part of the sample (roll the
+// sample back with it, or read it through it).
+Installed place(const std::string& path, Found& found, const Built& built, const std::string& note,
+                const std::function<void()>& beforePlacing) {
+    if (!built.error.empty()) return {1, built.error};
+    if (beforePlacing) beforePlacing();
+    const std::string journalStart = bytesOf(path + "-journal", 0, 1);
+    const bool journal = !journalStart.empty() && journalStart[0] != 0;  // a journal of zeros is no journal
+    if (journal || vexa::database::sqlite::readonlyvfs::platform::sizeOf(path + "-wal").value_or(0) > 0)
+        return {1, "the catalog " + path + " is left as it is: " + path + (journal ? "-journal" : "-wal") +
+                       " holds what a program wrote for the file there, which SQLite would take for part of the "
+                       "sample"};
+    const Placed placed = putInPlace(path, found, built.image.bytes, static_cast<size_t>(built.image.size));
+    const std::string remark = placed.text.empty() ? "" : "; " + placed.text;
+    switch (placed.outcome) {
+    case Placed::Done:
+        return {0, "sample catalog installed: " + path + (note.empty() ? "" : " (" + note + ")") + remark};
+    case Placed::Changed:
+        return {1, "the catalog " + path + " is in use by another program: it changed after it was judged" + remark};
+    case Placed::InUse: return {1, "the catalog " + path + " is in use by another program: " + placed.text};
+    case Placed::Failed: break;
+    }
+    return {1, placed.text};
+}
+
 }  // namespace
 
-Installed installSample(const std::string& path) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
-    // SQLite writes the catalog and the files beside it, and deletes those,
-    // through their names: a link there would lead it to whatever file it
-    // names (and a deletion, under Wine, to delete that file), a second
-    // name of another file would change that file, and a named pipe would
-    // hold the install. Looked at before SQLite opens any of them.
+Installed installSample(const std::string& path, const std::function<void()>& beforePlacing) {
+    namespace readonlyvfs = vexa::database::sqlite::readonlyvfs;
+    // SQLite writes the files beside a database, and deletes them, through
+    // their names, and the file at the name is replaced: a link there would
+    // lead to whatever file it names (and a deletion, under Wine, delete that
+    // file), a second name of another file would change that file, and a
+    // named pipe would hold the install. Looked at before anything is opened.
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-        using vexa::database::sqlite::readonlyvfs::FileRole;
-        if (const std::string why = vexa::database::sqlite::readonlyvfs::notPlain(path + suffix, FileRole::Written);
-            !why.empty())
+        if (const std::string why = readonlyvfs::notPlain(path + suffix, readonlyvfs::FileRole::Written); !why.empty())
             return {1, "the catalog " + path + " is left as it is: " + path + suffix + " " + why +
                            ", which SQLite would write or delete through"};
     }
     const std::string kept = "; it is left as it is";
     // A rollback of a journal that names another file would read that file
-    // and may delete it, and asks the system about it even when it is a
-    // network path: such a catalog is not opened for writing at all.
+    // and may delete it: said at once. (The catalog is never rolled back
+    // here: see below.)
     if (const std::string other = superJournalOf(path + "-journal"); !other.empty())
         return {1, "the catalog " + path + " cannot be rolled back: its journal names another file (" + other +
                        "), which a rollback reads and may delete" + kept};
-    // Opened for writing, so that a catalog a writer left half-written (a hot
-    // journal) is rolled back to what it was, as any program that writes it
-    // would; read-only, SQLite can only refuse it, which says nothing about
-    // whether it is a catalog. Nothing is written through it: a look at a
-    // name says what was there, not what SQLite opens later, and a link
-    // renamed over the journal's name meanwhile would get the journal. The
-    // catalog is built apart and put in place whole (replaceWhole).
+    // Held from before it is judged until the sample replaces it: the sample
+    // replaces only the file judged, unchanged, and only where the name still
+    // leads to it (where it led to nothing, only while it still does).
+    Found found(path);
+    if (!found.refused().empty())
+        return {1, "the catalog " + path + " is left as it is: " + path + " " + found.refused()};
+    Built built;
+    if (found.absent()) {
+        buildSample(built, path, nullptr, false);
+        return place(path, found, built, "", beforePlacing);
+    }
+    // Judged as the program reads it, through the read-only layer: nothing
+    // is written, made or deleted through a name (a journal renamed over the
+    // journal's name meanwhile is not rolled back, a file it names is never
+    // opened, a link renamed over a file beside it is refused as it is
+    // opened), and nothing converted (a WAL catalog stays one, its WAL file
+    // as it was). A catalog a writer left half-written is kept as it is.
+    const char* const layer = readonlyvfs::name();
+    if (!layer)
+        return {1, "the catalog " + path + " cannot be opened: the read-only file layer is not available" + kept};
     Handle h;
-    if (sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return {1, "the catalog " + path + " cannot be opened: " + h.message() + kept};
-    sqlite3_busy_timeout(h.db, 1000);  // as long as the application waits for a locked catalog
-    // Its own journal is kept in memory: the transaction below writes
-    // nothing to the file, but begun on an empty file it makes the
-    // database's first page, through the journal. Set before anything is
-    // read, so a WAL database stays one (and a hot journal on the disk is
-    // still rolled back, and deleted).
-    int rc = h.exec("PRAGMA journal_mode=MEMORY;");
-    // The lock first: what the file holds is judged with no other program
-    // in between (an empty file may be a catalog another program is making
-    // in a transaction).
-    if (rc == SQLITE_OK) rc = h.exec("BEGIN EXCLUSIVE;");
-    sqlite3_stmt* query = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READONLY, layer);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(h.db, 1);
+        sqlite3_busy_timeout(h.db, 1000);  // as long as the application waits for a locked catalog
+        // The layer makes no temporary file; the judging is kept in one read transaction.
+        rc = h.exec("PRAGMA temp_store=MEMORY; BEGIN;");
+    }
     int tables = 0;
     int pages = 0;
     if (rc == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
         rc = sqlite3_prepare_v2(h.db,
                                 "SELECT (SELECT count(*) FROM sqlite_master WHERE lower(name) IN "
                                 "('quillory_categories', 'quillory_softs')), "
@@ -504,24 +543,41 @@ Installed installSample(const std::string& path) {
     }
     const std::string why = h.message();
     if (inUse(rc)) return {1, "the catalog " + path + " is in use by another program: " + why};
+    if (rc == SQLITE_READONLY_ROLLBACK || (rc & 0xff) == SQLITE_CANTOPEN)
+        if (const std::string refused = readonlyvfs::refusedFile(path); !refused.empty())
+            return {1, "the catalog " + path + " is left as it is: " + refused +
+                           ", which SQLite would write or delete through"};
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        return {1, "the catalog " + path +
+                       " cannot be read: it was left half-written by a program that stopped while writing it, and "
+                       "its journal " +
+                       path + "-journal is not rolled back here" + kept};
+    if (rc == SQLITE_IOERR_SHMMAP)
+        if (const std::string refused = readonlyvfs::refusedWalIndex(path); !refused.empty())
+            return {1, "the catalog " + path + " cannot be read: its WAL file's index " + refused + kept};
     if ((rc & 0xff) == SQLITE_NOTADB) {
         // A damaged catalog is still the user's: only a file that does not
         // even start as an SQLite database is none.
-        if (startsAsSQLite(path))
+        if (startsAsSQLite(found.read(0, 24)))
             return {1, "the catalog " + path + " cannot be read: " + why + ", though it starts as one does" + kept};
         // No SQLite database: no program holds it in a transaction. Written anew.
-        return replaced(path, "replaced a file that is no catalog: " + why, placeSample(path, h, std::nullopt, false));
+        h.close();
+        buildSample(built, path, nullptr, false);
+        return place(path, found, built, "replaced a file that is no catalog: " + why, beforePlacing);
     }
     if (rc != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + why + kept};
-    if (tables > 0) return {0, "a catalog is already installed: " + path};  // rolled back on close
+    if (tables > 0) return {0, "a catalog is already installed: " + path};
     // The empty file, or the database without the catalog's tables (copied
-    // whole: anything else it holds stays), gets them.
-    const int64_t version = dataVersion(h.db);
-    if (h.exec("ROLLBACK;") != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + h.message() + kept};
-    const std::string note = !existed     ? ""
-                             : pages == 0 ? "replaced a file that is no catalog: the file is empty"
-                                          : "added to a database that held no catalog table";
-    return replaced(path, note, placeSample(path, h, version, pages > 0));
+    // whole: anything else it holds stays), gets them; not while another
+    // program is writing it (an empty file may be a catalog another program
+    // is making in a transaction).
+    if (beingWritten(h.db)) return {1, "the catalog " + path + " is in use by another program: it is being written"};
+    buildSample(built, path, h.db, pages > 0);
+    h.close();  // nothing holds the file when it is replaced (Windows replaces no file held open)
+    return place(path, found, built,
+                 pages == 0 ? "replaced a file that is no catalog: the file is empty"
+                            : "added to a database that held no catalog table",
+                 beforePlacing);
 }
 
 }  // namespace mkcatalog
