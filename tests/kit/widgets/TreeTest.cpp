@@ -1701,6 +1701,29 @@ TEST_F(TreeTest, FirstColumnMovedRightKeepsItsTextAndImageBounds) {
     EXPECT_GT(item->getBounds().width, 40);
 }
 
+// The sort column is one of the tree's own: a column of another tree is
+// refused and changes neither tree, so disposing it leaves nothing behind;
+// an own column that goes stops being the sort column.
+TEST_F(TreeTest, SortColumnIsOneOfTheTreesOwnColumns) {
+    auto tree = makeTree(0);
+    auto other = makeTree(0);
+    auto own = TreeColumn::create(tree.get(), 0);
+    auto foreign = TreeColumn::create(other.get(), 0);
+    tree->setSortColumn(own.get());
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(kit_test::errorCode([&] { tree->setSortColumn(foreign.get()); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    ASSERT_EQ(tree->getSortColumn().get(), own.get());
+    EXPECT_EQ(headerFormat(other.get(), 0) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
+    foreign->dispose();
+    foreign = nullptr;  // freed
+    tree->setSortDirection(KIT::DOWN);
+    EXPECT_EQ(tree->getSortColumn().get(), own.get());
+    own->dispose();
+    EXPECT_EQ(tree->getSortColumn().get(), nullptr);
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(tree->getSortDirection(), KIT::UP);
+}
+
 TEST_F(TreeTest, VirtualTreeDoesNotSortAndSortOrdersTexts) {
     auto tree = makeTree(0);
     for (const char* text : {"pear", "apple", "fig"}) TreeItem::create(tree.get(), 0)->setText(text);
