@@ -519,13 +519,12 @@ void Menu::destroyWidget() {
     MenuItem* oldCascade = cascade;
     HMENU oldHandle = handle;
     releaseHandle();
-    if (oldCascade) {
-        // The native menu is the cascade item's sub-menu and goes with the
-        // parent menu; only the toolkit link is cut.
-        oldCascade->setMenuInternal(nullptr, true);
-    } else if (oldHandle) {
-        DestroyMenu(oldHandle);
-    }
+    // A drop-down menu leaves its cascade item natively too, as when the item
+    // is given no menu: the item opens nothing, so neither the released items
+    // (whose ids new items take) nor the deleted background brush can be
+    // reached from it.
+    if (oldCascade) oldCascade->setMenuInternal(nullptr, true);
+    if (oldHandle) DestroyMenu(oldHandle);
 }
 
 void Menu::releaseChildren(bool destroy) {

@@ -357,14 +357,17 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
     OS::setMenuItemText(info, buffer.data());
     info.cch = static_cast<UINT>(buffer.size());
     bool ok = GetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
+    // Without a new menu the native item is given none: left out of the mask,
+    // the item would keep opening the old one.
+    info.fMask |= MIIM_SUBMENU;
+    info.hSubMenu = nullptr;
     if (newMenu) {
         newMenu->setCascade(this);
-        info.fMask |= MIIM_SUBMENU;
         info.hSubMenu = newMenu->getHandle();
     }
     if (ok) {
         if (destroy || !oldMenu) {
-            // A sub-menu replaced this way is destroyed by the system.
+            // The item lets go of the old sub-menu, which its owner destroys.
             ok = SetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
         } else {
             // RemoveMenu keeps the old sub-menu alive for its new owner.

@@ -319,7 +319,9 @@ int Table::getSortDirection() {
 
 void Table::setSortColumn(TableColumn* column) {
     checkWidget();
-    if (column && column->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A column of another table would be changed through this one, and
+    // outlived by it.
+    if (column && (column->isDisposed() || column->parent != this)) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (sortColumn && !sortColumn->isDisposed()) sortColumn->setSortDirection(0);
     sortColumn = column;
     if (sortColumn && sortDirection != 0) sortColumn->setSortDirection(sortDirection);

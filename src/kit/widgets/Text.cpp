@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "kit/KIT.h"
@@ -17,6 +18,8 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
+
+#include <usp10.h>
 
 namespace kit::widgets {
 
@@ -384,29 +387,93 @@ int Text::getCaretPosition() {
 Point Text::getCaretLocation() {
     checkWidget();
     const int offset = getCaretPosition();
-    LRESULT pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
-    if (pos == -1 && offset >= GetWindowTextLengthW(handle)) {
-        // Past the last character the control answers nothing: measure a
-        // blank put there for the moment, unseen by listeners.
-        auto [start, end] = nativeSelection();
-        {
-            const auto modify = raised(ignoreModify), character = raised(ignoreCharacter);
-            // A full field takes no blank: the limit makes room for it meanwhile.
-            const LRESULT limit = SendMessageW(handle, EM_GETLIMITTEXT, 0, 0);
-            SendMessageW(handle, EM_LIMITTEXT, 0, 0);
-            SendMessageW(handle, EM_SETSEL, offset, offset);
-            SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L" "));
-            pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
-            SendMessageW(handle, EM_SETSEL, offset, offset + 1);
-            SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L""));
-            SendMessageW(handle, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
-        }
-        SendMessageW(handle, EM_SETSEL, start, start);
-        SendMessageW(handle, EM_SETSEL, start, end);
-    } else if (pos == -1) {
-        pos = 0;
+    const LRESULT pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
+    if (pos != -1) return Point(OS::getSignedLowWord(pos), OS::getSignedHighWord(pos));
+    const int length = GetWindowTextLengthW(handle);
+    return offset >= length ? endLocation(length) : Point(0, 0);
+}
+
+// Past the last character the control answers no position. Nothing is put
+// there to be measured, as an edit however brief would take the user's undo
+// and mark the text modified: the last line is laid out the way the control
+// lays it out, from where its first character stands.
+Point Text::endLocation(int length) {
+    RECT format{};
+    SendMessageW(handle, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const LONG_PTR bits = windowStyle(handle);
+    // Where the caret stands on a line without characters spanning left..right.
+    auto onEmptyLine = [bits](int left, int right) {
+        if (bits & ES_RIGHT) return right;
+        return (bits & ES_CENTER) ? left + (right - left) / 2 : left;
+    };
+    std::vector<wchar_t> text(static_cast<size_t>(std::max(length, 0)) + 1);
+    const int got = length > 0 ? GetWindowTextW(handle, text.data(), length + 1) : 0;
+    if (got <= 0) return Point(onEmptyLine(format.left, format.right), format.top);
+    auto positionOf = [this](int offset) {
+        const LRESULT pos = SendMessageW(handle, EM_POSFROMCHAR, static_cast<WPARAM>(offset), 0);
+        return Point(OS::getSignedLowWord(pos), OS::getSignedHighWord(pos));
+    };
+    auto lineStart = [this](int offset) {
+        const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0);
+        return static_cast<int>(SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    };
+    if (got >= 2 && isMultiLine() && text[static_cast<size_t>(got) - 2] == L'\r' &&
+        text[static_cast<size_t>(got) - 1] == L'\n') {
+        // A line end last: the caret starts the empty line after it. The line
+        // end itself answers where its line's text ends.
+        const Point start = positionOf(lineStart(got - 2));
+        const Point end = positionOf(got - 2);
+        return Point(onEmptyLine(start.x, end.x), kithelper::saturatingAdd(end.y, fontMetrics(handle).tmHeight));
     }
-    return Point(OS::getSignedLowWord(pos), OS::getSignedHighWord(pos));
+    const int first = std::clamp(lineStart(got - 1), 0, got - 1);
+    const Point start = positionOf(first);
+    return Point(kithelper::saturatingAdd(start.x, lineExtent(text.data() + first, got - first)), start.y);
+}
+
+namespace {
+// A line of text laid out by the script engine, freed with its scope.
+class LaidOutLine {
+public:
+    LaidOutLine(HDC hdc, const std::wstring& units, SCRIPT_TABDEF* tabs) {
+        if (FAILED(ScriptStringAnalyse(hdc, units.data(), static_cast<int>(units.size()), 0, -1,
+                                       SSA_LINK | SSA_FALLBACK | SSA_GLYPHS | SSA_TAB, -1, nullptr, nullptr, nullptr,
+                                       tabs, nullptr, &analysis_)))
+            analysis_ = nullptr;
+    }
+    ~LaidOutLine() {
+        if (analysis_) ScriptStringFree(&analysis_);
+    }
+    LaidOutLine(const LaidOutLine&) = delete;
+    LaidOutLine& operator=(const LaidOutLine&) = delete;
+    // The x just after the unit at `index`; nothing when the line could not be laid out.
+    std::optional<int> after(int index) const {
+        int x = 0;
+        if (!analysis_ || FAILED(ScriptStringCPtoX(analysis_, index, TRUE, &x))) return std::nullopt;
+        return x;
+    }
+
+private:
+    SCRIPT_STRING_ANALYSIS analysis_ = nullptr;
+};
+}  // namespace
+
+int Text::lineExtent(const wchar_t* units, int count) {
+    internal::win32::WindowDC dc(handle);
+    if (!dc || count <= 0) return 0;
+    internal::win32::Selection font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(handle, WM_GETFONT, 0, 0)));
+    // A masked field shows its mask character in place of each unit.
+    const auto echo = static_cast<wchar_t>(SendMessageW(handle, EM_GETPASSWORDCHAR, 0, 0));
+    const std::wstring shown =
+        echo ? std::wstring(static_cast<size_t>(count), echo) : std::wstring(units, static_cast<size_t>(count));
+    // The control's tab stops are in quarters of the font's average character.
+    static constexpr wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    SIZE letters{};
+    GetTextExtentPoint32W(dc.get(), alphabet, static_cast<int>(std::size(alphabet) - 1), &letters);
+    int stop = tabStopUnits(tabs);
+    SCRIPT_TABDEF tabStops{1, (letters.cx / 26 + 1) / 2, &stop, 0};
+    const LaidOutLine line(dc.get(), shown, &tabStops);
+    if (const std::optional<int> x = line.after(count - 1)) return *x;
+    return measureText(handle, shown, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS).x;
 }
 
 int Text::getOffsetAt(const Point* point) {
@@ -554,10 +621,14 @@ int Text::measureTabWidth(int count) {
     return static_cast<int>(std::clamp<long long>(width, 0, INT_MAX));
 }
 
-void Text::applyTabStops(int count) {
+int Text::tabStopUnits(int count) {
     // Tab stops are given in dialog units: four per average character.
     const long long base = std::max<long long>(1, LOWORD(GetDialogBaseUnits()));
-    int stop = static_cast<int>(std::min<long long>(measureTabWidth(count) * 4LL / base, INT_MAX));
+    return static_cast<int>(std::min<long long>(measureTabWidth(count) * 4LL / base, INT_MAX));
+}
+
+void Text::applyTabStops(int count) {
+    int stop = tabStopUnits(count);
     SendMessageW(handle, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
 }
 

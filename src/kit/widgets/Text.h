@@ -153,6 +153,12 @@ private:
     bool isReadOnly() const;
     bool isMultiLine() const;
     std::pair<int, int> nativeSelection() const;
+    // Where the caret stands after the last of `length` units.
+    graphics::Point endLocation(int length);
+    // How far the control draws `count` units of one line from its start.
+    int lineExtent(const wchar_t* units, int count);
+    // The tab stop given to the control for `tabs` blanks, in dialog units.
+    int tabStopUnits(int tabs);
     bool startsALine(int offset) const;
     // Whether the units at `offset` and `offset` + 1 are the two halves of
     // one character (of one line).

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -74,6 +75,7 @@ public:
     virtual void deselectAll();
     virtual void setSelection(TreeItem* item);
     virtual void setSelectionItems(const std::vector<TreeItem*>& items);
+    // The selected items in the order the tree shows them.
     virtual std::vector<Ref<TreeItem>> getSelection();
     virtual int getSelectionCount();
     virtual Ref<TreeItem> getFocusItem();
@@ -371,6 +373,12 @@ private:
     void afterEmptied();
 
     // ---- Selection -------------------------------------------------------------------------------
+    bool holds(const TreeItem* item) const;
+    // Orders items of the tree as the tree shows them.
+    void putInShownOrder(std::vector<Ref<TreeItem>>& found) const;
+    // Visits every row with a native item, as shown (depth first, hidden
+    // children too), until `visit` answers false.
+    void forEachShown(const std::function<bool(HTREEITEM)>& visit) const;
     void selectSubtree(HTREEITEM hFirst, bool selected);
     void deselectSubtree(HTREEITEM hExcluded, HTREEITEM hFirst);
     void setSelectionSubtree(const std::vector<HTREEITEM>& handles, HTREEITEM hFirst);
@@ -379,6 +387,7 @@ private:
     // The last item with a row on screen (null without items).
     HTREEITEM bottomHandle();
     void showItemHandle(HTREEITEM hItem);
+    void scrollFullyLeft();
     bool needsRedrawForScroll(HTREEITEM hItem);
     // For a scroll while painting is off (needsRedrawForScroll): the native
     // control is told that painting is on, so that it scrolls, while the

@@ -367,7 +367,9 @@ Ref<TreeColumn> Tree::getSortColumn() {
 
 void Tree::setSortColumn(TreeColumn* column) {
     checkWidget();
-    if (column && column->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A column of another tree would be changed through this one, and
+    // outlived by it.
+    if (column && (column->isDisposed() || column->parent != this)) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (sortColumn && !sortColumn->isDisposed()) sortColumn->setSortDirection(0);
     sortColumn = column;
     if (sortColumn && sortDirection != 0) sortColumn->setSortDirection(sortDirection);

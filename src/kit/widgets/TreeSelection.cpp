@@ -2,6 +2,8 @@
 // insert mark and the frame's vertical scroll bar. Nothing here sends a
 // Selection event.
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
@@ -21,9 +23,15 @@ static void checkItemArg(const TreeItem* item) {
     if (item->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
+// An item of another tree is passed over as one this tree does not hold:
+// its handle names nothing in this control, and kept here it would outlive
+// the item.
+bool Tree::holds(const TreeItem* item) const { return item->parent == this; }
+
 void Tree::select(TreeItem* item) {
     checkWidget();
     checkItemArg(item);
+    if (!holds(item)) return;
     if (style & KIT::MULTI) {
         setItemSelectedNative(item->handle, true);
         return;
@@ -94,6 +102,7 @@ void Tree::selectAll() {
 void Tree::deselect(TreeItem* item) {
     checkWidget();
     checkItemArg(item);
+    if (!holds(item)) return;
     setItemSelectedNative(item->handle, false);
 }
 
@@ -155,14 +164,20 @@ void Tree::setSelection(TreeItem* item) {
     setSelectionItems({item});
 }
 
-void Tree::setSelectionItems(const std::vector<TreeItem*>& selection) {
+void Tree::setSelectionItems(const std::vector<TreeItem*>& given) {
     checkWidget();
-    if (selection.empty() || ((style & KIT::SINGLE) && selection.size() > 1)) {
+    if (given.empty() || ((style & KIT::SINGLE) && given.size() > 1)) {
         deselectAll();
         return;
     }
-    for (TreeItem* item : selection) {
+    std::vector<TreeItem*> selection;
+    for (TreeItem* item : given) {
         if (item && item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (!item || holds(item)) selection.push_back(item);
+    }
+    if (selection.empty()) {
+        deselectAll();
+        return;
     }
     if (TreeItem* item = selection[0]) {
         HTREEITEM oldCaret = caretHandle();
@@ -175,7 +190,7 @@ void Tree::setSelectionItems(const std::vector<TreeItem*>& selection) {
             }
             if (send(TVM_GETVISIBLECOUNT) == 0) {
                 send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item->handle));
-                if (!nextItem(item->handle, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
+                if (!nextItem(item->handle, TVGN_PARENT)) scrollFullyLeft();
             }
         }
         if (oldCaret == item->handle) {
@@ -221,8 +236,49 @@ std::vector<Ref<TreeItem>> Tree::getSelection() {
         for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
             if (item && isItemSelectedNative(item->handle)) result.push_back(item);
         }
+        putInShownOrder(result);
     }
     return result;
+}
+
+// The table of items is in the order they were made, which sorting,
+// insertion at an index and reuse of freed slots part from the order shown:
+// the items are placed by a walk of the mirrored structure, which sends no
+// message, up to the last of them.
+void Tree::putInShownOrder(std::vector<Ref<TreeItem>>& found) const {
+    if (found.size() < 2) return;
+    std::unordered_map<HTREEITEM, size_t> at;
+    for (size_t i = 0; i < found.size(); ++i) at.emplace(found[i]->handle, i);
+    std::vector<Ref<TreeItem>> ordered;
+    ordered.reserve(found.size());
+    forEachShown([&](HTREEITEM h) {
+        if (auto place = at.find(h); place != at.end()) ordered.push_back(std::move(found[place->second]));
+        return ordered.size() < found.size();
+    });
+    // Rows a removal has cut from their parent's list are not walked: last.
+    for (Ref<TreeItem>& item : found) {
+        if (item) ordered.push_back(std::move(item));
+    }
+    found = std::move(ordered);
+}
+
+void Tree::forEachShown(const std::function<bool(HTREEITEM)>& visit) const {
+    // Depth first without recursion: per level, its rows and the next to visit.
+    struct Level {
+        const std::vector<HTREEITEM>* rows;
+        size_t next;
+    };
+    std::vector<Level> levels{{&childHandles(nullptr), 0}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.rows->size()) {
+            levels.pop_back();
+            continue;
+        }
+        const HTREEITEM h = (*level.rows)[level.next++];
+        if (!visit(h)) return;
+        if (auto children = childLists.find(h); children != childLists.end()) levels.push_back({&children->second, 0});
+    }
 }
 
 int Tree::getSelectionCount() {
@@ -306,6 +362,9 @@ Tree::RedrawTrick::~RedrawTrick() {
     tree_.send(WM_SETREDRAW, 0, 0);
 }
 
+// By the thumb position: the tree view of Wine ignores SB_LEFT.
+void Tree::scrollFullyLeft() { send(WM_HSCROLL, OS::makeWParam(SB_THUMBPOSITION, 0), 0); }
+
 bool Tree::needsRedrawForScroll(HTREEITEM hItem) {
     if (drawCount == 0) return false;
     HTREEITEM root = firstRoot();
@@ -318,6 +377,7 @@ bool Tree::needsRedrawForScroll(HTREEITEM hItem) {
 void Tree::setTopItem(TreeItem* item) {
     checkWidget();
     checkItemArg(item);
+    if (!holds(item)) return;
     HTREEITEM hItem = item->handle;
     if (nextItem(nullptr, TVGN_FIRSTVISIBLE) == hItem) return;
     const bool needsTrick = needsRedrawForScroll(hItem);
@@ -331,7 +391,7 @@ void Tree::setTopItem(TreeItem* item) {
             InvalidateRect(handle, nullptr, TRUE);
         });
         send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
-        if (!nextItem(hItem, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
+        if (!nextItem(hItem, TVGN_PARENT)) scrollFullyLeft();
     }
     updateScrollBar();
     rethrowPending();
@@ -340,6 +400,7 @@ void Tree::setTopItem(TreeItem* item) {
 void Tree::showItem(TreeItem* item) {
     checkWidget();
     checkItemArg(item);
+    if (!holds(item)) return;
     showItemHandle(item->handle);
     rethrowPending();
 }
@@ -363,7 +424,7 @@ void Tree::showItemHandle(HTREEITEM hItem) {
     } else {
         withTrick([&] {
             send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
-            send(WM_HSCROLL, SB_TOP, 0);
+            scrollFullyLeft();
         });
     }
     if (frameHandle) {
@@ -389,12 +450,11 @@ void Tree::showSelection() {
         if (style & KIT::VIRTUAL) {
             hItem = findSelectedHandle(firstRoot());
         } else {
-            for (const Ref<TreeItem>& item : items) {
-                if (item && isItemSelectedNative(item->handle)) {
-                    hItem = item->handle;
-                    break;
-                }
-            }
+            // The first selected row shown, not the first made.
+            forEachShown([&](HTREEITEM h) {
+                if (isItemSelectedNative(h)) hItem = h;
+                return !hItem;
+            });
         }
     }
     if (hItem) showItemHandle(hItem);
@@ -404,6 +464,7 @@ void Tree::showSelection() {
 void Tree::setInsertMark(TreeItem* item, bool before) {
     checkWidget();
     if (item && item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (item && !holds(item)) return;
     insertMarkHandle = item ? item->handle : nullptr;
     insertMarkAfter = !before;
     send(TVM_SETINSERTMARK, insertMarkAfter ? 1 : 0, reinterpret_cast<LPARAM>(insertMarkHandle));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
@@ -395,6 +396,122 @@ TEST_F(MenuTest, CascadeKeepsLongTextAndTheOldMenu) {
     EXPECT_EQ(first->getItem(0), firstItem.get());
     cascade->setMenu(nullptr);
     EXPECT_EQ(second->getParentItem(), nullptr);
+}
+
+// A drop-down menu disposed while its cascade item stays leaves the item as
+// one given no menu: nothing released stays reachable from the bar, neither
+// the released entries (whose ids new items take) nor the deleted brush.
+TEST_F(MenuTest, ADisposedDropDownLeavesItsCascadeItemWithoutASubMenu) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    file->setText("&File");
+    auto dropDown = Menu::create(bar.get());
+    file->setMenu(dropDown.get());
+    auto old = MenuItem::create(dropDown.get(), KIT::PUSH);
+    old->setText("Old");
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    dropDown->setBackground(red.get());
+    const int oldId = old->getId();
+    HMENU oldHandle = dropDown->getHandle();
+
+    dropDown->dispose();
+    EXPECT_TRUE(old->isDisposed());
+    EXPECT_FALSE(file->isDisposed());
+    EXPECT_EQ(file->getMenu(), nullptr);
+    EXPECT_EQ(GetSubMenu(bar->getHandle(), 0), nullptr) << "File opens no menu";
+    EXPECT_FALSE(IsMenu(oldHandle)) << "the native menu went with the drop-down";
+    EXPECT_EQ(nativeText(bar->getHandle(), 0), L"&File");
+
+    // A new item elsewhere takes the released id; no entry under the bar
+    // answers to it, so picking from File cannot choose the new item.
+    auto popUp = Menu::create(shell.get(), KIT::POP_UP);
+    auto fresh = MenuItem::create(popUp.get(), KIT::PUSH);
+    ASSERT_EQ(fresh->getId(), oldId);
+    EXPECT_EQ(GetMenuState(bar->getHandle(), static_cast<UINT>(oldId), MF_BYCOMMAND), static_cast<UINT>(-1));
+
+    // The item takes a menu again.
+    auto next = Menu::create(bar.get());
+    file->setMenu(next.get());
+    EXPECT_EQ(GetSubMenu(bar->getHandle(), 0), next->getHandle());
+    EXPECT_EQ(next->getParentItem(), file.get());
+}
+
+// A menu's colours reach the native menu: the background as its brush (a
+// pattern for an image), the foreground through items the toolkit draws,
+// which set the text colour. Null gives the system's colours back, and a
+// replaced or released brush is deleted.
+TEST_F(MenuTest, ColoursReachTheNativeMenuAndItsItems) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto item = MenuItem::create(menu.get(), KIT::PUSH);
+    item->setText("Item");
+    auto brush = [&] {
+        MENUINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIM_BACKGROUND;
+        GetMenuInfo(menu->getHandle(), &info);
+        return info.hbrBack;
+    };
+    auto logBrush = [](HBRUSH handle) {
+        LOGBRUSH log{};
+        GetObjectW(handle, sizeof(log), &log);
+        return log;
+    };
+    EXPECT_EQ(menu->getBackground()->handle, static_cast<int>(GetSysColor(COLOR_MENU)));
+    EXPECT_EQ(menu->getForeground()->handle, static_cast<int>(GetSysColor(COLOR_MENUTEXT)));
+    EXPECT_EQ(brush(), nullptr);
+
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    menu->setBackground(red.get());
+    EXPECT_EQ(menu->getBackground()->handle, red->handle);
+    HBRUSH solid = brush();
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(logBrush(solid).lbStyle, static_cast<UINT>(BS_SOLID));
+    EXPECT_EQ(logBrush(solid).lbColor, static_cast<COLORREF>(red->handle));
+
+    auto data = make<graphics::ImageData>(8, 8, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    auto image = graphics::Image::fromImageData(display.get(), data);
+    menu->setBackgroundImage(image.get());
+    EXPECT_EQ(logBrush(brush()).lbStyle, static_cast<UINT>(BS_PATTERN));
+    EXPECT_EQ(GetObjectType(solid), 0u) << "the replaced brush is deleted";
+    menu->setBackgroundImage(nullptr);
+    EXPECT_EQ(logBrush(brush()).lbColor, static_cast<COLORREF>(red->handle)) << "the colour again without the image";
+    menu->setBackground(nullptr);
+    EXPECT_EQ(brush(), nullptr);
+    EXPECT_EQ(menu->getBackground()->handle, static_cast<int>(GetSysColor(COLOR_MENU)));
+
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    menu->setForeground(blue.get());
+    EXPECT_EQ(menu->getForeground()->handle, blue->handle);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_BITMAP;
+    ASSERT_TRUE(GetMenuItemInfoW(menu->getHandle(), 0, TRUE, &info));
+    EXPECT_EQ(info.hbmpItem, HBMMENU_CALLBACK) << "the toolkit draws the item";
+    HDC dc = CreateCompatibleDC(nullptr);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_MENU;
+    draw.itemID = static_cast<UINT>(item->getId());
+    draw.hDC = dc;
+    draw.rcItem = {0, 0, 80, 20};
+    SendMessageW(shell->getHandle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(blue->handle));
+    DeleteDC(dc);
+
+    // Disposed colours and images are refused and change nothing.
+    auto gone = graphics::Color::create(display.get(), 0, 255, 0);
+    gone->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { menu->setBackground(gone.get()); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { menu->setForeground(gone.get()); });
+    EXPECT_EQ(menu->getForeground()->handle, blue->handle);
+    image->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { menu->setBackgroundImage(image.get()); });
+    EXPECT_EQ(brush(), nullptr);
+
+    menu->setBackground(red.get());
+    HBRUSH last = brush();
+    menu->dispose();
+    EXPECT_EQ(GetObjectType(last), 0u) << "the brush goes with the menu";
 }
 
 // A drop-down menu cannot open inside itself, directly or deeper down: the

@@ -851,6 +851,33 @@ TEST_F(TableTest, ColumnsResizeMoveAndShowTheSortIndicator) {
     EXPECT_EQ(SendMessageW(table->getHeaderHandle(), HDM_GETITEMCOUNT, 0, 0), 1);
 }
 
+// The sort column is one of the table's own: a column of another table is
+// refused and changes neither table, so disposing it leaves nothing behind;
+// an own column that goes stops being the sort column.
+TEST_F(TableTest, SortColumnIsOneOfTheTablesOwnColumns) {
+    auto table = makeTable(0);
+    auto other = makeTable(0);
+    other->setHeaderVisible(true);
+    auto own = TableColumn::create(table.get(), 0);
+    auto foreign = TableColumn::create(other.get(), 0);
+    table->setSortColumn(own.get());
+    table->setSortDirection(KIT::UP);
+    EXPECT_EQ(kit_test::errorCode([&] { table->setSortColumn(foreign.get()); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    ASSERT_EQ(table->getSortColumn().get(), own.get());
+    HDITEMW format{};
+    format.mask = HDI_FORMAT;
+    SendMessageW(other->getHeaderHandle(), HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&format));
+    EXPECT_EQ(format.fmt & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
+    foreign->dispose();
+    foreign = nullptr;  // freed
+    table->setSortDirection(KIT::DOWN);
+    EXPECT_EQ(table->getSortColumn().get(), own.get());
+    own->dispose();
+    EXPECT_EQ(table->getSortColumn().get(), nullptr);
+    table->setSortDirection(KIT::UP);
+    EXPECT_EQ(table->getSortDirection(), KIT::UP);
+}
+
 // Scrolled far to the right, the columns that fill cells during a fast
 // scroll are those on screen, not those the header item numbers alone give.
 TEST_F(TableTest, ColumnsShownAfterAHorizontalScrollAreTheOnesOnScreen) {

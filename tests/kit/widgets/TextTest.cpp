@@ -471,9 +471,9 @@ TEST_F(TextTest, RedrawOnScrollsTheCaretIntoViewOnceAfterASelectionChange) {
     }
 }
 
-// Past the last character the native control answers no position: a blank
-// is put there for the moment, unseen by listeners and by the selection. A
-// field filled to its limit makes room for it meanwhile and keeps its limit.
+// Past the last character the native control answers no position: the
+// location is worked out without an edit, unseen by listeners and by the
+// selection, and a field filled to its limit keeps its limit.
 TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheNextCharacterGoes) {
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "a full field" : "a field with room");
@@ -493,6 +493,68 @@ TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheNextCharacterGoes) {
         EXPECT_EQ(text->getText(), "abc");
         EXPECT_EQ(text->getSelection(), Point(3, 3));
         EXPECT_EQ(text->getTextLimit(), limit);
+    }
+}
+
+// Asking where the caret is changes nothing the user can undo or save:
+// typing stays undoable, in one line or many, and the modified flag stays.
+TEST_F(TextTest, CaretLocationAtTheEndLeavesTheUsersUndo) {
+    for (int style : {KIT::SINGLE, KIT::MULTI, KIT::MULTI | KIT::WRAP}) {
+        SCOPED_TRACE(style);
+        auto text = field(style);
+        const HWND hwnd = text->getHandle();
+        type(text.get(), {{WM_CHAR, 'w'}, {WM_CHAR, 'o'}, {WM_CHAR, 'r'}, {WM_CHAR, 'd'}});
+        ASSERT_EQ(text->getText(), "word");
+        ASSERT_EQ(SendMessageW(hwnd, EM_CANUNDO, 0, 0), 1);
+        SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+        const Point end = text->getCaretLocation();
+        EXPECT_GT(end.x, static_cast<short>(LOWORD(SendMessageW(hwnd, EM_POSFROMCHAR, 3, 0))));
+        EXPECT_EQ(SendMessageW(hwnd, EM_CANUNDO, 0, 0), 1) << "the typing can still be undone";
+        EXPECT_EQ(SendMessageW(hwnd, EM_GETMODIFY, 0, 0), 0) << "nothing was changed";
+        SendMessageW(hwnd, EM_UNDO, 0, 0);
+        EXPECT_EQ(text->getText(), "");
+        text->dispose();
+    }
+}
+
+// The location past the last character is where the control draws its
+// caret there: after the last character however the line is aligned, on
+// its own line after a line end, after a tab at its stop, after a mask
+// character, and at the aligned edge of an empty field.
+TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheCaretIsDrawn) {
+    shell->open();
+    struct Case {
+        const char* name;
+        int style;
+        const char* content;
+    } cases[] = {
+        {"left", KIT::SINGLE, "abc"},
+        {"centred", KIT::SINGLE | KIT::CENTER, "abc"},
+        {"right", KIT::SINGLE | KIT::RIGHT, "abc"},
+        {"empty", KIT::SINGLE, ""},
+        {"empty, centred", KIT::SINGLE | KIT::CENTER, ""},
+        {"empty, right", KIT::MULTI | KIT::RIGHT, ""},
+        {"a second line", KIT::MULTI, "ab\ncd"},
+        {"a line end", KIT::MULTI, "ab\n"},
+        {"a line end, centred", KIT::MULTI | KIT::CENTER, "abcd\n"},
+        {"two line ends, right", KIT::MULTI | KIT::RIGHT, "ab\n\n"},
+        {"a tab", KIT::MULTI, "abcdefghijk\t"},
+        {"masked", KIT::SINGLE | KIT::PASSWORD, "abc"},
+        {"a pair of units", KIT::SINGLE, "a\xF0\x9F\x98\x80"},
+        {"wrapped", KIT::MULTI | KIT::WRAP, "the quick brown fox jumps over the lazy dog and more "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = field(c.style);
+        text->setText(c.content);
+        text->setSelection(text->getCharCount());
+        text->setFocus();
+        pump(display.get());
+        POINT caret{};
+        ASSERT_TRUE(GetCaretPos(&caret));
+        const Point location = text->getCaretLocation();
+        EXPECT_EQ(std::make_pair(location.x, location.y), std::make_pair(int{caret.x}, int{caret.y}));
+        text->dispose();
     }
 }
 

@@ -1359,6 +1359,35 @@ TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
     EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[6].get()}));
 }
 
+// An item of another tree is not this tree's to select, show or mark: it is
+// passed over as an item the tree does not hold, and nothing of it is kept.
+// A shift click then extends from the tree's own item.
+TEST_F(TreeTest, ItemsOfAnotherTreeArePassedOver) {
+    auto tree = makeTree(KIT::MULTI);
+    auto other = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("row " + std::to_string(i));
+    }
+    auto foreign = TreeItem::create(other.get(), 0);
+    foreign->setText("foreign");
+    paint(tree.get());
+    tree->setSelectionItems({foreign.get(), items[2].get()});
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get()}));
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle());
+    EXPECT_EQ(tree->getFocusItem().get(), items[2].get());
+    tree->select(foreign.get());
+    tree->setTopItem(foreign.get());
+    tree->showItem(foreign.get());
+    tree->setInsertMark(foreign.get(), true);
+    tree->setSelection(foreign.get());
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle());
+    EXPECT_TRUE(other->getSelection().empty());
+    clickItem(tree.get(), items[4].get(), MK_SHIFT);
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get(), items[3].get(), items[4].get()}));
+}
+
 // A press on a selected item that starts a drag drags the whole selection.
 TEST_F(TreeTest, DraggingFromASelectedItemKeepsTheSelection) {
     auto tree = makeTree(KIT::MULTI);
@@ -1420,6 +1449,138 @@ TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
     EXPECT_TRUE(single->getSelection().empty()) << "two items in a single tree clear it";
     single->select(b.get());
     EXPECT_EQ(itemsOf(single->getSelection()), (std::vector<TreeItem*>{b.get()}));
+}
+
+// A selection reads back in the order the tree shows its items, whatever the
+// order they were made in: after a sort, an insertion at an index and a
+// slot freed by a removal and taken again, with a collapsed item's child
+// after its parent.
+TEST_F(TreeTest, SelectionReadsBackInTheOrderShown) {
+    auto tree = makeTree(KIT::MULTI);
+    auto b = TreeItem::create(tree.get(), 0);
+    b->setText("b");
+    auto a = TreeItem::create(tree.get(), 0);
+    a->setText("a");
+    auto gone = TreeItem::create(tree.get(), 0);
+    gone->setText("x");
+    tree->sort();
+    auto first = TreeItem::create(tree.get(), 0, 0);
+    first->setText("0");
+    gone->dispose();
+    auto c = TreeItem::create(tree.get(), 0);  // takes the freed slot, ahead of the others'
+    c->setText("c");
+    auto child = TreeItem::create(first.get(), 0);
+    child->setText("child");
+    ASSERT_FALSE(first->getExpanded());
+    tree->setSelectionItems({c.get(), b.get(), child.get(), a.get(), first.get()});
+    const std::vector<TreeItem*> shown{first.get(), child.get(), a.get(), b.get(), c.get()};
+    EXPECT_EQ(itemsOf(tree->getSelection()), shown);
+    EXPECT_EQ(tree->getSelectionCount(), 5);
+    tree->deselect(child.get());
+    tree->deselect(b.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{first.get(), a.get(), c.get()}));
+}
+
+// showSelection shows the first selected row the tree shows, not the first
+// selected item made: here the row inserted above the others.
+TEST_F(TreeTest, ShowSelectionShowsTheFirstSelectedRowShown) {
+    auto tree = makeTree(KIT::MULTI);
+    tree->setRedraw(false);
+    for (int i = 0; i < 60; ++i) TreeItem::create(tree.get(), 0)->setText("row " + std::to_string(i));
+    auto top = TreeItem::create(tree.get(), 0, 0);
+    top->setText("top");
+    tree->setRedraw(true);
+    paint(tree.get());
+    Ref<TreeItem> row40 = tree->getItem(41);
+    tree->setSelectionItems({tree->getItem(44).get(), top.get()});
+    tree->setTopItem(row40.get());
+    ASSERT_EQ(tree->getTopItem().get(), row40.get());
+    tree->showSelection();
+    EXPECT_EQ(tree->getTopItem().get(), top.get());
+}
+
+// The focus item is the caret's: none before there is one, and a multi
+// selection's select does not move it. setTopItem on a root item scrolls
+// fully left, on a child it does not. The insert mark is drawn before or
+// after its item and stays through an expansion; null takes it off.
+TEST_F(TreeTest, FocusTopItemAndInsertMark) {
+    auto tree = makeTree(KIT::MULTI | KIT::H_SCROLL | KIT::V_SCROLL);
+    tree->setRedraw(false);
+    std::vector<Ref<TreeItem>> roots;
+    for (int i = 0; i < 30; ++i) {
+        roots.push_back(TreeItem::create(tree.get(), 0));
+        roots.back()->setText("root " + std::to_string(i) + std::string(80, 'w'));
+        TreeItem::create(roots.back().get(), 0)->setText("child " + std::to_string(i) + std::string(80, 'w'));
+    }
+    tree->setRedraw(true);
+    paint(tree.get());
+    EXPECT_EQ(tree->getFocusItem().get(), nullptr);
+    tree->setSelection(roots[3].get());
+    EXPECT_EQ(tree->getFocusItem().get(), roots[3].get());
+    tree->select(roots[5].get());
+    tree->deselectAll();
+    EXPECT_EQ(tree->getFocusItem().get(), roots[3].get());
+
+    const HWND hwnd = tree->getHandle();
+    roots[5]->setExpanded(true);
+    Ref<TreeItem> child = roots[5]->getItem(0);
+    for (auto [item, left] : {std::pair{roots[10].get(), true}, std::pair{child.get(), false}}) {
+        SCOPED_TRACE(left ? "a root item" : "a child");
+        SendMessageW(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 60), 0);
+        paint(tree.get());
+        const int right = GetScrollPos(hwnd, SB_HORZ);
+        ASSERT_GT(right, 0);
+        tree->setTopItem(item);
+        EXPECT_EQ(tree->getTopItem().get(), item);
+        EXPECT_EQ(GetScrollPos(hwnd, SB_HORZ), left ? 0 : right);
+    }
+
+    tree->setTopItem(roots[0].get());
+    SendMessageW(hwnd, TVM_SETINSERTMARKCOLOR, 0, 0x0000FF);
+    auto markedRows = [&] {
+        repaint(tree.get());
+        std::vector<int> rows;
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        HDC hdc = GetDC(hwnd);
+        for (int i = 0; i < 4; ++i) {
+            const graphics::Rectangle bounds = roots[static_cast<size_t>(i)]->getBounds();
+            const int right = std::min<int>(bounds.x + bounds.width, client.right);
+            for (int y : {bounds.y + 1, bounds.y + bounds.height - 1}) {
+                int red = 0;
+                for (int x = bounds.x; x < right; ++x) red += GetPixel(hdc, x, y) == 0x0000FF;
+                if (red > (right - bounds.x) / 2) rows.push_back(y == bounds.y + 1 ? i * 2 : i * 2 + 1);
+            }
+        }
+        ReleaseDC(hwnd, hdc);
+        return rows;  // 2i: the top of row i, 2i + 1: its bottom
+    };
+    tree->setInsertMark(roots[1].get(), true);
+    EXPECT_EQ(markedRows(), std::vector<int>{2});
+    tree->setInsertMark(roots[2].get(), false);
+    EXPECT_EQ(markedRows(), std::vector<int>{5});
+    roots[0]->setExpanded(true);
+    roots[0]->setExpanded(false);
+    EXPECT_EQ(markedRows(), std::vector<int>{5}) << "the mark stays through an expansion";
+    // The control is told, and an expansion puts no mark back. (Wine's tree
+    // view refuses a null item and goes on drawing the old mark, so what the
+    // tree tells it is checked here.)
+    struct Told {
+        static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR marks) {
+            if (m == TVM_SETINSERTMARK) reinterpret_cast<std::vector<LPARAM>*>(marks)->push_back(lp);
+            return DefSubclassProc(w, m, wp, lp);
+        }
+    };
+    std::vector<LPARAM> told;
+    ASSERT_TRUE(SetWindowSubclass(hwnd, &Told::proc, 1, reinterpret_cast<DWORD_PTR>(&told)));
+    tree->setInsertMark(nullptr, true);
+    roots[0]->setExpanded(true);
+    roots[0]->setExpanded(false);
+    RemoveWindowSubclass(hwnd, &Told::proc, 1);
+    EXPECT_EQ(told, std::vector<LPARAM>{0});
+    auto gone = TreeItem::create(tree.get(), 0);
+    gone->dispose();
+    EXPECT_EQ(kit_test::errorCode([&] { tree->setInsertMark(gone.get(), true); }), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 // In a single tree `select` keeps the view where it was, both ways, even for
@@ -1699,6 +1860,29 @@ TEST_F(TreeTest, FirstColumnMovedRightKeepsItsTextAndImageBounds) {
     tree->setColumnOrder({1, 0});
     EXPECT_EQ(item->getImageBoundsAt(0).width, 16);
     EXPECT_GT(item->getBounds().width, 40);
+}
+
+// The sort column is one of the tree's own: a column of another tree is
+// refused and changes neither tree, so disposing it leaves nothing behind;
+// an own column that goes stops being the sort column.
+TEST_F(TreeTest, SortColumnIsOneOfTheTreesOwnColumns) {
+    auto tree = makeTree(0);
+    auto other = makeTree(0);
+    auto own = TreeColumn::create(tree.get(), 0);
+    auto foreign = TreeColumn::create(other.get(), 0);
+    tree->setSortColumn(own.get());
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(kit_test::errorCode([&] { tree->setSortColumn(foreign.get()); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    ASSERT_EQ(tree->getSortColumn().get(), own.get());
+    EXPECT_EQ(headerFormat(other.get(), 0) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
+    foreign->dispose();
+    foreign = nullptr;  // freed
+    tree->setSortDirection(KIT::DOWN);
+    EXPECT_EQ(tree->getSortColumn().get(), own.get());
+    own->dispose();
+    EXPECT_EQ(tree->getSortColumn().get(), nullptr);
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(tree->getSortDirection(), KIT::UP);
 }
 
 TEST_F(TreeTest, VirtualTreeDoesNotSortAndSortOrdersTexts) {
