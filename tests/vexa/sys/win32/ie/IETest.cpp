@@ -11,6 +11,7 @@
 
 #include "ComStubs.h"
 #include "kit/internal/win32/Com.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/exceptions.h"
 #include "support/BrowserStandin.h"
 #include "support/OddIid.h"
@@ -89,6 +90,13 @@ IWebBrowser2* tracked(IWebBrowser2* b) {
 }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A window's title (another process's: the system keeps it).
+std::string textOfWindow(HWND w) {
+    wchar_t text[512] = {};
+    GetWindowTextW(w, text, 512);
+    return kit::internal::win32::OS::fromWide(text);
+}
 
 long long msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -374,6 +382,38 @@ TEST_F(Browser, OwnedBrowserClass) {
     EXPECT_TRUE(contains(shown, "The address http://example.com/<b> was not opened.")) << shown;
     EXPECT_TRUE(contains(shown, "no page was fetched and no download was performed")) << shown;
     EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/<b>\nNotShown http://example.com/<b>\n"));
+}
+
+// A visit the program names as its own (the property "quillory.visit")
+// changes nothing the stand-in shows: it cannot open the address, and says
+// so only for an address the user asked for. The browser goes there all the
+// same, and the property is the program's as a browser keeps it.
+TEST_F(Browser, AVisitTheProgramNamesAsItsOwnKeepsThePageShown) {
+    IE ie;
+    ASSERT_NE(tracked(ie.browser), nullptr);
+    const auto put = [&](const char* value) {
+        const com::OwnedBstr name("quillory.visit");
+        com::Variant v = com::Variant::fromText(VT_BSTR, value);
+        const HRESULT hr = ie.browser->PutProperty(name.get(), v);
+        Core::clearVariant(&v);
+        return hr;
+    };
+    ie.url = "about:blank";
+    EXPECT_EQ(ie.navigateAndWait(), "");
+    ASSERT_EQ(put("http://home.example.com/"), S_OK);
+    EXPECT_EQ(property(ie.browser, "quillory.visit"), "http://home.example.com/");
+    // Another address than the one named is the user's.
+    ie.url = "http://dl.example.com/a.zip";
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://dl.example.com/a.zip was not opened."));
+    ie.url = "http://home.example.com/";
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://dl.example.com/a.zip was not opened."))
+        << "the page shown changed";
+    EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://home.example.com/\nKept http://home.example.com/\n"));
+    EXPECT_EQ(textOfWindow(IE::getWindowHandle(ie.browser)), "http://home.example.com/") << "the browser's address";
+    // Once the program takes the name back, the same address is the user's.
+    ASSERT_EQ(put(""), S_OK);
+    EXPECT_EQ(property(ie.browser, "quillory.visit"), "");
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://home.example.com/ was not opened."));
 }
 
 namespace {
