@@ -1294,6 +1294,82 @@ TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
     page.exit();
 }
 
+// Wine's browser launcher pointed at a program that is not there, as on a
+// machine without a browser, while this lives: the launcher then ends with a
+// failure, having started nothing. The tests' own setting comes back after.
+struct NoBrowser {
+    NoBrowser() { set(L"ql-no-such-browser"); }
+    ~NoBrowser() { set(wide(QL_RECORDER_PATH)); }
+    NoBrowser(const NoBrowser&) = delete;
+    NoBrowser& operator=(const NoBrowser&) = delete;
+    static void set(const std::wstring& browsers) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers.c_str()),
+                       static_cast<DWORD>((browsers.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+};
+
+// With no browser to start, every address handed to the user's browser says
+// in the status line that it was not opened: Buy Now!, Home, F1 and a
+// Products item. (The program learns it from Wine's launcher, which ends
+// with a failure; a host program the launcher starts that fails after is
+// not seen.)
+TEST_F(ProgramTest, AnAddressNoBrowserTookIsToldInTheStatusLine) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const NoBrowser none;
+    const std::string site = ql::texts::siteAddress();
+    const std::string why = "; the system's browser launcher could not find a suitable app to open it";
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::string told;  // the start of the line, up to the address's query
+    };
+    const std::vector<Case> cases = {
+        {"Buy Now!", [&] { PostMessageW(findChild(page.main, "Button", " &Buy Now! "), BM_CLICK, 0, 0); },
+         "error: not opened: http://buy.example.com/tuner" + why},
+        {"Home", [&] { PostMessageW(findChild(page.main, "Button", " &Home "), BM_CLICK, 0, 0); },
+         "error: not opened: " + site + "?"},
+        {"F1",
+         [&] {
+             PostMessageW(page.tree, WM_KEYDOWN, VK_F1, 0);
+             PostMessageW(page.tree, WM_KEYUP, VK_F1, 0);
+         },
+         "error: not opened: " + site + "?"},
+        {"Products > Lumisto",
+         [&] {
+             SetForegroundWindow(page.main);
+             keys({VK_MENU}, 'P');
+             Sleep(300);
+             keys({}, 'L');
+         },
+         "error: not opened: " + ql::texts::lumistoAddress()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = page.started->output().size();
+        c.press();
+        std::string line;
+        EXPECT_TRUE(waitUntil([&] {
+            const std::string said = page.started->output().substr(std::min(before, page.started->output().size()));
+            const size_t at = said.find(c.told);
+            if (at == std::string::npos) return false;
+            line = said.substr(at, said.find('\n', at) - at);
+            return true;
+        })) << "said: "
+            << page.started->output().substr(before);
+        if (!line.empty()) {
+            EXPECT_NE(line.find(why), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(openedAddresses(), "");
+    page.exit();
+}
+
 // ---- The pane shows the page of the user's last step, and the keys stay ----
 
 // The small catalog and a category "Internet | Browsers" of 16 programs P01 ..

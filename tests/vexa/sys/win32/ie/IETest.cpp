@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -497,6 +498,71 @@ TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
         EXPECT_FALSE(WB::openInDefaultBrowser(bad)) << bad;
     EXPECT_TRUE(WB::isWebAddress("http://example.com/"));
     EXPECT_TRUE(WB::isWebAddress("HTTPS://example.com/"));
+}
+
+// Wine's browser launcher set to start the programs named, while this lives;
+// the setting it had comes back after (none: the value goes again).
+class LauncherBrowsers {
+public:
+    explicit LauncherBrowsers(const std::wstring& browsers) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD type = 0, bytes = 0;
+        if (RegQueryValueExW(key_, L"Browsers", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ) {
+            saved_.emplace(bytes / sizeof(wchar_t) + 1, L'\0');
+            bytes = static_cast<DWORD>(saved_->size() * sizeof(wchar_t));
+            RegQueryValueExW(key_, L"Browsers", nullptr, &type, reinterpret_cast<BYTE*>(saved_->data()), &bytes);
+            saved_->resize(wcsnlen(saved_->c_str(), saved_->size()));
+        }
+        set(browsers);
+    }
+    ~LauncherBrowsers() {
+        if (!key_) return;
+        if (saved_)
+            set(*saved_);
+        else
+            RegDeleteValueW(key_, L"Browsers");
+        RegCloseKey(key_);
+    }
+    LauncherBrowsers(const LauncherBrowsers&) = delete;
+    LauncherBrowsers& operator=(const LauncherBrowsers&) = delete;
+    bool ok() const { return key_ != nullptr; }
+    void set(const std::wstring& browsers) {
+        RegSetValueExW(key_, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers.c_str()),
+                       static_cast<DWORD>((browsers.size() + 1) * sizeof(wchar_t)));
+    }
+
+private:
+    HKEY key_ = nullptr;
+    std::optional<std::wstring> saved_;
+};
+
+// Under Wine the system hands a web address to its browser launcher, which
+// ends with a failure when it could start no program for the address: the
+// hand-over tells that. One that started a program ends well, even when the
+// program fails after (unseen: the launcher does not wait for it).
+TEST(WebBrowserTest, AHandoverTellsWhetherWinesLauncherStartedABrowser) {
+    com::Init::initialize();
+    const struct {
+        const wchar_t* browsers;
+        bool failed;
+    } cases[] = {{L"ql-no-such-browser", true}, {L"ql-no-such-browser,/bin/true", false}, {L"/bin/false", false}};
+    LauncherBrowsers launcher(L"");
+    ASSERT_TRUE(launcher.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kit::internal::win32::OS::fromWide(c.browsers));
+        launcher.set(c.browsers);
+        const auto handover = WB::handOver("http://example.com/");
+        EXPECT_EQ(handover.refused(), "");
+        std::optional<bool> failed;
+        for (const auto start = Clock::now(); !(failed = handover.launcherFailed()) && msSince(start) < 20000;)
+            Sleep(20);
+        ASSERT_TRUE(failed.has_value()) << "the launcher did not end";
+        EXPECT_EQ(*failed, c.failed);
+    }
+    EXPECT_EQ(WB::handOver("mailto:a@b.c").refused(), "not a web address");
+    EXPECT_EQ(WB::handOver("mailto:a@b.c").launcherFailed(), false);
 }
 
 // The optional arguments are the call's to clear, however it ends: without
