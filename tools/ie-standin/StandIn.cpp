@@ -22,6 +22,7 @@
 #include <urlmon.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,11 +130,17 @@ bool displayable(const std::string& address) {
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, address.c_str(), -1, "about:blank", -1) == CSTR_EQUAL;
 }
 
-// What the stand-in shows for an address it does not open: a quiet page that
-// names the address and says why, and no error. Not opening an address is
-// what the stand-in always does, not a failure: the program visits every
-// program's home address on its way to the program's page, and an error
-// page there would read as an error on every program.
+// The property in which the program names the address it is about to visit
+// by itself, on its way to a page of its own (a program's home address,
+// before the program's page): not an address the user asked for. A browser
+// keeps a program's properties and does nothing with them; the stand-in
+// reads this one.
+constexpr char OwnVisitProperty[] = "quillory.visit";
+
+// What the stand-in shows for an address the user asked for (a download, a
+// link) that it does not open: a quiet page that names the address and says
+// why, and no error. Not opening an address is what the stand-in always
+// does, not a failure.
 std::string notShownPage(const std::string& address) {
     const std::string shown = escapeHtml(address);
     return "<html><head><title>" + shown +
@@ -491,28 +498,62 @@ public:
             text = std::to_string(GetCurrentProcessId());
         else if (n == "standin.objects")
             text = std::to_string(liveObjects.load());
+        else if (auto kept = properties_.find(n); kept != properties_.end())
+            text = kept->second;
         else
             return S_OK;  // unknown property: empty, as the browser answers
         value->vt = VT_BSTR;
         value->bstrVal = bstr(text);
         return S_OK;
     }
+    // A client's own property, kept as text, as the browser keeps it; an
+    // empty value takes it away.
+    HRESULT STDMETHODCALLTYPE PutProperty(BSTR name, VARIANT value) override {
+        return guarded([&] {
+            std::string n = utf8(name, static_cast<int>(SysStringLen(name)));
+            std::string text = variantText(&value);
+            record("PutProperty " + n + " " + text);
+            if (text.empty())
+                properties_.erase(n);
+            else
+                properties_[n] = std::move(text);
+            return S_OK;
+        });
+    }
 
     void record(const std::string& line) { log_ += line + "\n"; }
-    void show(const std::string& text) {
+    // The window's title names the document's address, as a browser's
+    // names its page.
+    void locate(const std::string& address) {
+        if (window_) SetWindowTextW(window_, wide(address).c_str());
+    }
+    // The document's text, and its address: set with no message handled
+    // between them, so a client that reads both through window messages
+    // twice in a row with the same answers has read one state.
+    void show(const std::string& text, const std::string& address) {
         if (textBox_) SetWindowTextW(textBox_, wide(text).c_str());
+        locate(address);
     }
     void showPage(const std::string& html, const std::string& base) {
         if (view_) view_->setPage(html, base);
     }
     // Goes to the address: the empty page, or the page that says why the
     // address is not shown (the stand-in loads nothing from the network).
+    // A visit the program makes by itself on its way to a page of its own
+    // changes nothing on the screen: the page shown stays until the
+    // program's comes, as it would while a browser fetched the address.
     void navigateTo(const std::string& address) {
+        if (!displayable(address) && ownVisit(address)) {
+            record("Kept " + address);
+            document_->navigatedTo(address, document_->text());
+            locate(address);
+            return;
+        }
         const std::string html = displayable(address) ? std::string() : notShownPage(address);
         const std::string text = standin::htmlToText(html);
         if (!html.empty()) record("NotShown " + address);
         document_->navigatedTo(address, text);
-        show(text);
+        show(text, address);
         showPage(html, address);
     }
 
@@ -560,6 +601,11 @@ public:
 
 private:
     static const char* flag(VARIANT_BOOL v) { return v ? "true" : "false"; }
+    // Whether the program named the address as a visit of its own.
+    bool ownVisit(const std::string& address) const {
+        auto named = properties_.find(OwnVisitProperty);
+        return named != properties_.end() && named->second == address;
+    }
     // Placed into a window of another program (the pane it is shown in).
     static bool placed(HWND w) {
         HWND parent = GetAncestor(w, GA_PARENT);
@@ -605,6 +651,7 @@ private:
     std::unique_ptr<standin::PageView> view_;  // the page where a user sees it
     Document* document_ = nullptr;
     std::string log_;
+    std::map<std::string, std::string> properties_;  // the clients' own (PutProperty)
 };
 
 HRESULT Document::Load(BOOL, IMoniker* moniker, LPBC context, DWORD) {
@@ -639,7 +686,7 @@ HRESULT Document::Load(BOOL, IMoniker* moniker, LPBC context, DWORD) {
         text_ = standin::htmlToText(html);
         owner_->record("Load " + base + " bytes=" + std::to_string(bytes.size()));
         owner_->record("Html " + html);
-        owner_->show(text_);
+        owner_->show(text_, base);
         owner_->showPage(html, base);
         return S_OK;
     });

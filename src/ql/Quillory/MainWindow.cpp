@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "kit/KIT.h"
@@ -107,6 +108,42 @@ void takeKeyboardAgain(HWND shell) {
     SetFocus(focus);
 }
 
+// Says in the status line that no program took the address, and why.
+void notOpened(const std::string& url, const std::string& why) { utils::error("not opened: " + url + "; " + why); }
+
+// How often, and how long, Wine's browser launcher is looked at once it has
+// an address: it ends within moments, whether it started a browser or not.
+constexpr int kLauncherPollMs = 100;
+constexpr int kLauncherPolls = 100;
+
+// Follows the launcher on the window's event loop until it ends, telling
+// when it could start no program for the address.
+void followLauncher(std::shared_ptr<const vexa::sys::win32::ie::WebBrowser::Handover> handover, std::string url,
+                    int poll) {
+    const auto failed = handover->launcherFailed();
+    if (failed.value_or(false))
+        notOpened(url, "the system's browser launcher could not find a suitable app to open it");
+    if (failed || poll >= kLauncherPolls) return;
+    const auto display = kit::widgets::Display::getCurrent();
+    if (!display || display->isDisposed()) return;
+    display->timerExec(kLauncherPollMs,
+                       kit::kithelper::Runnable::fromDelegate([handover = std::move(handover), url, poll]() mutable {
+                           followLauncher(std::move(handover), std::move(url), poll + 1);
+                       }));
+}
+
+// Hands an address to the user's own browser (Buy, Home, the site and
+// product links). What the program can learn of a failure is said in the
+// status line: the system's refusal at once, Wine's launcher's once it
+// ends. A program the system started that fails after it has taken the
+// address (the launcher's choice under Wine, say) is not seen.
+void openInUsersBrowser(const std::string& url) {
+    using vexa::sys::win32::ie::WebBrowser;
+    auto handover = std::make_shared<const WebBrowser::Handover>(WebBrowser::handOver(url));
+    if (!handover->refused().empty()) return notOpened(url, handover->refused());
+    followLauncher(std::move(handover), url, 0);
+}
+
 Ref<GridData> indented() {
     auto data = make<GridData>();
     data->horizontalIndent = 5;
@@ -117,9 +154,7 @@ Ref<GridData> indented() {
 
 MainWindow::MainWindow() : ApplicationWindow(nullptr) {
     try {
-        config = make<Config>([](const std::string& url) {
-            if (!vexa::sys::win32::ie::WebBrowser::openInDefaultBrowser(url)) utils::error("not opened: " + url);
-        });
+        config = make<Config>(&openInUsersBrowser);
         // Written now rather than first at exit, so that a first run that
         // crashes loses nothing and the configuration's age can be read.
         if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) config->save();

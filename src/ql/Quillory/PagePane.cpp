@@ -236,7 +236,7 @@ void PagePane::apply() {
     if (!visit_.empty()) {
         if (visiting_) return;  // the selection's visit timer ends it
         visiting_ = true;
-        give({Answer::Kind::Address, visit_});
+        give({Answer::Kind::Visit, visit_});
         return;
     }
     if (next_.kind != Answer::Kind::None) answer_ = std::exchange(next_, {});
@@ -248,6 +248,8 @@ void PagePane::give(const Answer& answer) {
     loading_ = false;
     if (answer.kind == Answer::Kind::Address)
         Browser::navigate(answer.text);
+    else if (answer.kind == Answer::Kind::Visit)
+        Browser::visit(answer.text);
     else if (answer.kind == Answer::Kind::Page)
         loadWhenReady(answer.text, ++load_, 0);
 }

@@ -75,9 +75,10 @@ protected:
     virtual void later(int ms, std::function<void(PagePane&)> step);
 
 private:
-    // A page built here, or an address the browser goes to.
+    // A page built here, an address the browser goes to, or the home
+    // address it visits on its way to a program's page.
     struct Answer {
-        enum class Kind { None, Page, Address } kind = Kind::None;
+        enum class Kind { None, Page, Address, Visit } kind = Kind::None;
         std::string text;
         bool operator==(const Answer&) const = default;
     };

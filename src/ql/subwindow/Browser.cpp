@@ -4,6 +4,7 @@
 
 #include <mshtml.h>
 
+#include "kit/kithelper/Scopes.h"
 #include "ql/texts/HiddenTexts.h"
 #include "ql/utils.h"
 #include "kit/widgets/Composite.h"
@@ -60,6 +61,10 @@ void forget(State& s) {
 }
 
 constexpr const char* kEnded = "the browser has ended; pages cannot be shown";
+
+// The browser's property that names the address of the program's own visit
+// (see visit).
+constexpr const char* kVisitProperty = "quillory.visit";
 
 // The browser when it is usable; one found ended is logged once and dropped.
 IWebBrowser2* usable(const char* operation) {
@@ -172,6 +177,19 @@ void fit(int width, int height) {
 
 void navigate(const std::string& address) {
     if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
+}
+
+void visit(const std::string& address) {
+    IWebBrowser2* b = usable("navigation");
+    if (!b) return;
+    const vexa::sys::win32::com::OwnedBstr name(kVisitProperty);
+    auto value = vexa::sys::win32::com::Variant::fromText(VT_BSTR, address);
+    const kit::kithelper::OnExit cleared([&value] { Core::clearVariant(&value); });
+    b->PutProperty(name.get(), value);
+    // Named for this navigation only, however it ends: an address the user
+    // asks for later is never taken for a visit, even the same one.
+    const kit::kithelper::OnExit unnamed([b, &name] { b->PutProperty(name.get(), vexa::sys::win32::com::Variant()); });
+    vexa::sys::win32::ie::WebBrowser::navigate(b, address);
 }
 
 void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {

@@ -34,6 +34,13 @@ IWebBrowser2* adopt(vexa::sys::win32::com::ComRef<IWebBrowser2> made, HWND pane)
 // Sends the browser to the address; returns at once. Nothing before the
 // browser is created: it is made in its pane, never by a navigation.
 void navigate(const std::string& address);
+// The same for a visit the program makes by itself on its way to a page of
+// its own (a program's home address before the program's page), not for an
+// address the user asked for. The browser is told so in a property of its
+// own, which a browser keeps and does nothing with: one that cannot show
+// the address (the stand-in under Wine) then keeps the page it shows rather
+// than saying the address was not opened.
+void visit(const std::string& address);
 // Replaces the document's content with the page (relative addresses resolve
 // against the built pages' base address); waits up to 5 s for the document.
 // A load that `abandoned` answers true for during that wait is given up: the

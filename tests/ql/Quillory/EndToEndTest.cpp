@@ -11,6 +11,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -138,6 +139,17 @@ HWND browserIn(HWND main) {
     HWND found = nullptr;
     waitUntil([&] { return (found = findChild(main, "Edit")) != nullptr; });
     return found;
+}
+
+// What the browser in the pane is at, as the stand-in tells it: the address
+// of its document (its window's title) on the first line, then the text it
+// shows. The stand-in changes both in one step.
+std::string shownIn(HWND text) { return textOf(GetParent(text)) + "\n" + textOf(text); }
+
+// The text of such a view, without the address.
+std::string pageOf(const std::string& shown) {
+    const size_t line = shown.find('\n');
+    return line == std::string::npos ? shown : shown.substr(line + 1);
 }
 
 std::wstring wide(const std::string& s) {
@@ -1282,6 +1294,82 @@ TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
     page.exit();
 }
 
+// Wine's browser launcher pointed at a program that is not there, as on a
+// machine without a browser, while this lives: the launcher then ends with a
+// failure, having started nothing. The tests' own setting comes back after.
+struct NoBrowser {
+    NoBrowser() { set(L"ql-no-such-browser"); }
+    ~NoBrowser() { set(wide(QL_RECORDER_PATH)); }
+    NoBrowser(const NoBrowser&) = delete;
+    NoBrowser& operator=(const NoBrowser&) = delete;
+    static void set(const std::wstring& browsers) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers.c_str()),
+                       static_cast<DWORD>((browsers.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+};
+
+// With no browser to start, every address handed to the user's browser says
+// in the status line that it was not opened: Buy Now!, Home, F1 and a
+// Products item. (The program learns it from Wine's launcher, which ends
+// with a failure; a host program the launcher starts that fails after is
+// not seen.)
+TEST_F(ProgramTest, AnAddressNoBrowserTookIsToldInTheStatusLine) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const NoBrowser none;
+    const std::string site = ql::texts::siteAddress();
+    const std::string why = "; the system's browser launcher could not find a suitable app to open it";
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::string told;  // the start of the line, up to the address's query
+    };
+    const std::vector<Case> cases = {
+        {"Buy Now!", [&] { PostMessageW(findChild(page.main, "Button", " &Buy Now! "), BM_CLICK, 0, 0); },
+         "error: not opened: http://buy.example.com/tuner" + why},
+        {"Home", [&] { PostMessageW(findChild(page.main, "Button", " &Home "), BM_CLICK, 0, 0); },
+         "error: not opened: " + site + "?"},
+        {"F1",
+         [&] {
+             PostMessageW(page.tree, WM_KEYDOWN, VK_F1, 0);
+             PostMessageW(page.tree, WM_KEYUP, VK_F1, 0);
+         },
+         "error: not opened: " + site + "?"},
+        {"Products > Lumisto",
+         [&] {
+             SetForegroundWindow(page.main);
+             keys({VK_MENU}, 'P');
+             Sleep(300);
+             keys({}, 'L');
+         },
+         "error: not opened: " + ql::texts::lumistoAddress()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = page.started->output().size();
+        c.press();
+        std::string line;
+        EXPECT_TRUE(waitUntil([&] {
+            const std::string said = page.started->output().substr(std::min(before, page.started->output().size()));
+            const size_t at = said.find(c.told);
+            if (at == std::string::npos) return false;
+            line = said.substr(at, said.find('\n', at) - at);
+            return true;
+        })) << "said: "
+            << page.started->output().substr(before);
+        if (!line.empty()) {
+            EXPECT_NE(line.find(why), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(openedAddresses(), "");
+    page.exit();
+}
+
 // ---- The pane shows the page of the user's last step, and the keys stay ----
 
 // The small catalog and a category "Internet | Browsers" of 16 programs P01 ..
@@ -1297,15 +1385,20 @@ std::string browsersCatalog() {
            " printf('About P%02d.', i), 'publish', printf('Internet | Browsers | P%02d', i), 100 - i FROM n;";
 }
 
-// The program of the browsers catalog a page is about (its built page or the
-// page of its home address), 0 for any other page.
-int programOn(const std::string& text) {
-    for (const char* mark : {"About P", "http://p"}) {
-        const size_t at = text.find(mark);
-        if (at != std::string::npos && at + std::strlen(mark) + 2 <= text.size())
-            return std::atoi(text.substr(at + std::strlen(mark), 2).c_str());
-    }
-    return 0;
+// The program of the browsers catalog the pane is at (shownIn): the one whose
+// home address it visits, or the one its built page is about; 0 for any
+// other page.
+int programOn(const std::string& shown) {
+    const auto number = [&](size_t at) {
+        return at + 2 <= shown.size() && std::isdigit(static_cast<unsigned char>(shown[at])) &&
+                       std::isdigit(static_cast<unsigned char>(shown[at + 1]))
+                   ? std::atoi(shown.substr(at, 2).c_str())
+                   : 0;
+    };
+    if (shown.starts_with("http://p"))
+        if (const int visited = number(std::strlen("http://p"))) return visited;
+    const size_t about = shown.find("About P");
+    return about == std::string::npos ? 0 : number(about + std::strlen("About P"));
 }
 
 // The program started on a catalog, its start page shown and its window in front.
@@ -1363,7 +1456,8 @@ int programNumber(const std::vector<HTREEITEM>& programs, HTREEITEM item) {
 }
 
 // What the pane shows, polled as a user sees it: each change of the page's
-// text, with the row selected at that look and at the look before.
+// text or of the address the browser is at (shownIn), with the row selected
+// at that look and at the look before.
 struct PaneWatch {
     struct Change {
         std::string text;
@@ -1380,9 +1474,9 @@ struct PaneWatch {
     // The text, read until two reads agree: a page that changes between the
     // length and the text would be read cut short.
     std::string settledText() const {
-        std::string now = textOf(text);
+        std::string now = shownIn(text);
         for (int i = 0; i < 10; ++i) {
-            std::string again = textOf(text);
+            std::string again = shownIn(text);
             if (again == now) break;
             now = std::move(again);
         }
@@ -1458,7 +1552,7 @@ TEST_F(ProgramTest, QuickDownPressesShowOnlyPagesOfTheProgramSelectedThen) {
     int shownLast = 0;
     for (const auto& change : watch.changes) {
         const int about = programOn(change.text);
-        if (change.text.empty()) wrong += "the pane went blank\n";
+        if (pageOf(change.text).empty()) wrong += "the pane went blank\n";
         // Down moves one row at a time, so the program just left is the one
         // above the selection, whether or not a poll saw it selected.
         else if (about != 0 && about != numberOf(change.selected) && about != numberOf(change.selected) - 1 &&
@@ -1618,9 +1712,9 @@ TEST_F(ProgramTest, AWindowInFrontThatClosesGivesTheKeysBackToTheTree) {
     page.exit();
 }
 
-// Download Now pressed while the selected program's home address is shown:
-// the download page is the newest request and stays.
-TEST_F(ProgramTest, DownloadNowWhileTheHomeAddressIsShownKeepsTheDownloadPage) {
+// Download Now pressed while the browser visits the selected program's home
+// address: the download page is the newest request and stays.
+TEST_F(ProgramTest, DownloadNowDuringTheHomeAddressVisitKeepsTheDownloadPage) {
     TunerPage page;
     std::string failure;
     ASSERT_TRUE(page.open(failure)) << failure;
@@ -1628,8 +1722,8 @@ TEST_F(ProgramTest, DownloadNowWhileTheHomeAddressIsShownKeepsTheDownloadPage) {
     keys({}, VK_UP);
     ASSERT_TRUE(waitUntil([&] { return selectedIn(page.tree) != tuner; }));
     keys({}, VK_DOWN);
-    ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("tuner.example.com") != std::string::npos; }))
-        << textOf(page.text);
+    ASSERT_TRUE(waitUntil([&] { return shownIn(page.text).starts_with("http://tuner.example.com/\n"); }))
+        << shownIn(page.text);
     Sleep(100);  // well inside the visit, which ends a second after the selection
     keys({VK_MENU}, 'D');
     ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("dl.example.com/tuner.zip") != std::string::npos; }))
@@ -1640,8 +1734,9 @@ TEST_F(ProgramTest, DownloadNowWhileTheHomeAddressIsShownKeepsTheDownloadPage) {
     page.exit();
 }
 
-// Moving to a category while a program's home address is shown drops that
-// program's page: the pane shows again the page it showed before.
+// Moving to a category while the browser visits a program's home address
+// drops that program's page: the browser goes back to the page it showed
+// before.
 TEST_F(ProgramTest, ACategorySelectedDuringAVisitShowsTheEarlierPageAgain) {
     Started s;
     std::string failure;
@@ -1651,16 +1746,64 @@ TEST_F(ProgramTest, ACategorySelectedDuringAVisitShowsTheEarlierPageAgain) {
     ASSERT_TRUE(s.openSelected(games));
     HTREEITEM go = treeChildren(s.tree, games).at(0);
     ASSERT_TRUE(clicksAt(onScreen(s.tree, labelPoint(s.tree, go)), 1));
-    ASSERT_TRUE(waitUntil([&] { return textOf(s.text).find("go.example.com") != std::string::npos; }))
-        << textOf(s.text);
+    ASSERT_TRUE(waitUntil([&] { return shownIn(s.text).starts_with("http://go.example.com/\n"); })) << shownIn(s.text);
     Sleep(100);  // well inside the visit, which ends a second after the selection
     keys({}, VK_HOME);
-    EXPECT_TRUE(waitUntil([&] { return textOf(s.text).find("Welcome to Quillory") != std::string::npos; }, 3000))
-        << "the pane shows: " << textOf(s.text);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string shown = shownIn(s.text);
+            return !shown.starts_with("http://go.example.com/") &&
+                   shown.find("Welcome to Quillory") != std::string::npos;
+        },
+        3000))
+        << "the pane shows: " << shownIn(s.text);
     PaneWatch watch(s.text, s.tree);
     watch.pollFor(kHomeVisitMs + 500);
     EXPECT_TRUE(watch.changes.empty()) << watch.seen();
     EXPECT_NE(watch.last.find("Welcome to Quillory"), std::string::npos) << watch.last;
+    s.exit();
+}
+
+// A program's page comes after the browser's visit of its home address, an
+// address the stand-in cannot open. From the key to the page the pane keeps
+// what it showed, the start page: nothing on screen says an address was not
+// opened, the program did not ask the user for it. The browser did go to the
+// address. An address the user asks for, Download Now's, still gets the
+// page that says it was not opened.
+TEST_F(ProgramTest, AHomeAddressVisitChangesNothingOnScreenUntilThePage) {
+    Started s;
+    std::string failure;
+    ASSERT_TRUE(s.open(qltest::kSmallCatalog, 3, failure)) << failure;
+    HTREEITEM audio = treeChildren(s.tree, nullptr).at(0);
+    ASSERT_TRUE(s.openSelected(audio));
+    HTREEITEM players = treeChildren(s.tree, audio).at(0);
+    keys({}, VK_DOWN);
+    ASSERT_TRUE(s.openSelected(players));
+    const std::string start = pageOf(shownIn(s.text));
+    ASSERT_NE(start.find("Welcome to Quillory"), std::string::npos) << start;
+
+    PaneWatch watch(s.text, s.tree);
+    keys({}, VK_DOWN);  // Tuner, whose home address is http://tuner.example.com/
+    for (const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+         Clock::now() < end && watch.last.find("Tunes every radio.") == std::string::npos;)
+        watch.pollFor(50);
+    ASSERT_NE(watch.last.find("Tunes every radio."), std::string::npos) << "the page did not come:\n" << watch.seen();
+    std::string visited, wrong;
+    for (const auto& change : watch.changes) {
+        if (change.text.find("http://tuner.example.com/") != std::string::npos) visited = change.text;
+        if (change.text.find("Tunes every radio.") != std::string::npos) break;  // the page
+        if (pageOf(change.text) != start) wrong += "[" + change.text + "]\n";
+    }
+    EXPECT_EQ(wrong, "") << "the pane showed, between the key and the page:\n" << watch.seen();
+    EXPECT_NE(visited, "") << "the browser did not visit the home address:\n" << watch.seen();
+
+    HWND download = findChild(s.main, "Button", " &Download Now ");
+    ASSERT_NE(download, nullptr);
+    PostMessageW(download, BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        const std::string shown = pageOf(shownIn(s.text));
+        return shown.find("The address http://dl.example.com/tuner.zip was not opened.") != std::string::npos;
+    })) << shownIn(s.text);
     s.exit();
 }
 
@@ -1918,7 +2061,7 @@ TEST_F(ProgramTest, QuickDownPressesVisitNoProgramThatIsPassed) {
     std::vector<Look> looks;
     const auto look = [&] {
         const HTREEITEM selected = selectedIn(s.tree);
-        looks.push_back({Clock::now(), selected, textOf(s.text)});
+        looks.push_back({Clock::now(), selected, shownIn(s.text)});
     };
     const auto lookFor = [&](int ms) {
         for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end; Sleep(10)) look();
@@ -1931,7 +2074,7 @@ TEST_F(ProgramTest, QuickDownPressesVisitNoProgramThatIsPassed) {
         for (size_t i = from + 1; i < looks.size(); ++i) {
             if (looks[i].text == before) continue;
             before = looks[i].text;
-            if (before.empty()) wrong += "the pane went blank\n";
+            if (pageOf(before).empty()) wrong += "the pane went blank\n";
             const int shown = programOn(before);
             if (shown == 0 || shown == last) continue;
             // How long the looks saw that program selected, at the longest.

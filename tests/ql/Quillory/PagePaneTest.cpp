@@ -62,18 +62,20 @@ struct ClockedPane : PagePane {
     }
 };
 
-// The text the stand-in shows.
-std::string shownText() {
+// One of the stand-in's properties: the text it shows, what it was asked.
+std::string standin(const wchar_t* property) {
     IWebBrowser2* browser = ql::subwindow::Browser::create();
     if (!browser) return {};
-    const std::wstring text = qltest::standinProperty(browser, L"standin.text");
+    const std::wstring text = qltest::standinProperty(browser, property);
     return kit::internal::win32::OS::fromWide(text.c_str(), static_cast<int>(text.size()));
 }
+std::string shownText() { return standin(L"standin.text"); }
 
 // A program selected with a home address: its page comes as soon after the
 // selection as the visit allows, the rest before the visit included in the
-// visit's second, and the visit of an address the stand-in cannot open is
-// no error page.
+// visit's second. The browser goes to the address, and the stand-in, which
+// cannot open it, keeps the page it shows meanwhile: nothing tells of an
+// address not opened.
 TEST_F(PagePaneTest, AProgramsPageComesWhenItsVisitEnds) {
     vexa::sys::win32::com::Init::initialize();
     ASSERT_EQ(qltest::registerStandin(), 0);
@@ -90,15 +92,18 @@ TEST_F(PagePaneTest, AProgramsPageComesWhenItsVisitEnds) {
     pane->newSelection(true);
     ASSERT_TRUE(pane->visitFirst("http://home.example.com/"));
     pane->showPage("<p>The program.</p>");
-    std::string visit;
+    std::string shown;  // each text the pane showed in turn, one a line
     ASSERT_TRUE(pumpUntil([&] {
-        if (const std::string text = shownText(); text.find("home.example.com") != std::string::npos) visit = text;
+        if (const std::string text = shownText(); shown.empty() || !shown.ends_with(text + "\n")) shown += text + "\n";
         return pane->settledAt >= 0;
     })) << "the page did not come";
     EXPECT_NE(shownText().find("The program."), std::string::npos) << shownText();
     EXPECT_LE(pane->settledAt, PagePane::kHomeVisitMs) << "ms of waits from the selection to its page";
-    ASSERT_NE(visit, "") << "the home address was not visited";
-    EXPECT_EQ(visit.find("cannot be displayed"), std::string::npos) << visit;
+    const std::string asked = standin(L"standin.log");
+    EXPECT_NE(asked.find("Navigate http://home.example.com/\nKept http://home.example.com/\n"), std::string::npos)
+        << "the home address was not visited as the program's own visit:\n"
+        << asked;
+    EXPECT_EQ(shown, "Start.\nThe program.\n") << "the pane showed, in turn:\n" << shown;
 
     pane->close();
     kit::widgets::test::pump(display.get());

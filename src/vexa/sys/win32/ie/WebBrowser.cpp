@@ -2,11 +2,15 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
+#include <shellapi.h>
+
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/utf.h"
-#include "vexa/sys/win32/Wrapper.h"
 #include "vexa/sys/win32/com/Core.h"
+#include "vexa/text/convert/Utf.h"
 
 namespace vexa::sys::win32::ie {
 
@@ -86,10 +90,61 @@ bool WebBrowser::isWebAddress(std::string_view a) {
            kit::kithelper::utf::wellFormedUtf8(a) == a;
 }
 
-bool WebBrowser::openInDefaultBrowser(std::string_view address) {
-    if (!isWebAddress(address)) return false;
-    Wrapper::shellExecute(nullptr, "", address, "", "", SW_SHOWMAXIMIZED);
-    return true;
+namespace {
+
+// Whether the process is Wine's browser launcher (its program file is named so).
+bool isWineBrowserLauncher(HANDLE process) {
+    wchar_t path[MAX_PATH * 2];
+    DWORD length = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process, 0, path, &length)) return false;
+    constexpr std::wstring_view name = L"\\winebrowser.exe";
+    const std::wstring_view file(path, length);
+    return file.size() >= name.size() &&
+           CompareStringOrdinal(file.data() + (file.size() - name.size()), static_cast<int>(name.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
 }
+
+// The system's text for an error, without its line end.
+std::string systemReason(DWORD error) {
+    std::string text = kit::internal::win32::OS::fromWide(kit::internal::win32::OS::systemMessage(error, 0).c_str());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "system error " + std::to_string(error) : text;
+}
+
+}  // namespace
+
+WebBrowser::Handover WebBrowser::handOver(std::string_view address) {
+    Handover handover;
+    if (!isWebAddress(address)) {
+        handover.refused_ = "not a web address";
+        return handover;
+    }
+    // As ShellExecuteW hands it over (no owner, the default verb, no error
+    // dialog), and with the process the system started for it.
+    const auto file = vexa::text::convert::Utf::toUtf16z(address);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = file.wide();
+    info.nShow = SW_SHOWMAXIMIZED;
+    if (!ShellExecuteExW(&info)) {
+        handover.refused_ = systemReason(GetLastError());
+        return handover;
+    }
+    std::unique_ptr<void, Handover::CloseProcess> process(info.hProcess);
+    // Only the launcher's exit code tells of the address: a browser's own
+    // (one that handed the address to its running instance, say) does not.
+    if (process && isWineBrowserLauncher(process.get())) handover.launcher_ = std::move(process);
+    return handover;
+}
+
+std::optional<bool> WebBrowser::Handover::launcherFailed() const {
+    if (!launcher_) return false;
+    if (WaitForSingleObject(launcher_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    return !GetExitCodeProcess(launcher_.get(), &code) || code != 0;
+}
+
+bool WebBrowser::openInDefaultBrowser(std::string_view address) { return handOver(address).refused().empty(); }
 
 }  // namespace vexa::sys::win32::ie

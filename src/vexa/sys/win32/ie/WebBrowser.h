@@ -6,6 +6,8 @@
 #include <exdisp.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,37 @@ public:
     // an array counts, or when the system gives no array).
     static SAFEARRAY* bytesToSafeArray(const std::vector<uint8_t>& bytes);
 
+    // An address handed to the user's default browser, as far as the
+    // program can follow it.
+    class Handover {
+    public:
+        // Why the address was not handed to any program: not a web address,
+        // or the system's own reason; empty when the system took it.
+        const std::string& refused() const { return refused_; }
+        // Under Wine the system hands a web address to its browser launcher,
+        // which starts the host's browser and ends: with exit code 0 when it
+        // could start a program for the address (which may still fail after,
+        // unseen), and with another when it could start none. Asked without
+        // waiting: true once the launcher ended so, false once it ended with
+        // 0 or when no launcher is followed (the system gave the address to
+        // a browser, whose exit code says nothing of the address), nothing
+        // while the launcher runs.
+        std::optional<bool> launcherFailed() const;
+
+    private:
+        friend class WebBrowser;
+        struct CloseProcess {
+            void operator()(HANDLE process) const noexcept { CloseHandle(process); }
+        };
+        std::string refused_;
+        std::unique_ptr<void, CloseProcess> launcher_;  // Wine's browser launcher, while followed
+    };
     // Opens an http or https address (maximized) with the handler the user's
     // system associates with it. Any other address, and a text that is not
-    // UTF-8, is refused (false), never raised: the shell would otherwise run
-    // programs or open files named by it.
+    // UTF-8, is refused, never raised: the shell would otherwise run programs
+    // or open files named by it.
+    [[nodiscard]] static Handover handOver(std::string_view address);
+    // The same, true when the system took the address.
     [[nodiscard]] static bool openInDefaultBrowser(std::string_view address);
     static bool isWebAddress(std::string_view address);
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "ComStubs.h"
 #include "kit/internal/win32/Com.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/kithelper/exceptions.h"
 #include "support/BrowserStandin.h"
 #include "support/ImportSwap.h"
@@ -94,6 +96,13 @@ IWebBrowser2* tracked(IWebBrowser2* b) {
 }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A window's title (another process's: the system keeps it).
+std::string textOfWindow(HWND w) {
+    wchar_t text[512] = {};
+    GetWindowTextW(w, text, 512);
+    return kit::internal::win32::OS::fromWide(text);
+}
 
 long long msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -381,6 +390,38 @@ TEST_F(Browser, OwnedBrowserClass) {
     EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/<b>\nNotShown http://example.com/<b>\n"));
 }
 
+// A visit the program names as its own (the property "quillory.visit")
+// changes nothing the stand-in shows: it cannot open the address, and says
+// so only for an address the user asked for. The browser goes there all the
+// same, and the property is the program's as a browser keeps it.
+TEST_F(Browser, AVisitTheProgramNamesAsItsOwnKeepsThePageShown) {
+    IE ie;
+    ASSERT_NE(tracked(ie.browser), nullptr);
+    const auto put = [&](const char* value) {
+        const com::OwnedBstr name("quillory.visit");
+        com::Variant v = com::Variant::fromText(VT_BSTR, value);
+        const HRESULT hr = ie.browser->PutProperty(name.get(), v);
+        Core::clearVariant(&v);
+        return hr;
+    };
+    ie.url = "about:blank";
+    EXPECT_EQ(ie.navigateAndWait(), "");
+    ASSERT_EQ(put("http://home.example.com/"), S_OK);
+    EXPECT_EQ(property(ie.browser, "quillory.visit"), "http://home.example.com/");
+    // Another address than the one named is the user's.
+    ie.url = "http://dl.example.com/a.zip";
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://dl.example.com/a.zip was not opened."));
+    ie.url = "http://home.example.com/";
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://dl.example.com/a.zip was not opened."))
+        << "the page shown changed";
+    EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://home.example.com/\nKept http://home.example.com/\n"));
+    EXPECT_EQ(textOfWindow(IE::getWindowHandle(ie.browser)), "http://home.example.com/") << "the browser's address";
+    // Once the program takes the name back, the same address is the user's.
+    ASSERT_EQ(put(""), S_OK);
+    EXPECT_EQ(property(ie.browser, "quillory.visit"), "");
+    EXPECT_TRUE(contains(ie.navigateAndWait(), "The address http://home.example.com/ was not opened."));
+}
+
 namespace {
 
 // A browser of our own whose document arrives only once its IE object is
@@ -455,26 +496,30 @@ TEST_F(Browser, ACreationThatAnOptionRefusesLeavesNoBrowserBehind) {
 }
 
 namespace {
-// The shell as the program calls it (its import of ShellExecuteW), played by
-// the test: each call is recorded and answered with `shellAnswer`.
+// The shell as the program calls it (its import of ShellExecuteExW), played
+// by the test: each call is recorded and answered with `shellRefusal` (0:
+// taken, with no process to follow; else failed with that error).
 struct ShellCall {
     HWND owner;
-    std::wstring verb, file, parameters, directory;
-    bool verbGiven, parametersGiven, directoryGiven;
+    std::wstring file;
+    bool verbGiven, parametersGiven, directoryGiven, noErrorDialog;
     INT show;
 };
 std::vector<ShellCall> shellCalls;
-HINSTANCE shellAnswer = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-HINSTANCE WINAPI playedShell(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
-    auto text = [](LPCWSTR t) { return t ? std::wstring(t) : std::wstring(); };
-    shellCalls.push_back({owner, text(verb), text(file), text(parameters), text(directory), verb != nullptr,
-                          parameters != nullptr, directory != nullptr, show});
-    return shellAnswer;
+DWORD shellRefusal = 0;
+BOOL WINAPI playedShell(SHELLEXECUTEINFOW* info) {
+    shellCalls.push_back({info->hwnd, info->lpFile ? std::wstring(info->lpFile) : std::wstring(), info->lpVerb != nullptr,
+                          info->lpParameters != nullptr, info->lpDirectory != nullptr,
+                          (info->fMask & SEE_MASK_FLAG_NO_UI) != 0, info->nShow});
+    info->hProcess = nullptr;
+    if (shellRefusal == 0) return TRUE;
+    SetLastError(shellRefusal);
+    return FALSE;
 }
 }  // namespace
 
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
-    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&playedShell));
+    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&playedShell));
     ASSERT_TRUE(shell.found());
     shellCalls.clear();
     for (const char* bad : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe", "notepad.exe", "javascript:x",
@@ -489,25 +534,30 @@ TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
 
 // A web address is handed to the shell as it is, with no owner, verb,
 // parameters or folder (the user's handler for it, its default action),
-// maximized; what the shell answers is not read back, a refusal included.
+// maximized, and no error dialog of the shell's own: a refusal is the
+// caller's to tell, with the system's reason.
 TEST(WebBrowserTest, AWebAddressGoesToTheUsersHandlerMaximized) {
-    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(&playedShell));
+    kit_test::ImportSwap shell("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&playedShell));
     ASSERT_TRUE(shell.found());
-    for (INT_PTR answer : {INT_PTR{42}, INT_PTR{SE_ERR_NOASSOC}, INT_PTR{0}}) {
-        SCOPED_TRACE(answer);
+    for (DWORD refusal : {DWORD{0}, DWORD{ERROR_NO_ASSOCIATION}, DWORD{ERROR_FILE_NOT_FOUND}}) {
+        SCOPED_TRACE(refusal);
         shellCalls.clear();
-        shellAnswer = reinterpret_cast<HINSTANCE>(answer);
-        EXPECT_TRUE(WB::openInDefaultBrowser("https://example.com/caf\xC3\xA9?q=1&r=2"));
-        ASSERT_EQ(shellCalls.size(), 1u);
+        shellRefusal = refusal;
+        const auto handover = WB::handOver("https://example.com/caf\xC3\xA9?q=1&r=2");
+        EXPECT_EQ(handover.refused().empty(), refusal == 0) << handover.refused();
+        EXPECT_EQ(handover.launcherFailed(), false) << "no launcher to follow";
+        EXPECT_EQ(WB::openInDefaultBrowser("https://example.com/"), refusal == 0);
+        ASSERT_EQ(shellCalls.size(), 2u);
         const ShellCall& c = shellCalls[0];
         EXPECT_EQ(c.owner, nullptr);
         EXPECT_FALSE(c.verbGiven);
         EXPECT_EQ(c.file, L"https://example.com/caf\u00e9?q=1&r=2");
         EXPECT_FALSE(c.parametersGiven);
         EXPECT_FALSE(c.directoryGiven);
+        EXPECT_TRUE(c.noErrorDialog);
         EXPECT_EQ(c.show, SW_SHOWMAXIMIZED);
     }
-    shellAnswer = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+    shellRefusal = 0;
 }
 
 namespace {
@@ -545,6 +595,71 @@ TEST(WebBrowserTest, Navigate2FreesWhatItMadeWhenATextIsRefused) {
         // Less than one call's address: what one call keeps in caches, and no more.
         EXPECT_LT(after, before + (1u << 20)) << "grew by " << ((after - before) >> 10) << " KB in 10 calls";
     }
+}
+
+// Wine's browser launcher set to start the programs named, while this lives;
+// the setting it had comes back after (none: the value goes again).
+class LauncherBrowsers {
+public:
+    explicit LauncherBrowsers(const std::wstring& browsers) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD type = 0, bytes = 0;
+        if (RegQueryValueExW(key_, L"Browsers", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ) {
+            saved_.emplace(bytes / sizeof(wchar_t) + 1, L'\0');
+            bytes = static_cast<DWORD>(saved_->size() * sizeof(wchar_t));
+            RegQueryValueExW(key_, L"Browsers", nullptr, &type, reinterpret_cast<BYTE*>(saved_->data()), &bytes);
+            saved_->resize(wcsnlen(saved_->c_str(), saved_->size()));
+        }
+        set(browsers);
+    }
+    ~LauncherBrowsers() {
+        if (!key_) return;
+        if (saved_)
+            set(*saved_);
+        else
+            RegDeleteValueW(key_, L"Browsers");
+        RegCloseKey(key_);
+    }
+    LauncherBrowsers(const LauncherBrowsers&) = delete;
+    LauncherBrowsers& operator=(const LauncherBrowsers&) = delete;
+    bool ok() const { return key_ != nullptr; }
+    void set(const std::wstring& browsers) {
+        RegSetValueExW(key_, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers.c_str()),
+                       static_cast<DWORD>((browsers.size() + 1) * sizeof(wchar_t)));
+    }
+
+private:
+    HKEY key_ = nullptr;
+    std::optional<std::wstring> saved_;
+};
+
+// Under Wine the system hands a web address to its browser launcher, which
+// ends with a failure when it could start no program for the address: the
+// hand-over tells that. One that started a program ends well, even when the
+// program fails after (unseen: the launcher does not wait for it).
+TEST(WebBrowserTest, AHandoverTellsWhetherWinesLauncherStartedABrowser) {
+    com::Init::initialize();
+    const struct {
+        const wchar_t* browsers;
+        bool failed;
+    } cases[] = {{L"ql-no-such-browser", true}, {L"ql-no-such-browser,/bin/true", false}, {L"/bin/false", false}};
+    LauncherBrowsers launcher(L"");
+    ASSERT_TRUE(launcher.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kit::internal::win32::OS::fromWide(c.browsers));
+        launcher.set(c.browsers);
+        const auto handover = WB::handOver("http://example.com/");
+        EXPECT_EQ(handover.refused(), "");
+        std::optional<bool> failed;
+        for (const auto start = Clock::now(); !(failed = handover.launcherFailed()) && msSince(start) < 20000;)
+            Sleep(20);
+        ASSERT_TRUE(failed.has_value()) << "the launcher did not end";
+        EXPECT_EQ(*failed, c.failed);
+    }
+    EXPECT_EQ(WB::handOver("mailto:a@b.c").refused(), "not a web address");
+    EXPECT_EQ(WB::handOver("mailto:a@b.c").launcherFailed(), false);
 }
 
 // The optional arguments are the call's to clear, however it ends: without
