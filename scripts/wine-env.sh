@@ -449,7 +449,38 @@ ql_session_own() {  # prefix
       return 1
     fi
   fi
+  ql_display_focus_free
   echo "$DISPLAY" >"$ql_session_dir/display"
+}
+
+# Gives the X display's keyboard focus back to the window under the pointer
+# (PointerRoot, where a display starts) when it is on no window at all
+# (None), and leaves any other focus alone. An ended Wine session leaves its
+# display's focus at None: the focus Wine gave its windows falls back to
+# their parent and then to None once Wine's desktop window goes. A new
+# session's program whose own focus request the display refuses (made while
+# Wine's desktop window is not shown, say) then looks active while every
+# key pressed is thrown away, and a click inside it changes no focus. With
+# the focus under the pointer, those keys reach the window under the
+# pointer, Wine's desktop, which hands them to its active window. Nothing is
+# done when the display cannot be opened.
+ql_display_focus_free() {
+  python3 - <<'EOF' 2>/dev/null || true
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if display:
+    focus, revert = ctypes.c_ulong(), ctypes.c_int()
+    x.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+    if focus.value == 0:  # None
+        x.XSetInputFocus(display, 1, 1, 0)  # PointerRoot, RevertToPointerRoot, CurrentTime
+    x.XCloseDisplay(display)
+EOF
 }
 
 # Boots the session's Wine server in the background. A new server's first

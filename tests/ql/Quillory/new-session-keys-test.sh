@@ -6,6 +6,10 @@
 # display's own (xdotool), as a user's keyboard gives them: Down moves the
 # tree's selection, Alt+F4 closes the window.
 #
+# Then Quillory started by the run command in a new session that another
+# Wine program, with no window, began, while Wine's desktop window is not
+# shown on the X display.
+#
 # Then the About dialog of one Quillory, with a second Quillory started in
 # front of it and closed by Alt+F4: the dialog is active again and takes
 # Escape.
@@ -77,11 +81,12 @@ x_focus() {
 # build): it begins a session in the prefix (a new one when none runs),
 # boots its server, registers the browser stand-in and installs the sample
 # catalog when needed. Its exit status goes to NAME.status, its output to
-# NAME.out. With JOIN, a Quillory started by an earlier run command runs,
-# and this one joins its session.
-start() {  # name [join]
-  local name=$1 join=${2:-} end
-  [ -n "$join" ] || rm -f "$prefix.session/display"
+# NAME.out. With join, a Quillory started by an earlier run command runs,
+# and this one joins its session; with shown, another Wine program on this
+# display has begun the session, and this run command is its first.
+start() {  # name [join|shown]
+  local name=$1 how=${2:-} end
+  [ -n "$how" ] || rm -f "$prefix.session/display"
   (
     set +e
     (
@@ -102,7 +107,7 @@ start() {  # name [join]
   # prefix would begin a session of its own, with no run command: it waits
   # until the run command has begun this one. One that joins a session
   # whose program runs has nothing to wait for.
-  [ -z "$join" ] || return 0
+  [ "$how" != join ] || return 0
   end=$(($(now_ms) + 30000))
   while [ ! -f "$prefix.session/display" ] && [ ! -f "$runs/$name.status" ] && (($(now_ms) < end)); do
     sleep 0.1
@@ -173,6 +178,50 @@ if [ "$(ended new 0)" = "still running" ]; then
   ended new 20000 >/dev/null
 fi
 [ "$failures" = 0 ] || cat "$runs/new.out"
+
+echo "== Quillory in a new session that another Wine program opened takes the keys"
+# The session above has ended, and with it the display's keyboard focus is
+# on no window. Another Wine program, with no window, begins the next
+# session (its Wine server and desktop) before the run command starts
+# Quillory. Wine's desktop window is not shown on the X display while
+# Quillory opens (unmapped here, which leaves Quillory's windows inside it
+# unviewable): the display refuses Wine's focus requests for Quillory's
+# window, and Quillory, active and focused for Windows, gets the keys only
+# through the focus the display was left with.
+had=$failures
+session_ended || true
+(ql_use_prefix "$prefix" && exec wine cmd /c "ping -n 120 127.0.0.1 >nul" </dev/null >/dev/null 2>&1) &
+other=$!
+desktop=""
+end=$(($(now_ms) + 30000))
+while [ -z "$desktop" ] && (($(now_ms) < end)); do
+  desktop=$(xdotool search --name '^Default - Wine desktop$' 2>/dev/null | head -1) || true
+  [ -n "$desktop" ] || sleep 0.1
+done
+if [ -z "$desktop" ]; then
+  fail "the other Wine program's session showed no Wine desktop window"
+else
+  timeout 10 xdotool windowunmap --sync "$desktop" || fail "Wine's desktop window was not unmapped"
+  start opened shown
+  probe_until 60000 "$ready" || fail "Quillory did not come up in the session the other program opened: $seen"
+  timeout 10 xdotool windowmap --sync "$desktop" || fail "Wine's desktop window was not mapped again"
+  if [ "$failures" = "$had" ]; then
+    xdotool key Right
+    probe_until 5000 'open=1 ' ||
+      fail "Right did not reach the tree in the session another program opened (Wine says: $seen);" \
+        "the X keyboard focus is on $(x_focus)"
+    xdotool key alt+F4
+    got=$(ended opened 20000)
+    [ "$got" = 0 ] || fail "Alt+F4 did not close Quillory in the session another program opened: it ended with $got;" \
+      "the X keyboard focus is on $(x_focus)"
+  fi
+fi
+kill "$other" 2>/dev/null || true
+wait "$other" 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+ended opened 20000 >/dev/null
+session_ended || true
+[ "$failures" = "$had" ] || cat "$runs/opened.out" 2>/dev/null
 
 # Ends run NAME's Quillory from outside when it still runs.
 end_left() {  # name
