@@ -172,7 +172,9 @@ public:
     }
     ~Program() {
         if (started_) {
-            if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 9);
+            // Ended from outside when a test stopped early, and gone before the next test starts.
+            if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0 && TerminateProcess(pi_.hProcess, 9))
+                WaitForSingleObject(pi_.hProcess, 10000);
             CloseHandle(pi_.hThread);
             CloseHandle(pi_.hProcess);
         }
@@ -297,6 +299,41 @@ bool standinServerEnded() {
     });
 }
 
+// Ends what an earlier test of this program left running on its seat: the
+// programs it started (this process's children) and, once those are gone,
+// a browser stand-in that did not end by itself. A test that stopped early
+// leaves its program to `~Program`, which ends it from outside; the next test
+// starts only once nothing of it runs, so one failure fails no other test.
+void endLeftovers() {
+    const auto end = [](DWORD pid) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!process) return;
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    };
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+                lstrcmpiW(entry.szExeFile, L"quillory.exe") == 0) {
+                std::printf("(ending a program an earlier test left running)\n");
+                end(entry.th32ProcessID);
+            }
+        CloseHandle(snapshot);
+    }
+    // The stand-in ends a few seconds after its last client has gone.
+    if (standinServerEnded()) return;
+    if (const auto servers = standinServers()) {
+        for (DWORD pid : *servers) {
+            std::printf("(ending a browser stand-in an earlier test left running)\n");
+            end(pid);
+        }
+    }
+}
+
 // Ends the browser stand-in's one server from outside, as a user's task
 // manager does; false when there was not exactly one or it did not end.
 bool killStandinServer() {
@@ -405,6 +442,7 @@ struct ProgramTest : ::testing::Test {
         }
     }
     void SetUp() override {
+        endLeftovers();
         ql::config::setAppDataOverride("");  // the program's own folder, as it finds it
         std::error_code ec;
         fs::remove_all(fs::u8path(Config::getDataFolder()), ec);
@@ -659,6 +697,20 @@ TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFr
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
 
+// Whether the browser stand-in serves nothing that an ended program left:
+// asked of the server that answers first, until it says so. What a program
+// left stays counted until that server ends (a few seconds after its last
+// client), and a server started anew meanwhile could not tell.
+bool nothingLeftInStandin() {
+    DWORD first = 0;
+    if (qltest::standinObjectsLeft(&first) == 0) return true;
+    return waitUntil([&] {
+        DWORD pid = 0;
+        const int left = qltest::standinObjectsLeft(&pid);
+        return pid == first && left == 0;
+    });
+}
+
 // A window closed while its browser is still starting (the browser's process
 // takes a second or two) ends quietly, as any close does: status 0, nothing
 // reported, no browser left running.
@@ -675,9 +727,40 @@ TEST_F(ProgramTest, AWindowClosedWhileItsBrowserStartsEndsQuietly) {
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
         EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
-        EXPECT_TRUE(waitUntil([] { return qltest::standinObjectsLeft() == 0; }))
-            << "the program ended and left its browser in the stand-in";
+        EXPECT_TRUE(nothingLeftInStandin()) << "the program ended and left its browser in the stand-in";
     }
+}
+
+// A program ended from outside (a task manager, a crash; a test that stops
+// early ends its program so) releases nothing: its browser stand-in ends all
+// the same, a few seconds later, and the next program gets a browser.
+TEST_F(ProgramTest, AProgramEndedFromOutsideLeavesNoBrowserRunning) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    std::optional<Program> program(std::in_place);
+    ASSERT_TRUE(program->started());
+    HWND main = mainWindowOf(*program);
+    ASSERT_NE(main, nullptr) << program->output();
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program->output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    const auto servers = standinServers();
+    ASSERT_TRUE(servers && servers->size() == 1u);
+    program.reset();  // ended from outside
+    EXPECT_TRUE(standinServerEnded()) << "the browser stand-in still ran " << kWaitMs / 1000
+                                      << " s after its program was ended";
+
+    Program next;
+    ASSERT_TRUE(next.started());
+    main = mainWindowOf(next);
+    ASSERT_NE(main, nullptr) << next.output();
+    text = browserIn(main);
+    ASSERT_NE(text, nullptr) << "no browser in the pane\n" << next.output();
+    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
+        << textOf(text);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(next.waitForExit(kWaitMs), 0) << next.output();
 }
 
 // The browser's window sits in the pane, but Wine paints no window of another
