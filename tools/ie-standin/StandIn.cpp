@@ -312,6 +312,16 @@ private:
 
 class Browser;
 
+// The mouse input a browser's window and its text box hand on to the page.
+bool pageInput(UINT msg) {
+    return msg == WM_MOUSEACTIVATE || msg == WM_SETCURSOR || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+// The window procedure of the browsers' text boxes (below), and the text box
+// class's own.
+LRESULT CALLBACK textBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+WNDPROC textBoxClassProc = nullptr;
+
 // ---- the document -----------------------------------------------------------
 
 class Document final : public IHTMLDocument2Stubs,
@@ -460,6 +470,13 @@ public:
                             CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0,
                                    0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        // It keeps the text the program's tests read, and is no part of the
+        // page a user acts on: its mouse input goes to the page.
+        if (textBox_) {
+            const auto own = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(textBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(textBoxProc)));
+            if (!textBoxClassProc) textBoxClassProc = own;
+        }
         document_ = new Document(this, client);
         if (window_) {
             view_ = std::make_unique<standin::PageView>(window_);
@@ -626,8 +643,15 @@ public:
         showPage(html, address);
     }
 
+    // Mouse input that reached the browser's window or its text box (`from`)
+    // in the pane: a click there is a click on the page.
+    LRESULT toPage(HWND from, UINT msg, WPARAM wp, LPARAM lp) {
+        return view_ ? view_->input(from, msg, wp, lp) : DefWindowProcW(from, msg, wp, lp);
+    }
+
     // Window procedure work, called with the browser of the window.
     LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+        if (pageInput(msg)) return toPage(w, msg, wp, lp);
         switch (msg) {
         case WM_SIZE:
             if (textBox_) MoveWindow(textBox_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
@@ -832,6 +856,20 @@ LRESULT CALLBACK serverWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return DefWindowProcW(w, msg, wp, lp);
+}
+
+LRESULT CALLBACK textBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    HWND window = GetParent(w);
+    auto* b = window ? reinterpret_cast<Browser*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+    try {
+        if (b && pageInput(msg)) return b->toPage(w, msg, wp, lp);
+        // The browser's window asks the page's listeners.
+        if (window && msg == WM_CONTEXTMENU)
+            return SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), lp);
+    } catch (...) {
+        return 0;
+    }
+    return textBoxClassProc ? CallWindowProcW(textBoxClassProc, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
 }
 
 class Factory : public IClassFactory {

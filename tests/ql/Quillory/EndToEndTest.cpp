@@ -1164,6 +1164,23 @@ struct TunerPage {
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(started->waitForExit(kWaitMs), 0) << started->output();
     }
+    // Opens About (Ctrl+A), which disables the window; null when it did not.
+    HWND openAbout() const {
+        keys({VK_CONTROL}, 'A');
+        HWND about = nullptr;
+        const bool open = waitUntil([&] {
+            about = topWindowTitled(started->pid(), [](const std::string& t) { return t.starts_with("About "); });
+            return about != nullptr && !IsWindowEnabled(main);
+        });
+        return open ? about : nullptr;
+    }
+    // Closes About and brings the window, enabled again, to the front.
+    bool closeAbout(HWND about) const {
+        PostMessageW(about, WM_CLOSE, 0, 0);
+        if (!waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(main); })) return false;
+        SetForegroundWindow(main);
+        return waitUntil([&] { return GetForegroundWindow() == main; });
+    }
 };
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -1181,12 +1198,8 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     const POINT link = page.firstLink();
     const std::string download = "http://dl.example.com/tuner.zip\n";
 
-    keys({VK_CONTROL}, 'A');
-    HWND about = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        about = topWindowTitled(page.started->pid(), [](const std::string& t) { return t.starts_with("About "); });
-        return about != nullptr && !IsWindowEnabled(page.main);
-    })) << "About did not open over a disabled window";
+    HWND about = page.openAbout();
+    ASSERT_NE(about, nullptr) << "About did not open over a disabled window";
     // The dialog goes to the desktop's bottom right, off the link.
     RECT box{};
     GetWindowRect(about, &box);
@@ -1200,10 +1213,7 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     ASSERT_TRUE(clickAt(link)) << "the pointer did not settle";
     ASSERT_TRUE(clickAt(link));
 
-    PostMessageW(about, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(page.main); }));
-    SetForegroundWindow(page.main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; }));
+    ASSERT_TRUE(page.closeAbout(about));
     ASSERT_TRUE(clickAt(link));
     ASSERT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; })) << openedAddresses();
     // The browser launcher is slow: whatever the clicks under the dialog had
@@ -1212,6 +1222,46 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     EXPECT_EQ(occurrences(openedAddresses(), download), 1u)
         << "the clicks made while the dialog was open opened the link:\n"
         << openedAddresses();
+    page.exit();
+}
+
+// The program's window comes forward before the page's pop-up follows it
+// (another process, on a loaded machine later still): a click made then
+// lands on the browser's own window in the pane, below the pop-up, and acts
+// on the page as the pop-up would. It opens the link, takes the keyboard from
+// no one, and while a dialog disables the window opens nothing.
+TEST_F(ProgramTest, AClickThatReachesTheBrowsersWindowInThePaneActsOnThePage) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const std::string download = "http://dl.example.com/tuner.zip\n";
+    // As the system hands on a click there: to the window under the pointer.
+    POINT at = page.firstLink();
+    ScreenToClient(page.text, &at);
+    const auto clickInPane = [&] {
+        PostMessageW(page.text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(page.text, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    };
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(page.main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    ASSERT_EQ(focused(), page.tree);
+
+    HWND about = page.openAbout();
+    ASSERT_NE(about, nullptr) << "About did not open over a disabled window";
+    clickInPane();
+    ASSERT_TRUE(page.closeAbout(about));
+    clickInPane();
+    EXPECT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; }))
+        << "the click opened nothing: " << openedAddresses();
+    // Whatever the click under the dialog had opened would have arrived by now.
+    Sleep(1000);
+    EXPECT_LE(occurrences(openedAddresses(), download), 1u)
+        << "the click made while the dialog was open opened the link:\n"
+        << openedAddresses();
+    EXPECT_EQ(focused(), page.tree) << "the keyboard went to " << classOf(focused());
     page.exit();
 }
 
