@@ -1964,11 +1964,15 @@ TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
 // A host program run with its standard output going to a file, and that
 // output; empty when it could not be run.
 std::string hostOutput(const std::string& command) {
-    const std::string file = "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + ".out";
-    if (!qltest::runHostProgram({"/bin/sh", "-c", command + " > " + file + " 2>/dev/null"})) return {};
-    std::string out = readFile("Z:" + file);
+    // In the prefix's own temporary folder: a process id is unique only among
+    // the processes of one seat's server.
+    const fs::path file = fs::temp_directory_path() / ("ql-host-" + std::to_string(GetCurrentProcessId()) + ".out");
+    const std::string onHost = qltest::hostPath(file);
+    if (onHost.empty() || !qltest::runHostProgram({"/bin/sh", "-c", command + " > '" + onHost + "' 2>/dev/null"}))
+        return {};
+    std::string out = readFile(file);
     std::error_code ec;
-    fs::remove("Z:" + file, ec);
+    fs::remove(file, ec);
     return out;
 }
 
