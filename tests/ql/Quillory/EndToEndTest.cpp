@@ -1693,8 +1693,10 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
     for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
     EXPECT_FALSE(rowsBeforeKeys) << "the first level was there before the keys: they did not wait for it";
-    HTREEITEM audio = treeNext(tree, nullptr, TVGN_ROOT);
-    ASSERT_NE(audio, nullptr) << "no first level";
+    // Read on a thread of the program's: on a loaded machine it comes after
+    // the start page, and the keys wait for it.
+    HTREEITEM audio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (audio = treeNext(tree, nullptr, TVGN_ROOT)) != nullptr; })) << "no first level";
     EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << "Right at 0 s was lost";
     HTREEITEM players = treeNext(tree, audio, TVGN_CHILD);
     ASSERT_NE(players, nullptr);
