@@ -21,6 +21,7 @@
 #   ql_session_begin PREFIX begins a run command's session in the prefix
 #   ql_session_boot         boots the session's Wine server in the background
 #   ql_session_run EXE ...  runs a Windows program in it, answers its status
+#                           (a failure when its server was ended under it)
 #   ql_standin_registered EXE  whether the prefix's browser is stand-in EXE
 #   ql_catalog_checked EXE  whether catalog tool EXE found the catalog in
 #                           place and it is unchanged since
@@ -483,6 +484,95 @@ if display:
 EOF
 }
 
+# A run command's watcher: a Wine command interpreter of the session that
+# reads its commands from a pipe of the run command's. A Wine server ended
+# from outside (`wineserver -k`) ends every program of the session, the
+# watcher among them, and a program that meets the end of its server exits
+# with 0 as if it had ended by itself. A program that did end by itself leaves
+# the watcher running, and asked once the program has ended, the watcher
+# creates a file, which it can only do through a running server (a server
+# being ended serves no request after it began ending its programs). So that
+# file tells whether the program's server stopped under it, however slowly
+# anything ran. The watcher is asked for a first file before the program
+# starts: only a watcher that runs in the program's session can tell.
+ql_session_watcher=""   # its process
+ql_session_watch_fd=""  # the run command's end of its pipe
+ql_session_watch_dir="" # its pipe and the files it creates
+ql_session_watched=""   # what ql_session_watch_end found: running, stopped or unknown
+
+# Starts a watcher and waits until it answers; fails (and leaves none) when
+# it does not.
+ql_session_watch() {
+  ql_session_watch_end
+  ql_session_watch_dir=$(mktemp -d) || { ql_session_watch_dir=""; return 1; }
+  if ! mkfifo "$ql_session_watch_dir/commands"; then
+    rm -rf "$ql_session_watch_dir"
+    ql_session_watch_dir=""
+    return 1
+  fi
+  # Opened for reading too: the open does not wait for the watcher, and what
+  # is written waits in the pipe for it however late it starts. The watcher
+  # does not hold this end, so the end of the run command ends its input.
+  exec {ql_session_watch_fd}<>"$ql_session_watch_dir/commands"
+  wine cmd <"$ql_session_watch_dir/commands" >/dev/null 2>&1 {ql_session_watch_fd}>&- &
+  ql_session_watcher=$!
+  local asked=0
+  ql_session_watch_ask started || asked=$?
+  [ "$asked" != 0 ] || return 0
+  ql_session_watch_stop "$asked"
+  return 1
+}
+
+# Asks the watcher to create file NAME in its folder, and waits until it did
+# (0), it ended without (1) or QL_SESSION_WATCH_WAIT seconds (60) passed (2).
+# It answers at once; the limit is for a watcher that hangs.
+ql_session_watch_ask() {  # name
+  local file=$ql_session_watch_dir/$1 deadline
+  printf 'echo %s>"%s"\r\n' "$1" "$(ql_windows_path "$file")" >&"$ql_session_watch_fd"
+  deadline=$((${EPOCHREALTIME/[.,]/} + ${QL_SESSION_WATCH_WAIT:-60} * 1000000))
+  while [ ! -f "$file" ] && kill -0 "$ql_session_watcher" 2>/dev/null && ((${EPOCHREALTIME/[.,]/} < deadline)); do
+    sleep 0.05
+  done
+  [ ! -f "$file" ] || return 0
+  ! kill -0 "$ql_session_watcher" 2>/dev/null || return 2
+  # Made just before the watcher ended, or not at all.
+  [ -f "$file" ] || return 1
+}
+
+# Asks the watcher once more, ends it and sets ql_session_watched: running
+# when it answered, stopped when it ended without, unknown when it did not
+# answer in time.
+ql_session_watch_end() {
+  local asked=0
+  ql_session_watched=""
+  [ -n "$ql_session_watcher" ] || return 0
+  ql_session_watch_ask running || asked=$?
+  case $asked in
+    0) ql_session_watched=running ;;
+    1) ql_session_watched=stopped ;;
+    *) ql_session_watched=unknown ;;
+  esac
+  ql_session_watch_stop "$asked"
+}
+
+# Ends the watcher, whose last answer was ASKED (as ql_session_watch_ask's).
+ql_session_watch_stop() {  # asked
+  local deadline
+  printf 'exit\r\n' >&"$ql_session_watch_fd"
+  exec {ql_session_watch_fd}>&-
+  # It ends at once, asked to or with its server; one that hangs is ended.
+  if [ "$1" != 2 ]; then
+    deadline=$((${EPOCHREALTIME/[.,]/} + ${QL_SESSION_WATCH_WAIT:-60} * 1000000))
+    while kill -0 "$ql_session_watcher" 2>/dev/null && ((${EPOCHREALTIME/[.,]/} < deadline)); do
+      sleep 0.05
+    done
+  fi
+  ! kill -0 "$ql_session_watcher" 2>/dev/null || kill "$ql_session_watcher" 2>/dev/null || true
+  wait "$ql_session_watcher" 2>/dev/null || true
+  rm -rf "$ql_session_watch_dir"
+  ql_session_watcher="" ql_session_watch_fd="" ql_session_watch_dir=""
+}
+
 # Boots the session's Wine server in the background. A new server's first
 # program waits until the server's services have started (seconds on a
 # loaded machine); a short program started now pays that while the caller
@@ -491,34 +581,30 @@ ql_session_boot() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 &
 }
 
-# Runs a Windows program in the session and returns its exit status. A
-# program whose Wine server ends under it (`wineserver -k` from elsewhere)
-# exits with 0 as if it had ended by itself: that is reported as a failure.
-# Such an end takes the prefix's system processes with it, before the
-# program's: a program that ended by itself leaves them running for a while
-# (the server ends them once no program is left), however soon its server
-# ends afterwards, which it may within a second when the program was closed
-# just after it started.
+# Runs a Windows program in the session and returns its exit status; a
+# program whose Wine server was ended under it is told of and fails (the
+# watcher above, started with the program, tells). A status that is not 0
+# is said.
 ql_session_run() {  # exe args...
-  local server status=0 found finder attended=0
-  # The server's process id, looked up while the program starts (the steps
-  # cost a second on a loaded machine). The server is started here when
-  # none runs (2: one runs already), so that there is one to find.
-  found=$(mktemp)
-  (
-    wineserver >/dev/null 2>&1 || [ $? = 2 ] || exit 0
-    ql_server_pid "$WINEPREFIX" >"$found"
-  ) &
-  finder=$!
-  wine "$@" || status=$?
-  ! ql_prefix_services_run "$WINEPREFIX" || attended=1
-  wait "$finder" || true
-  server=$(cat "$found")
-  rm -f "$found"
-  if [ -n "$server" ] && [ "$attended" = 0 ] && ql_server_ends "$server"; then
-    echo "${1##*/} was ended from outside: its Wine server stopped" >&2
-    [ "$status" -ne 0 ] || status=1
+  local status=0 name=${1##*/}
+  ql_session_watch ||
+    echo "whether $name is ended from outside cannot be told: the session's watcher did not start" >&2
+  if [ -n "$ql_session_watcher" ]; then
+    wine "$@" {ql_session_watch_fd}>&- || status=$?
+  else
+    wine "$@" || status=$?
   fi
+  ql_session_watch_end
+  case $ql_session_watched in
+    stopped)
+      echo "$name was ended from outside: its Wine server stopped" >&2
+      [ "$status" -ne 0 ] || status=1
+      ;;
+    unknown)
+      echo "whether $name was ended from outside is not known: the session's watcher did not answer" >&2
+      ;;
+  esac
+  [ "$status" -eq 0 ] || [ "$ql_session_watched" = stopped ] || echo "$name ended with status $status" >&2
   return "$status"
 }
 
@@ -592,42 +678,6 @@ ql_catalog_check_done() {  # tool, told
   fi
 }
 
-# Whether the service manager of the Wine prefix PREFIX runs (its working
-# folder is inside the prefix; an ended one not yet reaped does not count).
-ql_prefix_services_run() {  # prefix
-  local prefix pid state dir
-  prefix=$(cd "$1" 2>/dev/null && pwd -P) || return 1
-  while read -r pid state; do
-    [[ $state == Z* ]] && continue
-    dir=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
-    [[ $dir == "$prefix"/* ]] && return 0
-  done < <(ps -eo pid=,stat=,comm= | awk '$3 == "services.exe" { print $1, $2 }')
-  return 1
-}
-
-# Whether Wine server PID, whose program just ended, ends right after it. A
-# server ended from outside (`wineserver -k`) ends its programs first and
-# itself a moment later, and stays a zombie until it is reaped. A server
-# whose last program ended by itself mostly stays 2 s or more (for good when
-# it was started persistent), so only what is seen in the first 1.5 s
-# counts: a check that came late (a loaded machine) finds nothing. A server
-# can end sooner after a program closed just after it started, which is why
-# the caller asks this only when the prefix's services had already gone.
-ql_server_ends() {  # pid
-  local start state
-  start=$(date +%s%N)
-  while [ $(($(date +%s%N) - start)) -lt 1500000000 ]; do
-    state=$(awk '$1 == "State:" { print $2 }' "/proc/$1/status" 2>/dev/null)
-    if [ -z "$state" ] || [ "$state" = Z ]; then
-      # Seen in time only when it was seen inside the window.
-      [ $(($(date +%s%N) - start)) -lt 1500000000 ] && return 0
-      return 1
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
 ql_session_stop_display() {
   if [ "$ql_session_private_display" = 1 ]; then
     ql_stop_display
@@ -636,6 +686,8 @@ ql_session_stop_display() {
 }
 
 ql_session_end() {
+  # A watcher the run command did not need (it ended before its program).
+  ql_session_watch_end
   [ -n "$ql_session_dir" ] || return 0
   if [ "$ql_session_private_display" = 1 ]; then
     # The display is this run command's to stop, once no other one's program

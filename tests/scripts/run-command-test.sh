@@ -19,12 +19,23 @@ mkdir -p "$runs"
 
 # shellcheck source=../../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
+# What the sessions started, ended on the way out whatever happened: a program
+# left running waits for a stop file that the next run removes, and would
+# keep the prefix's server, on a display that is gone, for good. The prefix
+# is the test's own.
+cleanup() {
+  set +e
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
+  ql_stop_display
+}
 # The sessions below start displays of their own in subshells; each stops
 # only its own, never this one.
 ql_start_display
 display=$DISPLAY
-trap ql_stop_display EXIT
+trap cleanup EXIT
 (unset DISPLAY; DISPLAY=$display ql_prepare_prefix "$prefix")
+# Whatever an earlier run left running in it.
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
 
 failures=0
 fail() {

@@ -5,8 +5,8 @@
 # need run again, whether the prefix's browser is the stand-in already,
 # whether the prefix was made by this Wine and whether the set-up need run,
 # when the desktop holder has taken the desktop, whether a program's end
-# came from outside, which displays a shell stops and what a prefix's copy
-# shares.
+# came from outside (its session's watcher tells), which displays a shell
+# stops and what a prefix's copy shares.
 # No Wine is started.
 set -euo pipefail
 root=$1
@@ -244,48 +244,82 @@ stays silent|sleep 5|no|no
 CASES
 wait
 
-# The end of a program's session. A server killed from outside takes the
-# prefix's processes with it before the program; a program that ended by
-# itself leaves the prefix's service manager running, however soon its
-# server ends after it. Played by a stand-in service manager (a process of
-# that name working in a prefix) and a stand-in for Wine that ends at once.
+# The end of a program's session. A server ended from outside ends the
+# session's watcher with the program, and the program exits as if it had
+# ended by itself; a program that ended by itself leaves the watcher to
+# answer, however late. Played by a stand-in for Wine: as `wine cmd` the
+# watcher, which follows the commands it reads as cmd does, and as any other
+# program one that ends with a given status. The watcher answers every
+# request (answers), or the first only and ends at the next (its server
+# ended while the program ran: ended) or never answers it (hangs), or it
+# never answers (silent) or ends at once (dead): it did not start.
 session_bin=$work/session-bin
-mkdir -p "$session_bin" "$WINEPREFIX/drive_c/windows" "$work/other/drive_c/windows"
-cp "$(command -v sleep)" "$session_bin/services.exe"
-services() {  # working folder, seconds: a service manager running there
-  (cd "$1" && exec "$session_bin/services.exe" "$2") &
-  sleep 0.2
-}
-services_ended() {  # an ended service manager in the prefix, not yet reaped
-  (cd "$WINEPREFIX/drive_c/windows" && { "$session_bin/services.exe" 0 & exec sleep 2; }) &
-  sleep 0.2
-}
-check "services: none" no ql_prefix_services_run "$WINEPREFIX"
-services "$work/other/drive_c/windows" 2
-check "services: another prefix's" no ql_prefix_services_run "$WINEPREFIX"
-services_ended
-check "services: ended, not yet reaped" no ql_prefix_services_run "$WINEPREFIX"
-services "$WINEPREFIX/drive_c/windows" 2
-check "services: the prefix's" yes ql_prefix_services_run "$WINEPREFIX"
-wait
-printf '#!/bin/sh\nexit 0\n' >"$session_bin/wine"
-printf '#!/bin/sh\nexit 2\n' >"$session_bin/wineserver"
-chmod +x "$session_bin/wine" "$session_bin/wineserver"
-# Its server ends at once after the program, whichever way it ended.
-session_run() {
+mkdir -p "$session_bin" "$work/tmp dir"
+cat >"$session_bin/wine" <<'WINE'
+#!/bin/bash
+if [ "$1" != cmd ]; then
+  sleep "${QL_FAKE_RUNS:-0}"
+  exit "${QL_FAKE_STATUS:-0}"
+fi
+case $QL_FAKE_WATCHER in
+  silent) exec sleep 30 ;;
+  dead) exit 1 ;;
+esac
+answered=0
+while IFS= read -r line; do
+  line=${line%$'\r'}
+  if [ "$answered" = 1 ]; then
+    case $QL_FAKE_WATCHER in
+      ended) exit 1 ;;
+      hangs) exec sleep 30 ;;
+    esac
+  fi
+  sleep "${QL_FAKE_ANSWERS:-0}"
+  case $line in
+    exit) exit 0 ;;
+    'echo '*'>"'*'"')
+      path=${line#*'>"'}
+      path=${path%'"'}
+      path=${path#Z:}
+      echo "${line%%>*}" >"${path//\\//}"
+      answered=1
+      ;;
+  esac
+done
+WINE
+chmod +x "$session_bin/wine"
+session_run() {  # status watcher [more settings...]
   (
-    ql_server_pid() { echo 1; }
-    ql_server_ends() { return 0; }
-    PATH=$session_bin:$PATH ql_session_run quillory.exe 2>"$work/session.err"
+    export QL_FAKE_STATUS=$1 QL_FAKE_WATCHER=$2 QL_SESSION_WATCH_WAIT=2 TMPDIR="$work/tmp dir"
+    shift 2
+    [ $# = 0 ] || export "$@"
+    PATH=$session_bin:$PATH ql_session_run quillory.exe >"$work/session.err" 2>&1
   )
 }
-session_told() { grep -q "ended from outside" "$work/session.err"; }
-services "$WINEPREFIX/drive_c/windows" 3
-check "a program that ended by itself, its services running: succeeds" yes session_run
-check "a program that ended by itself, its services running: told of an end from outside" no session_told
-wait
-check "a program whose prefix's processes had gone first: succeeds" no session_run
-check "a program whose prefix's processes had gone first: told of an end from outside" yes session_told
+session_status() { session_run "$@"; echo $?; }
+# Whether what it told holds text $1; "-": it told nothing.
+told() {
+  if [ "$1" = - ]; then [ ! -s "$work/session.err" ]; else grep -q "$1" "$work/session.err"; fi
+}
+while IFS='|' read -r name status watcher settings want_status want_outside want_told; do
+  # shellcheck disable=SC2086
+  got=$(session_status "$status" "$watcher" $settings)
+  check "session, $name: ends with $want_status" yes test "$got" = "$want_status"
+  check "session, $name: told of an end from outside" "$want_outside" told "was ended from outside: its Wine server stopped"
+  check "session, $name: says why" yes told "$want_told"
+  check "session, $name: says it once" yes test "$(wc -l <"$work/session.err")" -le 1
+done <<'CASES'
+ended by itself|0|answers||0|no|-
+ended by itself with a failure|7|answers||7|no|^quillory.exe ended with status 7$
+ended by itself, watcher slow to answer|0|answers|QL_FAKE_ANSWERS=1|0|no|-
+ended by itself after a while|0|answers|QL_FAKE_RUNS=1|0|no|-
+its server ended from outside|0|ended||1|yes|^quillory.exe was ended from outside: its Wine server stopped$
+its server ended from outside, the program failing|3|ended||3|yes|^quillory.exe was ended from outside: its Wine server stopped$
+watcher hangs once the program ran|0|hangs||0|no|is not known
+watcher never starts|0|silent||0|no|cannot be told: the session's watcher did not start
+watcher ends at once|0|dead||0|no|cannot be told: the session's watcher did not start
+CASES
+check "session: the watcher's files removed" yes test -z "$(ls -A "$work/tmp dir")"
 
 # Displays: a shell stops only the displays it started itself, never those
 # of the shell it was started from, whose list it inherits. Played by a

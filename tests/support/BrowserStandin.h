@@ -26,10 +26,18 @@ inline std::wstring standinProperty(IWebBrowser2* browser, const wchar_t* name) 
     return text;
 }
 
+// Which of the server's objects a count takes in.
+enum class StandinObjects {
+    All,
+    // Those a client that still runs holds: not those of a client that ended
+    // without releasing them (killed, say), which keep the server no longer.
+    Held,
+};
+
 // The objects the running server still serves besides the browser (and its
 // document) this asks through, so 0 when every earlier reference was
 // released; -1 when no stand-in answered. `pid` receives the server's id.
-inline int standinObjectsLeft(DWORD* pid = nullptr) {
+inline int standinObjectsLeft(DWORD* pid = nullptr, StandinObjects counted = StandinObjects::All) {
     const HRESULT init = CoInitialize(nullptr);
     int left = -1;
     IWebBrowser2* probe = nullptr;
@@ -42,7 +50,8 @@ inline int standinObjectsLeft(DWORD* pid = nullptr) {
             probe = nullptr;
     }
     if (probe) {
-        const std::wstring objects = standinProperty(probe, L"standin.objects");
+        const std::wstring objects =
+            standinProperty(probe, counted == StandinObjects::Held ? L"standin.held" : L"standin.objects");
         // A browser of the stand-in comes with its document: two objects.
         if (!objects.empty()) left = static_cast<int>(std::wcstol(objects.c_str(), nullptr, 10)) - 2;
         if (pid) *pid = static_cast<DWORD>(std::wcstoul(standinProperty(probe, L"standin.pid").c_str(), nullptr, 10));

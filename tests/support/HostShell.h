@@ -7,11 +7,25 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/FileLinks.h"
+
 namespace kit_test {
+
+// The host's path of a file for this process alone, named after `name`: in
+// its Wine prefix's temporary folder, not in the host's /tmp. Every seat has
+// a prefix and server of its own, and a process id is unique only among the
+// processes of one server: a test on another seat, or of another build
+// tree, can have the same one.
+inline std::string hostTempFile(const std::string& name) {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return qltest::hostPath(std::filesystem::path(folder) / (name + "-" + std::to_string(GetCurrentProcessId())));
+}
 
 // Serves sent messages (OLE renders data on demand) while waiting.
 inline void serveFor(DWORD ms) {
@@ -39,10 +53,18 @@ inline void runOnHost(const std::string& command, Wait wait) {
     static const auto spawn = reinterpret_cast<Spawn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
     ASSERT_NE(spawn, nullptr) << "the host's processes cannot be started from here";
-    static int serial = 0;
-    const std::string done =
-        "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".done";
-    std::string script = "(" + command + "); touch " + done;
+    std::string script = command;
+    std::string done;
+    if (wait == Wait::Finished) {
+        // Marked done by a file of this process's. A process of the same id
+        // before it (the server numbers its processes anew) may have left
+        // one of that name: it is removed first.
+        static int serial = 0;
+        done = hostTempFile("ql-host-" + std::to_string(++serial) + ".done");
+        ASSERT_FALSE(done.empty()) << "no host path for the temporary folder";
+        std::remove(("Z:" + done).c_str());
+        script = "(" + command + "); touch '" + done + "'";
+    }
     char sh[] = "/bin/sh", dashC[] = "-c";
     char* argv[] = {sh, dashC, script.data(), nullptr};
     ASSERT_EQ(spawn(argv, 0), 0);

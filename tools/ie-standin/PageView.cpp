@@ -381,6 +381,20 @@ void PageView::openLink(int index) {
 // no input slips through between two ticks.
 bool PageView::ownerTakesInput() const { return owner_ && IsWindowEnabled(owner_); }
 
+LRESULT PageView::input(HWND from, UINT msg, WPARAM wp, LPARAM lp) {
+    if (!popup_ || !IsWindowVisible(popup_)) {
+        pressed_ = false;
+        return msg == WM_MOUSEACTIVATE || msg == WM_SETCURSOR ? DefWindowProcW(from, msg, wp, lp) : 0;
+    }
+    // Client coordinates: the pop-up's at the same point of the screen.
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL) {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        MapWindowPoints(from, popup_, &at, 1);
+        lp = MAKELPARAM(at.x, at.y);
+    }
+    return handle(popup_, msg, wp, lp);
+}
+
 LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     const bool mouse =
         (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);

@@ -66,6 +66,11 @@ public:
 
     // For the pop-up's window procedure.
     LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+    // Mouse input that reached the anchor, or a window in it (`from`): the
+    // page takes it as though it had come to the pop-up, which does not
+    // cover them at every moment (the program's window comes forward before
+    // the pop-up follows it). Nothing takes it while the page is not shown.
+    LRESULT input(HWND from, UINT msg, WPARAM wp, LPARAM lp);
 
 private:
     void hide();

@@ -8,8 +8,16 @@
 //
 // It records what it was asked, one line per request; a client reads the record
 // with IWebBrowser2::GetProperty("standin.log"), the shown text with
-// "standin.text", the server's process id with "standin.pid" and the number of
-// objects it serves (browsers, documents, elements) with "standin.objects".
+// "standin.text", the server's process id with "standin.pid", the number of
+// objects it serves (browsers, documents, elements) with "standin.objects"
+// and how many of them a running client holds with "standin.held".
+//
+// A few seconds after no running client holds an object it ends. A client
+// that ends without releasing what it holds (killed, crashed) counts as
+// gone: COM under Wine never tells a server of that, so the server knows
+// each object's client process (the class is served from the multithreaded
+// apartment, where a request can tell its caller's process; the objects live
+// on the main thread, which owns their windows).
 //
 //   ie-standin.exe /register     registers this program for the class
 //   ie-standin.exe /unregister   removes that registration
@@ -42,6 +50,7 @@ const CLSID ClsidHtmlDocument = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 
 const IID DiidDocumentEvents = {0x3050f260, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
 constexpr DISPID ContextMenuId = 1023;
 constexpr wchar_t WindowClass[] = L"QuilloryIEStandIn";
+constexpr wchar_t ServerWindowClass[] = L"QuilloryIEStandInServer";
 // How often the page's pop-up follows the program's window (see PageView.h).
 constexpr UINT_PTR TrackTimer = 1;
 constexpr UINT TrackMs = 50;
@@ -51,23 +60,98 @@ constexpr UINT PlacedMessage = WM_APP + 1;
 
 std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
-DWORD classCookie = 0;
 constexpr UINT IdleMs = 3000;
 UINT_PTR idleTimer = 0;  // one wait at a time, started again by every last release
 
-// With no object left for a while, the server takes its class back (so a new
-// request starts a new server), serves what is still in flight, and ends.
-void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    idleTimer = 0;
-    if (liveObjects != 0) return;
-    if (classCookie) CoRevokeClassObject(classCookie);
-    classCookie = 0;
-    SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR t, DWORD) {
-        KillTimer(nullptr, t);
-        if (liveObjects == 0) PostQuitMessage(0);
-    });
+// ---- the clients ------------------------------------------------------------
+
+// Under Wine no one tells a server that a client process has ended (COM's
+// pinging of its clients is not there), so the references a client held when
+// it was killed or crashed are never released. The server therefore knows
+// the process each object was made for, and counts its objects by client:
+// the objects of a client that has ended keep it running no longer. Kept on
+// the main thread, which makes and ends every object.
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct Client {
+    DWORD pid;  // 0: not known, counted as running
+    UniqueHandle process;  // null for a known client: it had ended when its first object was made
+    long objects = 0;
+    bool running() const { return pid == 0 || (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT); }
+};
+std::vector<Client> clients;
+
+// The objects whose client still runs, or is not known.
+long heldObjects() {
+    long held = 0;
+    for (const Client& c : clients)
+        if (c.running()) held += c.objects;
+    return held;
 }
+
+void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD);
+
+// Starts the wait after which a server that holds nothing ends.
+void awaitIdle() { idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck); }
+
+// One object the server serves, counted for its client process while it
+// lives. The first object of a client opens the client's process, which runs
+// then (it waits for the call that makes the object) unless it was ended
+// meanwhile.
+class Served {
+public:
+    explicit Served(DWORD client) : client_(client) {
+        ++liveObjects;
+        for (Client& c : clients)
+            if (c.pid == client) {
+                ++c.objects;
+                return;
+            }
+        Client& c = clients.emplace_back(Client{client, nullptr});
+        if (client) c.process.reset(OpenProcess(SYNCHRONIZE, FALSE, client));
+        ++c.objects;
+    }
+    ~Served() {
+        for (auto c = clients.begin(); c != clients.end(); ++c)
+            if (c->pid == client_) {
+                if (--c->objects == 0) clients.erase(c);
+                break;
+            }
+        --liveObjects;
+        if (served && heldObjects() == 0) awaitIdle();
+    }
+    Served(const Served&) = delete;
+    Served& operator=(const Served&) = delete;
+    DWORD client() const { return client_; }
+
+private:
+    DWORD client_;
+};
+
+// ---- the class --------------------------------------------------------------
+
+// The class is served from the multithreaded apartment, where a request runs
+// on the thread of the client's call and can tell the client's process; the
+// objects live on the main thread, which owns their windows. Its
+// registration is the class thread's and the requests', under the lock.
+SRWLOCK classLock = SRWLOCK_INIT;
+DWORD classCookie = 0;
+bool withdrawn = false;  // the class is taken back: requests no longer offer it again
+DWORD classThreadId = 0;
+constexpr UINT WithdrawMessage = WM_APP + 10;  // to the class thread
+HWND serverWindow = nullptr;  // the main thread's: makes objects for requests
+constexpr UINT MakeMessage = WM_APP + 11;
+
+class ClassLocked {
+public:
+    ClassLocked() { AcquireSRWLockExclusive(&classLock); }
+    ~ClassLocked() { ReleaseSRWLockExclusive(&classLock); }
+    ClassLocked(const ClassLocked&) = delete;
+    ClassLocked& operator=(const ClassLocked&) = delete;
+};
 
 // The class is offered for one request at a time, and offered again as
 // each request is served. Wine's class table keeps a registration after its
@@ -75,14 +159,39 @@ void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
 // with the oldest one: a dead server that had offered its class for every
 // request would fail every request of the session. A registration for one
 // request fails the one that takes it, and the next starts a new server.
+// Called with the lock held, in the multithreaded apartment.
 HRESULT offerClass(IUnknown* factory) {
     if (classCookie) CoRevokeClassObject(classCookie);
     classCookie = 0;
     return CoRegisterClassObject(ClsidInternetExplorer, factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &classCookie);
 }
 
-void objectGone() {
-    if (--liveObjects == 0 && served) idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck);
+void withdrawClass() {
+    ClassLocked hold;
+    withdrawn = true;
+    if (classCookie) CoRevokeClassObject(classCookie);
+    classCookie = 0;
+}
+
+// With nothing held for a while (no object, or only objects of clients that
+// have ended), the server takes its class back (so a new request starts a new
+// server), serves what is still in flight, and ends.
+void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    idleTimer = 0;
+    if (heldObjects() != 0) return;
+    PostThreadMessageW(classThreadId, WithdrawMessage, 0, 0);
+    SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR t, DWORD) {
+        KillTimer(nullptr, t);
+        if (heldObjects() == 0) PostQuitMessage(0);
+    });
+}
+
+// A client that ended without releasing what it held leaves the server
+// nothing to serve: looked for every second.
+constexpr UINT ClientCheckMs = 1000;
+void CALLBACK clientCheck(HWND, UINT, UINT_PTR, DWORD) {
+    if (served && !idleTimer && liveObjects != 0 && heldObjects() == 0) awaitIdle();
 }
 
 // ---- text helpers ----------------------------------------------------------
@@ -179,7 +288,7 @@ HRESULT guarded(F&& body) noexcept {
 
 class Element final : public IHTMLElementStubs {
 public:
-    explicit Element(std::string text) : text_(std::move(text)) { ++liveObjects; }
+    Element(DWORD client, std::string text) : served_(client), text_(std::move(text)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -193,10 +302,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
         long n = --refs_;
-        if (n == 0) {
-            delete this;
-            objectGone();
-        }
+        if (n == 0) delete this;
         return static_cast<ULONG>(n);
     }
     HRESULT STDMETHODCALLTYPE get_innerText(BSTR* p) override {
@@ -206,11 +312,22 @@ public:
     }
 
 private:
+    Served served_;  // first: counted until the object is gone
     std::atomic<long> refs_{1};
     std::string text_;
 };
 
 class Browser;
+
+// The mouse input a browser's window and its text box hand on to the page.
+bool pageInput(UINT msg) {
+    return msg == WM_MOUSEACTIVATE || msg == WM_SETCURSOR || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+// The window procedure of the browsers' text boxes (below), and the text box
+// class's own.
+LRESULT CALLBACK textBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+WNDPROC textBoxClassProc = nullptr;
 
 // ---- the document -----------------------------------------------------------
 
@@ -220,7 +337,7 @@ class Document final : public IHTMLDocument2Stubs,
                        public IConnectionPointContainer,
                        public IConnectionPoint {
 public:
-    explicit Document(Browser* owner) : owner_(owner) { ++liveObjects; }
+    Document(Browser* owner, DWORD client) : served_(client), owner_(owner) {}
 
     // IUnknown, shared by every interface of the document.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -248,7 +365,6 @@ public:
             for (auto& s : sinks_)
                 if (s.sink) s.sink->Release();
             delete this;
-            objectGone();
         }
         return static_cast<ULONG>(n);
     }
@@ -256,8 +372,11 @@ public:
     // IHTMLDocument2 / IHTMLDocument3: what the system reads.
     HRESULT STDMETHODCALLTYPE get_body(IHTMLElement** p) override {
         if (!p) return E_POINTER;
-        *p = new Element(text_);
-        return S_OK;
+        *p = nullptr;
+        return guarded([&] {
+            *p = new Element(served_.client(), text_);
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_URL(BSTR* p) override {
         if (!p) return E_POINTER;
@@ -338,6 +457,7 @@ private:
         DWORD cookie;
         IDispatch* sink;
     };
+    Served served_;  // first: counted until the object is gone
     std::atomic<long> refs_{1};
     Browser* owner_;  // outlives its document: the browser holds it
     std::string url_ = "about:blank";
@@ -350,15 +470,21 @@ private:
 
 class Browser final : public IWebBrowser2Stubs {
 public:
-    Browser() {
-        ++liveObjects;
+    explicit Browser(DWORD client) : served_(client) {
         served = true;
         window_ =
             CreateWindowExW(0, WindowClass, L"Quillory browser stand-in", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0,
                                    0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-        document_ = new Document(this);
+        // It keeps the text the program's tests read, and is no part of the
+        // page a user acts on: its mouse input goes to the page.
+        if (textBox_) {
+            const auto own = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(textBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(textBoxProc)));
+            if (!textBoxClassProc) textBoxClassProc = own;
+        }
+        document_ = new Document(this, client);
         if (window_) {
             view_ = std::make_unique<standin::PageView>(window_);
             SetTimer(window_, TrackTimer, TrackMs, nullptr);
@@ -384,7 +510,6 @@ public:
             if (window_) DestroyWindow(window_);
             document_->Release();
             delete this;
-            objectGone();
         }
         return static_cast<ULONG>(n);
     }
@@ -498,6 +623,8 @@ public:
             text = std::to_string(GetCurrentProcessId());
         else if (n == "standin.objects")
             text = std::to_string(liveObjects.load());
+        else if (n == "standin.held")
+            text = std::to_string(heldObjects());
         else if (auto kept = properties_.find(n); kept != properties_.end())
             text = kept->second;
         else
@@ -557,8 +684,15 @@ public:
         showPage(html, address);
     }
 
+    // Mouse input that reached the browser's window or its text box (`from`)
+    // in the pane: a click there is a click on the page.
+    LRESULT toPage(HWND from, UINT msg, WPARAM wp, LPARAM lp) {
+        return view_ ? view_->input(from, msg, wp, lp) : DefWindowProcW(from, msg, wp, lp);
+    }
+
     // Window procedure work, called with the browser of the window.
     LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+        if (pageInput(msg)) return toPage(w, msg, wp, lp);
         switch (msg) {
         case WM_SIZE:
             if (textBox_) MoveWindow(textBox_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
@@ -644,6 +778,7 @@ private:
         return S_OK;
     }
 
+    Served served_;  // first: counted until the object is gone
     std::atomic<long> refs_{1};
     HWND window_ = nullptr;
     HWND textBox_ = nullptr;
@@ -740,6 +875,50 @@ LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// A request's object, made on the main thread: a browser for the client,
+// marshalled for the request's apartment.
+struct MakeRequest {
+    DWORD client;
+    const IID* iid;
+    IStream* stream = nullptr;
+    HRESULT result = E_FAIL;
+};
+
+void makeBrowser(MakeRequest& request) {
+    request.result = guarded([&] {
+        auto* b = new Browser(request.client);
+        IUnknown* object = nullptr;
+        HRESULT hr = b->QueryInterface(*request.iid, reinterpret_cast<void**>(&object));
+        b->Release();
+        if (FAILED(hr)) return hr;
+        hr = CoMarshalInterThreadInterfaceInStream(*request.iid, object, &request.stream);
+        object->Release();
+        return hr;
+    });
+}
+
+LRESULT CALLBACK serverWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == MakeMessage) {
+        makeBrowser(*reinterpret_cast<MakeRequest*>(lp));
+        return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+LRESULT CALLBACK textBoxProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    HWND window = GetParent(w);
+    auto* b = window ? reinterpret_cast<Browser*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+    try {
+        if (b && pageInput(msg)) return b->toPage(w, msg, wp, lp);
+        // The browser's window asks the page's listeners.
+        if (window && msg == WM_CONTEXTMENU)
+            return SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), lp);
+    } catch (...) {
+        return 0;
+    }
+    return textBoxClassProc ? CallWindowProcW(textBoxClassProc, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
 class Factory : public IClassFactory {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -753,25 +932,61 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives as long as the server
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    // Runs on the thread of the client's call.
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        // The registration this request took is used up: the class is
-        // offered for the next one, unless the server is withdrawing it.
-        if (classCookie) offerClass(this);
+        // The client's process; 0 (not known: counted as running) when the
+        // call cannot tell.
+        ULONG client = 0;
+        if (I_RpcBindingInqLocalClientPID(nullptr, &client) != RPC_S_OK) client = 0;
+        {
+            // The registration this request took is used up: the class is
+            // offered for the next one, unless the server is withdrawing it.
+            ClassLocked hold;
+            if (!withdrawn) offerClass(this);
+        }
         // A request that reached the server while it withdraws its class is
         // served (the new object keeps it running): refused, the caller's
         // creation would fail.
-        return guarded([&] {
-            auto* b = new Browser;
-            HRESULT hr = b->QueryInterface(iid, out);
-            b->Release();
-            return hr;
-        });
+        MakeRequest request{client, &iid};
+        SendMessageW(serverWindow, MakeMessage, 0, reinterpret_cast<LPARAM>(&request));
+        if (FAILED(request.result)) return request.result;
+        return CoGetInterfaceAndReleaseStream(request.stream, iid, out);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
+
+Factory factory;
+
+// The class thread: offers the class from the multithreaded apartment, and
+// takes it back when told to or when the server ends.
+struct ClassStart {
+    HANDLE ready;
+    HRESULT result = E_FAIL;
+};
+
+DWORD WINAPI serveClass(void* param) {
+    auto* start = static_cast<ClassStart*>(param);
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, before anyone posts to it
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    HRESULT hr = init;
+    if (SUCCEEDED(hr)) {
+        ClassLocked hold;
+        hr = offerClass(&factory);
+    }
+    start->result = hr;
+    SetEvent(start->ready);  // `start` is no longer this thread's
+    if (SUCCEEDED(hr)) {
+        while (GetMessageW(&m, nullptr, 0, 0) > 0)
+            if (m.message == WithdrawMessage) withdrawClass();
+        withdrawClass();
+    }
+    if (SUCCEEDED(init)) CoUninitialize();
+    return SUCCEEDED(hr) ? 0 : 1;
+}
 
 // ---- registration -----------------------------------------------------------
 
@@ -854,9 +1069,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = WindowClass;
     RegisterClassW(&wc);
+    WNDCLASSW server{};
+    server.lpfnWndProc = serverWindowProc;
+    server.hInstance = instance;
+    server.lpszClassName = ServerWindowClass;
+    RegisterClassW(&server);
+    serverWindow = CreateWindowExW(0, ServerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
 
-    static Factory factory;
-    if (FAILED(offerClass(&factory))) {
+    ClassStart start{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE classThread =
+        serverWindow && start.ready ? CreateThread(nullptr, 0, serveClass, &start, 0, &classThreadId) : nullptr;
+    if (classThread) {
+        HANDLE either[] = {start.ready, classThread};
+        WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    }
+    if (start.ready) CloseHandle(start.ready);
+    if (!classThread || FAILED(start.result)) {
+        if (classThread) {
+            WaitForSingleObject(classThread, 5000);
+            CloseHandle(classThread);
+        }
         CoUninitialize();
         return 1;
     }
@@ -865,12 +1097,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
         KillTimer(nullptr, id);
         if (!served) PostQuitMessage(0);
     });
+    SetTimer(nullptr, 0, ClientCheckMs, clientCheck);
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
-    if (classCookie) CoRevokeClassObject(classCookie);
+    // The class thread takes the class back; a call in flight that waits for
+    // this thread ends with the process.
+    PostThreadMessageW(classThreadId, WM_QUIT, 0, 0);
+    WaitForSingleObject(classThread, 5000);
+    CloseHandle(classThread);
     CoUninitialize();
     return 0;
 }

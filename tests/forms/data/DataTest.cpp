@@ -334,8 +334,8 @@ TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {
 
     // Rendered into the system clipboard, the text is there for X clients too.
     ASSERT_EQ(OleFlushClipboard(), S_OK);
-    const std::string out = "/tmp/ql-forms-data-" + std::to_string(GetCurrentProcessId()) + ".out";
-    kit_test::runOnHost("timeout 10 xclip -o -selection clipboard > " + out, kit_test::Wait::Finished);
+    const std::string out = kit_test::hostTempFile("ql-forms-data.out");
+    kit_test::runOnHost("timeout 10 xclip -o -selection clipboard > '" + out + "'", kit_test::Wait::Finished);
     EXPECT_EQ(kit_test::readHostFile(out), text);
     std::remove(("Z:" + out).c_str());
 }

@@ -7,10 +7,12 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/dnd/Clipboard.h"
 #include "kit/dnd/DND.h"
@@ -46,6 +48,27 @@ struct ClipboardTest : ::testing::Test {
     Ref<Transfer> rtf = RTFTransfer::getInstance();
 };
 
+// Each seat has a Wine server of its own, which numbers its processes anew:
+// a test on another seat (or of another build tree) can have this process's
+// id. Files it leaves where the host's programs are waited for end no wait
+// of this one's.
+TEST(HostShell, FilesOfAnotherProcessOfTheSameIdEndNoWait) {
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    std::vector<std::string> others;
+    for (int serial = 1; serial <= 100; ++serial) {
+        others.push_back("Z:/tmp/ql-host-" + pid + "-" + std::to_string(serial) + ".done");
+        std::ofstream(others.back()) << "another process's\n";
+    }
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::string out = qltest::hostPath(std::filesystem::path(folder) / ("ql-host-shell-" + pid + ".out"));
+    ASSERT_FALSE(out.empty());
+    runOnHost("sleep 1; echo finished > '" + out + "'", Wait::Finished);
+    EXPECT_EQ(readHostFile(out), "finished\n") << "the wait ended before the command did";
+    std::remove(("Z:" + out).c_str());
+    for (const std::string& other : others) std::remove(other.c_str());
+}
+
 TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
     const std::string plain =
         "Gr\xc3\xbc\xc3\x9f"
@@ -67,13 +90,13 @@ TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
     EXPECT_NE(std::find(names.begin(), names.end(), "CF_UNICODETEXT"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "Rich Text Format"), names.end());
 
-    const std::string out = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + ".out";
-    runOnHost("timeout 10 xclip -o -selection clipboard > " + out, Wait::Finished);
+    const std::string out = kit_test::hostTempFile("ql-clipboard.out");
+    runOnHost("timeout 10 xclip -o -selection clipboard > '" + out + "'", Wait::Finished);
     EXPECT_EQ(readHostFile(out), plain);
-    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > " + out +
-                  ".targets; "
-                  "timeout 10 xclip -o -selection clipboard -t text/rtf > " +
-                  out,
+    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > '" + out +
+                  ".targets'; "
+                  "timeout 10 xclip -o -selection clipboard -t text/rtf > '" +
+                  out + "'",
               Wait::Finished);
     // Wine hands the rich-text block to X whole, its terminator included.
     EXPECT_EQ(readHostFile(out), rich + std::string(1, '\0')) << readHostFile(out + ".targets");

@@ -184,7 +184,9 @@ public:
     }
     ~Program() {
         if (started_) {
-            if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 9);
+            // Ended from outside when a test stopped early, and gone before the next test starts.
+            if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0 && TerminateProcess(pi_.hProcess, 9))
+                WaitForSingleObject(pi_.hProcess, 10000);
             CloseHandle(pi_.hThread);
             CloseHandle(pi_.hProcess);
         }
@@ -309,6 +311,41 @@ bool standinServerEnded() {
     });
 }
 
+// Ends what an earlier test of this program left running on its seat: the
+// programs it started (this process's children) and, once those are gone,
+// a browser stand-in that did not end by itself. A test that stopped early
+// leaves its program to `~Program`, which ends it from outside; the next test
+// starts only once nothing of it runs, so one failure fails no other test.
+void endLeftovers() {
+    const auto end = [](DWORD pid) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+        if (!process) return;
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    };
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+                lstrcmpiW(entry.szExeFile, L"quillory.exe") == 0) {
+                std::printf("(ending a program an earlier test left running)\n");
+                end(entry.th32ProcessID);
+            }
+        CloseHandle(snapshot);
+    }
+    // The stand-in ends a few seconds after its last client has gone.
+    if (standinServerEnded()) return;
+    if (const auto servers = standinServers()) {
+        for (DWORD pid : *servers) {
+            std::printf("(ending a browser stand-in an earlier test left running)\n");
+            end(pid);
+        }
+    }
+}
+
 // Ends the browser stand-in's one server from outside, as a user's task
 // manager does; false when there was not exactly one or it did not end.
 bool killStandinServer() {
@@ -417,6 +454,7 @@ struct ProgramTest : ::testing::Test {
         }
     }
     void SetUp() override {
+        endLeftovers();
         ql::config::setAppDataOverride("");  // the program's own folder, as it finds it
         std::error_code ec;
         fs::remove_all(fs::u8path(Config::getDataFolder()), ec);
@@ -671,6 +709,20 @@ TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFr
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
 
+// Whether the browser stand-in serves nothing that an ended program left:
+// asked of the server that answers first, until it says so. What a program
+// left stays counted until that server ends (a few seconds after its last
+// client), and a server started anew meanwhile could not tell.
+bool nothingLeftInStandin() {
+    DWORD first = 0;
+    if (qltest::standinObjectsLeft(&first) == 0) return true;
+    return waitUntil([&] {
+        DWORD pid = 0;
+        const int left = qltest::standinObjectsLeft(&pid);
+        return pid == first && left == 0;
+    });
+}
+
 // A window closed while its browser is still starting (the browser's process
 // takes a second or two) ends quietly, as any close does: status 0, nothing
 // reported, no browser left running.
@@ -687,9 +739,40 @@ TEST_F(ProgramTest, AWindowClosedWhileItsBrowserStartsEndsQuietly) {
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
         EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
-        EXPECT_TRUE(waitUntil([] { return qltest::standinObjectsLeft() == 0; }))
-            << "the program ended and left its browser in the stand-in";
+        EXPECT_TRUE(nothingLeftInStandin()) << "the program ended and left its browser in the stand-in";
     }
+}
+
+// A program ended from outside (a task manager, a crash; a test that stops
+// early ends its program so) releases nothing: its browser stand-in ends all
+// the same, a few seconds later, and the next program gets a browser.
+TEST_F(ProgramTest, AProgramEndedFromOutsideLeavesNoBrowserRunning) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    std::optional<Program> program(std::in_place);
+    ASSERT_TRUE(program->started());
+    HWND main = mainWindowOf(*program);
+    ASSERT_NE(main, nullptr) << program->output();
+    HWND text = browserIn(main);
+    ASSERT_NE(text, nullptr) << program->output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
+    const auto servers = standinServers();
+    ASSERT_TRUE(servers && servers->size() == 1u);
+    program.reset();  // ended from outside
+    EXPECT_TRUE(standinServerEnded()) << "the browser stand-in still ran " << kWaitMs / 1000
+                                      << " s after its program was ended";
+
+    Program next;
+    ASSERT_TRUE(next.started());
+    main = mainWindowOf(next);
+    ASSERT_NE(main, nullptr) << next.output();
+    text = browserIn(main);
+    ASSERT_NE(text, nullptr) << "no browser in the pane\n" << next.output();
+    EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
+        << textOf(text);
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(next.waitForExit(kWaitMs), 0) << next.output();
 }
 
 // The browser's window sits in the pane, but Wine paints no window of another
@@ -1093,6 +1176,23 @@ struct TunerPage {
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(started->waitForExit(kWaitMs), 0) << started->output();
     }
+    // Opens About (Ctrl+A), which disables the window; null when it did not.
+    HWND openAbout() const {
+        keys({VK_CONTROL}, 'A');
+        HWND about = nullptr;
+        const bool open = waitUntil([&] {
+            about = topWindowTitled(started->pid(), [](const std::string& t) { return t.starts_with("About "); });
+            return about != nullptr && !IsWindowEnabled(main);
+        });
+        return open ? about : nullptr;
+    }
+    // Closes About and brings the window, enabled again, to the front.
+    bool closeAbout(HWND about) const {
+        PostMessageW(about, WM_CLOSE, 0, 0);
+        if (!waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(main); })) return false;
+        SetForegroundWindow(main);
+        return waitUntil([&] { return GetForegroundWindow() == main; });
+    }
 };
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -1110,12 +1210,8 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     const POINT link = page.firstLink();
     const std::string download = "http://dl.example.com/tuner.zip\n";
 
-    keys({VK_CONTROL}, 'A');
-    HWND about = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        about = topWindowTitled(page.started->pid(), [](const std::string& t) { return t.starts_with("About "); });
-        return about != nullptr && !IsWindowEnabled(page.main);
-    })) << "About did not open over a disabled window";
+    HWND about = page.openAbout();
+    ASSERT_NE(about, nullptr) << "About did not open over a disabled window";
     // The dialog goes to the desktop's bottom right, off the link.
     RECT box{};
     GetWindowRect(about, &box);
@@ -1129,10 +1225,7 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     ASSERT_TRUE(clickAt(link)) << "the pointer did not settle";
     ASSERT_TRUE(clickAt(link));
 
-    PostMessageW(about, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(page.main); }));
-    SetForegroundWindow(page.main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; }));
+    ASSERT_TRUE(page.closeAbout(about));
     ASSERT_TRUE(clickAt(link));
     ASSERT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; })) << openedAddresses();
     // The browser launcher is slow: whatever the clicks under the dialog had
@@ -1141,6 +1234,46 @@ TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
     EXPECT_EQ(occurrences(openedAddresses(), download), 1u)
         << "the clicks made while the dialog was open opened the link:\n"
         << openedAddresses();
+    page.exit();
+}
+
+// The program's window comes forward before the page's pop-up follows it
+// (another process, on a loaded machine later still): a click made then
+// lands on the browser's own window in the pane, below the pop-up, and acts
+// on the page as the pop-up would. It opens the link, takes the keyboard from
+// no one, and while a dialog disables the window opens nothing.
+TEST_F(ProgramTest, AClickThatReachesTheBrowsersWindowInThePaneActsOnThePage) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const std::string download = "http://dl.example.com/tuner.zip\n";
+    // As the system hands on a click there: to the window under the pointer.
+    POINT at = page.firstLink();
+    ScreenToClient(page.text, &at);
+    const auto clickInPane = [&] {
+        PostMessageW(page.text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(page.text, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    };
+    const auto focused = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(page.main, nullptr), &info) ? info.hwndFocus : nullptr;
+    };
+    ASSERT_EQ(focused(), page.tree);
+
+    HWND about = page.openAbout();
+    ASSERT_NE(about, nullptr) << "About did not open over a disabled window";
+    clickInPane();
+    ASSERT_TRUE(page.closeAbout(about));
+    clickInPane();
+    EXPECT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; }))
+        << "the click opened nothing: " << openedAddresses();
+    // Whatever the click under the dialog had opened would have arrived by now.
+    Sleep(1000);
+    EXPECT_LE(occurrences(openedAddresses(), download), 1u)
+        << "the click made while the dialog was open opened the link:\n"
+        << openedAddresses();
+    EXPECT_EQ(focused(), page.tree) << "the keyboard went to " << classOf(focused());
     page.exit();
 }
 
@@ -1654,8 +1787,10 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     ASSERT_TRUE(waitUntil([&] { return !textOf(text).empty(); })) << "the start page";
     for (const auto end = Clock::now() + std::chrono::milliseconds(1000); Clock::now() < end; Sleep(5)) look();
     EXPECT_FALSE(rowsBeforeKeys) << "the first level was there before the keys: they did not wait for it";
-    HTREEITEM audio = treeNext(tree, nullptr, TVGN_ROOT);
-    ASSERT_NE(audio, nullptr) << "no first level";
+    // Read on a thread of the program's: on a loaded machine it comes after
+    // the start page, and the keys wait for it.
+    HTREEITEM audio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (audio = treeNext(tree, nullptr, TVGN_ROOT)) != nullptr; })) << "no first level";
     EXPECT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << "Right at 0 s was lost";
     HTREEITEM players = treeNext(tree, audio, TVGN_CHILD);
     ASSERT_NE(players, nullptr);
@@ -1974,11 +2109,15 @@ TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
 // A host program run with its standard output going to a file, and that
 // output; empty when it could not be run.
 std::string hostOutput(const std::string& command) {
-    const std::string file = "/tmp/ql-host-" + std::to_string(GetCurrentProcessId()) + ".out";
-    if (!qltest::runHostProgram({"/bin/sh", "-c", command + " > " + file + " 2>/dev/null"})) return {};
-    std::string out = readFile("Z:" + file);
+    // In the prefix's own temporary folder: a process id is unique only among
+    // the processes of one seat's server.
+    const fs::path file = fs::temp_directory_path() / ("ql-host-" + std::to_string(GetCurrentProcessId()) + ".out");
+    const std::string onHost = qltest::hostPath(file);
+    if (onHost.empty() || !qltest::runHostProgram({"/bin/sh", "-c", command + " > '" + onHost + "' 2>/dev/null"}))
+        return {};
+    std::string out = readFile(file);
     std::error_code ec;
-    fs::remove("Z:" + file, ec);
+    fs::remove(file, ec);
     return out;
 }
 

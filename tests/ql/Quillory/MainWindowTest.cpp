@@ -14,6 +14,7 @@
 
 #include "SmallCatalog.h"
 #include "StandIn.h"
+#include "support/TimeScale.h"
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Runnable.h"
@@ -79,8 +80,9 @@ struct MainWindowTest : ::testing::Test {
         return shown;
     }
     static kit::widgets::Tree* tree() { return window()->treeViewer->getTree(); }
-    // Runs the window's event loop until `done` (at most `ms`).
-    static bool pumpUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+    // Runs the window's event loop until `done` (at most `ms`; by default as
+    // long as the browser's process may take to start on a loaded seat).
+    static bool pumpUntil(const std::function<bool()>& done, DWORD ms = qltest::scaledMs(20000)) {
         auto display = kit::widgets::Display::getCurrent();
         for (const DWORD end = GetTickCount() + ms; GetTickCount() < end && !done();)
             if (!display->readAndDispatch()) Sleep(5);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "StandIn.h"
+#include "support/TimeScale.h"
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
@@ -24,9 +25,11 @@ using kit::widgets::test::WidgetFixture;
 using ql::Quillory::PagePane;
 
 struct PagePaneTest : WidgetFixture {
-    // Runs the event loop until `done` (ten seconds at most).
+    // Runs the event loop until `done` (at most as long as the browser's
+    // process may take to start on a loaded seat).
     bool pumpUntil(const std::function<bool()>& done) {
-        for (const DWORD end = GetTickCount() + 10000; GetTickCount() < end && !done();)
+        for (const DWORD end = GetTickCount() + static_cast<DWORD>(qltest::scaledMs(20000));
+             GetTickCount() < end && !done();)
             if (!display->readAndDispatch()) Sleep(5);
         return done();
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "support/BrowserStandin.h"
 #include "support/ImportSwap.h"
 #include "support/OddIid.h"
+#include "support/TimeScale.h"
 #include "support/WineProcess.h"
 #include "vexa/core/Exception.h"
 #include "vexa/sys/win32/Process.h"
@@ -516,7 +518,152 @@ BOOL WINAPI playedShell(SHELLEXECUTEINFOW* info) {
     SetLastError(shellRefusal);
     return FALSE;
 }
+
+// Where a client process started by the test writes the process id of the
+// server that serves its browser (StandinClient.DISABLED_HoldsABrowser).
+constexpr wchar_t kClientFileVariable[] = L"QL_STANDIN_CLIENT_FILE";
+
+// A client of the stand-in in a process of its own: this test program, run
+// as the client below. It makes a browser and holds it until it is ended.
+class StandinClient {
+public:
+    StandinClient() {
+        static int made = 0;
+        wchar_t folder[MAX_PATH] = {}, self[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        file_ = std::wstring(folder) + L"ql-standin-client-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(++made) + L".txt";
+        DeleteFileW(file_.c_str());
+        // Its output goes nowhere: a process of a test must not hold the test
+        // runner's output.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul;
+        std::wstring command =
+            L"\"" + std::wstring(self) +
+            L"\" --gtest_filter=StandinClient.DISABLED_HoldsABrowser --gtest_also_run_disabled_tests";
+        SetEnvironmentVariableW(kClientFileVariable, file_.c_str());
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        SetEnvironmentVariableW(kClientFileVariable, nullptr);
+        if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    }
+    ~StandinClient() {
+        if (started_) {
+            kill();
+            CloseHandle(pi_.hThread);
+            CloseHandle(pi_.hProcess);
+        }
+        DeleteFileW(file_.c_str());
+    }
+    StandinClient(const StandinClient&) = delete;
+    StandinClient& operator=(const StandinClient&) = delete;
+
+    // The process id of the server once the client holds its browser; 0 when
+    // it did not within 30 s.
+    DWORD serverPid() const {
+        DWORD pid = 0;
+        const auto end = Clock::now() + std::chrono::milliseconds(qltest::scaledMs(30000));
+        for (; pid == 0 && Clock::now() < end; Sleep(100)) {
+            HANDLE f = CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (f == INVALID_HANDLE_VALUE) continue;
+            char text[32] = {};
+            DWORD read = 0;
+            ReadFile(f, text, sizeof text - 1, &read, nullptr);
+            CloseHandle(f);
+            pid = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+        }
+        return pid;
+    }
+    // Ends it from outside, as a task manager does: it releases nothing.
+    void kill() {
+        if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0) return;
+        TerminateProcess(pi_.hProcess, 9);
+        WaitForSingleObject(pi_.hProcess, 10000);
+    }
+
+private:
+    std::wstring file_;
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false;
+};
+
+// Whether process `pid` still runs after `ms` milliseconds.
+bool runsAfter(DWORD pid, int ms) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return false;
+    const bool runs = WaitForSingleObject(process, static_cast<DWORD>(ms)) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
 }  // namespace
+
+// The client process the tests below start: it holds a browser until it is
+// ended, and is never run by itself.
+TEST(StandinClient, DISABLED_HoldsABrowser) {
+    wchar_t file[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(kClientFileVariable, file, MAX_PATH)) GTEST_SKIP() << "started by the tests only";
+    // A server that was ended from outside leaves its class registered for
+    // one more request under Wine, which fails; the next starts a server.
+    ComRef<IWebBrowser2> b;
+    for (int attempt = 0; attempt < 3 && !b; ++attempt) {
+        if (attempt) Sleep(1000);
+        b = ComRef<IWebBrowser2>::adopt(IE::create(nullptr, {{"Visible", false}}));
+    }
+    ASSERT_TRUE(b);
+    const std::string pid = property(b.get(), "standin.pid");
+    const std::wstring part = std::wstring(file) + L".part";
+    HANDLE f = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+    CloseHandle(f);
+    ASSERT_TRUE(MoveFileExW(part.c_str(), file, MOVEFILE_REPLACE_EXISTING));
+    // Held until the test ends it (bounded, should the test be gone).
+    Sleep(120000);
+}
+
+// A client that ends without releasing its browser (killed, or crashed)
+// leaves nothing for the server to serve: no one would ever release that
+// browser, and the server ends within seconds as after a last release.
+TEST(StandinServer, EndsSoonAfterItsOnlyClientIsKilled) {
+    StandinClient client;
+    const DWORD server = client.serverPid();
+    ASSERT_NE(server, 0u) << "the client got no browser";
+    standinPids().insert(server);
+    client.kill();
+    EXPECT_TRUE(qltest::awaitStandinEnd(server)) << "the stand-in still ran 10 s after its only client was killed";
+}
+
+// A client that still runs keeps the browser it holds served, whichever other
+// client ended; once it releases the browser, the server ends.
+TEST(StandinServer, ServesARunningClientAfterAnotherWasKilled) {
+    StandinClient client;
+    const DWORD server = client.serverPid();
+    ASSERT_NE(server, 0u) << "the client got no browser";
+    standinPids().insert(server);
+    auto mine = ComRef<IWebBrowser2>::adopt(IE::create(nullptr, {{"Visible", false}}));
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(property(mine.get(), "standin.pid"), std::to_string(server)) << "served by another server";
+    client.kill();
+    // Each browser comes with its document: the killed client's two are
+    // served still, but no running client holds them.
+    EXPECT_EQ(property(mine.get(), "standin.objects"), "4");
+    EXPECT_EQ(property(mine.get(), "standin.held"), "2");
+    // Longer than the server takes to end once none of its clients runs.
+    EXPECT_TRUE(runsAfter(server, 8000)) << "the server ended while a running client held a browser";
+    EXPECT_EQ(property(mine.get(), "standin.pid"), std::to_string(server)) << "the browser no longer answers";
+    mine->Quit();
+    mine.reset();
+    EXPECT_TRUE(qltest::awaitStandinEnd(server))
+        << "the stand-in still ran 10 s after its last running client released its browser";
+}
 
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
     kit_test::ImportSwap shell("shell32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&playedShell));
