@@ -510,8 +510,8 @@ struct ShellCall {
 std::vector<ShellCall> shellCalls;
 DWORD shellRefusal = 0;
 BOOL WINAPI playedShell(SHELLEXECUTEINFOW* info) {
-    shellCalls.push_back({info->hwnd, info->lpFile ? std::wstring(info->lpFile) : std::wstring(), info->lpVerb != nullptr,
-                          info->lpParameters != nullptr, info->lpDirectory != nullptr,
+    shellCalls.push_back({info->hwnd, info->lpFile ? std::wstring(info->lpFile) : std::wstring(),
+                          info->lpVerb != nullptr, info->lpParameters != nullptr, info->lpDirectory != nullptr,
                           (info->fMask & SEE_MASK_FLAG_NO_UI) != 0, info->nShow});
     info->hProcess = nullptr;
     if (shellRefusal == 0) return TRUE;
