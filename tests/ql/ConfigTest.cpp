@@ -2,17 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
 #include <random>
-#include <thread>
 
 #include "Fixture.h"
 #include "ql/config/AppData.h"
 #include "ql/texts/HiddenTexts.h"
+#include "support/Deadlocks.h"
 #include "support/FileLinks.h"
-#include "support/TimeScale.h"
 
 using ql::config::Config;
 using namespace qltest;
@@ -137,21 +134,10 @@ std::string fileBytes(const std::filesystem::path& p) {
 // running after 10 s reads without end or waits for ever: it cannot be
 // stopped, nor left to run, so the test program ends at once, saying why.
 kit::kithelper::Ref<Config> loadedWithin(const std::string& what) {
-    auto made = std::make_shared<std::promise<kit::kithelper::Ref<Config>>>();
-    auto loaded = made->get_future();
-    std::thread([made] {
-        try {
-            made->set_value(kit::kithelper::make<Config>());
-        } catch (...) {
-            made->set_exception(std::current_exception());
-        }
-    }).detach();
-    if (loaded.wait_for(std::chrono::milliseconds(qltest::scaledMs(10000))) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s: the configuration was still being read after 10 s\n", what.c_str());
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    return loaded.get();
+    kit::kithelper::Ref<Config> config;
+    qltest::endsOnItsThread("FAILED: " + what + ": the configuration was still being read after 10 s",
+                            [&config] { config = kit::kithelper::make<Config>(); });
+    return config;
 }
 
 }  // namespace

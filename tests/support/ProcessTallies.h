@@ -4,14 +4,16 @@
 // they hold (their own tallies, kit/internal/win32/Com.h), and the kernel
 // handles the program made (events, threads, files, mappings, ...), counted
 // through its import table as support/SystemObjects.h counts drawing objects
-// (Wine's GetProcessHandleCount answers 0).
+// (Wine's GetProcessHandleCount answers 0), a mutex's own event excepted.
 //
 // It replaces the global operator new and delete: include it in one source
 // file of a program (each lifetime table is a program of one source).
 #pragma once
 
+#include <pthread.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -51,6 +53,28 @@ inline void made(HANDLE h) {
     handles().live.insert(h);
 }
 
+// Whether the call returning to `site` was made by a mutex of the threading
+// runtime for a thread to wait on: a mutex makes its event the first time a
+// thread has to wait for it, keeps it as long as it lives and closes it with
+// itself. The event is the mutex's, not a handle of the code that locked it:
+// one of an object's mutex goes with the object (which the heap's count
+// sees), and one of a mutex kept for the program (the runtime's own list of
+// threads, which a join takes while the joined thread ends) stays for good,
+// made at whichever run first met that lock held, as timing has it.
+inline bool madeForAMutexWait(void* site) {
+    static void* const waits[] = {reinterpret_cast<void*>(&pthread_mutex_lock),
+                                  reinterpret_cast<void*>(&pthread_mutex_timedlock)};
+    DWORD64 image = 0;
+    const RUNTIME_FUNCTION* f = RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(site), &image, nullptr);
+    if (!f) return false;
+    void* const function = reinterpret_cast<void*>(image + f->BeginAddress);
+    return std::find(std::begin(waits), std::end(waits), function) != std::end(waits);
+}
+
+// The events made for mutex waits, which the count of kernel handles leaves
+// out.
+inline std::atomic<long long> mutexWaitEvents{0};
+
 // A call that answers a new handle (null or INVALID_HANDLE_VALUE when it
 // failed).
 template <int N, class R, class... A>
@@ -58,7 +82,10 @@ struct Making {
     static inline void* original = nullptr;
     static R WINAPI call(A... a) {
         R h = reinterpret_cast<R(WINAPI*)(A...)>(original)(a...);
-        made(reinterpret_cast<HANDLE>(h));
+        if (!madeForAMutexWait(__builtin_return_address(0)))
+            made(reinterpret_cast<HANDLE>(h));
+        else if (h)
+            ++mutexWaitEvents;
         return h;
     }
 };

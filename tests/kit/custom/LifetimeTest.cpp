@@ -4,10 +4,13 @@
 // reference goes or with the control it edits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/custom/CLabel.h"
@@ -212,6 +215,57 @@ TEST(CustomLifetimes, EveryClassHasARow) {
 
 TEST(CustomLifetimes, EndingLeavesNothingBehind) {
     EXPECT_EQ(qltest::lifetimes::widgetLeaks(rows(), {{"kept controls' listeners", keptListeners}}), "");
+}
+
+namespace {
+
+// The kernel handles counted now (counted from the first tallies made).
+long long kernelHandles() {
+    static const auto counting = qltest::process_tallies::tallies();
+    return qltest::process_tallies::Counting::count();
+}
+
+// How much the count of kernel handles grew while a thread waited, for the
+// first time, for a new lock kept for the program (`waitFor` takes it while
+// this thread holds it); -1 when the waiter was never seen waiting.
+template <class Lock>
+long long grownByAFirstWait(const std::function<void(Lock&)>& waitFor) {
+    using qltest::process_tallies::mutexWaitEvents;
+    auto* kept = new Lock;  // never freed: kept for the program, as the runtime's own locks are
+    const long long before = kernelHandles();
+    const long long seen = mutexWaitEvents.load();
+    std::unique_lock<Lock> held(*kept);
+    std::thread waiter([&] { waitFor(*kept); });
+    // The waiter makes the lock's event and waits on it; the lock is let go then.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qltest::scaledMs(10000));
+    while (mutexWaitEvents.load() == seen && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waited = mutexWaitEvents.load() != seen;
+    held.unlock();
+    waiter.join();
+    return waited ? kernelHandles() - before : -1;
+}
+
+}  // namespace
+
+// The count of kernel handles leaves out a mutex's own event: a lock kept
+// for the program makes one the first time a thread has to wait for it, in
+// whichever run that happens (the threading runtime's list of threads does
+// when a join meets the end of the thread it joins), and keeps it. A handle
+// the code makes itself still counts.
+TEST(CustomLifetimes, AKeptLocksFirstWaitIsNoHandleOfTheRun) {
+    EXPECT_EQ(grownByAFirstWait<std::mutex>([](std::mutex& m) { std::lock_guard<std::mutex> g(m); }), 0) << "a mutex";
+    EXPECT_EQ(grownByAFirstWait<std::timed_mutex>([](std::timed_mutex& m) {
+                  if (m.try_lock_for(std::chrono::seconds(60))) m.unlock();
+              }),
+              0)
+        << "a timed mutex";
+    const long long before = kernelHandles();
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(kernelHandles(), before + 1) << "an event the code made";
+    CloseHandle(event);
+    EXPECT_EQ(kernelHandles(), before);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "kitx/core/commands/common/EventManager.h"
@@ -225,6 +229,18 @@ TEST(ListenerList, AnEqualityThatUsesTheListRunsOutsideItsLock) {
     now = list->getListeners();
     ASSERT_EQ(now->size(), 1u) << "the equality's own change and the removal both took";
     EXPECT_EQ(static_cast<Named*>((*now)[0].get())->name, "b");
+}
+
+// The watchdog's thread is over when it returns, with all the call held:
+// nothing of one call goes on beside the test's next steps.
+TEST(Finishes, WhatTheCallHeldIsGoneWhenItReturns) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<void> held(nullptr, [released](void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // slow to let go
+        *released = true;
+    });
+    finishes("a call that holds the last reference", [held = std::move(held)] {});
+    EXPECT_TRUE(*released) << "the call's thread let go of it after the watchdog had returned";
 }
 
 TEST(EventManager, AListenerThatGoesMayUseItsManager) {
