@@ -434,10 +434,12 @@ namespace {
 // A line of text laid out by the script engine, freed with its scope.
 class LaidOutLine {
 public:
+    // `tabs`: the stops a tab goes to; null lays a tab out as the font's
+    // character.
     LaidOutLine(HDC hdc, const std::wstring& units, SCRIPT_TABDEF* tabs) {
         if (FAILED(ScriptStringAnalyse(hdc, units.data(), static_cast<int>(units.size()), 0, -1,
-                                       SSA_LINK | SSA_FALLBACK | SSA_GLYPHS | SSA_TAB, -1, nullptr, nullptr, nullptr,
-                                       tabs, nullptr, &analysis_)))
+                                       SSA_LINK | SSA_FALLBACK | SSA_GLYPHS | (tabs ? SSA_TAB : 0), -1, nullptr,
+                                       nullptr, nullptr, tabs, nullptr, &analysis_)))
             analysis_ = nullptr;
     }
     ~LaidOutLine() {
@@ -465,15 +467,18 @@ int Text::lineExtent(const wchar_t* units, int count) {
     const auto echo = static_cast<wchar_t>(SendMessageW(handle, EM_GETPASSWORDCHAR, 0, 0));
     const std::wstring shown =
         echo ? std::wstring(static_cast<size_t>(count), echo) : std::wstring(units, static_cast<size_t>(count));
-    // The control's tab stops are in quarters of the font's average character.
+    // A multi-line control takes a tab to its next stop; the stops are in
+    // quarters of the font's average character. A single-line one shows a
+    // tab as the font's character for it, as any other.
+    const bool stops = isMultiLine();
     static constexpr wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     SIZE letters{};
     GetTextExtentPoint32W(dc.get(), alphabet, static_cast<int>(std::size(alphabet) - 1), &letters);
     int stop = tabStopUnits(tabs);
     SCRIPT_TABDEF tabStops{1, (letters.cx / 26 + 1) / 2, &stop, 0};
-    const LaidOutLine line(dc.get(), shown, &tabStops);
+    const LaidOutLine line(dc.get(), shown, stops ? &tabStops : nullptr);
     if (const std::optional<int> x = line.after(count - 1)) return *x;
-    return measureText(handle, shown, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS).x;
+    return measureText(handle, shown, DT_SINGLELINE | DT_NOPREFIX | (stops ? DT_EXPANDTABS : 0)).x;
 }
 
 int Text::getOffsetAt(const Point* point) {

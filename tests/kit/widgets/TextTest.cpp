@@ -539,6 +539,8 @@ TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheCaretIsDrawn) {
         {"a line end, centred", KIT::MULTI | KIT::CENTER, "abcd\n"},
         {"two line ends, right", KIT::MULTI | KIT::RIGHT, "ab\n\n"},
         {"a tab", KIT::MULTI, "abcdefghijk\t"},
+        {"a tab, one line", KIT::SINGLE, "a\tb"},
+        {"a tab last, one line", KIT::SINGLE, "abcdefghijk\t"},
         {"masked", KIT::SINGLE | KIT::PASSWORD, "abc"},
         {"a pair of units", KIT::SINGLE, "a\xF0\x9F\x98\x80"},
         {"wrapped", KIT::MULTI | KIT::WRAP, "the quick brown fox jumps over the lazy dog and more "},
