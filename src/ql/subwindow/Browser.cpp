@@ -66,17 +66,25 @@ constexpr const char* kEnded = "the browser has ended; pages cannot be shown";
 // (see visit).
 constexpr const char* kVisitProperty = "quillory.visit";
 
-// The browser when it is usable; one found ended is logged once and dropped.
-IWebBrowser2* usable(const char* operation) {
+// The browser when it is usable, held for an operation; one found ended is
+// logged once and dropped. Each call into the browser's process answers
+// messages while it waits, and one of them can release the state's
+// reference (the window closed, the browser found ended): an operation
+// makes its calls through the reference this gives, never through the
+// state's.
+ComRef<IWebBrowser2> usable(const char* operation) {
     auto& s = state();
     if (s.phase != Phase::Running) return nullptr;
-    if (!IE::isAlive(s.webBrowser.get())) {
+    ComRef<IWebBrowser2> held = s.webBrowser;
+    const bool alive = IE::isAlive(held.get());
+    if (s.phase != Phase::Running) return nullptr;  // closed while it was asked
+    if (!alive) {
         utils::error(std::string("the browser has ended; ") + operation + " not done");
         forget(s);
         s.unavailable = kEnded;
         return nullptr;
     }
-    return s.webBrowser.get();
+    return held;
 }
 
 // The window in front, and the control of ours that has the keyboard when
@@ -137,8 +145,8 @@ IWebBrowser2* adopt(ComRef<IWebBrowser2> made, HWND pane) {
         return nullptr;
     }
     s.phase = Phase::Running;
-    IWebBrowser2* b = s.webBrowser.get();
-    s.browserWindow = IE::getWindowHandle(b);
+    const ComRef<IWebBrowser2> b = s.webBrowser;  // held: see usable
+    s.browserWindow = IE::getWindowHandle(b.get());
     s.originalParent = s.browserWindow ? GetParent(s.browserWindow) : nullptr;
     b->put_Resizable(VARIANT_FALSE);
     b->put_AddressBar(VARIANT_FALSE);
@@ -158,29 +166,30 @@ IWebBrowser2* adopt(ComRef<IWebBrowser2> made, HWND pane) {
         RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     giveFrontBack(before);
-    return b;
+    // Null when the browser was closed meanwhile.
+    return state().webBrowser.get();
 }
 
 void resize() {
-    if (IWebBrowser2* b = state().webBrowser.get()) {
+    if (const ComRef<IWebBrowser2> b = state().webBrowser) {
         b->put_Width(kWidth);
         b->put_Height(kHeight);
     }
 }
 
 void fit(int width, int height) {
-    IWebBrowser2* b = state().webBrowser.get();
+    const ComRef<IWebBrowser2> b = state().webBrowser;
     if (!b || width <= 0 || height <= 0) return;
     b->put_Width(width);
     b->put_Height(height - kTop);
 }
 
 void navigate(const std::string& address) {
-    if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
+    if (const auto b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b.get(), address);
 }
 
 void visit(const std::string& address) {
-    IWebBrowser2* b = usable("navigation");
+    const auto b = usable("navigation");
     if (!b) return;
     const vexa::sys::win32::com::OwnedBstr name(kVisitProperty);
     auto value = vexa::sys::win32::com::Variant::fromText(VT_BSTR, address);
@@ -188,16 +197,16 @@ void visit(const std::string& address) {
     b->PutProperty(name.get(), value);
     // Named for this navigation only, however it ends: an address the user
     // asks for later is never taken for a visit, even the same one.
-    const kit::kithelper::OnExit unnamed([b, &name] { b->PutProperty(name.get(), vexa::sys::win32::com::Variant()); });
-    vexa::sys::win32::ie::WebBrowser::navigate(b, address);
+    const kit::kithelper::OnExit unnamed([&b, &name] { b->PutProperty(name.get(), vexa::sys::win32::com::Variant()); });
+    vexa::sys::win32::ie::WebBrowser::navigate(b.get(), address);
 }
 
 void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
-    if (!usable("page load")) return;
     // The load waits for the document while the window answers the user,
     // whose closing the window releases the browser: the load holds it, and
     // gives up once the browser is closed.
-    const ComRef<IWebBrowser2> held = state().webBrowser;
+    const auto held = usable("page load");
+    if (!held) return;
     const auto givenUp = [&abandoned] { return state().phase != Phase::Running || (abandoned && abandoned()); };
     held->Stop();
     if (!zvo::IE::loadHtml(held.get(), page, texts::browserBaseAddress(), givenUp) && !givenUp())
@@ -205,9 +214,9 @@ void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
 }
 
 Load loadHtmlNow(const std::string& page) {
-    IWebBrowser2* b = usable("page load");
+    const auto b = usable("page load");
     if (!b) return Load::Unusable;
-    const auto document = ComRef<IDispatch>::adopt(IE::getDocument(b));
+    const auto document = ComRef<IDispatch>::adopt(IE::getDocument(b.get()));
     if (!document) return Load::NoDocumentYet;
     b->Stop();
     if (!zvo::IE::loadHtmlInto(document.get(), page, texts::browserBaseAddress()))
@@ -216,15 +225,16 @@ Load loadHtmlNow(const std::string& page) {
 }
 
 bool hookDocumentNow() {
-    IWebBrowser2* b = usable("document hook");
-    const auto document = ComRef<IDispatch>::adopt(b ? IE::getDocument(b) : nullptr);
+    const auto b = usable("document hook");
+    const auto document = ComRef<IDispatch>::adopt(b ? IE::getDocument(b.get()) : nullptr);
     return document && hookDocument(document.get(), false);
 }
 
 void waitAndHookDocument() {
-    IWebBrowser2* b = usable("document wait");
+    const auto b = usable("document wait");
     if (!b) return;
-    auto document = IE::waitForDocument(kDocumentWaitMs, false, b, [] { return state().phase != Phase::Running; });
+    auto document =
+        IE::waitForDocument(kDocumentWaitMs, false, b.get(), [] { return state().phase != Phase::Running; });
     // The wait answers the window: a browser closed meanwhile is not hooked,
     // or the hook's connection would keep its document alive.
     if (!usable("document wait")) return;
@@ -260,10 +270,12 @@ bool hookContextMenu(IHTMLDocument2* document, bool result) {
 
 void close() {
     auto& s = state();
-    if (s.webBrowser && IE::isAlive(s.webBrowser.get())) {
+    // Held: a close that comes while this one's calls wait forgets the state's.
+    const ComRef<IWebBrowser2> b = s.webBrowser;
+    if (b && IE::isAlive(b.get())) {
         SetParent(s.browserWindow, s.originalParent);
-        s.webBrowser->put_Visible(VARIANT_FALSE);
-        s.webBrowser->Quit();
+        b->put_Visible(VARIANT_FALSE);
+        b->Quit();
     }
     forget(s);
 }
