@@ -78,9 +78,18 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 struct Client {
     DWORD pid;  // 0: not known, counted as running
-    UniqueHandle process;  // null for a known client: it had ended when its first object was made
+    UniqueHandle process;  // null: ended (`ended`) or not known
+    bool ended = false;  // the process was gone when it was looked for
     long objects = 0;
-    bool running() const { return pid == 0 || (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT); }
+    bool running() const { return process ? WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT : !ended; }
+    // Looks for the client's process, which runs then (it waits for the call
+    // that makes an object for it) unless it was ended meanwhile. A process
+    // that cannot be opened for another reason (access denied) is not known,
+    // and counted as running.
+    void open() {
+        process.reset(pid ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr);
+        ended = pid && !process && GetLastError() == ERROR_INVALID_PARAMETER;
+    }
 };
 std::vector<Client> clients;
 
@@ -98,20 +107,22 @@ void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD);
 void awaitIdle() { idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck); }
 
 // One object the server serves, counted for its client process while it
-// lives. The first object of a client opens the client's process, which runs
-// then (it waits for the call that makes the object) unless it was ended
-// meanwhile.
+// lives. The first object of a client opens the client's process. A client
+// found ended is another process now that its id is given again (its
+// objects were never released): the new one's process is opened, and what
+// the ended one left lives as long as the new one.
 class Served {
 public:
     explicit Served(DWORD client) : client_(client) {
         ++liveObjects;
         for (Client& c : clients)
             if (c.pid == client) {
+                if (!c.running()) c.open();
                 ++c.objects;
                 return;
             }
         Client& c = clients.emplace_back(Client{client, nullptr});
-        if (client) c.process.reset(OpenProcess(SYNCHRONIZE, FALSE, client));
+        c.open();
         ++c.objects;
     }
     ~Served() {
