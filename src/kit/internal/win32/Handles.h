@@ -102,6 +102,9 @@ struct File {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     void operator()(HANDLE h) const noexcept { CloseHandle(h); }
 };
+struct Kernel : NullInvalid<HANDLE> {
+    void operator()(HANDLE h) const noexcept { CloseHandle(h); }
+};
 }  // namespace close
 
 // A GDI object (bitmap, region, brush, pen, font, palette) deleted when this goes.
@@ -119,6 +122,9 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A handle of a kernel object other than a file (a process, a thread, an
+// event), whose calls answer null for none, closed when this goes.
+using UniqueKernelHandle = UniqueHandle<HANDLE, close::Kernel>;
 // A finished enhanced metafile (CloseEnhMetaFile), deleted when this goes.
 using UniqueEnhMetaFile = UniqueHandle<HENHMETAFILE, close::EnhMetaFile>;
 // A local memory block (one the system allocated for the caller), freed when this goes.

@@ -131,7 +131,7 @@ WebBrowser::Handover WebBrowser::handOver(std::string_view address) {
         handover.refused_ = systemReason(GetLastError());
         return handover;
     }
-    std::unique_ptr<void, Handover::CloseProcess> process(info.hProcess);
+    kit::internal::win32::UniqueKernelHandle process(info.hProcess);
     // Only the launcher's exit code tells of the address: a browser's own
     // (one that handed the address to its running instance, say) does not.
     if (process && isWineBrowserLauncher(process.get())) handover.launcher_ = std::move(process);

@@ -6,11 +6,12 @@
 #include <exdisp.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kit/internal/win32/Handles.h"
 
 namespace vexa::sys::win32::ie {
 
@@ -50,11 +51,8 @@ public:
 
     private:
         friend class WebBrowser;
-        struct CloseProcess {
-            void operator()(HANDLE process) const noexcept { CloseHandle(process); }
-        };
         std::string refused_;
-        std::unique_ptr<void, CloseProcess> launcher_;  // Wine's browser launcher, while followed
+        kit::internal::win32::UniqueKernelHandle launcher_;  // Wine's browser launcher, while followed
     };
     // Opens an http or https address (maximized) with the handler the user's
     // system associates with it. Any other address, and a text that is not
