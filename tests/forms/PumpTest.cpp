@@ -15,6 +15,7 @@
 #include "forms/form/Form.h"
 #include "forms/menu/ContextMenu.h"
 #include "forms/timer/Timer.h"
+#include "support/WineProcess.h"
 
 using namespace forms;
 using application::Application;
@@ -626,14 +627,9 @@ TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
     std::wstring command =
         L"\"" + std::wstring(self) + L"\" --gtest_filter=ErrorFormChild.DISABLED_Quit --gtest_also_run_disabled_tests";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    si.hStdInput = nullptr;
+    // It inherits its output and no other handle of the test's.
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(qltest::startWithOnly(command, nullptr, out, out, pi));
     CloseHandle(out);
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     DWORD code = 0;

@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qltest {
 
@@ -38,6 +41,38 @@ inline int runAndWait(const std::wstring& commandLine) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return static_cast<int>(code);
+}
+
+// Starts a command whose standard input, output and error are these
+// handles (inheritable ones; null for none), and lets it inherit no other
+// handle: the test runner's output pipes, say, which a process of a test
+// that outlives the test would hold open. False when it could not start.
+inline bool startWithOnly(std::wstring command, HANDLE input, HANDLE output, HANDLE error, PROCESS_INFORMATION& pi) {
+    std::vector<HANDLE> given;
+    for (HANDLE h : {input, output, error})
+        if (h && h != INVALID_HANDLE_VALUE && std::find(given.begin(), given.end(), h) == given.end())
+            given.push_back(h);
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<std::max_align_t> block(size / sizeof(std::max_align_t) + 1);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(block.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
+    struct Deleted {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~Deleted() { DeleteProcThreadAttributeList(list); }
+    } deleted{attributes};
+    if (!given.empty() && !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, given.data(),
+                                                     given.size() * sizeof(HANDLE), nullptr, nullptr))
+        return false;
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = input;
+    si.StartupInfo.hStdOutput = output;
+    si.StartupInfo.hStdError = error;
+    si.lpAttributeList = attributes;
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, given.empty() ? FALSE : TRUE,
+                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo, &pi);
 }
 
 }  // namespace qltest

@@ -173,14 +173,9 @@ public:
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         out_ = CreateFileW(outPath_.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = out_;
-        si.hStdError = out_;
-        si.hStdInput = nullptr;
-        std::wstring command = L"\"" + qltest::fromUnix(QL_PROGRAM_PATH) + L"\"";
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        // It inherits its output and no other handle of the test's.
+        const std::wstring command = L"\"" + qltest::fromUnix(QL_PROGRAM_PATH) + L"\"";
+        started_ = qltest::startWithOnly(command, nullptr, out_, out_, pi_);
     }
     ~Program() {
         if (started_) {

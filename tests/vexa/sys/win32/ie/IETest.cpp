@@ -535,20 +535,16 @@ public:
         file_ = std::wstring(folder) + L"ql-standin-client-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(++made) + L".txt";
         DeleteFileW(file_.c_str());
-        // Its output goes nowhere: a process of a test must not hold the test
-        // runner's output.
+        // Its output goes nowhere, and it inherits no other handle: a process
+        // of a test must not hold the test runner's output.
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = si.hStdOutput = si.hStdError = nul;
-        std::wstring command =
+        const std::wstring command =
             L"\"" + std::wstring(self) +
             L"\" --gtest_filter=StandinClient.DISABLED_HoldsABrowser --gtest_also_run_disabled_tests";
         SetEnvironmentVariableW(kClientFileVariable, file_.c_str());
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        started_ = qltest::startWithOnly(command, nul, nul, nul, pi_);
         SetEnvironmentVariableW(kClientFileVariable, nullptr);
         if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
     }
