@@ -288,6 +288,10 @@ while IFS= read -r line; do
 done
 WINE
 chmod +x "$session_bin/wine"
+# Its limit for an answer is short (2 s), for the rows that run it out; a
+# row whose watcher answers late but within it sets a limit of its own, far
+# beyond that answer and the starts of the stand-in's shells on a loaded
+# machine.
 session_run() {  # status watcher [more settings...]
   (
     export QL_FAKE_STATUS=$1 QL_FAKE_WATCHER=$2 QL_SESSION_WATCH_WAIT=2 TMPDIR="$work/tmp dir"
@@ -311,7 +315,7 @@ while IFS='|' read -r name status watcher settings want_status want_outside want
 done <<'CASES'
 ended by itself|0|answers||0|no|-
 ended by itself with a failure|7|answers||7|no|^quillory.exe ended with status 7$
-ended by itself, watcher slow to answer|0|answers|QL_FAKE_ANSWERS=1|0|no|-
+ended by itself, watcher slow to answer|0|answers|QL_FAKE_ANSWERS=1 QL_SESSION_WATCH_WAIT=10|0|no|-
 ended by itself after a while|0|answers|QL_FAKE_RUNS=1|0|no|-
 its server ended from outside|0|ended||1|yes|^quillory.exe was ended from outside: its Wine server stopped$
 its server ended from outside, the program failing|3|ended||3|yes|^quillory.exe was ended from outside: its Wine server stopped$
