@@ -18,6 +18,7 @@
 #include "kit/dnd/DND.h"
 #include "kit/dnd/RTFTransfer.h"
 #include "kit/dnd/TextTransfer.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
 #include "PeerDataObject.h"
@@ -48,25 +49,37 @@ struct ClipboardTest : ::testing::Test {
     Ref<Transfer> rtf = RTFTransfer::getInstance();
 };
 
-// Each seat has a Wine server of its own, which numbers its processes anew:
-// a test on another seat (or of another build tree) can have this process's
-// id. Files it leaves where the host's programs are waited for end no wait
-// of this one's.
-TEST(HostShell, FilesOfAnotherProcessOfTheSameIdEndNoWait) {
-    const std::string pid = std::to_string(GetCurrentProcessId());
-    std::vector<std::string> others;
-    for (int serial = 1; serial <= 100; ++serial) {
-        others.push_back("Z:/tmp/ql-host-" + pid + "-" + std::to_string(serial) + ".done");
-        std::ofstream(others.back()) << "another process's\n";
+// The files that tell a host command has finished lie in the prefix's
+// temporary folder, named after this process's id. An earlier process of
+// the same id (the Wine server numbers its processes anew) may have left
+// some there: they end no wait of this one's. Played in a temporary folder
+// of the test's own, which the process's files go to meanwhile.
+TEST(HostShell, FilesOfAnEarlierProcessOfTheSameIdEndNoWait) {
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    std::filesystem::path folder;
+    for (int n = 0; folder.empty() && n < 100; ++n) {
+        const std::filesystem::path candidate =
+            std::filesystem::path(temp) /
+            ("ql-host-shell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n));
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) folder = candidate;
     }
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    const std::string out = qltest::hostPath(std::filesystem::path(folder) / ("ql-host-shell-" + pid + ".out"));
-    ASSERT_FALSE(out.empty());
+    ASSERT_FALSE(folder.empty()) << "no folder of the test's own";
+    std::vector<wchar_t> tmp(32768);
+    const bool hadTmp = GetEnvironmentVariableW(L"TMP", tmp.data(), static_cast<DWORD>(tmp.size())) != 0;
+    const kit::kithelper::OnExit restored([&] {
+        SetEnvironmentVariableW(L"TMP", hadTmp ? tmp.data() : nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", folder.c_str()));
+    const std::string out = kit_test::hostTempFile("ql-host-shell.out");
+    ASSERT_NE(out.find("/ql-host-shell-"), std::string::npos) << out << " is not in the test's folder";
+    for (int serial = 1; serial <= 100; ++serial)
+        std::ofstream("Z:" + kit_test::hostTempFile("ql-host-" + std::to_string(serial) + ".done"))
+            << "an earlier process's\n";
     runOnHost("sleep 1; echo finished > '" + out + "'", Wait::Finished);
     EXPECT_EQ(readHostFile(out), "finished\n") << "the wait ended before the command did";
-    std::remove(("Z:" + out).c_str());
-    for (const std::string& other : others) std::remove(other.c_str());
 }
 
 TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
