@@ -283,6 +283,26 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// Whether the thread of window `main` tracks a menu and shows a drop-down of
+// it (the letters typed then choose its items).
+bool dropDownShown(HWND main) {
+    const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info) || !(info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) return false;
+    bool shown = false;
+    EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM found) {
+            wchar_t name[16] = {};
+            if (!GetClassNameW(w, name, 16) || std::wstring(name) != L"#32768" || !IsWindowVisible(w)) return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
 // The process ids of the browser stand-in's servers running now; nothing
 // when the system cannot say.
 std::optional<std::vector<DWORD>> standinServers() {
@@ -1245,9 +1265,14 @@ TEST_F(ProgramTest, AClickThatReachesTheBrowsersWindowInThePaneActsOnThePage) {
     // As the system hands on a click there: to the window under the pointer.
     POINT at = page.firstLink();
     ScreenToClient(page.text, &at);
+    // Sent, not posted: the stand-in has handled the click when this returns
+    // (a click made under the dialog is judged before the dialog closes).
     const auto clickInPane = [&] {
-        PostMessageW(page.text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        PostMessageW(page.text, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(page.text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG,
+                                   kSendTimeoutMs, &result) &&
+               SendMessageTimeoutW(page.text, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                                   &result);
     };
     const auto focused = [&] {
         GUITHREADINFO info{};
@@ -1258,9 +1283,9 @@ TEST_F(ProgramTest, AClickThatReachesTheBrowsersWindowInThePaneActsOnThePage) {
 
     HWND about = page.openAbout();
     ASSERT_NE(about, nullptr) << "About did not open over a disabled window";
-    clickInPane();
+    ASSERT_TRUE(clickInPane()) << "the browser's window did not take the click";
     ASSERT_TRUE(page.closeAbout(about));
-    clickInPane();
+    ASSERT_TRUE(clickInPane()) << "the browser's window did not take the click";
     EXPECT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; }))
         << "the click opened nothing: " << openedAddresses();
     // Whatever the click under the dialog had opened would have arrived by now.
@@ -1471,8 +1496,10 @@ TEST_F(ProgramTest, AnAddressNoBrowserTookIsToldInTheStatusLine) {
         {"Products > Lumisto",
          [&] {
              SetForegroundWindow(page.main);
+             ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; })) << "the window is not in front";
              keys({VK_MENU}, 'P');
-             Sleep(300);
+             // Until the drop-down shows, a letter goes elsewhere (the tree).
+             ASSERT_TRUE(waitUntil([&] { return dropDownShown(page.main); })) << "the Products menu did not open";
              keys({}, 'L');
          },
          "error: not opened: " + ql::texts::lumistoAddress()},
