@@ -527,6 +527,12 @@ void Decorations::setVisible(bool visible) {
             }
             rethrowPending();
             if (isDisposed()) return;
+            // A window being opened and activated while it was still hidden
+            // gave the keyboard to itself (none of its controls could take
+            // it then): its control takes it now, before the first paint (a
+            // large window takes a while to paint).
+            if (opening && handle == GetActiveWindow() && !restoreFocus() && !isDisposed()) traverseGroup(true);
+            if (isDisposed()) return;
             opened = true;
             if (!moved) {
                 moved = true;
@@ -614,7 +620,12 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
             sendEventType(KIT::Activate);
             if (isDisposed()) return OS::ZERO;
         }
-        return restoreFocus() ? OS::ZERO : std::nullopt;
+        if (restoreFocus()) return OS::ZERO;
+        // A window being opened has no keyboard to give back: it goes to the
+        // first control now, never to the window first. (Hidden, no control
+        // can take it: see setVisible.)
+        if (opening && !isDisposed() && traverseGroup(true)) return OS::ZERO;
+        return std::nullopt;
     }
     {
         // With focus following the mouse the deactivation must not reorder

@@ -174,6 +174,9 @@ protected:
     Ref<graphics::Image> smallIcon;
     Ref<graphics::Image> largeIcon;
     WeakRef<Control> savedFocus;
+    // Set while Shell::open shows and activates the window: an activation
+    // then gives the keyboard to the first control itself.
+    bool opening = false;
     int showCommand = SW_SHOWNOACTIVATE;
     bool moved = false;
     bool resized = false;

@@ -8,6 +8,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
+#include "kit/kithelper/Scopes.h"
 #include "kit/kithelper/utils.h"
 #include "kit/events/ShellListener.h"
 #include "kit/widgets/Ancestors.h"
@@ -193,19 +194,23 @@ void Shell::removeShellListener(events::ShellListener* listener) { removeTypedLi
 void Shell::open() {
     checkWidget();
     const auto alive = keepAlive(this);  // Show and Activate listeners may dispose the shell
-    const STARTUPINFOW* startup = Display::StartupInfo();
-    if (!startup || !(startup->dwFlags & STARTF_USESHOWWINDOW)) {
-        bringToTop();
+    {
+        opening = true;
+        const kithelper::OnExit openEnds([this] { opening = false; });  // the shell is held: see alive
+        const STARTUPINFOW* startup = Display::StartupInfo();
+        if (!startup || !(startup->dwFlags & STARTF_USESHOWWINDOW)) {
+            bringToTop();
+            if (isDisposed()) return;
+        }
+        SendMessageW(handle, WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+        setVisible(true);
         if (isDisposed()) return;
+        // Let the messages the show sent to this thread arrive before the
+        // focus moves.
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_SENDMESSAGE);
+        rethrowPending();
     }
-    SendMessageW(handle, WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-    setVisible(true);
-    if (isDisposed()) return;
-    // Let the messages the show sent to this thread arrive before the focus
-    // moves.
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_SENDMESSAGE);
-    rethrowPending();
     if (!restoreFocus() && !traverseGroup(true)) setFocus();
 }
 

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "WidgetTestSupport.h"
+#include "kit/widgets/Button.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -61,6 +63,71 @@ TEST_F(ShellActivationTest, AShellClosedByAMessageSentWhileItIsActivatedIsDispos
     EXPECT_EQ(GetActiveWindow(), other->getHandle());
     other->setText("still here");
     EXPECT_EQ(other->getText(), "still here");
+}
+
+// While a hook is set: the windows of this thread given the keyboard, in
+// order, and where the keyboard was when the window watched was first
+// painted (it is seen from then on).
+struct Watch {
+    HWND window = nullptr;
+    std::vector<HWND> focused;
+    HWND focusAtFirstPaint = nullptr;
+    bool painted = false;
+};
+Watch& watch() {
+    static Watch w;
+    return w;
+}
+
+LRESULT CALLBACK recordFocus(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (sent->message == WM_SETFOCUS) watch().focused.push_back(sent->hwnd);
+        if (sent->message == WM_PAINT && sent->hwnd == watch().window && !watch().painted) {
+            watch().painted = true;
+            watch().focusAtFirstPaint = GetFocus();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Opening a window gives the keyboard to its first control before the
+// window is first seen: a key pressed as it appears (a busy program may take
+// a while to paint it) never goes to the window itself.
+TEST_F(ShellActivationTest, OpeningGivesTheKeyboardToTheFirstControlBeforeTheWindowIsSeen) {
+    Shell* other = shell.get();
+    other->open();
+    pump(display.get());
+    auto opened = Shell::create(display.get(), KIT::SHELL_TRIM);
+    opened->setBounds(420, 10, 200, 150);
+    auto first = Button::create(opened.get(), KIT::PUSH);
+    first->setBounds(10, 10, 80, 25);
+    auto second = Button::create(opened.get(), KIT::PUSH);
+    second->setBounds(10, 40, 80, 25);
+
+    watch() = {opened->getHandle()};
+    kit::internal::win32::UniqueHook hook(
+        SetWindowsHookExW(WH_CALLWNDPROC, recordFocus, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
+    opened->open();
+    hook.reset();
+    EXPECT_EQ(GetFocus(), first->getHandle());
+    ASSERT_TRUE(watch().painted);
+    EXPECT_EQ(watch().focusAtFirstPaint, first->getHandle()) << "the window was seen with the keyboard elsewhere";
+
+    // Activated again later, it gives the keyboard straight back to where it
+    // was.
+    second->setFocus();
+    SetActiveWindow(other->getHandle());
+    pump(display.get());
+    watch() = {opened->getHandle()};
+    hook.reset(SetWindowsHookExW(WH_CALLWNDPROC, recordFocus, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
+    SetActiveWindow(opened->getHandle());
+    hook.reset();
+    EXPECT_EQ(GetFocus(), second->getHandle());
+    EXPECT_EQ(watch().focused, std::vector<HWND>{second->getHandle()});
+    opened->dispose();
 }
 
 }  // namespace
