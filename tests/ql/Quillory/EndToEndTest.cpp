@@ -811,9 +811,13 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
 
     SetForegroundWindow(main);
     ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
-    // The start page's heading is drawn already.
-    ASSERT_TRUE(waitUntil([&] { return findColor(clientOnScreen(pane), kHeadingColor).count >= kHeadingPixels; }))
-        << "the start page is not on the screen";
+    // The start page's heading is drawn already (the page is drawn whole, in
+    // one copy to the screen).
+    Found welcome;
+    ASSERT_TRUE(waitUntil([&] {
+        welcome = findColor(clientOnScreen(pane), kHeadingColor);
+        return welcome.count >= kHeadingPixels;
+    })) << "the start page is not on the screen";
 
     HTREEITEM audio = treeChildren(tree, nullptr).at(0);
     doubleClick(tree, audio);
@@ -825,11 +829,14 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }));
 
     // The program's heading, in the style sheet's colour, inside the pane.
+    // The page's text is there before the stand-in draws it: until then the
+    // screen still shows the start page's heading, in the same colour.
     Found heading;
     ASSERT_TRUE(waitUntil([&] {
         heading = findColor(clientOnScreen(pane), kHeadingColor);
-        return heading.count >= kHeadingPixels;
-    })) << "no heading on the screen";
+        return heading.count >= kHeadingPixels &&
+               (heading.count != welcome.count || !EqualRect(&heading.box, &welcome.box));
+    })) << "no heading of the program's page on the screen";
     const RECT paneBefore = clientOnScreen(pane);
     EXPECT_GE(heading.box.left, paneBefore.left);
     EXPECT_LE(heading.box.right, paneBefore.right);
@@ -847,7 +854,9 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
                moved.box.top == heading.box.top + dy;
     })) << "the heading stayed at "
         << moved.box.left << "," << moved.box.top << " instead of " << heading.box.left + dx << ","
-        << heading.box.top + dy;
+        << heading.box.top + dy << " (" << moved.count << " of its " << heading.count << " pixels; the pane from "
+        << paneBefore.left << "," << paneBefore.top << " to " << clientOnScreen(pane).left << ","
+        << clientOnScreen(pane).top << ")";
     EXPECT_EQ(GetForegroundWindow(), main);
 
     // A window of someone else's over the pane hides the page there.
@@ -1158,6 +1167,14 @@ struct TunerPage {
         SetForegroundWindow(main);
         if (!waitUntil([&] { return GetForegroundWindow() == main; }))
             return failure = "the window is not in front", false;
+        // The start page's heading, in the same colour as the program's: see
+        // ThePageIsDrawnOverThePaneAndFollowsTheWindow.
+        Found welcome;
+        if (!waitUntil([&] {
+                welcome = findColor(clientOnScreen(pane), kHeadingColor);
+                return welcome.count >= kHeadingPixels;
+            }))
+            return failure = "the start page is not on the screen", false;
         HTREEITEM audio = treeChildren(tree, nullptr).at(0);
         doubleClick(tree, audio);
         // Once more if the first did not open it: a page set-up, not a test of
@@ -1172,7 +1189,8 @@ struct TunerPage {
             return failure = "the page did not come: " + textOf(text) + "\n" + started->output(), false;
         if (!waitUntil([&] {
                 heading = findColor(clientOnScreen(pane), kHeadingColor);
-                return heading.count >= kHeadingPixels;
+                return heading.count >= kHeadingPixels &&
+                       (heading.count != welcome.count || !EqualRect(&heading.box, &welcome.box));
             }))
             return failure = "the page is not on the screen", false;
         return true;
@@ -1789,16 +1807,22 @@ TEST_F(ProgramTest, KeysPressedWhileTheBrowserStartsReachTheTree) {
     const std::pair<int, WORD> presses[] = {
         {0, VK_RIGHT}, {300, VK_DOWN}, {600, VK_RIGHT}, {1000, VK_DOWN}, {1500, VK_DOWN}};
     std::string elsewhere;  // what was in front, or had the keyboard, instead
+    const auto start = Clock::now();
     const auto look = [&] {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
         HWND front = GetForegroundWindow();
+        // Activated before it is shown, the window has the keyboard itself
+        // until it shows: nothing sees it yet, and keys wait in its queue.
         if (front != main)
             elsewhere += "in front: " + classOf(front) + "\n";
-        else if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus != tree)
-            elsewhere += "keyboard on: " + classOf(info.hwndFocus) + "\n";
+        else if (IsWindowVisible(main) && GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) &&
+                 info.hwndFocus != tree)
+            elsewhere +=
+                "keyboard on: " + classOf(info.hwndFocus) + (info.hwndFocus == main ? " (the window)" : "") + " at " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) +
+                " ms\n";
     };
-    const auto start = Clock::now();
     const bool rowsBeforeKeys = treeNext(tree, nullptr, TVGN_ROOT) != nullptr;
     for (const auto& [ms, key] : presses) {
         for (; Clock::now() < start + std::chrono::milliseconds(ms); Sleep(5)) look();
