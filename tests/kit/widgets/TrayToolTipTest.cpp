@@ -60,6 +60,12 @@ TEST_F(TrayToolTipTest, ToolTipShowsItsTextHidesAndReportsClicks) {
     auto selection = make<Recorder>();
     tip->addListener(KIT::Selection, selection.get());
     HWND window = tip->hwndToolTip();
+    // The shell gives a tip its text only while the pointer is inside it, and
+    // Wine's desktop can apply an earlier window's pointer crossing late: the
+    // pointer rests over the shell before the tip shows.
+    POINT middle{bounds.width / 2, bounds.height / 2};
+    ClientToScreen(shell->getHandle(), &middle);
+    ASSERT_TRUE(pointerTo(middle));
 
     tip->setVisible(true);
     pump(display.get());
