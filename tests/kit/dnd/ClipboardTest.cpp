@@ -120,16 +120,24 @@ TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
 
 TEST_F(ClipboardTest, TextAnotherXClientPutsIsPasted) {
     auto clipboard = make<Clipboard>(display);
+    // Wine takes another client's selection into the clipboard once, when it
+    // loses the selection to it, and gives that up for good if a program has
+    // the clipboard open at that moment (a read opens it). So nothing here
+    // reads until the clipboard has changed, which needs no opening to see.
+    const DWORD before = GetClipboardSequenceNumber();
     // xclip serves the selection until someone takes it (or 20 s pass).
     runOnHost("printf 'from the other client' | timeout 20 xclip -quiet -i -selection clipboard >/dev/null 2>&1",
               Wait::No);
     // Until xclip has started and Wine has seen the new owner: seconds on a
     // loaded machine.
-    std::string got;
     const ULONGLONG deadline = GetTickCount64() + 15000;
+    while (GetClipboardSequenceNumber() == before && GetTickCount64() < deadline) serveFor(20);
+    ASSERT_NE(GetClipboardSequenceNumber(), before) << "the clipboard did not change when xclip took the selection";
+    // Wine fills the clipboard it has emptied before it lets it go.
+    std::string got;
     while (got != "from the other client" && GetTickCount64() < deadline) {
-        serveFor(50);
         got = textOf(clipboard->getContents(text));
+        if (got != "from the other client") serveFor(20);
     }
     EXPECT_EQ(got, "from the other client");
     // Take the clipboard back, which ends xclip.
