@@ -283,6 +283,34 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// Brings window `window` of another process to the front for keys pressed
+// next, and answers once it holds there: in front and the active window of
+// its own thread, and still so a moment later. The display's front changes at
+// once, the window's thread takes the activation only when it next reads its
+// messages, and a window destroyed just before (the test's own) can hand the
+// front on once more meanwhile; a key pressed then goes to whatever held the
+// front, or nowhere.
+bool bringForward(HWND window) {
+    SetForegroundWindow(window);
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    const int settleMs = qltest::scaledMs(250);
+    DWORD since = 0;
+    bool held = false;
+    return waitUntil([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        const HWND front = GetForegroundWindow();
+        if (front != window || !GetGUIThreadInfo(thread, &info) || info.hwndActive != window) {
+            held = false;
+            // Taken by another window since: asked for again.
+            if (front != nullptr && front != window) SetForegroundWindow(window);
+            return false;
+        }
+        if (!held) since = GetTickCount(), held = true;
+        return GetTickCount() - since >= static_cast<DWORD>(settleMs);
+    });
+}
+
 // Whether the thread of window `main` tracks a menu and shows a drop-down of
 // it (the letters typed then choose its items).
 bool dropDownShown(HWND main) {
@@ -520,8 +548,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     ASSERT_TRUE(waitUntil([&] { return !textOf(browser).empty(); })) << "the start page";
 
     // Mouse and keys go to the foreground window, as a user's do.
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     auto top = treeChildren(tree, nullptr);
     HTREEITEM audio = top[0], video = top[1];
     // The first category opens from the keyboard as a new user opens it:
@@ -601,7 +628,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
 
     SetForegroundWindow(main);
     SetFocus(tree);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_CONTROL}, 'A');
     HWND about = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -626,8 +653,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
 
     std::error_code ec;
     fs::remove(config, ec);  // written again when the program ends
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
     EXPECT_EQ(qltest::standinObjectsLeft(), 0) << "the program ended and left its browser in the stand-in";
@@ -718,10 +744,15 @@ TEST_F(ProgramTest, AWindowOfAnotherProgramBroughtForwardDuringTheStartStaysInFr
     pump();
     EXPECT_EQ(GetForegroundWindow(), other) << "in front: " << classOf(GetForegroundWindow());
     DestroyWindow(other);
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
-    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    const int status = program.waitForExit(kWaitMs);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+    EXPECT_EQ(status, 0) << "in front: " << classOf(GetForegroundWindow()) << "; the window's thread: active "
+                         << classOf(info.hwndActive) << ", keyboard on " << classOf(info.hwndFocus) << "\n"
+                         << program.output();
 }
 
 // Whether the browser stand-in serves nothing that an ended program left:
@@ -784,8 +815,7 @@ TEST_F(ProgramTest, AProgramEndedFromOutsideLeavesNoBrowserRunning) {
     ASSERT_NE(text, nullptr) << "no browser in the pane\n" << next.output();
     EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
         << textOf(text);
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(next.waitForExit(kWaitMs), 0) << next.output();
 }
@@ -896,7 +926,7 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     EXPECT_TRUE(waitUntil([&] { return findColor(clientOnScreen(pane), kHeadingColor).count == moved.count; }));
 
     // The program ends and releases the browser: the page is gone.
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
     EXPECT_TRUE(waitUntil([&] { return findColor(paneNow, kHeadingColor).count == 0; }))
@@ -943,8 +973,7 @@ TEST_F(ProgramTest, AnUnknownResellerTrialAddressLeavesTheProgramRunning) {
     EXPECT_FALSE(IsWindowEnabled(download)) << "no trial address";
     EXPECT_TRUE(IsWindowEnabled(buy)) << "the reseller's order address";
 
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
     const std::string log = program.output();
@@ -1164,9 +1193,7 @@ struct TunerPage {
         text = browserIn(main);
         if (!text) return failure = "no browser in the pane\n" + program.output(), false;
         pane = GetAncestor(GetParent(text), GA_PARENT);
-        SetForegroundWindow(main);
-        if (!waitUntil([&] { return GetForegroundWindow() == main; }))
-            return failure = "the window is not in front", false;
+        if (!bringForward(main)) return failure = "the window is not in front", false;
         // The start page's heading, in the same colour as the program's: see
         // ThePageIsDrawnOverThePaneAndFollowsTheWindow.
         Found welcome;
@@ -1204,8 +1231,7 @@ struct TunerPage {
         return {first.box.left, first.box.top};
     }
     void exit() {
-        SetForegroundWindow(main);
-        waitUntil([&] { return GetForegroundWindow() == main; });
+        bringForward(main);
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(started->waitForExit(kWaitMs), 0) << started->output();
     }
@@ -1223,8 +1249,7 @@ struct TunerPage {
     bool closeAbout(HWND about) const {
         PostMessageW(about, WM_CLOSE, 0, 0);
         if (!waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(main); })) return false;
-        SetForegroundWindow(main);
-        return waitUntil([&] { return GetForegroundWindow() == main; });
+        return bringForward(main);
     }
 };
 
@@ -1431,8 +1456,7 @@ TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
                                       << "; the browser was in the pane at " << placedMs << " ms";
     const int atStart = seen.browserWindows;
 
-    SetForegroundWindow(seen.main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == seen.main; }));
+    ASSERT_TRUE(bringForward(seen.main));
     keys({VK_MENU}, VK_F4);
     while (program.waitForExit(1) == -1 && Clock::now() < end + std::chrono::milliseconds(kWaitMs)) look();
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
@@ -1513,8 +1537,7 @@ TEST_F(ProgramTest, AnAddressNoBrowserTookIsToldInTheStatusLine) {
          "error: not opened: " + site + "?"},
         {"Products > Lumisto",
          [&] {
-             SetForegroundWindow(page.main);
-             ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; })) << "the window is not in front";
+             ASSERT_TRUE(bringForward(page.main)) << "the window is not in front";
              keys({VK_MENU}, 'P');
              // Until the drop-down shows, a letter goes elsewhere (the tree).
              ASSERT_TRUE(waitUntil([&] { return dropDownShown(page.main); })) << "the Products menu did not open";
@@ -1592,9 +1615,7 @@ struct Started {
         if (!text || !waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
             return failure = "no start page in the pane\n" + program->output(), false;
         pane = GetAncestor(GetParent(text), GA_PARENT);
-        SetForegroundWindow(main);
-        if (!waitUntil([&] { return GetForegroundWindow() == main; }))
-            return failure = "the window is not in front", false;
+        if (!bringForward(main)) return failure = "the window is not in front", false;
         return true;
     }
     // Opens a category from the keyboard, the tree's selection on it.
@@ -1614,8 +1635,7 @@ struct Started {
         return treeChildren(tree, browsers);
     }
     void exit() {
-        SetForegroundWindow(main);
-        waitUntil([&] { return GetForegroundWindow() == main; });
+        bringForward(main);
         keys({VK_MENU}, VK_F4);
         EXPECT_EQ(program->waitForExit(kWaitMs), 0) << program->output();
     }
@@ -2146,8 +2166,7 @@ TEST_F(ProgramTest, AProgramStartedAfterTheBrowserWasKilledGetsABrowser) {
     EXPECT_TRUE(waitUntil([&] { return textOf(text).find("Welcome to Quillory") != std::string::npos; }))
         << textOf(text);
     EXPECT_EQ(program.output().find("error: "), std::string::npos) << program.output();
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
 }
@@ -2326,8 +2345,7 @@ TEST_F(ProgramTest, ADamagedConfigurationIsToldOnceAndKeptAsItIs) {
     HWND main = mainWindowOf(program);
     ASSERT_NE(main, nullptr) << program.output();
     ASSERT_NE(browserIn(main), nullptr) << program.output();
-    SetForegroundWindow(main);
-    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    ASSERT_TRUE(bringForward(main));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
     const std::string log = program.output();
